@@ -1,0 +1,75 @@
+#include "core/IniFile.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::IniFile;
+
+TEST(IniFile, KeepsFileOrderAndValuesAsStored)
+{
+    const IniFile ini = IniFile::parse(
+        "; comment\r\n"
+        "orphan=before any section\r\n"
+        "[Run B]\r\n"
+        "Unit=pg\r\n"
+        "  1 = 1,0.05,\"a b\"  \r\n"
+        "no equals sign here\r\n"
+        "=no key\r\n"
+        "Mode=Height\n"
+        "[Run A]\n"
+        "Index=\"quoted\"\n"
+        "[broken\n"
+        "[Empty]\n");
+    EXPECT_EQ(ini.sectionNames(), (QStringList{"Run B", "Run A", "Empty"}));
+    EXPECT_EQ(ini.keyNames("Run B"), (QStringList{"Unit", "1", "Mode"}));
+    EXPECT_EQ(ini.value("Run B", "1"), QString("1,0.05,\"a b\""));
+    EXPECT_EQ(ini.value("run b", "UNIT"), QString("pg"));
+    EXPECT_EQ(ini.value("Run A", "Index"), QString("\"quoted\""));
+    EXPECT_TRUE(ini.keyNames("Empty").isEmpty());
+    EXPECT_TRUE(ini.keyNames("Missing").isEmpty());
+    EXPECT_EQ(ini.value("Missing", "x", "default"), QString("default"));
+}
+
+TEST(IniFile, DecodesAnsiUnlessMarked)
+{
+    EXPECT_EQ(IniFile::parse("[S]\nUnit=\xB5g m-\xB3\n").value("S", "Unit"), QString::fromUtf8("µg m-³"));
+    EXPECT_EQ(IniFile::parse("\xEF\xBB\xBF[S]\nUnit=\xC2\xB5g\n").value("S", "Unit"), QString::fromUtf8("µg"));
+}
+
+TEST(IniFile, DuplicateKeysAreListedAndTheFirstValueWins)
+{
+    const IniFile ini = IniFile::parse("[S]\nk=1\nk=2\n");
+    EXPECT_EQ(ini.keyNames("S"), (QStringList{"k", "k"}));
+    EXPECT_EQ(ini.value("S", "k"), QString("1"));
+    ASSERT_EQ(ini.entries("S").size(), 2);
+    EXPECT_EQ(ini.entries("S")[1].value, QString("2"));
+}
+
+TEST(IniFile, MissingDirectoryAndBinaryFilesAreEmptyNotFatal)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(IniFile::load(dir.filePath("missing.lib")).sectionNames().isEmpty());
+    EXPECT_TRUE(IniFile::load(dir.path()).sectionNames().isEmpty());
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 131) & 0xFF);
+    IniFile::parse(binary); // must simply not crash
+}
+
+TEST(IniFile, LargeFileParsesInLinearTime)
+{
+    QByteArray big;
+    big.reserve(50 * 1024 * 1024);
+    int section = 0;
+    while (big.size() < 50 * 1024 * 1024) {
+        big += "[Run " + QByteArray::number(section++) + "]\r\n";
+        for (int k = 0; k < 12; ++k)
+            big += QByteArray::number(k) + "=1,0.05,1234.5,0.000,yes,,,25.0,1.0,01/02/2024 10:00\r\n";
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const IniFile ini = IniFile::parse(big);
+    EXPECT_EQ(ini.sectionNames().size(), section);
+    EXPECT_LT(timer.elapsed(), 30000);
+}
