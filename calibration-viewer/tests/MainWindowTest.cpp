@@ -1,0 +1,288 @@
+#include "CalibrationChartView.h"
+#include "MainQuorbiter.h"
+#include "ReportPreview.h"
+#include "RptCalibration.h"
+#include "TestLibraries.h"
+#include "ui/DialogService.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProcess>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quorbit;
+using platform::DialogAnswer;
+using quorbit::test::usSettings;
+using quorbit::test::writeLibrary;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    std::unique_ptr<TfrmQuorbiter> start(const QStringList& arguments)
+    {
+        auto window = std::make_unique<TfrmQuorbiter>(arguments, folder_.path() + u'/', usSettings());
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+
+    // Picks a history entry as the user would.
+    static void pick(TfrmQuorbiter& window, const QString& title)
+    {
+        const int index = window.cbxCalLibrary->findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        choose(window.cbxCalLibrary, index);
+    }
+
+    static void choose(QComboBox* box, int index)
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        QApplication::processEvents();
+    }
+
+    static QString cell(const TfrmQuorbiter& window, int row, int column)
+    {
+        if (row == 0)
+            return window.StringGridCalibration0->horizontalHeaderItem(column)->text();
+        return window.StringGridCalibration0->item(row - 1, column)->text();
+    }
+
+    static void selectRow(TfrmQuorbiter& window, int row)
+    {
+        window.StringGridCalibration0->setCurrentCell(row - 1, 0);
+        QApplication::processEvents();
+    }
+
+    static QList<QPointF> linePoints(const TfrmQuorbiter& window)
+    {
+        const auto* line = qobject_cast<QLineSeries*>(window.ChartCalHistory->chart()->series().at(0));
+        return line ? line->points() : QList<QPointF>{};
+    }
+
+    QString library()
+    {
+        return writeLibrary(folder_, "Window.lib",
+                            {
+                                "[Older run]",
+                                QStringLiteral(u"Unit=\u00B5g L-\u00B9"),
+                                "Mode=Area",
+                                "FitType=Quadratic",
+                                "Passed=0",
+                                "P1=1,1,1,2,yes",
+                                "P2=2,2,4,8,yes",
+                                "P3=3,3,9,18,yes",
+                                "[Mass run]",
+                                "Unit=pg",
+                                "Mode=Height",
+                                "FitType=Least Squares",
+                                "Reslope%=10",
+                                "Passed=1",
+                                "Index=42",
+                                "P1=1,1.5,15,100,yes,,,25.1,1.0,\"01/02/2024 10:00\"",
+                                "P2=2,3,30,200,yes,,,25.2,1.0,\"01/02/2024 10:05\"",
+                                "P3=3,4.5,45,300,yes,,,25.3,1.0,\"01/02/2024 10:10\"",
+                                "P4=4,6,70,400,no,,,25.4,1.0,\"01/02/2024 10:15\"",
+                                "P5=5,7.5,75,500,yes,,,25.5,1.0,\"01/02/2024 10:20\"",
+                            });
+    }
+
+    QTemporaryDir folder_;
+    platform::ScopedScriptedDialogs dialogs_;
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithTheRunsListedAndNothingLoaded)
+{
+    auto window = start({"itVantor", test::samplePath("Instrument1.lib")});
+    EXPECT_EQ(window->windowTitle(), "Calibration Viewer");
+    EXPECT_EQ(window->size(), QSize(631, 530));
+    ASSERT_EQ(window->cbxCalLibrary->count(), 5);
+    EXPECT_EQ(window->cbxCalLibrary->itemText(0), "Calibration 5 - 02/04/2024 09:03");
+    EXPECT_EQ(window->cbxCalLibrary->itemText(4), "Calibration 1 - 04/03/2024 09:12");
+    EXPECT_EQ(window->cbxCalLibrary->currentIndex(), -1);
+    EXPECT_EQ(cell(*window, 0, 1), "Mass");
+    EXPECT_TRUE(cell(*window, 1, 0).isEmpty());
+    EXPECT_EQ(window->lblPassed->text(), "----");
+    EXPECT_EQ(window->lblCalIndex->text(), "----");
+    EXPECT_FALSE(window->btnIgnorePnt->isEnabled());
+    EXPECT_FALSE(window->btnRestorePnt->isEnabled());
+    EXPECT_FALSE(window->btnDeletePnt->isEnabled());
+    EXPECT_EQ(window->ChartCalHistory->chart()->title(), "METHOD CALIBRATION");
+    EXPECT_EQ(window->btnCalPrint->toolTip(), "Print calibration");
+    EXPECT_EQ(window->Label2->text(), "Measument Mode");
+}
+
+TEST_F(MainWindow, PickingARunFillsBoxesGridAndChart)
+{
+    auto window = start({"itNone", library()});
+    pick(*window, "Mass run");
+
+    EXPECT_EQ(window->edtCalibrationSlope->text(), "   10.00000");
+    EXPECT_EQ(window->edtCalibrationYIntercept->text(), "    0.00000");
+    EXPECT_EQ(window->edtCalibrationCC->text(), "    1.00000");
+    EXPECT_EQ(window->edtReslopePC->text(), "      10.00");
+    EXPECT_EQ(window->Label8->text(), "Correlation Coefficient");
+    EXPECT_EQ(window->cbxFitType->currentText(), "Least Squares");
+    EXPECT_EQ(window->cbxMeasureMode->currentText(), "Height");
+    EXPECT_EQ(window->cbxCalUnit->currentText(), QStringLiteral(u"ng m-\u00B3"));
+    EXPECT_EQ(window->lblPassed->text(), "YES");
+    EXPECT_TRUE(window->lblPassed->styleSheet().contains("rgb(0, 255, 0)"));
+    EXPECT_EQ(window->lblCalIndex->text(), "42");
+
+    EXPECT_EQ(cell(*window, 0, 1), "Mass");
+    EXPECT_EQ(cell(*window, 1, 0), "1");
+    EXPECT_EQ(cell(*window, 1, 1), "1.5");
+    EXPECT_EQ(cell(*window, 1, 5), "0.00000");
+    EXPECT_EQ(cell(*window, 1, 6), "0.00000");
+    EXPECT_EQ(cell(*window, 1, 9), "01/02/2024 10:00");
+    EXPECT_EQ(cell(*window, 4, 4), "no");
+    EXPECT_EQ(cell(*window, 4, 5), " "); // an ignored row keeps what the file holds
+    EXPECT_TRUE(cell(*window, 6, 0).isEmpty());
+
+    const QChart* chart = window->ChartCalHistory->chart();
+    ASSERT_EQ(chart->series().size(), 3);
+    EXPECT_EQ(linePoints(*window), (QList<QPointF>{{0, 0}, {7.5, 75}}));
+    const auto* points = qobject_cast<QScatterSeries*>(chart->series().at(2));
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->count(), 4);
+    EXPECT_EQ(points->color(), QColor(255, 0, 0));
+    const auto* reslope = qobject_cast<QLineSeries*>(chart->series().at(1));
+    ASSERT_EQ(reslope->count(), 2);
+    EXPECT_DOUBLE_EQ(reslope->at(1).y(), 82.5);
+
+    // a run of another instrument
+    pick(*window, "Older run");
+    EXPECT_EQ(cell(*window, 0, 1), "Conc.");
+    EXPECT_EQ(window->Label8->text(), "Curvature");
+    EXPECT_EQ(window->edtCalibrationCC->text(), "    2.00000"); // the areas are 2x²
+    EXPECT_EQ(window->lblPassed->text(), "NO");
+    EXPECT_EQ(window->cbxCalUnit->count(), 3);
+    EXPECT_EQ(window->cbxCalUnit->currentIndex(), 0);
+    EXPECT_TRUE(dialogs_->texts().isEmpty());
+}
+
+TEST_F(MainWindow, SwitchesAndPointEditsThroughTheControls)
+{
+    auto window = start({"itNone", library()});
+    pick(*window, "Mass run");
+
+    dialogs_->answerNext(DialogAnswer::Yes);
+    choose(window->cbxCalUnit, 1);
+    EXPECT_EQ(cell(*window, 1, 1), "0.0015");
+    EXPECT_EQ(cell(*window, 2, 1), "0.0030");
+    dialogs_->answerNext(DialogAnswer::Yes);
+    choose(window->cbxCalUnit, 0);
+    EXPECT_EQ(cell(*window, 1, 1), "1.5000");
+
+    dialogs_->answerNext(DialogAnswer::No);
+    choose(window->cbxFitType, 2);
+    EXPECT_EQ(window->cbxFitType->currentText(), "Least Squares");
+    dialogs_->answerNext(DialogAnswer::Yes);
+    choose(window->cbxFitType, 2);
+    EXPECT_EQ(window->Label8->text(), "Curvature");
+    EXPECT_GT(linePoints(*window).size(), 700);
+
+    selectRow(*window, 4);
+    EXPECT_FALSE(window->btnIgnorePnt->isEnabled());
+    EXPECT_TRUE(window->btnRestorePnt->isEnabled());
+    dialogs_->answerNext(DialogAnswer::Yes);
+    window->btnRestorePnt->click();
+    QApplication::processEvents();
+    EXPECT_EQ(cell(*window, 4, 4), "yes");
+    EXPECT_TRUE(window->btnIgnorePnt->isEnabled());
+
+    selectRow(*window, 2);
+    dialogs_->answerNext(DialogAnswer::Yes);
+    window->btnDeletePnt->click();
+    QApplication::processEvents();
+    EXPECT_EQ(cell(*window, 2, 0), "3");
+    EXPECT_EQ(window->StringGridCalibration0->currentRow(), 0);
+
+    EXPECT_EQ(dialogs_->texts(),
+              (QStringList{kQuestionProceed, kQuestionProceed, kQuestionProceed, kQuestionProceed, kQuestionPointEdit,
+                           kQuestionPointEdit}));
+}
+
+TEST_F(MainWindow, FailuresAreShownAndTheWindowGoesOn)
+{
+    const QString path = writeLibrary(folder_, "Bad.lib",
+                                      {"[Bad mass]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
+                                       "P1=1,1.5,15,100,yes", "P2=2,x,30,200,yes"});
+    auto window = start({path});
+    pick(*window, "Bad mass");
+    EXPECT_EQ(dialogs_->texts(), QStringList{kIllegalCalibrationData});
+    dialogs_->clear();
+    dialogs_->answerNext(DialogAnswer::Yes);
+    choose(window->cbxCalUnit, 1);
+    // the second mass does not parse: the switch fails before it refits
+    ASSERT_EQ(dialogs_->shown().size(), 2);
+    EXPECT_EQ(dialogs_->shown()[0].text, kQuestionProceed);
+    EXPECT_EQ(dialogs_->shown()[1].kind, platform::DialogKind::Error);
+    EXPECT_EQ(dialogs_->shown()[1].text, kInvalidCalibrationData);
+    EXPECT_EQ(cell(*window, 1, 1), "0.0015");
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(MainWindow, DefaultLibraryIsFoundInTheProgramFolder)
+{
+    ASSERT_TRUE(QDir(folder_.path()).mkpath("Calibration"));
+    QFile::copy(test::samplePath("AllUnits.lib"), folder_.filePath("Calibration/Instrument1.lib"));
+    auto window = start({"open"});
+    EXPECT_EQ(dialogs_->beeps(), 1);
+    EXPECT_EQ(window->cbxCalLibrary->count(), 7);
+}
+
+TEST_F(MainWindow, PrintShowsThePreviewWhichSavesAPdf)
+{
+    auto window = start({"itNone", library()});
+    pick(*window, "Mass run");
+    const QString pdf = folder_.filePath("FromPreview.pdf");
+    bool previewSeen = false;
+    QRect previewGeometry;
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<TReportPreview*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        previewSeen = true;
+        EXPECT_NE(RptCalibrationFrm, nullptr);
+        previewGeometry = preview->geometry();
+        pages = preview->pageCount();
+        preview->savePdf(pdf);
+        preview->accept();
+    });
+    window->btnCalPrint->click();
+    ASSERT_TRUE(previewSeen);
+    EXPECT_EQ(RptCalibrationFrm, nullptr);
+    EXPECT_EQ(previewGeometry.size(), QSize(500, 500));
+    EXPECT_EQ(pages, 1);
+    ASSERT_TRUE(QFileInfo(pdf).size() > 0);
+
+    QProcess pdftotext;
+    pdftotext.start(QStandardPaths::findExecutable("pdftotext"), {"-layout", pdf, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString words = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(words.contains("Calibration Report For Instrument 0")) << words.toStdString();
+    EXPECT_TRUE(words.contains("Slope : 10.00000"));
+    EXPECT_TRUE(words.contains("Correlation Coefficient : 1.00000"));
+    EXPECT_TRUE(words.contains("4 6 70 400 no"));
+    EXPECT_TRUE(words.contains("5 7.5 75 500 yes 0.00000 0.00000 25.5 1.0 01/02/2024 10:20"));
+    EXPECT_TRUE(dialogs_->texts().isEmpty());
+}
