@@ -30,6 +30,39 @@ QList<QPointF> drawable(const QList<QPointF>& points)
     return points;
 }
 
+// A long curve is drawn from a thinned copy: its points are cut into runs of
+// consecutive points and each run keeps its first, lowest, highest and last
+// point. With more runs than the plot has pixels across, the drawn line is the
+// same, and laying out and painting a hundred thousand points no longer costs
+// a tenth of a second on every refit.
+constexpr qsizetype kThinningRuns = 2048;
+constexpr qsizetype kThinningThreshold = 4 * kThinningRuns;
+
+QList<QPointF> thinned(const QList<QPointF>& points)
+{
+    const qsizetype n = points.size();
+    if (n <= kThinningThreshold)
+        return points;
+    QList<QPointF> kept;
+    kept.reserve(4 * kThinningRuns);
+    for (qsizetype run = 0; run < kThinningRuns; ++run) {
+        const qsizetype first = run * n / kThinningRuns;
+        const qsizetype last = (run + 1) * n / kThinningRuns - 1;
+        qsizetype lowest = first, highest = first;
+        for (qsizetype i = first + 1; i <= last; ++i) {
+            if (points[i].y() < points[lowest].y())
+                lowest = i;
+            if (points[i].y() > points[highest].y())
+                highest = i;
+        }
+        qsizetype keep[] = {first, std::min(lowest, highest), std::max(lowest, highest), last};
+        for (qsizetype k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1])
+                kept.append(points[keep[k]]);
+    }
+    return kept;
+}
+
 struct Range {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
@@ -41,19 +74,40 @@ struct Range {
     bool empty() const { return low > high; }
 };
 
+// A step of 1, 2 or 5 times a power of ten giving about five intervals.
+double niceStep(double span)
+{
+    const double rough = span / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0})
+        if (rough <= factor * magnitude)
+            return factor * magnitude;
+    return 10 * magnitude;
+}
+
 void setRange(QValueAxis* axis, Range range)
 {
     if (range.empty()) {
-        axis->setRange(0, 1);
-        return;
+        range.low = 0;
+        range.high = 1;
     }
     if (range.low == range.high) {
         const double pad = range.low == 0 ? 1 : std::fabs(range.low) * 0.1;
         range.low -= pad;
         range.high += pad;
     }
-    axis->setRange(range.low, range.high);
-    axis->applyNiceNumbers();
+    const double step = niceStep(range.high - range.low);
+    double low = std::floor(range.low / step) * step;
+    double high = std::ceil(range.high / step) * step;
+    if (!std::isfinite(step) || !std::isfinite(low) || !std::isfinite(high) || step <= 0) {
+        axis->setTickType(QValueAxis::TicksFixed);
+        axis->setRange(range.low, range.high);
+        return;
+    }
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setRange(low, high);
 }
 
 } // namespace
@@ -116,21 +170,26 @@ QChart* CalibrationChartView::releaseChart()
 void CalibrationChartView::show(const CalibrationChart& data)
 {
     const QList<QPointF> points = drawable(data.points);
-    const QList<QPointF> line = drawable(data.line);
-    const QList<QPointF> reslope = drawable(data.reslope);
-    points_->replace(points);
-    line_->replace(line);
-    reslope_->replace(reslope);
-    axisX_->setTitleText(data.bottomAxisTitle);
+    const QList<QPointF> line = thinned(drawable(data.line));
+    const QList<QPointF> reslope = thinned(drawable(data.reslope));
 
+    // The axes are set first: every change of range lays all the points out
+    // again, and a long curve should be laid out once.
     Range xs, ys;
     for (const QList<QPointF>* series : {&points, &line, &reslope})
         for (const QPointF& p : *series) {
             xs.take(p.x());
             ys.take(p.y());
         }
+    points_->clear();
+    line_->clear();
+    reslope_->clear();
+    axisX_->setTitleText(data.bottomAxisTitle);
     setRange(axisX_, xs);
     setRange(axisY_, ys);
+    points_->replace(points);
+    line_->replace(line);
+    reslope_->replace(reslope);
 }
 
 } // namespace quorbit

@@ -27,7 +27,8 @@ public:
     QChart* releaseChart();
 
     // Shows the data: each series takes its points in one replace, so a curve
-    // of a hundred thousand points costs one repaint, not one per point.
+    // of a hundred thousand points costs one layout and repaint, not one per
+    // point; curves longer than the plot can show are drawn thinned.
     void show(const CalibrationChart& data);
 
     QScatterSeries* pointSeries() const { return points_; }

@@ -153,7 +153,7 @@ void TfrmQuorbiter::createControls()
     bold.setBold(true);
     lblCalIndex->setFont(bold);
 
-    const int captionLeft = 8, captionWidth = 140, boxLeft = 148, boxWidth = 82;
+    const int captionLeft = 8, captionWidth = 140, boxLeft = 146, boxWidth = 88;
     label(panel, QStringLiteral("Fit Type"), QRect(captionLeft, 30, captionWidth, 18));
     cbxFitType = dropDownList(panel, QStringLiteral("cbxFitType"), QRect(captionLeft, 48, 220, 24),
                               viewer_.display().fitBox.entries);
@@ -191,7 +191,7 @@ void TfrmQuorbiter::createControls()
     chart_ = std::make_unique<CalibrationChartView>(QStringLiteral("METHOD CALIBRATION"));
     ChartCalHistory = new QChartView(chart_->releaseChart(), panel);
     ChartCalHistory->setObjectName(QStringLiteral("ChartCalHistory"));
-    ChartCalHistory->setGeometry(236, 26, panel->width() - 242, 246);
+    ChartCalHistory->setGeometry(238, 26, panel->width() - 244, 246);
     ChartCalHistory->setRenderHint(QPainter::Antialiasing, false);
 
     StringGridCalibration0 = new QTableWidget(kLastPointRow, kGridColumns, panel);
@@ -201,13 +201,15 @@ void TfrmQuorbiter::createControls()
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTextElideMode(Qt::ElideNone);
+    grid->setWordWrap(false);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setMinimumSectionSize(kGridRowHeight);
     grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
     grid->horizontalHeader()->setFixedHeight(kGridRowHeight + 4);
     grid->horizontalHeader()->setHighlightSections(false);
     QFont gridFont = grid->font();
-    gridFont.setPixelSize(10);
+    gridFont.setPixelSize(9);
     grid->setFont(gridFont);
     grid->horizontalHeader()->setFont(gridFont);
     for (int column = 0; column < kGridColumns; ++column)
@@ -325,10 +327,13 @@ void TfrmQuorbiter::showDisplay()
     showChoice(cbxMeasureMode, d.modeBox);
     showChoice(cbxFitType, d.fitBox);
 
-    edtCalibrationSlope->setText(d.slopeText);
-    edtCalibrationYIntercept->setText(d.interceptText);
-    edtCalibrationCC->setText(d.correlationText);
-    edtReslopePC->setText(d.reslopeText);
+    for (const auto& [edit, text] : {std::pair{edtCalibrationSlope, &d.slopeText},
+                                     std::pair{edtCalibrationYIntercept, &d.interceptText},
+                                     std::pair{edtCalibrationCC, &d.correlationText},
+                                     std::pair{edtReslopePC, &d.reslopeText}}) {
+        edit->setText(*text);
+        edit->setCursorPosition(0); // a long number shows from its start
+    }
     Label8->setText(d.correlationCaption);
     lblPassed->setText(verdictText(d.verdict));
     lblPassed->setStyleSheet(verdictStyle(d.verdict));

@@ -1,7 +1,9 @@
 // Times one refit of a quadratic calibration whose largest concentration is
-// 1000, which draws about 100,000 curve points: the fit alone, the fit with
-// its reslope curve, and the whole window path (fit, chart update, repaint).
+// 1000, which draws about 100,000 curve points (and as many for its reslope
+// curve): the fit alone, the viewer's refit (fit, residuals, reslope curve),
+// and the same refit in the window with the chart updated and repainted.
 #include "CalibrationFit.h"
+#include "CalibrationViewer.h"
 #include "MainQuorbiter.h"
 #include "core/FormatSettings.h"
 #include "ui/DialogService.h"
@@ -9,7 +11,6 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,23 +30,21 @@ const char* kLibrary =
     "P4=4,500,49.0,24.8,yes,,,25,1,\"01/02/2024 10:15\"\r\n"
     "P5=5,1000,101.5,50.3,yes,,,25,1,\"01/02/2024 10:20\"\r\n";
 
-double medianMs(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
+constexpr int kRuns = 21;
+constexpr int kQuadratic = 2;
 
 template <typename Step>
-double timeIt(int runs, Step step)
+double medianMs(Step step)
 {
     std::vector<double> samples;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
         timer.start();
         step();
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return medianMs(samples);
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
 }
 
 } // namespace
@@ -57,49 +56,47 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const platform::FormatSettings settings = platform::FormatSettings::englishUS();
     platform::ScopedScriptedDialogs dialogs;
-    const int runs = 15;
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Bench.lib"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly))
         return 1;
     file.write(kLibrary);
     file.close();
+    const QStringList arguments{QStringLiteral("itVantor"), path};
 
-    quorbit::TfrmQuorbiter window({QStringLiteral("itVantor"), path}, folder.path() + u'/', settings);
+    quorbit::CalibrationViewer viewer(settings);
+    viewer.FormCreate(arguments, folder.path() + u'/');
+    viewer.FormShow();
+    viewer.cbxCalLibraryChange(0);
+    const quorbit::CalibrationDisplay& shown = viewer.display();
+    std::printf("curve points: %lld, reslope curve points: %lld\n", static_cast<long long>(shown.chart.line.size()),
+                static_cast<long long>(shown.chart.reslope.size()));
+
+    const double fitMs = medianMs([&] { quorbit::calibrate(shown.grid, "Height", "Quadratic", settings); });
+    std::printf("quadratic fit alone:                  %8.2f ms\n", fitMs);
+
+    // A fit switch answered Yes refits: fit, residuals, reslope curve.
+    const double refitMs = medianMs([&] {
+        dialogs->answerNext(platform::DialogAnswer::Yes);
+        viewer.cbxFitTypeChange(kQuadratic);
+    });
+    std::printf("refit with reslope curve:             %8.2f ms\n", refitMs);
+
+    quorbit::TfrmQuorbiter window(arguments, folder.path() + u'/', settings);
     window.show();
     QApplication::processEvents();
     window.cbxCalLibrary->setCurrentIndex(0);
     emit window.cbxCalLibrary->activated(0);
     QApplication::processEvents();
-
-    const quorbit::PointGrid& grid = window.viewer().display().grid;
-    quorbit::FitResult fit;
-    const double fitMs = timeIt(runs, [&] { fit = quorbit::calibrate(grid, "Height", "Quadratic", settings); });
-    std::printf("curve points: %lld, reslope points: %lld\n", static_cast<long long>(fit.line.size()),
-                static_cast<long long>(window.viewer().display().chart.reslope.size()));
-    std::printf("quadratic fit alone:                         %8.2f ms (median of %d)\n", fitMs, runs);
-
-    // A fit switch answered Yes refits and redraws the reslope curve; the
-    // window then replaces the three series and repaints the chart.
-    int index = 2;
-    const double windowMs = timeIt(runs, [&] {
-        index = index == 2 ? 0 : 2;
+    const double windowMs = medianMs([&] {
         dialogs->answerNext(platform::DialogAnswer::Yes);
-        window.cbxFitType->setCurrentIndex(index);
-        emit window.cbxFitType->activated(index);
+        window.cbxFitType->setCurrentIndex(kQuadratic);
+        emit window.cbxFitType->activated(kQuadratic);
         window.ChartCalHistory->viewport()->repaint();
     });
-    std::printf("window refit, least squares <-> quadratic:   %8.2f ms (median of %d, both directions)\n", windowMs,
-                runs);
-
-    const double quadraticMs = timeIt(runs, [&] {
-        dialogs->answerNext(platform::DialogAnswer::Yes);
-        window.cbxFitType->setCurrentIndex(2);
-        emit window.cbxFitType->activated(2);
-        window.ChartCalHistory->viewport()->repaint();
-    });
-    std::printf("window refit, quadratic to quadratic:        %8.2f ms (median of %d)\n", quadraticMs, runs);
+    std::printf("refit in the window, chart repainted: %8.2f ms\n", windowMs);
+    std::printf("(medians of %d runs)\n", kRuns);
     return 0;
 }

@@ -286,3 +286,28 @@ TEST_F(MainWindow, PrintShowsThePreviewWhichSavesAPdf)
     EXPECT_TRUE(words.contains("5 7.5 75 500 yes 0.00000 0.00000 25.5 1.0 01/02/2024 10:20"));
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
+
+TEST_F(MainWindow, LongCurvesAreDrawnThinned)
+{
+    const QString path = writeLibrary(folder_, "Long.lib",
+                                      {"[To 1000]", "Unit=pg", "Mode=Height", "FitType=Quadratic", "Reslope%=5",
+                                       "P1=1,10,1.05,0,yes", "P2=2,100,9.8,0,yes", "P3=3,500,49,0,yes",
+                                       "P4=4,1000,101.5,0,yes"});
+    auto window = start({path});
+    pick(*window, "To 1000");
+    const QList<QPointF>& curve = window->viewer().display().chart.line;
+    ASSERT_GT(curve.size(), 99000);
+    const QList<QPointF> drawn = linePoints(*window);
+    EXPECT_LE(drawn.size(), 8192);
+    EXPECT_GE(drawn.size(), 2048);
+    EXPECT_EQ(drawn.front(), curve.front());
+    EXPECT_EQ(drawn.back(), curve.back());
+    // every drawn point is a point of the curve, in the curve's order
+    qsizetype at = 0;
+    for (const QPointF& p : drawn) {
+        while (at < curve.size() && curve[at] != p)
+            ++at;
+        ASSERT_LT(at, curve.size());
+    }
+    EXPECT_EQ(window->viewer().display().chart.reslope.size(), curve.size());
+}
