@@ -150,7 +150,7 @@ void CalibrationViewer::SetCalibrationUnit(const QString& unitText)
 
 void CalibrationViewer::ClearCalibration()
 {
-    display_.grid.clearPoints();
+    ClearGrid(display_.grid);
     display_.slopeText.clear();
     display_.interceptText.clear();
     display_.correlationText.clear();

@@ -25,10 +25,10 @@ void PointGrid::writeTitles(const QString& concentrationTitle)
         cells_[0][column] = texts[column];
 }
 
-void PointGrid::clearPoints()
+void ClearGrid(PointGrid& grid)
 {
     for (int row = kFirstPointRow; row < kGridRows; ++row)
-        cells_[row].fill(QString());
+        grid.fillRow(row, {});
 }
 
 void PointGrid::fillRow(int row, const QStringList& fields)

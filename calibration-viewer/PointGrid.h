@@ -37,8 +37,6 @@ public:
 
     // Column titles, with column 1 as "Mass" or "Conc.".
     void writeTitles(const QString& concentrationTitle);
-    // Empties every cell of rows 1 to 12; the titles stay.
-    void clearPoints();
     // Fills a row from its fields in column order: fields beyond the tenth are
     // dropped and cells without a field are emptied.
     void fillRow(int row, const QStringList& fields);
@@ -64,5 +62,8 @@ private:
     using Row = std::array<QString, kGridColumns>;
     std::array<Row, kGridRows> cells_;
 };
+
+// Empties every cell of rows 1 to 12; row 0 keeps its titles.
+void ClearGrid(PointGrid& grid);
 
 } // namespace quorbit
