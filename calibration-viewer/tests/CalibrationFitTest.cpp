@@ -27,7 +27,7 @@ QStringList residualTexts(const FitResult& fit)
 
 } // namespace
 
-TEST(CalibrationFit, LeastSquaresOnExactLine)
+TEST(QuorbitFit, LeastSquaresOnExactLine)
 {
     const FitResult fit = calibrate(tenFold(), "Height", "Least Squares", usSettings());
     ASSERT_EQ(fit.outcome, FitResult::Outcome::Fitted);
@@ -39,7 +39,7 @@ TEST(CalibrationFit, LeastSquaresOnExactLine)
     EXPECT_EQ(fit.points, (QList<QPointF>{{1, 10}, {2, 20}, {3, 30}}));
 }
 
-TEST(CalibrationFit, EqualWeightSlopeAverageOnExactLine)
+TEST(QuorbitFit, EqualWeightSlopeAverageOnExactLine)
 {
     const FitResult fit = calibrate(tenFold(), "Height", "equal weight slope average", usSettings());
     EXPECT_EQ(fit.slopeText, "   10.00000");
@@ -49,7 +49,7 @@ TEST(CalibrationFit, EqualWeightSlopeAverageOnExactLine)
     EXPECT_EQ(fit.line, (QList<QPointF>{{0, 0}, {3, 30}}));
 }
 
-TEST(CalibrationFit, QuadraticOnExactLine)
+TEST(QuorbitFit, QuadraticOnExactLine)
 {
     const FitResult fit = calibrate(tenFold(), "Height", "Quadratic", usSettings());
     EXPECT_EQ(fit.slopeText, "   10.00000");
@@ -68,7 +68,7 @@ TEST(CalibrationFit, QuadraticOnExactLine)
     EXPECT_FLOAT_EQ(float(fit.line[1].x()), 0.01f);
 }
 
-TEST(CalibrationFit, QuadraticFindsTheCurvature)
+TEST(QuorbitFit, QuadraticFindsTheCurvature)
 {
     // y = 2x² + 3x + 1
     const PointGrid grid = gridOf({{"1", "0", "1", "0", "yes"},
@@ -83,7 +83,7 @@ TEST(CalibrationFit, QuadraticFindsTheCurvature)
     EXPECT_EQ(fit.interceptText, "    1.00000");
 }
 
-TEST(CalibrationFit, ResidualsOfAnInexactLine)
+TEST(QuorbitFit, ResidualsOfAnInexactLine)
 {
     // least squares through (1, 12), (2, 18), (3, 33): slope 10.5, intercept 0
     const PointGrid grid = gridOf({{"1", "1", "12", "0", "yes"}, {"2", "2", "18", "0", "yes"}, {"3", "3", "33", "0", "yes"}});
@@ -96,13 +96,13 @@ TEST(CalibrationFit, ResidualsOfAnInexactLine)
     EXPECT_EQ(residualTexts(fit), (QStringList{"14.28572", "0.14286", "-14.28572", "-0.28571", "4.76191", "0.14286"}));
 }
 
-TEST(CalibrationFit, FewerThanTwoIncludedPointsChangeNothing)
+TEST(QuorbitFit, FewerThanTwoIncludedPointsChangeNothing)
 {
     const PointGrid grid = gridOf({{"1", "1", "10", "0", "yes"}, {"2", "2", "20", "0", "no"}, {"3", "3", "30", "0", "NO"}});
     EXPECT_EQ(calibrate(grid, "Height", "Least Squares", usSettings()).outcome, FitResult::Outcome::TooFewPoints);
 }
 
-TEST(CalibrationFit, OnlyTheSignalColumnOfTheModeIsParsed)
+TEST(QuorbitFit, OnlyTheSignalColumnOfTheModeIsParsed)
 {
     // the bad peak area sits on an ignored row
     const PointGrid grid = gridOf({{"1", "1", "10", "5", "yes"}, {"2", "2", "20", "x", "no"}, {"3", "3", "30", "15", "yes"}});
@@ -112,19 +112,19 @@ TEST(CalibrationFit, OnlyTheSignalColumnOfTheModeIsParsed)
     EXPECT_EQ(calibrate(grid, "", "Least Squares", usSettings()).outcome, FitResult::Outcome::IllegalData);
 }
 
-TEST(CalibrationFit, BlankConcentrationIsIllegal)
+TEST(QuorbitFit, BlankConcentrationIsIllegal)
 {
     const PointGrid grid = gridOf({{"1", "1", "10", "0", "yes"}, {"2", " ", "20", "0", "yes"}, {"3", "3", "30", "0", "yes"}});
     EXPECT_EQ(calibrate(grid, "Height", "Least Squares", usSettings()).outcome, FitResult::Outcome::IllegalData);
 }
 
-TEST(CalibrationFit, ValuesBeyondSinglePrecisionAreIllegal)
+TEST(QuorbitFit, ValuesBeyondSinglePrecisionAreIllegal)
 {
     const PointGrid grid = gridOf({{"1", "1", "10", "0", "yes"}, {"2", "2", "1e39", "0", "yes"}});
     EXPECT_EQ(calibrate(grid, "Height", "Least Squares", usSettings()).outcome, FitResult::Outcome::IllegalData);
 }
 
-TEST(CalibrationFit, PointAtZeroUnderEqualWeightSlopeAverage)
+TEST(QuorbitFit, PointAtZeroUnderEqualWeightSlopeAverage)
 {
     const PointGrid grid = gridOf({{"1", "0", "0.5", "0", "yes"}, {"2", "1", "10", "0", "yes"}, {"3", "2", "20", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Equal Weight Slope Average", usSettings());
@@ -136,7 +136,7 @@ TEST(CalibrationFit, PointAtZeroUnderEqualWeightSlopeAverage)
     EXPECT_EQ(fit.line, (QList<QPointF>{{0, 0}, {2, 20}}));
 }
 
-TEST(CalibrationFit, SameConcentrationEverywhereUnderLeastSquares)
+TEST(QuorbitFit, SameConcentrationEverywhereUnderLeastSquares)
 {
     const PointGrid grid = gridOf({{"1", "2", "10", "0", "yes"}, {"2", "2", "20", "0", "yes"}, {"3", "2", "30", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Least Squares", usSettings());
@@ -147,7 +147,7 @@ TEST(CalibrationFit, SameConcentrationEverywhereUnderLeastSquares)
     EXPECT_EQ(fit.line, (QList<QPointF>{{0, 0}, {2, 0}}));
 }
 
-TEST(CalibrationFit, UnknownFitTypeDrawsNoLine)
+TEST(QuorbitFit, UnknownFitTypeDrawsNoLine)
 {
     const FitResult fit = calibrate(tenFold(), "Height", "Cubic", usSettings());
     EXPECT_EQ(fit.outcome, FitResult::Outcome::Fitted);
@@ -159,7 +159,7 @@ TEST(CalibrationFit, UnknownFitTypeDrawsNoLine)
     EXPECT_EQ(fit.points.size(), 3);
 }
 
-TEST(CalibrationFit, IgnoredRowsKeepTheirResidualsAndStayOffTheChart)
+TEST(QuorbitFit, IgnoredRowsKeepTheirResidualsAndStayOffTheChart)
 {
     PointGrid grid = gridOf({{"1", "1", "10", "0", "yes", "old", "old"},
                              {"2", "2", "25", "0", "no", "7.5", "0.15"},
@@ -171,7 +171,7 @@ TEST(CalibrationFit, IgnoredRowsKeepTheirResidualsAndStayOffTheChart)
     EXPECT_EQ(fit.residuals[1].row, 3);
 }
 
-TEST(CalibrationFit, LocaleDecimalSeparator)
+TEST(QuorbitFit, LocaleDecimalSeparator)
 {
     const platform::FormatSettings german = platform::FormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
     const PointGrid grid = gridOf({{"1", "0,5", "5", "0", "yes"}, {"2", "1,5", "15", "0", "yes"}});
@@ -179,7 +179,7 @@ TEST(CalibrationFit, LocaleDecimalSeparator)
     EXPECT_EQ(fit.slopeText, "   10,00000");
 }
 
-TEST(QuadraticCurve, WalkIsBoundedForEveryConcentration)
+TEST(QuorbitQuadraticCurve, WalkIsBoundedForEveryConcentration)
 {
     struct Case {
         float largest;

@@ -18,7 +18,7 @@ namespace {
 const QString kMicrogramPerCubicMetre = QStringLiteral(u"\u00B5g m-\u00B3");
 const QString kNanogramPerLitre = QStringLiteral(u"ng L-\u00B9");
 
-class LibraryLoading : public ::testing::Test {
+class QuorbitLibrary : public ::testing::Test {
 protected:
     // A viewer started with the arguments, its program folder being the
     // temporary folder, and shown.
@@ -58,7 +58,7 @@ protected:
 
 } // namespace
 
-TEST_F(LibraryLoading, CommandLineArguments)
+TEST_F(QuorbitLibrary, CommandLineArguments)
 {
     struct Case {
         QStringList arguments;
@@ -85,7 +85,7 @@ TEST_F(LibraryLoading, CommandLineArguments)
     }
 }
 
-TEST_F(LibraryLoading, DefaultLibraryBesideTheProgram)
+TEST_F(QuorbitLibrary, DefaultLibraryBesideTheProgram)
 {
     ASSERT_TRUE(QDir(folder_.path()).mkpath("Calibration"));
     library({"[First]", "Unit=pg", "[Second]", "Unit=ng", "[Third]", "Unit=pg"}, "Calibration/Instrument1.lib");
@@ -102,7 +102,7 @@ TEST_F(LibraryLoading, DefaultLibraryBesideTheProgram)
     EXPECT_EQ(start({"itVantor", other}).display().history.entries, QStringList{"Other"});
 }
 
-TEST_F(LibraryLoading, UnreadableLibrariesGiveAnEmptyList)
+TEST_F(QuorbitLibrary, UnreadableLibrariesGiveAnEmptyList)
 {
     QFile binary(folder_.filePath("Binary.lib"));
     ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
@@ -124,7 +124,7 @@ TEST_F(LibraryLoading, UnreadableLibrariesGiveAnEmptyList)
         EXPECT_EQ(text, kIllegalCalibrationData);
 }
 
-TEST_F(LibraryLoading, CurrentLayoutRun)
+TEST_F(QuorbitLibrary, CurrentLayoutRun)
 {
     const QString path = library({
         "[Run 1]",
@@ -171,7 +171,7 @@ TEST_F(LibraryLoading, CurrentLayoutRun)
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
 
-TEST_F(LibraryLoading, OldLayoutMovesFieldsRightUntilFitType)
+TEST_F(QuorbitLibrary, OldLayoutMovesFieldsRightUntilFitType)
 {
     const QString path = library({
         "[Old]",
@@ -200,7 +200,7 @@ TEST_F(LibraryLoading, OldLayoutMovesFieldsRightUntilFitType)
     EXPECT_EQ(viewer.display().fitBox.text(), "Equal Weight Slope Average");
 }
 
-TEST_F(LibraryLoading, IntermediateLayoutKeepsRowsAndFitsByLeastSquares)
+TEST_F(QuorbitLibrary, IntermediateLayoutKeepsRowsAndFitsByLeastSquares)
 {
     const QString path = library({
         "[Intermediate]",
@@ -217,7 +217,7 @@ TEST_F(LibraryLoading, IntermediateLayoutKeepsRowsAndFitsByLeastSquares)
     EXPECT_EQ(viewer.display().slopeText, "  100.00000");
 }
 
-TEST_F(LibraryLoading, SamplesLoadInEveryLayout)
+TEST_F(QuorbitLibrary, SamplesLoadInEveryLayout)
 {
     struct Case {
         const char* file;
@@ -242,7 +242,7 @@ TEST_F(LibraryLoading, SamplesLoadInEveryLayout)
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
 
-TEST_F(LibraryLoading, OnlyTwelvePointsFitTheGrid)
+TEST_F(QuorbitLibrary, OnlyTwelvePointsFitTheGrid)
 {
     CalibrationViewer& viewer = start({test::samplePath("EdgeCases.lib")});
     pick("Fourteen points");
@@ -251,7 +251,7 @@ TEST_F(LibraryLoading, OnlyTwelvePointsFitTheGrid)
     EXPECT_EQ(viewer.display().grid.lastChannelRow(), 12);
 }
 
-TEST_F(LibraryLoading, UnparsablePointIsReported)
+TEST_F(QuorbitLibrary, UnparsablePointIsReported)
 {
     CalibrationViewer& viewer = start({test::samplePath("EdgeCases.lib")});
     pick("Unparsable point");
@@ -262,7 +262,7 @@ TEST_F(LibraryLoading, UnparsablePointIsReported)
     EXPECT_TRUE(viewer.display().slopeText.isEmpty());
 }
 
-TEST_F(LibraryLoading, UnitsSetTheirGroupAndInstrument)
+TEST_F(QuorbitLibrary, UnitsSetTheirGroupAndInstrument)
 {
     struct Case {
         QString unit;
@@ -300,7 +300,7 @@ TEST_F(LibraryLoading, UnitsSetTheirGroupAndInstrument)
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
 
-TEST_F(LibraryLoading, UnknownUnitTakesTheInstrumentsDefault)
+TEST_F(QuorbitLibrary, UnknownUnitTakesTheInstrumentsDefault)
 {
     const QString path = library({"[Unknown]", "Unit=ppm", "P1=A,1,10,0,yes", "P2=B,2,20,0,yes",
                                   "[Air]", QStringLiteral(u"Unit=mg m-\u00B3"), "[Lower case]", "Unit=PG",
@@ -328,7 +328,7 @@ TEST_F(LibraryLoading, UnknownUnitTakesTheInstrumentsDefault)
     EXPECT_EQ(viewer.instType, "itOrvex");
 }
 
-TEST_F(LibraryLoading, Verdict)
+TEST_F(QuorbitLibrary, Verdict)
 {
     const QString path = library({"[Yes]", "Passed=1", "[No]", "Passed=0", "[Other]", "Passed=2", "[None]", "Unit=pg",
                                   "[Yes again]", "Passed=1"});
@@ -347,7 +347,7 @@ TEST_F(LibraryLoading, Verdict)
     EXPECT_EQ(viewer.display().indexText, "----");
 }
 
-TEST_F(LibraryLoading, PickingTheSameRunTwiceShowsTheSame)
+TEST_F(QuorbitLibrary, PickingTheSameRunTwiceShowsTheSame)
 {
     CalibrationViewer& viewer = start({test::samplePath("Instrument1.lib")});
     auto snapshot = [&] {
@@ -369,7 +369,7 @@ TEST_F(LibraryLoading, PickingTheSameRunTwiceShowsTheSame)
     EXPECT_EQ(snapshot(), first);
 }
 
-TEST_F(LibraryLoading, MalformedSectionsAndRows)
+TEST_F(QuorbitLibrary, MalformedSectionsAndRows)
 {
     const QString path = library({
         "[No keys]",
@@ -425,7 +425,7 @@ TEST_F(LibraryLoading, MalformedSectionsAndRows)
     EXPECT_EQ(viewer.display().slopeText, "   10.00000");
 }
 
-TEST_F(LibraryLoading, FiftyMegabyteLibrary)
+TEST_F(QuorbitLibrary, FiftyMegabyteLibrary)
 {
     const QString path = folder_.filePath("Large.lib");
     {

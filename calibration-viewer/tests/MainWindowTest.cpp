@@ -31,7 +31,7 @@ using quorbit::test::writeLibrary;
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class QuorbitWindow : public ::testing::Test {
 protected:
     std::unique_ptr<TfrmQuorbiter> start(const QStringList& arguments)
     {
@@ -108,7 +108,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindow, StartsWithTheRunsListedAndNothingLoaded)
+TEST_F(QuorbitWindow, StartsWithTheRunsListedAndNothingLoaded)
 {
     auto window = start({"itVantor", test::samplePath("Instrument1.lib")});
     EXPECT_EQ(window->windowTitle(), "Calibration Viewer");
@@ -129,7 +129,45 @@ TEST_F(MainWindow, StartsWithTheRunsListedAndNothingLoaded)
     EXPECT_EQ(window->Label2->text(), "Measument Mode");
 }
 
-TEST_F(MainWindow, PickingARunFillsBoxesGridAndChart)
+TEST_F(QuorbitWindow, SampleRunsShowTheirFits)
+{
+    auto window = start({"itVantor", test::samplePath("Instrument1.lib")});
+
+    // A quadratic run: these digits come from single-precision values and
+    // extended sums; double arithmetic would give 151.62091 and -1.21762.
+    pick(*window, "Calibration 4 - 25/03/2024 14:20");
+    EXPECT_EQ(window->edtCalibrationSlope->text(), "  151.62096");
+    EXPECT_EQ(window->edtCalibrationYIntercept->text(), "   -1.21788");
+    EXPECT_EQ(window->Label8->text(), "Curvature");
+    EXPECT_EQ(window->edtCalibrationCC->text(), "    0.71466");
+    EXPECT_EQ(window->edtReslopePC->text(), "      10.00");
+    EXPECT_EQ(window->lblCalIndex->text(), "4");
+    EXPECT_EQ(cell(*window, 1, 1), "1.0000");
+    EXPECT_EQ(cell(*window, 1, 2), "154.048");
+    EXPECT_EQ(cell(*window, 1, 5), "2.40397");
+    EXPECT_EQ(cell(*window, 1, 6), "0.02404");
+    EXPECT_EQ(cell(*window, 6, 5), "9.32021");
+    EXPECT_EQ(cell(*window, 6, 6), "1.86404");
+
+    pick(*window, "Calibration 1 - 04/03/2024 09:12");
+    EXPECT_EQ(window->edtCalibrationSlope->text(), "  151.11476");
+    EXPECT_EQ(window->edtCalibrationYIntercept->text(), "    4.91701");
+    EXPECT_EQ(window->Label8->text(), "Correlation Coefficient");
+    EXPECT_EQ(window->edtCalibrationCC->text(), "    1.00000");
+    EXPECT_EQ(window->edtReslopePC->text(), "0"); // a reslope of 0 is shown as the file holds it
+    EXPECT_EQ(cell(*window, 1, 5), "-1.92355");
+    EXPECT_EQ(cell(*window, 5, 6), "-0.00301");
+    EXPECT_TRUE(cell(*window, 6, 0).isEmpty());
+
+    pick(*window, "Calibration 2 - 11/03/2024 10:40");
+    EXPECT_EQ(window->cbxMeasureMode->currentText(), "Area");
+    EXPECT_EQ(window->edtCalibrationSlope->text(), "  796.49084");
+    EXPECT_EQ(window->edtCalibrationCC->text(), "0");
+    EXPECT_EQ(cell(*window, 6, 5), "0.46820");
+    EXPECT_TRUE(dialogs_->texts().isEmpty());
+}
+
+TEST_F(QuorbitWindow, PickingARunFillsBoxesGridAndChart)
 {
     auto window = start({"itNone", library()});
     pick(*window, "Mass run");
@@ -178,7 +216,7 @@ TEST_F(MainWindow, PickingARunFillsBoxesGridAndChart)
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
 
-TEST_F(MainWindow, SwitchesAndPointEditsThroughTheControls)
+TEST_F(QuorbitWindow, SwitchesAndPointEditsThroughTheControls)
 {
     auto window = start({"itNone", library()});
     pick(*window, "Mass run");
@@ -220,7 +258,7 @@ TEST_F(MainWindow, SwitchesAndPointEditsThroughTheControls)
                            kQuestionPointEdit}));
 }
 
-TEST_F(MainWindow, FailuresAreShownAndTheWindowGoesOn)
+TEST_F(QuorbitWindow, FailuresAreShownAndTheWindowGoesOn)
 {
     const QString path = writeLibrary(folder_, "Bad.lib",
                                       {"[Bad mass]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
@@ -240,7 +278,7 @@ TEST_F(MainWindow, FailuresAreShownAndTheWindowGoesOn)
     EXPECT_FALSE(QApplication::overrideCursor());
 }
 
-TEST_F(MainWindow, DefaultLibraryIsFoundInTheProgramFolder)
+TEST_F(QuorbitWindow, DefaultLibraryIsFoundInTheProgramFolder)
 {
     ASSERT_TRUE(QDir(folder_.path()).mkpath("Calibration"));
     QFile::copy(test::samplePath("AllUnits.lib"), folder_.filePath("Calibration/Instrument1.lib"));
@@ -249,7 +287,7 @@ TEST_F(MainWindow, DefaultLibraryIsFoundInTheProgramFolder)
     EXPECT_EQ(window->cbxCalLibrary->count(), 7);
 }
 
-TEST_F(MainWindow, PrintShowsThePreviewWhichSavesAPdf)
+TEST_F(QuorbitWindow, PrintShowsThePreviewWhichSavesAPdf)
 {
     auto window = start({"itNone", library()});
     pick(*window, "Mass run");
@@ -287,7 +325,7 @@ TEST_F(MainWindow, PrintShowsThePreviewWhichSavesAPdf)
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
 
-TEST_F(MainWindow, LongCurvesAreDrawnThinned)
+TEST_F(QuorbitWindow, LongCurvesAreDrawnThinned)
 {
     const QString path = writeLibrary(folder_, "Long.lib",
                                       {"[To 1000]", "Unit=pg", "Mode=Height", "FitType=Quadratic", "Reslope%=5",

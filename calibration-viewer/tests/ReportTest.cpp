@@ -63,7 +63,7 @@ QStringList detailRows(TRptCalibrationFrm& report)
 
 } // namespace
 
-TEST(CalibrationReport, PdfHoldsTitleDetailsAndRows)
+TEST(QuorbitReport, PdfHoldsTitleDetailsAndRows)
 {
     QTemporaryDir folder;
     TRptCalibrationFrm report(nullptr, usSettings());
@@ -100,7 +100,7 @@ TEST(CalibrationReport, PdfHoldsTitleDetailsAndRows)
     EXPECT_FALSE(text.contains("Page 2"));
 }
 
-TEST(CalibrationReport, QuadraticPrintsCurvature)
+TEST(QuorbitReport, QuadraticPrintsCurvature)
 {
     QTemporaryDir folder;
     TRptCalibrationFrm report(nullptr, usSettings());
@@ -113,7 +113,7 @@ TEST(CalibrationReport, QuadraticPrintsCurvature)
     EXPECT_FALSE(words.contains("Correlation Coefficient :"));
 }
 
-TEST(CalibrationReport, RowsRestartOnEveryGeneration)
+TEST(QuorbitReport, RowsRestartOnEveryGeneration)
 {
     TRptCalibrationFrm report(nullptr, usSettings());
     report.fillReport(fivePoints(), 0, "Equal Weight Slope Average", "Height", "", "", "", "", "");
@@ -126,7 +126,7 @@ TEST(CalibrationReport, RowsRestartOnEveryGeneration)
     EXPECT_EQ(detailRows(report), first);
 }
 
-TEST(CalibrationReport, WithoutARunOneEmptyRow)
+TEST(QuorbitReport, WithoutARunOneEmptyRow)
 {
     QTemporaryDir folder;
     TRptCalibrationFrm report(nullptr, usSettings());
@@ -137,14 +137,14 @@ TEST(CalibrationReport, WithoutARunOneEmptyRow)
     EXPECT_TRUE(pdfText(path).contains("Calibration Report For Instrument 0"));
 }
 
-TEST(CalibrationReport, UnwritablePdfIsReported)
+TEST(QuorbitReport, UnwritablePdfIsReported)
 {
     TRptCalibrationFrm report(nullptr, usSettings());
     report.fillReport(fivePoints(), 0, "Least Squares", "Height", "", "", "", "", "");
     EXPECT_THROW(report.saveAsPdf("/nonexistent-folder/Report.pdf"), platform::Exception);
 }
 
-TEST(CalibrationReport, PreviewCentresOnTheMainWindow)
+TEST(QuorbitReport, PreviewCentresOnTheMainWindow)
 {
     QWidget main;
     main.setGeometry(100, 80, 631, 530);

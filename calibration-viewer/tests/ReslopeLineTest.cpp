@@ -20,7 +20,7 @@ void expectPoints(const QList<QPointF>& actual, const QList<QPointF>& expected)
 
 } // namespace
 
-TEST(ReslopeLine, RaisesTheLeastSquaresLine)
+TEST(QuorbitReslope, RaisesTheLeastSquaresLine)
 {
     const PointGrid grid = gridOf({{"1", "1", "4", "0", "yes"}, {"2", "5", "12", "0", "yes"}});
     const ReslopeInput input{grid, "Least Squares", {{0, 2}, {5, 12}}, {}, {}, {}};
@@ -28,7 +28,7 @@ TEST(ReslopeLine, RaisesTheLeastSquaresLine)
     expectPoints(reslopeLine(input, -10, usSettings()), {{0, 1.8}, {5, 10.8}});
 }
 
-TEST(ReslopeLine, EqualWeightSlopeAverageStartsWithTheOrigin)
+TEST(QuorbitReslope, EqualWeightSlopeAverageStartsWithTheOrigin)
 {
     const PointGrid grid = gridOf({{"1", "1", "10", "0", "yes"}, {"2", "3", "30", "0", "yes"}});
     const ReslopeInput input{grid, "Equal Weight Slope Average", {{0, 0}, {3, 30}}, {}, {}, {}};
@@ -38,7 +38,7 @@ TEST(ReslopeLine, EqualWeightSlopeAverageStartsWithTheOrigin)
     expectPoints(reslopeLine(empty, 10, usSettings()), {{0, 0}});
 }
 
-TEST(ReslopeLine, QuadraticUsesTheShownCoefficientsUpToTheLargestConcentration)
+TEST(QuorbitReslope, QuadraticUsesTheShownCoefficientsUpToTheLargestConcentration)
 {
     // the ignored point has the largest concentration: the curve runs to it
     const PointGrid grid =
@@ -53,14 +53,14 @@ TEST(ReslopeLine, QuadraticUsesTheShownCoefficientsUpToTheLargestConcentration)
     EXPECT_NEAR(curve.back().y(), 1.1 * (0.5 * x * x + 10 * x + 1), 1e-4);
 }
 
-TEST(ReslopeLine, UnknownFitDrawsNothing)
+TEST(QuorbitReslope, UnknownFitDrawsNothing)
 {
     const PointGrid grid = gridOf({{"1", "1", "10", "0", "yes"}});
     const ReslopeInput input{grid, "Cubic", {{0, 0}, {1, 10}}, {}, {}, {}};
     EXPECT_TRUE(reslopeLine(input, 10, usSettings()).isEmpty());
 }
 
-TEST(ReslopeLine, BoxText)
+TEST(QuorbitReslope, BoxText)
 {
     EXPECT_EQ(reslopeText(10, usSettings()), "      10.00");
     EXPECT_EQ(reslopeText(2.5f, usSettings()), "       2.50");

@@ -13,7 +13,7 @@ using quorbit::test::writeLibrary;
 
 namespace {
 
-class SwitchesAndEdits : public ::testing::Test {
+class QuorbitSwitches : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,7 @@ protected:
 
 } // namespace
 
-TEST_F(SwitchesAndEdits, MassSwitchesBetweenPicogramAndNanogram)
+TEST_F(QuorbitSwitches, MassSwitchesBetweenPicogramAndNanogram)
 {
     pick("Mass");
     dialogs_->answerNext(DialogAnswer::Yes);
@@ -89,7 +89,7 @@ TEST_F(SwitchesAndEdits, MassSwitchesBetweenPicogramAndNanogram)
     EXPECT_EQ(display().slopeText, "   10.00000");
 }
 
-TEST_F(SwitchesAndEdits, MassSwitchAnsweredNoPutsTheBoxBack)
+TEST_F(QuorbitSwitches, MassSwitchAnsweredNoPutsTheBoxBack)
 {
     pick("Mass");
     dialogs_->answerNext(DialogAnswer::No);
@@ -99,7 +99,7 @@ TEST_F(SwitchesAndEdits, MassSwitchAnsweredNoPutsTheBoxBack)
     EXPECT_EQ(viewer_.CalUnit, "pg");
 }
 
-TEST_F(SwitchesAndEdits, SameUnitRefitsWithoutConverting)
+TEST_F(QuorbitSwitches, SameUnitRefitsWithoutConverting)
 {
     pick("Mass");
     viewer_.btnIgnorePntClick(PointEdit::Ignore); // answered No: nothing
@@ -109,7 +109,7 @@ TEST_F(SwitchesAndEdits, SameUnitRefitsWithoutConverting)
     EXPECT_EQ(display().slopeText, "   10.00000");
 }
 
-TEST_F(SwitchesAndEdits, OtherInstrumentsDoNotSwitchUnits)
+TEST_F(QuorbitSwitches, OtherInstrumentsDoNotSwitchUnits)
 {
     pick("Air");
     viewer_.cbxCalUnitChange(1);
@@ -118,7 +118,7 @@ TEST_F(SwitchesAndEdits, OtherInstrumentsDoNotSwitchUnits)
     EXPECT_EQ(masses(2), (QStringList{"1", "2"}));
 }
 
-TEST_F(SwitchesAndEdits, UnparsableMassStopsTheConversionHalfWay)
+TEST_F(QuorbitSwitches, UnparsableMassStopsTheConversionHalfWay)
 {
     pick("Bad mass");
     dialogs_->answerNext(DialogAnswer::Yes);
@@ -132,7 +132,7 @@ TEST_F(SwitchesAndEdits, UnparsableMassStopsTheConversionHalfWay)
     EXPECT_EQ(viewer_.CalUnit, "ng");
 }
 
-TEST_F(SwitchesAndEdits, NothingSwitchesBeforeARunIsChosen)
+TEST_F(QuorbitSwitches, NothingSwitchesBeforeARunIsChosen)
 {
     viewer_.cbxMeasureModeChange(1);
     viewer_.cbxFitTypeChange(2);
@@ -142,7 +142,7 @@ TEST_F(SwitchesAndEdits, NothingSwitchesBeforeARunIsChosen)
     EXPECT_TRUE(display().slopeText.isEmpty());
 }
 
-TEST_F(SwitchesAndEdits, ModeSwitchYesThenNo)
+TEST_F(QuorbitSwitches, ModeSwitchYesThenNo)
 {
     pick("Air");
     dialogs_->answerNext(DialogAnswer::Yes);
@@ -158,7 +158,7 @@ TEST_F(SwitchesAndEdits, ModeSwitchYesThenNo)
     EXPECT_EQ(dialogs_->texts(), QStringList(2, kQuestionProceed));
 }
 
-TEST_F(SwitchesAndEdits, FitSwitchToQuadraticShowsTheCurvature)
+TEST_F(QuorbitSwitches, FitSwitchToQuadraticShowsTheCurvature)
 {
     pick("Mass");
     dialogs_->answerNext(DialogAnswer::Yes);
@@ -181,7 +181,7 @@ TEST_F(SwitchesAndEdits, FitSwitchToQuadraticShowsTheCurvature)
     EXPECT_EQ(display().correlationText, "0");
 }
 
-TEST_F(SwitchesAndEdits, PointButtonsFollowTheIncludeCell)
+TEST_F(QuorbitSwitches, PointButtonsFollowTheIncludeCell)
 {
     pick("Mass");
     struct Case {
@@ -197,7 +197,7 @@ TEST_F(SwitchesAndEdits, PointButtonsFollowTheIncludeCell)
     }
 }
 
-TEST_F(SwitchesAndEdits, IgnoreAndRestoreAPoint)
+TEST_F(QuorbitSwitches, IgnoreAndRestoreAPoint)
 {
     pick("Mass");
     viewer_.StringGridCalibration0SelectCell(0, 3); // Include reads "Yes"
@@ -215,7 +215,7 @@ TEST_F(SwitchesAndEdits, IgnoreAndRestoreAPoint)
     EXPECT_EQ(display().chart.points.size(), 4);
 }
 
-TEST_F(SwitchesAndEdits, DeleteMovesTheRowsBelowUp)
+TEST_F(QuorbitSwitches, DeleteMovesTheRowsBelowUp)
 {
     pick("Mass");
     viewer_.StringGridCalibration0SelectCell(0, 3);
@@ -230,7 +230,7 @@ TEST_F(SwitchesAndEdits, DeleteMovesTheRowsBelowUp)
     EXPECT_EQ(display().chart.points.size(), 3); // row 4 stays ignored
 }
 
-TEST_F(SwitchesAndEdits, PointEditAnsweredNoChangesNothing)
+TEST_F(QuorbitSwitches, PointEditAnsweredNoChangesNothing)
 {
     pick("Mass");
     viewer_.StringGridCalibration0SelectCell(0, 2);
@@ -245,7 +245,7 @@ TEST_F(SwitchesAndEdits, PointEditAnsweredNoChangesNothing)
     EXPECT_EQ(display().chart.revision, before.chart.revision);
 }
 
-TEST_F(SwitchesAndEdits, IgnoringDownToOnePointKeepsThePreviousFit)
+TEST_F(QuorbitSwitches, IgnoringDownToOnePointKeepsThePreviousFit)
 {
     pick("Air");
     const QList<QPointF> line = display().chart.line;
@@ -257,7 +257,7 @@ TEST_F(SwitchesAndEdits, IgnoringDownToOnePointKeepsThePreviousFit)
     EXPECT_EQ(display().slopeText, "   10.00000");
 }
 
-TEST(MassConversion, FormatsFourDecimals)
+TEST(QuorbitMassConversion, FormatsFourDecimals)
 {
     PointGrid grid;
     grid.fillRow(1, {"1", " 2.5 ", "0", "0", "yes"});
