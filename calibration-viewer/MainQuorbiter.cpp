@@ -234,7 +234,7 @@ void TfrmQuorbiter::showEvent(QShowEvent* event)
 
 void TfrmQuorbiter::FormShow()
 {
-    handle([this] { viewer_.FormShow(); }, false);
+    handle([this] { viewer_.FormShow(); });
 }
 
 void TfrmQuorbiter::cbxCalLibraryChange(int index)

@@ -328,6 +328,25 @@ TEST_F(QuorbitLibrary, UnknownUnitTakesTheInstrumentsDefault)
     EXPECT_EQ(viewer.instType, "itOrvex");
 }
 
+TEST_F(QuorbitLibrary, UnknownFitShowsTheTrendUntilAFitDrawsItsLine)
+{
+    CalibrationViewer& viewer = start({test::samplePath("EdgeCases.lib")});
+    pick("Unknown fit type");
+    const CalibrationDisplay& d = viewer.display();
+    EXPECT_EQ(d.fitBox.selected, -1);
+    EXPECT_EQ(d.slopeText, "    0.00000");
+    EXPECT_TRUE(d.correlationText.isEmpty()); // the box keeps its (cleared) text
+    // the line series still shows the linear trend of the points
+    ASSERT_EQ(d.chart.line.size(), 2);
+    EXPECT_EQ(d.chart.line[0].x(), 1);
+    EXPECT_EQ(d.chart.line[1].x(), 10);
+    EXPECT_NEAR(d.chart.line[1].y(), 1501, 30);
+
+    pick("Fourteen points");
+    pick("Unknown fit type");
+    EXPECT_TRUE(viewer.display().chart.line.isEmpty());
+}
+
 TEST_F(QuorbitLibrary, Verdict)
 {
     const QString path = library({"[Yes]", "Passed=1", "[No]", "Passed=0", "[Other]", "Passed=2", "[None]", "Unit=pg",
