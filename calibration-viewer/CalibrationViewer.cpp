@@ -12,6 +12,7 @@
 #include "ui/DialogService.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -207,6 +208,12 @@ void CalibrationViewer::DrawReslope(float reslopePercent)
 
 void CalibrationViewer::refit()
 {
+    if (busyIndicator_)
+        busyIndicator_(true);
+    const auto idle = qScopeGuard([this] {
+        if (busyIndicator_)
+            busyIndicator_(false);
+    });
     Calibrate();
     const float reslope = parseSingleOrZero(display_.reslopeText, settings_);
     if (reslope != 0)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quorbit {
 
 inline const QString kQuestionProceed = QStringLiteral("Do you want to proceed with the changes?");
@@ -25,6 +27,10 @@ public:
     explicit CalibrationViewer(platform::FormatSettings settings = platform::FormatSettings::system());
 
     const CalibrationDisplay& display() const { return display_; }
+
+    // Told true before and false after each refit, so that the window can
+    // show the hourglass while it computes (and not while it asks).
+    void setBusyIndicator(std::function<void(bool)> indicator) { busyIndicator_ = std::move(indicator); }
     const platform::FormatSettings& formatSettings() const { return settings_; }
 
     // Start: the arguments (without the program name) and the program's own
@@ -70,6 +76,7 @@ private:
 
     platform::FormatSettings settings_;
     CalibrationDisplay display_;
+    std::function<void(bool)> busyIndicator_;
 };
 
 } // namespace quorbit

@@ -112,6 +112,12 @@ TfrmQuorbiter::TfrmQuorbiter(const QStringList& arguments, const QString& progra
     setWindowTitle(QStringLiteral("Calibration Viewer"));
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
+    viewer_.setBusyIndicator([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     viewer_.FormCreate(arguments, programFolder);
     showDisplay();
 
@@ -234,12 +240,12 @@ void TfrmQuorbiter::showEvent(QShowEvent* event)
 
 void TfrmQuorbiter::FormShow()
 {
-    handle([this] { viewer_.FormShow(); });
+    handle([this] { viewer_.FormShow(); }, true);
 }
 
 void TfrmQuorbiter::cbxCalLibraryChange(int index)
 {
-    handle([this, index] { viewer_.cbxCalLibraryChange(index); });
+    handle([this, index] { viewer_.cbxCalLibraryChange(index); }, true);
 }
 
 void TfrmQuorbiter::cbxCalUnitChange(int index)
@@ -259,7 +265,7 @@ void TfrmQuorbiter::cbxFitTypeChange(int index)
 
 void TfrmQuorbiter::StringGridCalibration0SelectCell(int column, int row)
 {
-    handle([this, column, row] { viewer_.StringGridCalibration0SelectCell(column, row); }, false);
+    handle([this, column, row] { viewer_.StringGridCalibration0SelectCell(column, row); });
 }
 
 void TfrmQuorbiter::btnIgnorePntClick(QObject* sender)

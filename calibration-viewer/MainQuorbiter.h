@@ -71,9 +71,9 @@ private:
     void btnIgnorePntClick(QObject* sender);
     void btnCalPrintClick();
 
-    // Runs a handler under the hourglass and the default failure handler,
-    // then shows the display as the handler left it.
-    void handle(const std::function<void()>& handler, bool busy = true);
+    // Runs a handler under the default failure handler (and the hourglass
+    // when `busy`), then shows the display as the handler left it.
+    void handle(const std::function<void()>& handler, bool busy = false);
     void showDisplay();
     void showGrid();
     void showChoice(QComboBox* box, const ChoiceBox& choice);
