@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -41,6 +42,19 @@ const QString TfrmTabrix::SaveAsFilter = QStringLiteral("Excel Files (*.xls)");
 namespace {
 
 const QString kSidePanelSettings = QStringLiteral("Config.ini");
+
+// When SUITE_TRACE_FILE names a file, the viewer notes there what it opened
+// and received, one line each, so that a test or a demonstration driving the
+// program from outside can follow it.
+void trace(const QString& line)
+{
+    const QString path = qEnvironmentVariable("SUITE_TRACE_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write((line + u'\n').toUtf8());
+}
 
 // The standard file-open dialog with the viewer's filters; the filter index
 // counts from 1 and is kept between calls.
@@ -309,6 +323,7 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
     grid.AutoNumberCol(0);
     grid.AutoSizeColumns(true, 0);
     grid.EndUpdate();
+    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(GridWorkbook1->ActiveSheet() + 1));
 }
 
 void TfrmTabrix::SetColumnHeaders()
@@ -326,6 +341,7 @@ void TfrmTabrix::SetColumnHeaders()
 
 void TfrmTabrix::ReceiveHandedOverFiles(const QString& text)
 {
+    trace(QStringLiteral("received \"%1\"").arg(text));
     // A failing file ends the hand-over: the later paths are not opened.
     runGuarded([&] {
         for (const QString& path : HandedOverPaths(text))

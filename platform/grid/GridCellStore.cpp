@@ -64,23 +64,36 @@ void GridCellStore::setCell(int col, int row, QStringView text)
 {
     if (row < 0 || col < 0)
         return;
-    if (row >= int(rows_.size()))
+    if (row >= int(rows_.size())) {
+        if (text.isEmpty())
+            return;
         rows_.resize(std::size_t(row) + 1);
+    }
     Row& r = rows_[std::size_t(row)];
-    if (col == int(r.ends.size()) && !text.isEmpty()) {
-        // Appending the next cell: no need to rebuild the row.
+    const int stored = int(r.ends.size());
+    if (col >= stored) {
+        if (text.isEmpty())
+            return;
+        // Empty cells up to the column, then the text at the end.
+        const std::uint32_t size = std::uint32_t(r.text.size());
+        r.ends.insert(r.ends.end(), std::size_t(col - stored), size);
         r.text += text;
         r.ends.push_back(std::uint32_t(r.text.size()));
         return;
     }
-    std::vector<QString> cells = unpack(r);
-    if (col >= int(cells.size())) {
-        if (text.isEmpty())
-            return;
-        cells.resize(std::size_t(col) + 1);
-    }
-    cells[std::size_t(col)] = text.toString();
-    r = pack(cells);
+    // Replace the cell's characters in place and shift the later ends.
+    const std::uint32_t begin = col == 0 ? 0 : r.ends[std::size_t(col) - 1];
+    const std::uint32_t end = r.ends[std::size_t(col)];
+    const qsizetype delta = text.size() - qsizetype(end - begin);
+    const QString own = text.toString(); // the text may be a view into this row
+    r.text.replace(begin, end - begin, own);
+    for (std::size_t i = std::size_t(col); i < r.ends.size(); ++i)
+        r.ends[i] = std::uint32_t(qsizetype(r.ends[i]) + delta);
+    // Trailing empty cells need no storage.
+    while (!r.ends.empty() && (r.ends.size() == 1 ? r.ends.back() == 0 : r.ends.back() == r.ends[r.ends.size() - 2]))
+        r.ends.pop_back();
+    if (r.ends.empty())
+        r = Row();
 }
 
 void GridCellStore::setCells(int row, int firstCol, const std::vector<QString>& texts)
