@@ -183,6 +183,9 @@ TEST(TetheringSession, ServerShutdownDisconnectsAndAnnounces)
     EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
     EXPECT_FALSE(client.discovered("Instrument").has_value());
     EXPECT_EQ(client.events.count("disconnect:Instrument"), 1);
+    // The server disconnects its profiles before it announces the shutdown;
+    // the client still hears of the shutdown first, as its cause.
+    EXPECT_LT(client.indexOf("shutdown:" + serverId), client.indexOf("disconnect:Instrument"));
 }
 
 TEST(TetheringSession, PeerVanishingEndsTheConnection)
