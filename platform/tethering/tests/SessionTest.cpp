@@ -283,3 +283,26 @@ TEST(TetheringSession, OtherGroupsAndNamesStayApart)
     EXPECT_THROW(server.manager->SetText("Lab|A"), platform::Exception);
     EXPECT_THROW(server.profile->SetGroup("a#b"), platform::Exception);
 }
+
+TEST(TetheringSession, EachPortIsTakenByOneManagerOnly)
+{
+    auto settings = settingsForSlot(10);
+    settings = settings.withPorts(settings.managerPortFirst, settings.managerPortFirst, settings.profilePortFirst,
+                                  settings.profilePortFirst);
+    TestSide first(settings, kServerName, "First");
+    first.manager->SetEnabled(true);
+    EXPECT_EQ(first.manager->ManagerPort(), settings.managerPortFirst);
+    EXPECT_EQ(first.profile->ProfilePort(), settings.profilePortFirst);
+    TestSide second(settings, kServerName, "Second");
+    EXPECT_THROW(second.manager->SetEnabled(true), platform::Exception);
+    EXPECT_FALSE(second.manager->Enabled());
+    // With a manager port of its own, the profile port is still taken.
+    auto other = settings.withPorts(settings.managerPortFirst + 1, settings.managerPortFirst + 1,
+                                    settings.profilePortFirst, settings.profilePortFirst);
+    second.manager->SetSettings(other);
+    EXPECT_THROW(second.manager->SetEnabled(true), platform::Exception);
+    EXPECT_FALSE(second.manager->Enabled());
+    first.manager->SetEnabled(false);
+    second.manager->SetEnabled(true);
+    EXPECT_EQ(second.profile->ProfilePort(), settings.profilePortFirst);
+}
