@@ -1,0 +1,134 @@
+#include "tethering/ManagerCommand.h"
+
+#include <QStringDecoder>
+
+namespace tethering {
+
+namespace {
+
+bool isEscaped(const QString& text, qsizetype i)
+{
+    return i > 0 && text.at(i - 1) == QLatin1Char('\\');
+}
+
+std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QByteArray encodeManagerCommand(const ManagerCommand& command)
+{
+    QStringList fields;
+    fields.reserve(command.params.size() + 3);
+    fields << command.name << command.field << QString::number(command.version) << command.params;
+    for (QString& f : fields)
+        f.replace(QLatin1Char('|'), QLatin1String("\\|"));
+    QString joined = fields.join(QLatin1Char('|'));
+    joined.replace(QLatin1Char('~'), QLatin1String("\\~"));
+    joined.append(QLatin1Char('~'));
+    return joined.toUtf8();
+}
+
+QStringList splitManagerCommands(const QString& text)
+{
+    QStringList pieces;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('~')) {
+            if (isEscaped(text, i)) {
+                current.chop(1);
+                current.append(c);
+                continue;
+            }
+            if (!current.isEmpty())
+                pieces << current;
+            current.clear();
+            continue;
+        }
+        current.append(c);
+    }
+    if (!current.isEmpty())
+        pieces << current;
+    return pieces;
+}
+
+std::optional<ManagerCommand> decodeManagerCommand(const QString& piece)
+{
+    QStringList fields;
+    QString current;
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const QChar c = piece.at(i);
+        if (c == QLatin1Char('|') && i > 0) {
+            if (isEscaped(piece, i)) {
+                current.chop(1);
+                current.append(c);
+            } else {
+                fields << current;
+                current.clear();
+            }
+            continue;
+        }
+        current.append(c);
+    }
+    // A trailing empty field is lost, as peers lose it.
+    if (!current.isEmpty())
+        fields << current;
+    if (fields.size() < 3)
+        return std::nullopt;
+    bool ok = false;
+    const int version = fields.at(2).trimmed().toInt(&ok);
+    if (!ok || fields.at(2).trimmed() != fields.at(2))
+        return std::nullopt;
+    ManagerCommand command;
+    command.name = fields.at(0);
+    command.field = fields.at(1);
+    command.version = version;
+    command.params = fields.mid(3);
+    return command;
+}
+
+ManagerCommandBuffer::Status ManagerCommandBuffer::append(const QByteArray& bytes, QStringList& pieces,
+                                                          int& malformed)
+{
+    buffer_.append(bytes);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < buffer_.size(); ++i) {
+        if (buffer_.at(i) != '~' || (i > 0 && buffer_.at(i - 1) == '\\'))
+            continue;
+        const QByteArray raw = buffer_.mid(start, i + 1 - start);
+        start = i + 1;
+        if (raw.size() > max_) {
+            buffer_.clear();
+            return Status::TooLong;
+        }
+        if (auto text = decodeUtf8Strict(raw))
+            pieces << splitManagerCommands(*text);
+        else
+            ++malformed;
+    }
+    buffer_.remove(0, start);
+    if (buffer_.size() > max_) {
+        buffer_.clear();
+        return Status::TooLong;
+    }
+    return Status::Ok;
+}
+
+QStringList datagramPieces(const QByteArray& datagram, int& malformed)
+{
+    auto text = decodeUtf8Strict(datagram);
+    if (!text) {
+        ++malformed;
+        return {};
+    }
+    return splitManagerCommands(*text);
+}
+
+} // namespace tethering

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tethering {
+
+// One manager command: "<Name>|<SenderConnectionString>|<Version>|<P1>|...~".
+struct ManagerCommand {
+    QString name;
+    QString field;       // the sender's own connection string
+    int version = 1;
+    QStringList params;
+
+    friend bool operator==(const ManagerCommand&, const ManagerCommand&) = default;
+};
+
+// Encodes one command: "|" in every field becomes "\|", the fields are joined
+// by "|", every "~" of the result becomes "\~", and "~" ends it (UTF-8).
+QByteArray encodeManagerCommand(const ManagerCommand& command);
+
+// Splits text into its command pieces at each "~" not preceded by "\", and
+// unescapes "\~"; empty pieces are skipped.
+QStringList splitManagerCommands(const QString& text);
+
+// Decodes one piece (without its "~"): fields split at "|" not preceded by
+// "\", "\|" unescaped. Nothing when it has fewer than three fields or the
+// version is not an integer.
+std::optional<ManagerCommand> decodeManagerCommand(const QString& piece);
+
+// Collects a byte stream (a TCP link) into whole commands: a command ends at
+// a "~" not preceded by "\". Refuses a command longer than the limit and text
+// that is not UTF-8.
+class ManagerCommandBuffer {
+public:
+    explicit ManagerCommandBuffer(qint64 maxCommandBytes) : max_(maxCommandBytes) {}
+
+    enum class Status { Ok, TooLong };
+    // Appends bytes and moves out the complete pieces (raw, still escaped
+    // for "|", with "~" unescaped), ready for decodeManagerCommand.
+    Status append(const QByteArray& bytes, QStringList& pieces, int& malformed);
+    qint64 pending() const { return buffer_.size(); }
+
+private:
+    qint64 max_;
+    QByteArray buffer_;
+};
+
+// Decodes a whole datagram into its pieces; `malformed` counts pieces that
+// are not valid UTF-8 (they are dropped).
+QStringList datagramPieces(const QByteArray& datagram, int& malformed);
+
+} // namespace tethering

@@ -1,0 +1,84 @@
+#include "tethering/TetheringSettings.h"
+
+#include "core/Exception.h"
+#include "core/IniFile.h"
+
+#include <functional>
+
+namespace tethering {
+
+namespace {
+
+qint64 parseNumber(const QString& key, const QString& value, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 number = value.trimmed().toLongLong(&ok);
+    if (!ok || number < low || number > high)
+        throw platform::Exception(QStringLiteral("Invalid tethering setting %1: %2").arg(key, value));
+    return number;
+}
+
+template <typename T>
+void readNumber(const platform::IniFile& ini, const QString& section, const char* key, T& target,
+                qint64 low, qint64 high)
+{
+    const QString name = QString::fromLatin1(key);
+    const QString value = ini.value(section, name);
+    if (!value.isEmpty())
+        target = T(parseNumber(name, value, low, high));
+}
+
+} // namespace
+
+TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QString& section)
+{
+    TetheringSettings s;
+    constexpr qint64 maxInt = std::numeric_limits<int>::max();
+    readNumber(ini, section, "managerPortFirst", s.managerPortFirst, 1, 65535);
+    readNumber(ini, section, "managerPortLast", s.managerPortLast, 1, 65535);
+    readNumber(ini, section, "profilePortFirst", s.profilePortFirst, 1, 65535);
+    readNumber(ini, section, "profilePortLast", s.profilePortLast, 1, 65535);
+    for (auto [key, target] : {std::pair{"listenAddress", &s.listenAddress},
+                               std::pair{"discoveryTargets", &s.discoveryTargets},
+                               std::pair{"advertisedAddress", &s.advertisedAddress},
+                               std::pair{"framing", &s.framing}}) {
+        const QString value = ini.value(section, QString::fromLatin1(key));
+        if (!value.isEmpty())
+            *target = value;
+    }
+    readNumber(ini, section, "discoveryTimeoutMs", s.discoveryTimeoutMs, 0, maxInt);
+    readNumber(ini, section, "profileDiscoveryTimeoutMs", s.profileDiscoveryTimeoutMs, 0, maxInt);
+    readNumber(ini, section, "connectTimeoutMs", s.connectTimeoutMs, 1, maxInt);
+    readNumber(ini, section, "greetingStepTimeoutMs", s.greetingStepTimeoutMs, 1, maxInt);
+    readNumber(ini, section, "responseTimeoutMs", s.responseTimeoutMs, 1, maxInt);
+    readNumber(ini, section, "pairingAnswerTimeoutMs", s.pairingAnswerTimeoutMs, 1, maxInt);
+    readNumber(ini, section, "pairingRetries", s.pairingRetries, 0, 100);
+    readNumber(ini, section, "connectRetries", s.connectRetries, 0, 100);
+    readNumber(ini, section, "connectRetryDelayMs", s.connectRetryDelayMs, 0, maxInt);
+    readNumber(ini, section, "reverseConnectionWaitMs", s.reverseConnectionWaitMs, 0, maxInt);
+    readNumber(ini, section, "quietAfterUnansweredMs", s.quietAfterUnansweredMs, 0, maxInt);
+    readNumber(ini, section, "idleGapMs", s.idleGapMs, 1, maxInt);
+    readNumber(ini, section, "streamStallTimeoutMs", s.streamStallTimeoutMs, 1, maxInt);
+    readNumber(ini, section, "managerLinkIdleMs", s.managerLinkIdleMs, 1, maxInt);
+    readNumber(ini, section, "maxManagerCommandBytes", s.maxManagerCommandBytes, 64, maxInt);
+    readNumber(ini, section, "maxProfileMessageBytes", s.maxProfileMessageBytes, 64, maxInt);
+    readNumber(ini, section, "maxStreamBytes", s.maxStreamBytes, 0, maxInt);
+    readNumber(ini, section, "maxSendStringBytes", s.maxSendStringBytes, 1, maxInt);
+    readNumber(ini, section, "maxIncomingLinksPerAddress", s.maxIncomingLinksPerAddress, 1, 100000);
+    if (s.managerPortLast < s.managerPortFirst || s.profilePortLast < s.profilePortFirst)
+        throw platform::Exception(QStringLiteral("Invalid tethering setting: empty port range"));
+    return s;
+}
+
+TetheringSettings TetheringSettings::withPorts(quint16 managerFirst, quint16 managerLast,
+                                               quint16 profileFirst, quint16 profileLast) const
+{
+    TetheringSettings s = *this;
+    s.managerPortFirst = managerFirst;
+    s.managerPortLast = managerLast;
+    s.profilePortFirst = profileFirst;
+    s.profilePortLast = profileLast;
+    return s;
+}
+
+} // namespace tethering

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace platform { class IniFile; }
+
+namespace tethering {
+
+// Ports, discovery targets, timeouts and limits of the tethering layer. The
+// defaults are those of protocol version 1 as its peers expect them; tests
+// move the port ranges apart so that they can run side by side.
+struct TetheringSettings {
+    // Manager port: UDP and TCP, same number, first pair free in the range.
+    quint16 managerPortFirst = 2020;
+    quint16 managerPortLast = 2039;
+    // Profile port: TCP, first free in the range.
+    quint16 profilePortFirst = 2040;
+    quint16 profilePortLast = 2110;
+    // Address the listeners bind to; "0.0.0.0" is every interface.
+    QString listenAddress = QStringLiteral("0.0.0.0");
+    // Where discovery requests and announcements go: entries separated by
+    // ";": a dotted IPv4 address (one ending in ".0" means its /24 hosts .1 to
+    // .254), a host name, or "broadcast" for each interface's directed
+    // broadcast address. Nothing leaves the machine unless this names a network.
+    QString discoveryTargets = QStringLiteral("127.0.0.1");
+    // The IPv4 address we advertise in the connection-string field; empty
+    // means the local address of the route to each peer.
+    QString advertisedAddress;
+
+    int discoveryTimeoutMs = 3000;          // manager discovery window
+    int profileDiscoveryTimeoutMs = 5000;   // profile discovery window
+    int connectTimeoutMs = 5000;            // TCP connect
+    int greetingStepTimeoutMs = 5000;       // each step of the profile greeting
+    int responseTimeoutMs = 10000;          // awaited profile response
+    int pairingAnswerTimeoutMs = 5000;      // awaited pairing answer
+    int pairingRetries = 2;                 // pairing requests repeated after a timeout
+    int connectRetries = 2;                 // CON_PROFIL repeated after RES_ERCON
+    int connectRetryDelayMs = 1000;
+    int reverseConnectionWaitMs = 5000;     // wait for the peer's connection back
+    int quietAfterUnansweredMs = 250;       // gap after a message without response
+    int idleGapMs = 50;                     // a profile message ends after this silence
+    int streamStallTimeoutMs = 60000;       // stream body without progress
+    int managerLinkIdleMs = 600000;         // incoming manager link without traffic
+
+    qint64 maxManagerCommandBytes = 64 * 1024;
+    qint64 maxProfileMessageBytes = 16 * 1024 * 1024;
+    qint64 maxStreamBytes = 256 * 1024 * 1024;
+    qint64 maxSendStringBytes = 8 * 1024;   // larger texts must go as streams
+    int maxIncomingLinksPerAddress = 16;    // simultaneous, per port kind
+
+    // Profile framing: only "none" (the version 1 form) is known.
+    QString framing = QStringLiteral("none");
+
+    // Settings with these defaults, overridden by the keys present in the
+    // INI file's section (key names as the member names above). A value that
+    // does not parse is refused with an exception naming the key.
+    static TetheringSettings load(const platform::IniFile& ini,
+                                  const QString& section = QStringLiteral("Tethering"));
+
+    // The same settings with other port ranges (a convenience for tests and
+    // for command lines: "first-last").
+    TetheringSettings withPorts(quint16 managerFirst, quint16 managerLast,
+                                quint16 profileFirst, quint16 profileLast) const;
+};
+
+} // namespace tethering
