@@ -1,15 +1,22 @@
 #include "d_MainFormUnit.h"
 
+#include "ServerList.h"
 #include "StatusBarPro.h"
 #include "StatusImages.h"
 #include "SystemColors.h"
 #include "ToolBarPager.h"
+#include "Delay.h"
 
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
 #include "ui/DefaultHandler.h"
+#include "ui/DialogService.h"
+
+#include "tethering/TetheringAppProfile.h"
+#include "tethering/TetheringManager.h"
 
 #include <QApplication>
+#include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -68,11 +75,27 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { platform::runGuarded([this] { Timer1Timer(); }); });
+    connect(btConnect, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
+    connect(btnRefreshSrvList, &QToolButton::clicked, this,
+            [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
 
+    createTethering();
     platform::runGuarded([this] { FormCreate(); });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The profile goes before its manager; the manager announces its
+    // shutdown as it goes.
+    delete tapClientProfile;
+    delete tmClientManager;
+}
+
+bool TfrmMain::isWatchdogRunning() const
+{
+    return Timer1->isActive();
+}
 
 QString TfrmMain::designCaption()
 {
@@ -392,6 +415,54 @@ void TfrmMain::createStatusBar()
     setStatusBar(StatusBarPro1);
 }
 
+void TfrmMain::createTethering()
+{
+    using tethering::TTetheringAppProfile;
+    using tethering::TTetheringManager;
+    tmClientManager = new TTetheringManager(settings_.Tethering, this);
+    tmClientManager->setObjectName(QStringLiteral("tmClientManager"));
+    tapClientProfile = new TTetheringAppProfile(tmClientManager, this);
+    tapClientProfile->setObjectName(QStringLiteral("tapClientProfile"));
+
+    // Every event reaches a handler as a tethering handler: a failure goes
+    // back to the layer and is not shown.
+    auto silently = [](auto handler) { platform::runSilently(handler); };
+    connect(tmClientManager, &TTetheringManager::OnEndManagersDiscovery, this,
+            [=, this](const auto& managers) { silently([&] { tmClientManagerEndManagersDiscovery(managers); }); });
+    connect(tmClientManager, &TTetheringManager::OnPairedToRemote, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerPairedToRemote(manager); }); });
+    connect(tmClientManager, &TTetheringManager::OnRequestManagerPassword, this,
+            [=, this](const QString& id, QString& password) {
+                silently([&] { tmClientManagerRequestManagerPassword(id, password); });
+            },
+            Qt::DirectConnection);
+    connect(tmClientManager, &TTetheringManager::OnAuthenticationError, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerAuthenticationError(manager); }); });
+    connect(tmClientManager, &TTetheringManager::OnEndProfilesDiscovery, this,
+            [=, this](const auto& profiles) { silently([&] { tmClientManagerEndProfilesDiscovery(profiles); }); });
+    connect(tmClientManager, &TTetheringManager::OnUnPairManager, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
+    connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
+            [=, this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
+    connect(tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
+            [=, this](const auto& profile, bool& allow) {
+                silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
+            },
+            Qt::DirectConnection);
+    connect(tapClientProfile, &TTetheringAppProfile::OnDisconnect, this,
+            [=, this](const auto& profile) { silently([&] { tapClientProfileDisconnect(profile); }); });
+    connect(tapClientProfile, &TTetheringAppProfile::OnResourceReceived, this,
+            [=, this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
+
+    platform::runGuarded([this] {
+        tmClientManager->SetManagerName(QStringLiteral("tmClientManager"));
+        tmClientManager->SetText(settings_.Exchange.clientManagerText);
+        tapClientProfile->SetText(settings_.Exchange.clientProfileText);
+        tapClientProfile->SetGroup(settings_.Exchange.profileGroup);
+        tmClientManager->SetEnabled(true);
+    });
+}
+
 // ---- the window's life --------------------------------------------------
 
 void TfrmMain::FormCreate()
@@ -404,6 +475,8 @@ void TfrmMain::FormCreate()
     ServerReset = false;
     SrvIdentifier.clear();
     SrvConnected = false;
+    setWindowTitle(designCaption() + QStringLiteral(" - ")
+                   + QStringLiteral("Client ID : %1").arg(tmClientManager->Identifier()));
     ReportFolder = AppPath + QStringLiteral("Reports/");
     StatusBarPro1->setPanelWidth(0, 101);
     StatusBarPro1->setPanelWidth(1, 151);
@@ -436,6 +509,7 @@ void TfrmMain::FormShow()
         winId();
         FLoaded = true;
     }
+    DiscoverServers();
     ToolBarPager1->setCurrentWidget(atbpFile);
 }
 
@@ -512,4 +586,277 @@ void TfrmMain::ShowInstrumentPanels(bool show)
 void TfrmMain::Log(const QString& line)
 {
     Memo1->appendPlainText(line);
+}
+
+void TfrmMain::clearInstrumentViews()
+{
+    for (TInstrumentGrid* grid : {sgSequence, sgCurrentAlarms, sgScheduledCal, sgScheduledMaint, sgInstrumentTest})
+        clearGridCells(grid);
+    for (QChartView* view : {chartSignalAnalyser, chartResultAnalyser}) {
+        view->chart()->removeAllSeries();
+        for (QAbstractAxis* axis : view->chart()->axes())
+            view->chart()->removeAxis(axis);
+    }
+    ShowInstrumentPanels(false);
+}
+
+void TfrmMain::showHourglass()
+{
+    if (!QGuiApplication::overrideCursor())
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TfrmMain::restoreDefaultCursor()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- server discovery, pairing and connection ---------------------------
+
+void TfrmMain::DiscoverServers()
+{
+    tmClientManager->DiscoverManagers();
+}
+
+void TfrmMain::tmClientManagerEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers)
+{
+    if (remoteManagers.isEmpty()) {
+        Log(QStringLiteral("No Server was found"));
+        StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
+    } else {
+        UpdateServerList();
+    }
+    connectFirstServerOnce();
+}
+
+void TfrmMain::connectFirstServerOnce()
+{
+    if (!settings_.ConnectFirstServer || demoConnectDone_ || cbxServerTarget->count() == 0)
+        return;
+    demoConnectDone_ = true;
+    cbxServerTarget->setCurrentIndex(0);
+    QTimer::singleShot(0, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
+}
+
+void TfrmMain::UpdateServerList()
+{
+    Log(QStringLiteral("Requested server list refresh"));
+    const QString chosen = cbxServerTarget->currentText();
+    cbxServerTarget->clear();
+    cbxServerTarget->addItems(serverEntries(tmClientManager->RemoteManagers(),
+                                            settings_.Exchange.serverManagerName));
+    if (cbxServerTarget->count() == 0)
+        Log(QStringLiteral("Server not found"));
+    btConnect->setEnabled(cbxServerTarget->count() > 0);
+    cbxServerTarget->setEnabled(btConnect->isEnabled());
+    cbxServerTarget->setCurrentIndex(cbxServerTarget->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TfrmMain::btnRefreshSrvListClick()
+{
+    UpdateServerList();
+}
+
+void TfrmMain::btConnectClick()
+{
+    Timer1->stop();
+    showHourglass();
+    const QString chosen = cbxServerTarget->currentText();
+    if (SrvConnected) {
+        if (ARemoteManager.ManagerText == chosen) {
+            restoreDefaultCursor();
+            return;
+        }
+        UnpairServer();
+        Delay(0, 500);
+        tapClientProfile->SetEnabled(false);
+        tmClientManager->SetEnabled(false);
+    }
+    Log(QStringLiteral("@ - ") + chosen);
+    const QList<tethering::TTetheringManagerInfo> managers = tmClientManager->RemoteManagers();
+    for (qsizetype i = 0; i < managers.size(); ++i) {
+        Log(QString::number(i) + QStringLiteral(" - ") + managers[i].ManagerText);
+        if (managers[i].ManagerText == chosen) {
+            tapClientProfile->SetEnabled(true);
+            tmClientManager->SetEnabled(true);
+            tmClientManager->PairManager(managers[i]);
+            ARemoteManager = managers[i];
+            // The hourglass stays until the client goes online.
+            return;
+        }
+    }
+    restoreDefaultCursor();
+    const QString notAvailable = QStringLiteral("Server Name \"%1\" not responding or not available").arg(chosen);
+    Log(notAvailable);
+    platform::DialogService::current().error(notAvailable);
+    UpdateServerList();
+}
+
+void TfrmMain::tmClientManagerRequestManagerPassword(const QString&, QString& password)
+{
+    password = settings_.Exchange.passPhrase;
+}
+
+void TfrmMain::tmClientManagerPairedToRemote(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    // Only the server the user chose becomes the paired server; another
+    // manager pairing with us is let go.
+    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier) {
+        Log(QStringLiteral("Unrequested pairing ignored: %1").arg(managerInfo.ManagerIdentifier));
+        unpairedByUs_ = managerInfo.ManagerIdentifier;
+        tmClientManager->UnPairManager(managerInfo);
+        return;
+    }
+    SrvIdentifier = managerInfo.ManagerIdentifier;
+    Log(QStringLiteral("Connected to Server ID: %1").arg(SrvIdentifier));
+}
+
+void TfrmMain::tmClientManagerAuthenticationError(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
+        return;
+    restoreDefaultCursor();
+    const QString refused = QStringLiteral("Server Name \"%1\" refused the pass phrase").arg(managerInfo.ManagerText);
+    Log(refused);
+    platform::DialogService::current().error(refused);
+}
+
+void TfrmMain::tmClientManagerEndProfilesDiscovery(const QList<tethering::TTetheringProfileInfo>& remoteProfiles)
+{
+    for (const tethering::TTetheringProfileInfo& profile : remoteProfiles) {
+        if (profile.ManagerIdentifier != SrvIdentifier)
+            continue;
+        Log(QStringLiteral("Connecting to Remote Profile ..."));
+        tapClientProfile->Connect(profile);
+        ARemoteProfile = profile;
+        Log(QStringLiteral("Connected to Remote Profile : ") + tethering::profileDescription(profile));
+        SrvConnected = true;
+        postServerConnected();
+        return;
+    }
+}
+
+void TfrmMain::tapClientProfileBeforeConnectProfile(const tethering::TTetheringProfileInfo& profileInfo,
+                                                    bool& allowConnect)
+{
+    Log(QStringLiteral("Profile Group ID: ") + profileInfo.ProfileGroup);
+    Log(ARemoteManager.ManagerName);
+    // Only the profile of the server the user chose may connect.
+    if (profileInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier) {
+        allowConnect = false;
+        Log(QStringLiteral("Profile of another manager refused : %1 ").arg(tethering::profileDescription(profileInfo)));
+        return;
+    }
+    allowConnect = isServerManagerName(ARemoteManager.ManagerName, settings_.Exchange.serverManagerName);
+    if (!allowConnect) {
+        Log(QStringLiteral("Client UnPaired : %1 ").arg(tethering::profileDescription(profileInfo)));
+        Log(QStringLiteral("Client Count : %1").arg(tmClientManager->PairedManagers().size() - 1));
+        unpairedByUs_ = ARemoteManager.ManagerIdentifier;
+        tmClientManager->UnPairManager(ARemoteManager);
+    }
+}
+
+void TfrmMain::postServerConnected()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { platform::runGuarded([this] { WMServerConnected(); }); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::WMServerConnected()
+{
+    Delay(1, 0);
+    restoreDefaultCursor();
+    if (!SrvConnected)
+        return;
+    StatusBarPro1->setPanelText(0, QStringLiteral("Online"));
+    setOfflineSetEnabled(true);
+    tapClientProfile->SendString(ARemoteProfile, QStringLiteral("InstrumentType"), QString());
+    Delay(0, 500);
+    tapClientProfile->SendString(ARemoteProfile, QStringLiteral("Refresh"), QStringLiteral("All"));
+    if (ViewInst == 2) {
+        ViewInst = 1;
+        StatusBarPro1->setPanelColor(4, clHighlight());
+        StatusBarPro1->setPanelColor(5, clActiveCaption());
+    }
+}
+
+void TfrmMain::tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo)
+{
+    if (!ClosingMarker.isEmpty() || profileInfo.ManagerIdentifier != SrvIdentifier)
+        return;
+    Log(QStringLiteral("Server Disconnected"));
+    StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
+    setOfflineSetEnabled(false);
+    SrvConnected = false;
+    SrvIdentifier.clear();
+    clearInstrumentViews();
+    if (ServerReset) {
+        ServerReset = false;
+        Log(QStringLiteral("The connection has been reset by the server Please try connecting again"));
+        platform::DialogService::current().warning(
+            QStringLiteral("The connection has been reset by the server\rPlease try connecting again"));
+    } else {
+        Delay(0, 500);
+        UpdateServerList();
+    }
+}
+
+void TfrmMain::tmClientManagerUnPairManager(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    // Our own unpairing, or a manager that is not the chosen server, is no
+    // rejection of this client.
+    if (managerInfo.ManagerIdentifier == unpairedByUs_) {
+        unpairedByUs_.clear();
+        return;
+    }
+    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
+        return;
+    SrvConnected = false;
+    Log(QStringLiteral("UnPaired Manager"));
+    if (!ServerReset)
+        platform::DialogService::current().error(
+            QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached"));
+}
+
+void TfrmMain::UnpairServer()
+{
+    Log(QStringLiteral("Unpair Manager ") + ARemoteManager.ManagerIdentifier + QStringLiteral(" ,")
+        + ARemoteManager.ManagerText + QStringLiteral(" ,") + ARemoteManager.ConnectionString);
+    for (const tethering::TTetheringProfileInfo& profile : tmClientManager->RemoteProfiles()) {
+        try {
+            tapClientProfile->Disconnect(profile);
+        } catch (const std::exception&) {
+            // One profile that cannot be disconnected does not stop the others.
+        }
+    }
+    unpairedByUs_ = ARemoteManager.ManagerIdentifier;
+    tmClientManager->UnPairManager(ARemoteManager);
+}
+
+void TfrmMain::tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier)
+{
+    if (managerIdentifier == SrvIdentifier && !Timer1->isActive())
+        Timer1->start();
+}
+
+void TfrmMain::Timer1Timer()
+{
+    ++WatchdogTicks;
+    Log(QString::number(WatchdogTicks) + QStringLiteral(" - ") + QStringLiteral("WatchDogTimer"));
+    if (SrvConnected && tmClientManager->PairedManagers().isEmpty()) {
+        Timer1->stop();
+        SrvConnected = false;
+        SrvIdentifier.clear();
+        UpdateServerList();
+    }
+    if (WatchdogTicks > 10)
+        Timer1->stop();
+}
+
+void TfrmMain::tapClientProfileResourceReceived(const tethering::TRemoteResource& resource)
+{
+    Log(resource.Hint);
+    if (resource.Hint == QLatin1String("ServerReset"))
+        ServerReset = true;
 }

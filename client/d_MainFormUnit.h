@@ -3,6 +3,8 @@
 #include "ClientSettings.h"
 #include "InstrumentGrid.h"
 
+#include "tethering/TetheringInfo.h"
+
 #include <QMainWindow>
 #include <QStringList>
 #include <QList>
@@ -17,6 +19,11 @@ class QToolButton;
 class TRibbonToolBar;
 class TStatusBarPro;
 class TToolBarPager;
+
+namespace tethering {
+class TTetheringAppProfile;
+class TTetheringManager;
+} // namespace tethering
 
 // The main window of the remote instrument client.
 class TfrmMain : public QMainWindow {
@@ -37,6 +44,11 @@ public:
     QStringList eventLogLines() const;
     // The dock panels in design order.
     const QList<QDockWidget*>& dockPanels() const { return dockPanels_; }
+
+    bool isWatchdogRunning() const;
+    int watchdogTicks() const { return WatchdogTicks; }
+    tethering::TTetheringManager* clientManager() const { return tmClientManager; }
+    tethering::TTetheringAppProfile* clientProfile() const { return tapClientProfile; }
 
     // Shows or hides the status bar's two instrument selectors.
     void ShowInstrumentPanels(bool show);
@@ -59,6 +71,7 @@ private:
                            const QString& undoName, QToolButton** edit, QToolButton** apply, QToolButton** undo);
     QChartView* createChart(const QString& objectName);
     void createStatusBar();
+    void createTethering();
     QToolButton* largeButton(const QString& objectName, const QString& caption, int standardIcon);
     QToolButton* smallButton(const QString& objectName, const QString& hint, int standardIcon);
 
@@ -74,7 +87,31 @@ private:
     void GlowButton15Click();
     void GlowButton13Click();
 
+    // Server discovery, pairing and connection.
+    void DiscoverServers();
+    void UpdateServerList();
+    void UnpairServer();
+    void btConnectClick();
+    void btnRefreshSrvListClick();
+    void Timer1Timer();
+    void postServerConnected();
+    void WMServerConnected();
+    void tmClientManagerEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers);
+    void tmClientManagerPairedToRemote(const tethering::TTetheringManagerInfo& managerInfo);
+    void tmClientManagerRequestManagerPassword(const QString& remoteIdentifier, QString& password);
+    void tmClientManagerAuthenticationError(const tethering::TTetheringManagerInfo& managerInfo);
+    void tmClientManagerEndProfilesDiscovery(const QList<tethering::TTetheringProfileInfo>& remoteProfiles);
+    void tmClientManagerUnPairManager(const tethering::TTetheringManagerInfo& managerInfo);
+    void tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier);
+    void tapClientProfileBeforeConnectProfile(const tethering::TTetheringProfileInfo& profileInfo, bool& allowConnect);
+    void tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo);
+    void tapClientProfileResourceReceived(const tethering::TRemoteResource& resource);
+    void connectFirstServerOnce();
+
     void setOfflineSetEnabled(bool enabled);
+    void clearInstrumentViews();
+    static void showHourglass();
+    static void restoreDefaultCursor();
     void Log(const QString& line);
 
     // Fields shared by the window's parts.
@@ -84,6 +121,8 @@ private:
     QString RptFilename;
     QString AppPath;
     QStringList InstType;
+    tethering::TTetheringManagerInfo ARemoteManager;
+    tethering::TTetheringProfileInfo ARemoteProfile;
     QStringList radopt;
     bool ScheduledCalCellsChanged = false;
     bool ScheduledMaintCellsChanged = false;
@@ -98,6 +137,13 @@ private:
     int WatchdogTicks = 0;
 
     TClientSettings settings_;
+    // The manager this window unpaired itself; its unpair event is no
+    // rejection by the server.
+    QString unpairedByUs_;
+    bool demoConnectDone_ = false;
+
+    tethering::TTetheringManager* tmClientManager = nullptr;
+    tethering::TTetheringAppProfile* tapClientProfile = nullptr;
 
     // Controls.
     TToolBarPager* ToolBarPager1 = nullptr;

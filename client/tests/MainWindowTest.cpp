@@ -1,8 +1,11 @@
+#include "ClientTestSupport.h"
 #include "d_MainFormUnit.h"
 #include "StatusBarPro.h"
 #include "SystemColors.h"
 
 #include "ui/DialogService.h"
+
+#include "tethering/TetheringManager.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -14,11 +17,13 @@
 
 namespace {
 
+// Each window of these tests takes ports of its own.
 TClientSettings settingsIn(const QString& folder)
 {
-    TClientSettings settings;
-    settings.AppPath = folder + QLatin1Char('/');
-    return settings;
+    static quint16 nextBase = 34000;
+    const quint16 base = nextBase;
+    nextBase += 40;
+    return clientSettingsForTest(folder, base);
 }
 
 bool enabled(const TfrmMain& window, const char* name)
@@ -52,6 +57,15 @@ TEST(MainWindow, ALogsFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn)
     ASSERT_EQ(dialogs->shown().size(), 1u);
     EXPECT_EQ(dialogs->shown().front().kind, platform::DialogKind::Error);
     EXPECT_FALSE(enabled(window, "btConnect"));
+}
+
+TEST(MainWindow, TheCaptionCarriesTheClientIdentifier)
+{
+    QTemporaryDir folder;
+    TfrmMain window(settingsIn(folder.path()));
+    const QString id = window.clientManager()->Identifier();
+    EXPECT_EQ(id.size(), 38);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Farlink - Client ID : ") + id);
 }
 
 TEST(MainWindow, StartsOfflineWithConnectionAndOnlineCommandsDisabled)
