@@ -2,6 +2,7 @@
 
 #include "tethering/ConnectionString.h"
 #include "tethering/ManagerCore.h"
+#include "tethering/ProfileCore.h"
 #include "tethering/TetheringManager.h"
 
 #include "core/Exception.h"
@@ -11,63 +12,93 @@
 namespace tethering {
 
 TTetheringAppProfile::TTetheringAppProfile(TTetheringManager* manager, QObject* parent)
-    : QObject(parent), manager_(manager), identifier_(newGuid()), text_(QStringLiteral("TetheringAppProfile1"))
+    : QObject(parent), core_(std::make_unique<ProfileCore>(this, manager))
 {
-    manager_->core_->profiles << this;
+    Q_ASSERT(manager);
+    manager->core_->profiles << this;
+    if (manager->Enabled())
+        core_->open();
 }
 
 TTetheringAppProfile::~TTetheringAppProfile()
 {
-    if (manager_)
-        manager_->core_->profiles.removeAll(this);
+    core_->close();
+    if (core_->manager)
+        core_->manager->core_->profiles.removeAll(this);
 }
 
-TTetheringManager* TTetheringAppProfile::Manager() const { return manager_; }
-QString TTetheringAppProfile::Identifier() const { return identifier_; }
+TTetheringManager* TTetheringAppProfile::Manager() const { return core_->manager; }
+QString TTetheringAppProfile::Identifier() const { return core_->identifier; }
+
 void TTetheringAppProfile::SetIdentifier(const QString& identifier)
 {
     if (!isGuid(identifier))
         throw platform::Exception(QStringLiteral("Invalid profile identifier: %1").arg(identifier));
-    identifier_ = identifier;
+    core_->identifier = identifier;
 }
-QString TTetheringAppProfile::Text() const { return text_; }
+
+QString TTetheringAppProfile::Text() const { return core_->text; }
+
 void TTetheringAppProfile::SetText(const QString& text)
 {
     if (!isValidTetheringText(text))
         throw platform::Exception(QStringLiteral("Invalid profile text: %1").arg(text));
-    text_ = text;
+    core_->text = text;
 }
-QString TTetheringAppProfile::Group() const { return group_; }
+
+QString TTetheringAppProfile::Group() const { return core_->group; }
+
 void TTetheringAppProfile::SetGroup(const QString& group)
 {
     if (!isValidTetheringText(group, true))
         throw platform::Exception(QStringLiteral("Invalid profile group: %1").arg(group));
-    group_ = group;
+    core_->group = group;
 }
-bool TTetheringAppProfile::Enabled() const { return enabled_; }
-void TTetheringAppProfile::SetEnabled(bool enabled) { enabled_ = enabled; }
-quint16 TTetheringAppProfile::ProfilePort() const { return 0; }
+
+bool TTetheringAppProfile::Enabled() const { return core_->enabled; }
+
+void TTetheringAppProfile::SetEnabled(bool enabled)
+{
+    if (enabled == core_->enabled)
+        return;
+    core_->enabled = enabled;
+    if (enabled)
+        core_->open();
+    else
+        core_->close();
+}
+
+quint16 TTetheringAppProfile::ProfilePort() const { return core_->port; }
+
 TTetheringProfileInfo TTetheringAppProfile::Info() const
 {
-    TTetheringProfileInfo info;
-    info.ManagerIdentifier = manager_->Identifier();
-    info.ProfileIdentifier = identifier_;
-    info.ProfileText = text_;
-    info.ProfileGroup = group_;
-    return info;
+    return core_->infoWithHost(QStringLiteral("127.0.0.1"));
 }
-bool TTetheringAppProfile::Connect(const TTetheringProfileInfo&) { return false; }
-bool TTetheringAppProfile::Disconnect(const TTetheringProfileInfo&) { return false; }
-bool TTetheringAppProfile::IsConnected(const TTetheringProfileInfo&) const { return false; }
-QList<TTetheringProfileInfo> TTetheringAppProfile::ConnectedProfiles() const { return {}; }
-bool TTetheringAppProfile::SendString(const TTetheringProfileInfo&, const QString&, const QString&) { return false; }
-bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo&, const QString&, const QByteArray&) { return false; }
+
+bool TTetheringAppProfile::Connect(const TTetheringProfileInfo& profile) { return core_->connectTo(profile); }
+bool TTetheringAppProfile::Disconnect(const TTetheringProfileInfo& profile) { return core_->disconnectFrom(profile); }
+bool TTetheringAppProfile::IsConnected(const TTetheringProfileInfo& profile) const { return core_->isConnected(profile); }
+QList<TTetheringProfileInfo> TTetheringAppProfile::ConnectedProfiles() const { return core_->connectedProfiles(); }
+
+bool TTetheringAppProfile::SendString(const TTetheringProfileInfo& profile, const QString& description,
+                                      const QString& text)
+{
+    return core_->send(profile, description, &text, nullptr);
+}
+
+bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo& profile, const QString& description,
+                                      const QByteArray& content)
+{
+    return core_->send(profile, description, nullptr, &content);
+}
+
 bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo& profile, const QString& description,
                                       QIODevice* stream)
 {
-    if (!stream || !stream->seek(0))
+    if (!stream || !stream->isReadable() || !stream->seek(0))
         return false;
-    return SendStream(profile, description, stream->readAll());
+    const QByteArray content = stream->readAll();
+    return SendStream(profile, description, content);
 }
 
 } // namespace tethering

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QIODevice;
 
@@ -13,6 +14,7 @@ namespace tethering {
 
 class TTetheringManager;
 class ManagerCore;
+class ProfileCore;
 
 // An app profile of a manager: connects to remote profiles (both ways, as
 // version 1 requires) and exchanges named string and stream resources.
@@ -83,12 +85,8 @@ signals:
 
 private:
     friend class ManagerCore;
-    friend class TTetheringManager;
-    TTetheringManager* manager_;
-    QString identifier_;
-    QString text_;
-    QString group_;
-    bool enabled_ = true;
+    friend class ProfileCore;
+    std::unique_ptr<ProfileCore> core_;
 };
 
 } // namespace tethering

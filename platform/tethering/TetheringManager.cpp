@@ -11,49 +11,75 @@ namespace tethering {
 TTetheringManager::TTetheringManager(const TetheringSettings& settings, QObject* parent)
     : QObject(parent), core_(std::make_unique<ManagerCore>(this, settings))
 {
+    qRegisterMetaType<TTetheringManagerInfo>();
+    qRegisterMetaType<TTetheringProfileInfo>();
+    qRegisterMetaType<TRemoteResource>();
 }
 
 TTetheringManager::~TTetheringManager()
 {
-    SetEnabled(false);
+    core_->disable();
 }
 
 QString TTetheringManager::Identifier() const { return core_->identifier; }
+
 void TTetheringManager::SetIdentifier(const QString& identifier)
 {
     if (!isGuid(identifier))
         throw platform::Exception(QStringLiteral("Invalid manager identifier: %1").arg(identifier));
+    if (core_->enabled)
+        throw platform::Exception(QStringLiteral("The manager identifier is set while the manager is off"));
     core_->identifier = identifier;
 }
+
 QString TTetheringManager::ManagerName() const { return core_->name; }
+
 void TTetheringManager::SetManagerName(const QString& name)
 {
     if (!isValidTetheringText(name))
         throw platform::Exception(QStringLiteral("Invalid manager name: %1").arg(name));
     core_->name = name;
 }
+
 QString TTetheringManager::Text() const { return core_->text; }
+
 void TTetheringManager::SetText(const QString& text)
 {
     if (!isValidTetheringText(text))
         throw platform::Exception(QStringLiteral("Invalid manager text: %1").arg(text));
     core_->text = text;
 }
+
 void TTetheringManager::SetPassword(const QString& password) { core_->password = password; }
 bool TTetheringManager::HasPassword() const { return !core_->password.isEmpty(); }
 QString TTetheringManager::AllowedAdapters() const { return QStringLiteral("Network"); }
 const TetheringSettings& TTetheringManager::Settings() const { return core_->settings; }
-void TTetheringManager::SetSettings(const TetheringSettings& settings) { core_->settings = settings; }
+
+void TTetheringManager::SetSettings(const TetheringSettings& settings)
+{
+    if (core_->enabled)
+        throw platform::Exception(QStringLiteral("Tethering settings change while the manager is off"));
+    core_->settings = settings;
+}
+
 bool TTetheringManager::Enabled() const { return core_->enabled; }
-void TTetheringManager::SetEnabled(bool enabled) { core_->enabled = enabled; }
+
+void TTetheringManager::SetEnabled(bool enabled)
+{
+    if (enabled)
+        core_->enable();
+    else
+        core_->disable();
+}
+
 quint16 TTetheringManager::ManagerPort() const { return core_->managerPort; }
-void TTetheringManager::DiscoverManagers(int) {}
-QList<TTetheringManagerInfo> TTetheringManager::RemoteManagers() const { return {}; }
-QList<TTetheringProfileInfo> TTetheringManager::RemoteProfiles() const { return {}; }
-QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const { return {}; }
-bool TTetheringManager::PairManager(const TTetheringManagerInfo&) { return false; }
-bool TTetheringManager::UnPairManager(const TTetheringManagerInfo&) { return false; }
-bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo&) { return false; }
+void TTetheringManager::DiscoverManagers(int timeoutMs) { core_->discoverManagers(timeoutMs); }
+QList<TTetheringManagerInfo> TTetheringManager::RemoteManagers() const { return core_->remoteManagers(); }
+QList<TTetheringProfileInfo> TTetheringManager::RemoteProfiles() const { return core_->remoteProfiles(); }
+QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const { return core_->pairedManagers(); }
+bool TTetheringManager::PairManager(const TTetheringManagerInfo& manager) { return core_->pairManager(manager); }
+bool TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) { return core_->unPairManager(manager); }
+bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo& manager) { return core_->discoverProfiles(manager); }
 QList<TTetheringAppProfile*> TTetheringManager::Profiles() const { return core_->profiles; }
 
 } // namespace tethering

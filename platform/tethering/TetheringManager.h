@@ -12,6 +12,7 @@ namespace tethering {
 
 class TTetheringAppProfile;
 class ManagerCore;
+class ProfileCore;
 
 // One tethering manager per program: discovers other managers, pairs with
 // them (answering or asking a password) and discovers their app profiles.
@@ -106,6 +107,7 @@ signals:
 private:
     friend class TTetheringAppProfile;
     friend class ManagerCore;
+    friend class ProfileCore;
     std::unique_ptr<ManagerCore> core_;
 };
 

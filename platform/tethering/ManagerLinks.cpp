@@ -1,0 +1,145 @@
+#include "tethering/ManagerLinks.h"
+
+#include <QTcpSocket>
+
+namespace tethering {
+
+QHostAddress plainAddress(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+OutgoingManagerLink::OutgoingManagerLink(const QHostAddress& address, quint16 port, int connectTimeoutMs,
+                                         QObject* parent)
+    : QObject(parent), address_(address), port_(port), connectTimeoutMs_(connectTimeoutMs)
+{
+    connectTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, &OutgoingManagerLink::onFailure);
+}
+
+OutgoingManagerLink::~OutgoingManagerLink()
+{
+    if (socket_) {
+        socket_->flush();
+        socket_->abort();
+    }
+}
+
+void OutgoingManagerLink::send(const QByteArray& command)
+{
+    queue_ << command;
+    if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState)
+        open();
+    else if (socket_->state() == QAbstractSocket::ConnectedState)
+        writeQueue();
+}
+
+void OutgoingManagerLink::flushAndClose()
+{
+    if (!socket_)
+        return;
+    if (socket_->state() == QAbstractSocket::ConnectedState) {
+        writeQueue();
+        socket_->flush();
+        socket_->disconnectFromHost();
+    } else {
+        socket_->abort();
+    }
+}
+
+void OutgoingManagerLink::open()
+{
+    if (socket_)
+        socket_->deleteLater();
+    socket_ = new QTcpSocket(this);
+    QTcpSocket* socket = socket_;
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (socket != socket_)
+            return;
+        connectTimer_.stop();
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        writeQueue();
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+        if (socket == socket_)
+            onFailure();
+    });
+    // Peers never answer on this link; whatever comes is dropped.
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    connectTimer_.start(connectTimeoutMs_);
+    socket->connectToHost(address_, port_);
+}
+
+void OutgoingManagerLink::writeQueue()
+{
+    // One write call per command.
+    for (const QByteArray& command : std::as_const(queue_))
+        socket_->write(command);
+    queue_.clear();
+}
+
+void OutgoingManagerLink::onFailure()
+{
+    connectTimer_.stop();
+    if (!queue_.isEmpty() && !reopened_) {
+        reopened_ = true;
+        open();
+        return;
+    }
+    // The commands are lost, as on any lost link; the next send opens anew.
+    queue_.clear();
+    reopened_ = false;
+    if (socket_) {
+        socket_->abort();
+    }
+}
+
+IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBytes, int idleMs, QObject* parent)
+    : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), buffer_(maxCommandBytes)
+{
+    socket_->setParent(this);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(idleMs);
+    connect(&idleTimer_, &QTimer::timeout, this, &IncomingManagerLink::close);
+    connect(socket_, &QTcpSocket::readyRead, this, &IncomingManagerLink::onReadyRead);
+    connect(socket_, &QTcpSocket::disconnected, this, &IncomingManagerLink::close);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &IncomingManagerLink::close);
+    idleTimer_.start();
+    if (socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &IncomingManagerLink::onReadyRead, Qt::QueuedConnection);
+}
+
+IncomingManagerLink::~IncomingManagerLink() = default;
+
+void IncomingManagerLink::onReadyRead()
+{
+    if (closed_)
+        return;
+    idleTimer_.start();
+    QStringList pieces;
+    int malformed = 0;
+    const auto status = buffer_.append(socket_->readAll(), pieces, malformed);
+    if (malformed > 0)
+        emit malformedInput(peer_, QStringLiteral("%1 command(s) not in UTF-8").arg(malformed));
+    if (!pieces.isEmpty())
+        emit commandPieces(peer_, pieces);
+    if (status == ManagerCommandBuffer::Status::TooLong) {
+        emit malformedInput(peer_, QStringLiteral("command beyond the size limit; link closed"));
+        close();
+    }
+}
+
+void IncomingManagerLink::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    idleTimer_.stop();
+    socket_->abort();
+    emit finished(this);
+}
+
+} // namespace tethering

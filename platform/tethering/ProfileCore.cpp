@@ -1,0 +1,504 @@
+#include "tethering/ProfileCore.h"
+
+#include "tethering/ConnectionString.h"
+#include "tethering/IncomingProfileLink.h"
+#include "tethering/ManagerLinks.h"
+#include "tethering/ManagerCore.h"
+#include "tethering/OutgoingProfileLink.h"
+#include "tethering/TetheringAppProfile.h"
+#include "tethering/TetheringLog.h"
+#include "tethering/TetheringManager.h"
+
+#include "core/Exception.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace tethering {
+
+ProfileCore::ProfileCore(TTetheringAppProfile* o, TTetheringManager* m)
+    : owner(o), manager(m), identifier(newGuid())
+{
+}
+
+ProfileCore::~ProfileCore()
+{
+    close();
+}
+
+ManagerCore* ProfileCore::managerCore() const
+{
+    return manager ? manager->core_.get() : nullptr;
+}
+
+void ProfileCore::post(const char* event, std::function<void()> raise)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [event, raise = std::move(raise)] {
+            try {
+                raise();
+            } catch (const std::exception& e) {
+                qCWarning(lcTethering) << "Handler of" << event << "failed:" << e.what();
+            } catch (...) {
+                qCWarning(lcTethering) << "Handler of" << event << "failed";
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- port
+
+void ProfileCore::open()
+{
+    ManagerCore* mc = managerCore();
+    if (listener_ || !enabled || !mc || !mc->enabled)
+        return;
+    const auto& s = mc->settings;
+    auto* listener = new QTcpServer(this);
+    for (quint32 p = s.profilePortFirst; p <= s.profilePortLast; ++p) {
+        if (listener->listen(mc->listenAddress(), quint16(p))) {
+            port = quint16(p);
+            break;
+        }
+    }
+    if (!listener->isListening()) {
+        delete listener;
+        throw platform::Exception(
+            QStringLiteral("No free tethering profile port in %1-%2").arg(s.profilePortFirst).arg(s.profilePortLast));
+    }
+    listener_ = listener;
+    connect(listener_, &QTcpServer::newConnection, this, &ProfileCore::onNewConnection);
+}
+
+void ProfileCore::close()
+{
+    while (!connections_.empty())
+        teardown(connections_.front().get(), true);
+    for (IncomingProfileLink* link : std::as_const(pending_)) {
+        link->disconnect(this);
+        link->close();
+        link->deleteLater();
+    }
+    pending_.clear();
+    if (listener_) {
+        listener_->close();
+        listener_->deleteLater();
+        listener_ = nullptr;
+    }
+    port = 0;
+}
+
+TTetheringProfileInfo ProfileCore::infoWithHost(const QString& host) const
+{
+    TTetheringProfileInfo info;
+    info.ManagerIdentifier = manager ? manager->Identifier() : QString();
+    info.ProfileIdentifier = identifier;
+    info.ProfileText = text;
+    info.ProfileGroup = group;
+    info.AllowedConnections << TTetheringConnection{QStringLiteral("TCP"), QStringLiteral("Network"),
+                                                     ConnectionString{host, port}.toString()};
+    return info;
+}
+
+// ---------------------------------------------------------------- lookups
+
+ProfileCore::Connection* ProfileCore::find(const QString& profileId) const
+{
+    for (const auto& c : connections_) {
+        if (c->remote.ProfileIdentifier == profileId)
+            return c.get();
+    }
+    return nullptr;
+}
+
+ProfileCore::Connection* ProfileCore::findByLink(const QObject* link) const
+{
+    for (const auto& c : connections_) {
+        if (c->out == link || c->in == link)
+            return c.get();
+    }
+    return nullptr;
+}
+
+bool ProfileCore::isConnected(const TTetheringProfileInfo& remote) const
+{
+    const Connection* c = find(remote.ProfileIdentifier);
+    return c && c->online;
+}
+
+QList<TTetheringProfileInfo> ProfileCore::connectedProfiles() const
+{
+    QList<TTetheringProfileInfo> list;
+    for (const auto& c : connections_) {
+        if (c->online)
+            list << c->remote;
+    }
+    return list;
+}
+
+bool ProfileCore::remoteAddress(const TTetheringProfileInfo& remote, QString& host, quint16& portOut) const
+{
+    ManagerCore* mc = managerCore();
+    const QHostAddress observed = mc ? mc->peerAddress(remote.ManagerIdentifier) : QHostAddress();
+    for (const TTetheringConnection& entry : remote.AllowedConnections) {
+        if (entry.ProtocolType != QLatin1String("TCP") || entry.AdapterType != QLatin1String("Network"))
+            continue;
+        const auto cs = parseConnectionString(entry.Connection);
+        if (!cs)
+            continue;
+        // The published host is used only when it is where the manager is.
+        QHostAddress published;
+        const bool usable = !cs->hostUnknown() && published.setAddress(cs->host) && published == observed;
+        host = usable || observed.isNull() ? cs->host : observed.toString();
+        portOut = cs->port;
+        return !cs->hostUnknown() || !observed.isNull();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- incoming links
+
+void ProfileCore::onNewConnection()
+{
+    ManagerCore* mc = managerCore();
+    while (listener_ && listener_->hasPendingConnections()) {
+        QTcpSocket* socket = listener_->nextPendingConnection();
+        if (!mc) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const QHostAddress source = plainAddress(socket->peerAddress());
+        qsizetype fromSource = std::count_if(pending_.cbegin(), pending_.cend(),
+                                             [&](IncomingProfileLink* l) { return l->peerAddress() == source; });
+        for (const auto& c : connections_) {
+            if (c->in && c->in->peerAddress() == source)
+                ++fromSource;
+        }
+        if (fromSource >= mc->settings.maxIncomingLinksPerAddress) {
+            qCWarning(lcTethering) << "Too many profile links from" << source.toString() << "- refused";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        IncomingProfileLink::Greeting greeting;
+        greeting.challenge = !mc->password.isEmpty();
+        greeting.ownManagerId = mc->identifier;
+        QPointer<TTetheringManager> m = manager;
+        greeting.tokens = [m](const QString& id) { return m ? m->core_->tokenFor(id) : QString(); };
+        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, this);
+        adoptIncoming(link);
+        link->start();
+    }
+}
+
+void ProfileCore::adoptIncoming(IncomingProfileLink* link)
+{
+    pending_ << link;
+    connect(link, &IncomingProfileLink::connectRequested, this, &ProfileCore::onConnectRequested);
+    connect(link, &IncomingProfileLink::reverseRequested, this, &ProfileCore::onReverseRequested);
+    connect(link, &IncomingProfileLink::disconnectRequested, this, [this](IncomingProfileLink* l) {
+        if (Connection* c = findByLink(l))
+            teardown(c, false); // the peer closes its own link; no DIS_PROFIL back
+    });
+    connect(link, &IncomingProfileLink::stringReceived, this,
+            [this](IncomingProfileLink* l, const QString& description, const QString& value) {
+                TRemoteResource r;
+                r.Name = r.Hint = description;
+                r.ResType = TResourceType::Data;
+                r.StringValue = value;
+                received(l, std::move(r));
+            });
+    connect(link, &IncomingProfileLink::streamReceived, this,
+            [this](IncomingProfileLink* l, const QString& description, const QByteArray& content) {
+                TRemoteResource r;
+                r.Name = r.Hint = description;
+                r.ResType = TResourceType::Stream;
+                r.StreamValue = content;
+                received(l, std::move(r));
+            });
+    connect(link, &IncomingProfileLink::failed, this, [this](IncomingProfileLink* l, const QString&) {
+        if (Connection* c = findByLink(l))
+            teardown(c, true);
+        else
+            dropPending(l);
+    });
+}
+
+void ProfileCore::dropPending(IncomingProfileLink* link)
+{
+    pending_.removeAll(link);
+    link->disconnect(this);
+    link->close();
+    link->deleteLater();
+}
+
+void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& managerId, const QString& profileId)
+{
+    ManagerCore* mc = managerCore();
+    // Only a paired manager's known profile, from where that manager is.
+    const auto known = mc ? mc->knownProfile(managerId, profileId) : std::nullopt;
+    if (!mc || !mc->enabled || !mc->isPaired(managerId) || mc->peerAddress(managerId) != link->peerAddress()
+        || !known) {
+        qCWarning(lcTethering) << "Profile connection refused from" << link->peerAddress().toString()
+                               << "(not a paired manager's known profile)";
+        link->refuseConnection();
+        return;
+    }
+    QPointer<IncomingProfileLink> guard(link);
+    QPointer<TTetheringAppProfile> self(owner);
+    const TTetheringProfileInfo info = *known;
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard, self, info] {
+            bool allow = true;
+            try {
+                emit owner->OnBeforeConnectProfile(info, allow);
+            } catch (...) {
+                if (!self)
+                    return;
+                qCWarning(lcTethering) << "Handler of before a profile connects failed; refused";
+                allow = false;
+            }
+            if (!self || !guard)
+                return;
+            ManagerCore* current = managerCore();
+            if (!allow || !current || !current->isPaired(info.ManagerIdentifier)) {
+                guard->refuseConnection();
+                return;
+            }
+            IncomingProfileLink* l = guard.data();
+            pending_.removeAll(l);
+            Connection* c = find(info.ProfileIdentifier);
+            if (!c) {
+                connections_.push_back(std::make_unique<Connection>());
+                c = connections_.back().get();
+                c->remote = info;
+                c->reverseTimer.setSingleShot(true);
+            }
+            if (c->in && c->in != l) {
+                c->in->disconnect(this);
+                c->in->close();
+                c->in->deleteLater();
+            }
+            c->in = l;
+            l->acceptConnection(info.ManagerIdentifier, info.ProfileIdentifier);
+        },
+        Qt::QueuedConnection);
+}
+
+void ProfileCore::onReverseRequested(IncomingProfileLink* link)
+{
+    Connection* c = findByLink(link);
+    if (!c)
+        return;
+    if (c->initiatedByUs) {
+        // The peer's connection back is complete: we may speak now.
+        c->reverseSeen = true;
+        if (c->out && c->out->isEstablished())
+            goOnline(*c);
+        return;
+    }
+    if (!c->out)
+        startOutgoing(*c, true);
+}
+
+// ---------------------------------------------------------------- outgoing links
+
+bool ProfileCore::connectTo(const TTetheringProfileInfo& remote)
+{
+    ManagerCore* mc = managerCore();
+    if (!mc || !mc->enabled || !listener_ || !mc->isPaired(remote.ManagerIdentifier))
+        return false;
+    const auto known = mc->knownProfile(remote.ManagerIdentifier, remote.ProfileIdentifier);
+    if (!known)
+        return false;
+    if (find(remote.ProfileIdentifier))
+        return true;
+    QString host;
+    quint16 remotePort = 0;
+    if (!remoteAddress(*known, host, remotePort))
+        return false;
+    connections_.push_back(std::make_unique<Connection>());
+    Connection& c = *connections_.back();
+    c.remote = *known;
+    c.initiatedByUs = true;
+    c.reverseTimer.setSingleShot(true);
+    startOutgoing(c, false);
+    return true;
+}
+
+void ProfileCore::startOutgoing(Connection& c, bool connectBack)
+{
+    ManagerCore* mc = managerCore();
+    QString host;
+    quint16 remotePort = 0;
+    if (!mc || !remoteAddress(c.remote, host, remotePort)) {
+        teardown(&c, true);
+        return;
+    }
+    OutgoingProfileLink::Identity id{mc->identifier, identifier, c.remote.ManagerIdentifier};
+    QPointer<TTetheringManager> m = manager;
+    auto tokens = [m](const QString& managerId) { return m ? m->core_->tokenFor(managerId) : QString(); };
+    auto* link = new OutgoingProfileLink(connectBack ? OutgoingProfileLink::Mode::ConnectBack
+                                                     : OutgoingProfileLink::Mode::Initiator,
+                                         host, remotePort, id, tokens, mc->settings, this);
+    c.out = link;
+    const int reverseWait = mc->settings.reverseConnectionWaitMs;
+    connect(link, &OutgoingProfileLink::established, this, [this, link, connectBack, reverseWait] {
+        Connection* conn = findByLink(link);
+        if (!conn)
+            return;
+        if (connectBack || conn->reverseSeen) {
+            goOnline(*conn);
+            return;
+        }
+        conn->reverseTimer.callOnTimeout(this, [this, link] {
+            if (Connection* late = findByLink(link)) {
+                qCWarning(lcTethering) << "No connection back from" << late->remote.ProfileText << "- going on";
+                goOnline(*late);
+            }
+        });
+        conn->reverseTimer.start(reverseWait);
+    });
+    connect(link, &OutgoingProfileLink::jobFinished, this, [this, link](bool ok) {
+        if (Connection* conn = findByLink(link))
+            onJobFinished(*conn, ok);
+    });
+    connect(link, &OutgoingProfileLink::failed, this, [this, link](const QString&) {
+        if (Connection* conn = findByLink(link))
+            teardown(conn, true);
+    });
+    link->start();
+}
+
+void ProfileCore::goOnline(Connection& c)
+{
+    if (c.online)
+        return;
+    c.online = true;
+    c.reverseTimer.stop();
+    const TTetheringProfileInfo remote = c.remote;
+    post("profile connected", [this, remote] { emit owner->OnAfterConnectProfile(remote); });
+    pump(c);
+}
+
+// ---------------------------------------------------------------- sending
+
+bool ProfileCore::send(const TTetheringProfileInfo& remote, const QString& description, const QString* value,
+                       const QByteArray* content)
+{
+    ManagerCore* mc = managerCore();
+    Connection* c = find(remote.ProfileIdentifier);
+    if (!mc || !c || c->remote.ManagerIdentifier != remote.ManagerIdentifier)
+        return false;
+    // A description that is empty or ends in "\" does not survive the message form.
+    if (description.isEmpty() || description.endsWith(QLatin1Char('\\')))
+        return false;
+    Job job;
+    job.description = description;
+    if (value) {
+        if (value->toUtf8().size() > mc->settings.maxSendStringBytes) {
+            qCWarning(lcTethering) << "String" << description << "too long to send as a string; send it as a stream";
+            return false;
+        }
+        job.text = *value;
+    } else {
+        if (content->size() > std::numeric_limits<qint32>::max())
+            return false;
+        job.stream = true;
+        job.content = *content;
+    }
+    c->queue.enqueue(std::move(job));
+    pump(*c);
+    return true;
+}
+
+void ProfileCore::pump(Connection& c)
+{
+    if (!c.online || c.jobRunning || c.queue.isEmpty() || !c.out || !c.out->isEstablished() || c.out->isBusy())
+        return;
+    const Job& job = c.queue.head();
+    c.jobRunning = true;
+    if (job.stream)
+        c.out->sendStream(job.description, job.content);
+    else
+        c.out->sendString(job.description, job.text);
+}
+
+void ProfileCore::onJobFinished(Connection& c, bool ok)
+{
+    if (!c.jobRunning || c.queue.isEmpty())
+        return;
+    const Job job = c.queue.dequeue();
+    c.jobRunning = false;
+    const TTetheringProfileInfo remote = c.remote;
+    post("send finished", [this, remote, description = job.description, ok] {
+        emit owner->OnSendFinished(remote, description, ok);
+    });
+    pump(c);
+}
+
+void ProfileCore::received(IncomingProfileLink* link, TRemoteResource resource)
+{
+    Connection* c = findByLink(link);
+    if (!c)
+        return;
+    resource.Profile = c->remote;
+    post("resource received", [this, resource = std::move(resource)] { emit owner->OnResourceReceived(resource); });
+}
+
+// ---------------------------------------------------------------- ending
+
+bool ProfileCore::disconnectFrom(const TTetheringProfileInfo& remote)
+{
+    Connection* c = find(remote.ProfileIdentifier);
+    if (!c)
+        return false;
+    teardown(c, true);
+    return true;
+}
+
+void ProfileCore::dropManager(const QString& managerId)
+{
+    for (;;) {
+        auto it = std::find_if(connections_.begin(), connections_.end(),
+                               [&](const auto& c) { return c->remote.ManagerIdentifier == managerId; });
+        if (it == connections_.end())
+            return;
+        teardown(it->get(), true);
+    }
+}
+
+void ProfileCore::teardown(Connection* c, bool sayGoodbye)
+{
+    auto it = std::find_if(connections_.begin(), connections_.end(), [c](const auto& p) { return p.get() == c; });
+    if (it == connections_.end())
+        return;
+    std::unique_ptr<Connection> owned = std::move(*it);
+    connections_.erase(it);
+    owned->reverseTimer.stop();
+    if (owned->out) {
+        owned->out->disconnect(this);
+        if (sayGoodbye)
+            owned->out->disconnectGracefully();
+        else
+            owned->out->abort();
+        owned->out->deleteLater();
+    }
+    if (owned->in) {
+        owned->in->disconnect(this);
+        owned->in->close();
+        owned->in->deleteLater();
+    }
+    const TTetheringProfileInfo remote = owned->remote;
+    for (const Job& job : std::as_const(owned->queue)) {
+        post("send finished", [this, remote, description = job.description] {
+            emit owner->OnSendFinished(remote, description, false);
+        });
+    }
+    post("disconnected", [this, remote] { emit owner->OnDisconnect(remote); });
+}
+
+} // namespace tethering

@@ -1,0 +1,150 @@
+#include "RawPeer.h"
+
+#include "SessionFixture.h"
+#include "tethering/ConnectionString.h"
+
+#include <gtest/gtest.h>
+
+namespace tethering_test {
+
+ByteReader::ByteReader(QTcpSocket* s, QObject* parent) : QObject(parent), socket(s)
+{
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, [this] { bytes += socket->readAll(); });
+    connect(socket, &QTcpSocket::disconnected, this, [this] { closed = true; });
+    bytes += socket->readAll();
+}
+
+void ByteReader::write(const QByteArray& data)
+{
+    socket->write(data);
+    socket->flush();
+}
+
+bool ByteReader::expect(const QByteArray& expected, int timeoutMs)
+{
+    waitFor([&] { return bytes.size() >= expected.size() || closed; }, timeoutMs);
+    if (!bytes.startsWith(expected)) {
+        ADD_FAILURE() << "expected " << expected.toStdString() << " got " << bytes.left(200).toStdString();
+        return false;
+    }
+    bytes.remove(0, expected.size());
+    return true;
+}
+
+QByteArray ByteReader::take(int count, int timeoutMs)
+{
+    waitFor([&] { return bytes.size() >= count || closed; }, timeoutMs);
+    const QByteArray taken = bytes.left(count);
+    bytes.remove(0, taken.size());
+    return taken;
+}
+
+bool ByteReader::waitClosed(int timeoutMs)
+{
+    return waitFor([&] { return closed || socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+}
+
+RawPeer::RawPeer(quint16 managerPort, quint16 profilePortNumber, const QHostAddress& addr)
+    : id(tethering::newGuid()), profileId(tethering::newGuid()), port(managerPort), profilePort(profilePortNumber),
+      address(addr)
+{
+    EXPECT_TRUE(udp.bind(address, port));
+    EXPECT_TRUE(managerListener.listen(address, port));
+    EXPECT_TRUE(profileListener.listen(address, profilePort));
+    connect(&managerListener, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = managerListener.nextPendingConnection()) {
+            s->setParent(this);
+            connect(s, &QTcpSocket::readyRead, this, [this, s] { inbox += s->readAll(); });
+        }
+    });
+    connect(&profileListener, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = profileListener.nextPendingConnection())
+            incomingProfiles << new ByteReader(s, this);
+    });
+}
+
+QString RawPeer::field() const
+{
+    return address.toString() + QLatin1Char('$') + QString::number(port);
+}
+
+void RawPeer::datagram(const QString& text, quint16 toPort)
+{
+    udp.writeDatagram(text.toUtf8(), QHostAddress::LocalHost, toPort);
+}
+
+void RawPeer::sendManager(const QByteArray& bytes, quint16 toPort)
+{
+    if (!managerLink_ || managerLinkPort_ != toPort || managerLink_->state() != QAbstractSocket::ConnectedState) {
+        delete managerLink_;
+        managerLink_ = new QTcpSocket(this);
+        managerLink_->bind(address);
+        managerLink_->connectToHost(QHostAddress::LocalHost, toPort);
+        managerLinkPort_ = toPort;
+        EXPECT_TRUE(managerLink_->waitForConnected(3000));
+    }
+    managerLink_->write(bytes);
+    managerLink_->flush();
+}
+
+QString RawPeer::command(const QString& prefix, int timeoutMs)
+{
+    QString found;
+    waitFor(
+        [&] {
+            const QString text = QString::fromUtf8(inbox);
+            const qsizetype start = text.indexOf(prefix);
+            if (start < 0)
+                return false;
+            qsizetype end = start;
+            do {
+                end = text.indexOf(QLatin1Char('~'), end + 1);
+            } while (end > 0 && text.at(end - 1) == QLatin1Char('\\'));
+            if (end < 0)
+                return false;
+            found = text.mid(start, end - start + 1);
+            inbox = (text.left(start) + text.mid(end + 1)).toUtf8();
+            return true;
+        },
+        timeoutMs);
+    if (found.isEmpty())
+        ADD_FAILURE() << "no command " << prefix.toStdString() << " in " << inbox.left(300).toStdString();
+    return found;
+}
+
+ByteReader* RawPeer::connectProfile(quint16 toPort)
+{
+    auto* socket = new QTcpSocket;
+    socket->bind(address);
+    socket->connectToHost(QHostAddress::LocalHost, toPort);
+    EXPECT_TRUE(socket->waitForConnected(3000));
+    return new ByteReader(socket, this);
+}
+
+ByteReader* RawPeer::incomingProfile(int timeoutMs)
+{
+    const qsizetype before = incomingProfiles.size();
+    waitFor([&] { return incomingProfiles.size() > before; }, timeoutMs);
+    return incomingProfiles.size() > before ? incomingProfiles.last() : nullptr;
+}
+
+bool RawPeer::pairWith(quint16 serverPort, const QString& group)
+{
+    sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|ClientManager|Client|127.0.0.1$%3|Network~")
+                    .arg(field(), id)
+                    .arg(serverPort)
+                    .toUtf8(),
+                serverPort);
+    if (command("TetheringPairAccepted|").isEmpty())
+        return false;
+    sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,Network,%5$%6;\n"
+                               "TetheringEndProfiles~")
+                    .arg(field(), id, profileId, group, address.toString())
+                    .arg(profilePort)
+                    .toUtf8(),
+                serverPort);
+    return !command("TetheringDiscoverProfiles|").isEmpty();
+}
+
+} // namespace tethering_test

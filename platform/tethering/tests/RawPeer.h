@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+namespace tethering_test {
+
+// The bytes a socket delivers, collected for a test to read in order.
+class ByteReader : public QObject {
+    Q_OBJECT
+public:
+    explicit ByteReader(QTcpSocket* socket, QObject* parent = nullptr);
+    QTcpSocket* socket;
+    QByteArray bytes;
+    bool closed = false;
+
+    void write(const QByteArray& data);
+    // Waits until the bytes start with `expected`, then takes them.
+    bool expect(const QByteArray& expected, int timeoutMs = 5000);
+    // Waits for `count` bytes and takes them.
+    QByteArray take(int count, int timeoutMs = 5000);
+    bool waitClosed(int timeoutMs = 5000);
+};
+
+// A peer written from the protocol page alone, byte for byte: it plays the
+// other side's library against our layer.
+class RawPeer : public QObject {
+    Q_OBJECT
+public:
+    RawPeer(quint16 managerPort, quint16 profilePort, const QHostAddress& address = QHostAddress::LocalHost);
+
+    QString id;
+    QString profileId;
+    quint16 port;
+    quint16 profilePort;
+    QHostAddress address;
+    QUdpSocket udp;
+    QTcpServer managerListener;
+    QTcpServer profileListener;
+    QByteArray inbox; // every byte that reached our manager port over TCP
+    QList<ByteReader*> incomingProfiles;
+
+    QString field() const;
+    void datagram(const QString& text, quint16 toPort);
+    // Over one kept link to the target's manager port.
+    void sendManager(const QByteArray& bytes, quint16 toPort);
+    // Waits for a whole command starting with `prefix`, takes and returns it ("" on timeout).
+    QString command(const QString& prefix, int timeoutMs = 5000);
+    ByteReader* connectProfile(quint16 toPort);
+    ByteReader* incomingProfile(int timeoutMs = 5000);
+    // Discovery, pairing (no password) and the profile lists with a server.
+    bool pairWith(quint16 serverPort, const QString& group);
+
+private:
+    QTcpSocket* managerLink_ = nullptr;
+    quint16 managerLinkPort_ = 0;
+};
+
+} // namespace tethering_test

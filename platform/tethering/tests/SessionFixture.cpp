@@ -1,0 +1,129 @@
+#include "SessionFixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tethering;
+
+namespace tethering_test {
+
+TetheringSettings settingsForSlot(int slot)
+{
+    TetheringSettings s;
+    const quint16 base = quint16(40000 + slot * 40);
+    s = s.withPorts(base, base + 9, base + 10, base + 29);
+    s.listenAddress = QStringLiteral("127.0.0.1");
+    s.discoveryTargets = QStringLiteral("127.0.0.1");
+    s.discoveryTimeoutMs = 400;
+    s.profileDiscoveryTimeoutMs = 3000;
+    s.pairingAnswerTimeoutMs = 2000;
+    s.responseTimeoutMs = 4000;
+    s.reverseConnectionWaitMs = 3000;
+    s.connectRetryDelayMs = 300;
+    return s;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+TestSide::TestSide(const TetheringSettings& settings, const QString& managerName, const QString& text,
+                   const QString& group)
+{
+    manager = new TTetheringManager(settings, this);
+    manager->SetManagerName(managerName);
+    manager->SetText(text);
+    profile = new TTetheringAppProfile(manager, this);
+    profile->SetText(text);
+    profile->SetGroup(group);
+
+    connect(manager, &TTetheringManager::OnEndManagersDiscovery, this,
+            [this](const QList<TTetheringManagerInfo>& list) { events << QStringLiteral("endManagers:%1").arg(list.size()); });
+    connect(manager, &TTetheringManager::OnEndProfilesDiscovery, this,
+            [this](const QList<TTetheringProfileInfo>& list) { events << QStringLiteral("endProfiles:%1").arg(list.size()); });
+    connect(manager, &TTetheringManager::OnNewManager, this,
+            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("newManager:") + m.ManagerText; });
+    connect(manager, &TTetheringManager::OnPairedToRemote, this,
+            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("paired:") + m.ManagerText; });
+    connect(manager, &TTetheringManager::OnRequestManagerPassword, this, [this](const QString&, QString& password) {
+        events << QStringLiteral("password");
+        password = passwordAnswer;
+    });
+    connect(manager, &TTetheringManager::OnAuthenticationError, this,
+            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("authError:") + m.ManagerText; });
+    connect(manager, &TTetheringManager::OnUnPairManager, this,
+            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("unpaired:") + m.ManagerText; });
+    connect(manager, &TTetheringManager::OnRemoteManagerShutdown, this,
+            [this](const QString& id) { events << QStringLiteral("shutdown:") + id; });
+    connect(profile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
+            [this](const TTetheringProfileInfo& p, bool& allow) {
+                events << QStringLiteral("before:") + p.ProfileText;
+                allow = allowConnect;
+            });
+    connect(profile, &TTetheringAppProfile::OnAfterConnectProfile, this,
+            [this](const TTetheringProfileInfo& p) { events << QStringLiteral("connected:") + p.ProfileText; });
+    connect(profile, &TTetheringAppProfile::OnDisconnect, this,
+            [this](const TTetheringProfileInfo& p) { events << QStringLiteral("disconnect:") + p.ProfileText; });
+    connect(profile, &TTetheringAppProfile::OnResourceReceived, this, [this](const TRemoteResource& r) {
+        events << QStringLiteral("resource:") + r.Name;
+        resources << r;
+    });
+    connect(profile, &TTetheringAppProfile::OnSendFinished, this,
+            [this](const TTetheringProfileInfo&, const QString& description, bool ok) {
+                events << QStringLiteral("sent:%1:%2").arg(description, ok ? "ok" : "failed");
+            });
+}
+
+TestSide::~TestSide() = default;
+
+bool TestSide::waitEvent(const QString& event, int timeoutMs)
+{
+    const bool seen = waitFor([&] { return has(event); }, timeoutMs);
+    if (!seen)
+        ADD_FAILURE() << "event not seen: " << event.toStdString() << " (events: "
+                      << events.join(", ").toStdString() << ")";
+    return seen;
+}
+
+std::optional<TTetheringManagerInfo> TestSide::discovered(const QString& text) const
+{
+    for (const auto& m : manager->RemoteManagers()) {
+        if (m.ManagerText == text)
+            return m;
+    }
+    return std::nullopt;
+}
+
+std::optional<TTetheringProfileInfo> TestSide::remoteProfile(const QString& managerId) const
+{
+    for (const auto& p : manager->RemoteProfiles()) {
+        if (p.ManagerIdentifier == managerId)
+            return p;
+    }
+    return std::nullopt;
+}
+
+bool connectSides(TestSide& client, TestSide& server)
+{
+    client.manager->DiscoverManagers();
+    if (!waitFor([&] { return client.events.join(',').contains("endManagers:"); }, 5000))
+        return false;
+    const auto found = client.discovered(server.manager->Text());
+    if (!found) {
+        ADD_FAILURE() << "server not discovered";
+        return false;
+    }
+    if (!client.manager->PairManager(*found))
+        return false;
+    if (!client.waitEvent("paired:" + server.manager->Text()))
+        return false;
+    if (!waitFor([&] { return client.remoteProfile(found->ManagerIdentifier).has_value(); }))
+        return false;
+    if (!client.profile->Connect(*client.remoteProfile(found->ManagerIdentifier)))
+        return false;
+    return client.waitEvent("connected:" + server.profile->Text())
+           && server.waitEvent("connected:" + client.profile->Text());
+}
+
+} // namespace tethering_test

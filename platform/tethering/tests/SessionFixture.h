@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tethering/TetheringAppProfile.h"
+#include "tethering/TetheringManager.h"
+#include "tethering/TetheringSettings.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace tethering_test {
+
+// Settings for one test: its own port ranges (slot 0..99), loopback only,
+// short windows so that tests stay quick.
+tethering::TetheringSettings settingsForSlot(int slot);
+
+// Lets the event loop run until the condition holds (false on timeout).
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+inline const QString kGroup = QStringLiteral("{6B1E4C2A-7D3F-4A9B-B2E8-3C5D1F0A9E74}");
+
+// One program's tethering: a manager and a profile whose events are written
+// down as short texts ("paired:Instrument", "resource:Report.dde", ...).
+class TestSide : public QObject {
+    Q_OBJECT
+public:
+    TestSide(const tethering::TetheringSettings& settings, const QString& managerName, const QString& text,
+             const QString& group = kGroup);
+    ~TestSide() override;
+
+    tethering::TTetheringManager* manager;
+    tethering::TTetheringAppProfile* profile;
+    QStringList events;
+    QList<tethering::TRemoteResource> resources;
+    QString passwordAnswer;
+    bool allowConnect = true;
+
+    bool has(const QString& event) const { return events.contains(event); }
+    bool waitEvent(const QString& event, int timeoutMs = 10000);
+    int indexOf(const QString& event) const { return int(events.indexOf(event)); }
+    std::optional<tethering::TTetheringManagerInfo> discovered(const QString& text) const;
+    std::optional<tethering::TTetheringProfileInfo> remoteProfile(const QString& managerId) const;
+};
+
+// Discovery, pairing and connection of client to server, as a client program
+// runs them. False (with a failure recorded) when a step does not happen.
+bool connectSides(TestSide& client, TestSide& server);
+
+} // namespace tethering_test

@@ -1,0 +1,282 @@
+// Two managers on loopback, as the client and the instrument server use them.
+#include "SessionFixture.h"
+
+#include "tethering/ConnectionString.h"
+#include "core/Exception.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace tethering;
+using namespace tethering_test;
+
+namespace {
+
+const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+TEST(TetheringSession, FullSessionWithoutPassword)
+{
+    const auto settings = settingsForSlot(0);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_NE(server.manager->ManagerPort(), client.manager->ManagerPort());
+
+    ASSERT_TRUE(connectSides(client, server));
+    EXPECT_FALSE(client.has("password"));
+    EXPECT_TRUE(server.has("paired:Client"));
+    EXPECT_TRUE(server.has("before:Client"));  // the client connected to the server
+    EXPECT_TRUE(client.has("before:Instrument")); // and the server connected back
+    const auto found = client.discovered("Instrument");
+    EXPECT_EQ(found->ManagerName, kServerName);
+    EXPECT_EQ(found->ConnectionString, QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort()));
+    ASSERT_EQ(client.manager->PairedManagers().size(), 1);
+    const TTetheringProfileInfo serverProfile = client.profile->ConnectedProfiles().value(0);
+    const TTetheringProfileInfo clientProfile = server.profile->ConnectedProfiles().value(0);
+    EXPECT_EQ(serverProfile.ProfileGroup, kGroup);
+    EXPECT_EQ(profileDescription(serverProfile),
+              QStringLiteral("%1|%2|Instrument|%3|APPLICATION|1|TCP,Network,127.0.0.1$%4;")
+                  .arg(server.manager->Identifier(), server.profile->Identifier(), kGroup)
+                  .arg(server.profile->ProfilePort()));
+
+    // Requests one way, files the other, in order, each acknowledged.
+    ASSERT_TRUE(client.profile->SendString(serverProfile, "InstrumentType", ""));
+    ASSERT_TRUE(client.profile->SendString(serverProfile, "Refresh", "All"));
+    const QByteArray report = pattern(4096);
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Report.dde", report));
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "sgAlarms", &empty));
+    ASSERT_TRUE(client.waitEvent("resource:sgAlarms"));
+    ASSERT_TRUE(server.waitEvent("resource:Refresh"));
+    EXPECT_TRUE(client.waitEvent("sent:Refresh:ok"));
+    EXPECT_TRUE(server.waitEvent("sent:sgAlarms:ok"));
+
+    ASSERT_EQ(server.resources.size(), 2);
+    EXPECT_EQ(server.resources[0].Name, QStringLiteral("InstrumentType"));
+    EXPECT_EQ(server.resources[0].ResType, TResourceType::Data);
+    EXPECT_EQ(server.resources[0].StringValue, QString());
+    EXPECT_EQ(server.resources[1].StringValue, QStringLiteral("All"));
+    EXPECT_EQ(server.resources[1].Profile.ProfileIdentifier, client.profile->Identifier());
+    ASSERT_EQ(client.resources.size(), 2);
+    EXPECT_EQ(client.resources[0].Hint, QStringLiteral("Report.dde"));
+    EXPECT_TRUE(client.resources[0].isStream());
+    EXPECT_EQ(client.resources[0].StreamValue, report);
+    EXPECT_TRUE(client.resources[1].StreamValue.isEmpty());
+
+    // Disconnect, unpair, shut down: each side hears of it.
+    ASSERT_TRUE(client.profile->Disconnect(serverProfile));
+    EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
+    EXPECT_TRUE(server.waitEvent("disconnect:Client"));
+    EXPECT_FALSE(client.profile->SendString(serverProfile, "Refresh", "All"));
+    ASSERT_TRUE(client.manager->UnPairManager(*found));
+    EXPECT_TRUE(client.waitEvent("unpaired:Instrument"));
+    EXPECT_TRUE(server.waitEvent("unpaired:Client"));
+    EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
+    const QString clientId = client.manager->Identifier();
+    client.manager->SetEnabled(false);
+    EXPECT_TRUE(server.waitEvent("shutdown:" + clientId));
+    EXPECT_EQ(server.events.count("disconnect:Client"), 1);
+}
+
+TEST(TetheringSession, FullSessionWithPasswordThenTokenPairing)
+{
+    const auto settings = settingsForSlot(1);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetPassword("secret");
+    client.passwordAnswer = "secret";
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+
+    // Pairing by password, then the profile greeting proves the token.
+    ASSERT_TRUE(connectSides(client, server));
+    EXPECT_EQ(client.events.count("password"), 1);
+    const auto serverProfile = client.profile->ConnectedProfiles().value(0);
+    ASSERT_TRUE(client.profile->SendString(serverProfile, "Refresh", "All"));
+    ASSERT_TRUE(server.waitEvent("resource:Refresh"));
+
+    // A restarted client pairs again by its token, without the password.
+    client.manager->SetEnabled(false);
+    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
+    ASSERT_TRUE(server.waitEvent("shutdown:" + client.manager->Identifier()));
+    client.events.clear();
+    server.events.clear();
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+    EXPECT_FALSE(client.has("password"));
+
+    // Unpairing forgets the token: the password is asked again.
+    client.manager->UnPairManager(*client.discovered("Instrument"));
+    ASSERT_TRUE(server.waitEvent("unpaired:Client"));
+    client.events.clear();
+    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    ASSERT_TRUE(client.waitEvent("paired:Instrument"));
+    EXPECT_TRUE(client.has("password"));
+}
+
+TEST(TetheringSession, WrongPasswordIsDeniedOnBothSides)
+{
+    const auto settings = settingsForSlot(2);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetPassword("secret");
+    client.passwordAnswer = "Secret";
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    client.manager->DiscoverManagers();
+    ASSERT_TRUE(client.waitEvent("endManagers:1"));
+    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    EXPECT_TRUE(client.waitEvent("authError:Instrument"));
+    EXPECT_TRUE(server.waitEvent("authError:Client"));
+    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
+    EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
+    EXPECT_FALSE(client.has("paired:Instrument"));
+
+    client.passwordAnswer = "secret";
+    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    EXPECT_TRUE(client.waitEvent("paired:Instrument"));
+}
+
+TEST(TetheringSession, ServerUnpairReachesTheClientBeforeTheDisconnect)
+{
+    const auto settings = settingsForSlot(3);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+
+    ASSERT_TRUE(server.manager->UnPairManager(server.manager->PairedManagers().value(0)));
+    ASSERT_TRUE(client.waitEvent("unpaired:Instrument"));
+    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
+    EXPECT_LT(client.indexOf("unpaired:Instrument"), client.indexOf("disconnect:Instrument"));
+    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
+    EXPECT_TRUE(client.profile->ConnectedProfiles().isEmpty());
+    EXPECT_TRUE(server.waitEvent("disconnect:Client"));
+}
+
+TEST(TetheringSession, ServerShutdownDisconnectsAndAnnounces)
+{
+    const auto settings = settingsForSlot(4);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+    const QString serverId = server.manager->Identifier();
+
+    server.manager->SetEnabled(false);
+    ASSERT_TRUE(client.waitEvent("shutdown:" + serverId));
+    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
+    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
+    EXPECT_FALSE(client.discovered("Instrument").has_value());
+    EXPECT_EQ(client.events.count("disconnect:Instrument"), 1);
+}
+
+TEST(TetheringSession, PeerVanishingEndsTheConnection)
+{
+    const auto settings = settingsForSlot(5);
+    TestSide client(settings, "TetheringManager1", "Client");
+    auto server = std::make_unique<TestSide>(settings, kServerName, "Instrument");
+    server->manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, *server));
+    const auto clientProfile = server->profile->ConnectedProfiles().value(0);
+    // A large stream is under way when the server goes without a word.
+    server->profile->SendStream(clientProfile, "Report.dde", pattern(8 * 1024 * 1024));
+    waitFor([] { return false; }, 30);
+    server.reset();
+    EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
+    EXPECT_FALSE(client.has("resource:Report.dde"));
+}
+
+TEST(TetheringSession, OversizeStreamClosesTheLink)
+{
+    auto settings = settingsForSlot(6);
+    TestSide server(settings, kServerName, "Instrument");
+    settings.maxStreamBytes = 1000;
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+    const auto clientProfile = server.profile->ConnectedProfiles().value(0);
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Small", pattern(1000)));
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Big", pattern(1001)));
+    EXPECT_TRUE(server.waitEvent("sent:Big:failed"));
+    EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
+    EXPECT_TRUE(server.waitEvent("disconnect:Client"));
+    EXPECT_TRUE(client.has("resource:Small"));
+    EXPECT_FALSE(client.has("resource:Big"));
+}
+
+TEST(TetheringSession, RefusedConnectionAndRefusedSends)
+{
+    const auto settings = settingsForSlot(7);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.allowConnect = false;
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    client.manager->DiscoverManagers();
+    ASSERT_TRUE(client.waitEvent("endManagers:1"));
+    const auto found = *client.discovered("Instrument");
+    TTetheringProfileInfo stranger;
+    stranger.ManagerIdentifier = found.ManagerIdentifier;
+    stranger.ProfileIdentifier = newGuid();
+    EXPECT_FALSE(client.profile->Connect(stranger)); // not paired yet
+    ASSERT_TRUE(client.manager->PairManager(found));
+    ASSERT_TRUE(waitFor([&] { return client.remoteProfile(found.ManagerIdentifier).has_value(); }));
+    const auto serverProfile = *client.remoteProfile(found.ManagerIdentifier);
+    EXPECT_FALSE(client.profile->Connect(stranger)); // not a discovered profile
+    ASSERT_TRUE(client.profile->Connect(serverProfile));
+    EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
+    EXPECT_FALSE(client.has("connected:Instrument"));
+    EXPECT_EQ(server.events.count("before:Client"), 1 + settings.connectRetries);
+    EXPECT_FALSE(client.profile->SendString(serverProfile, "Refresh", "All"));
+}
+
+TEST(TetheringSession, SendsAreCheckedBeforeTheyGo)
+{
+    const auto settings = settingsForSlot(8);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+    const auto serverProfile = client.profile->ConnectedProfiles().value(0);
+    EXPECT_FALSE(client.profile->SendString(serverProfile, "", "x"));
+    EXPECT_FALSE(client.profile->SendString(serverProfile, "Name\\", "x"));
+    EXPECT_FALSE(client.profile->SendString(serverProfile, "Big", QString(settings.maxSendStringBytes + 1, 'x')));
+    // Texts with the message form's separators arrive whole.
+    ASSERT_TRUE(client.profile->SendString(serverProfile, "Run#1 $", "cost $5 # 2\\x"));
+    ASSERT_TRUE(server.waitEvent("resource:Run#1 $"));
+    EXPECT_EQ(server.resources.value(0).StringValue, QStringLiteral("cost $5 # 2\\x"));
+}
+
+TEST(TetheringSession, OtherGroupsAndNamesStayApart)
+{
+    const auto settings = settingsForSlot(9);
+    TestSide server(settings, kServerName, "Instrument", "{00000000-0000-0000-0000-000000000001}");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    client.manager->DiscoverManagers();
+    ASSERT_TRUE(client.waitEvent("endManagers:1"));
+    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    ASSERT_TRUE(client.waitEvent("endProfiles:0"));
+    EXPECT_TRUE(client.manager->RemoteProfiles().isEmpty());
+    EXPECT_THROW(server.manager->SetText("Lab|A"), platform::Exception);
+    EXPECT_THROW(server.profile->SetGroup("a#b"), platform::Exception);
+}
