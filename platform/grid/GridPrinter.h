@@ -1,0 +1,74 @@
+#pragma once
+
+#include "grid/GridPrintCanvas.h"
+#include "grid/GridPrintSettings.h"
+#include "grid/GridSheet.h"
+
+#include <QFont>
+#include <QSizeF>
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace platform {
+
+struct TPrintPageInfo;
+struct TCellDrawStyle;
+
+// Splits a sheet into printed pages and draws them. Lengths are print units
+// (tenths of a millimetre). Pages run down the rows of the first band of
+// columns, then down the rows of the next band. The fixed rows head every
+// page (RepeatFixedRows); the fixed columns print with the first band.
+class GridPrinter {
+public:
+    struct Page {
+        int band = 0;
+        int firstRow = 0;
+        int lastRow = -1; // -1 when the page holds the fixed rows only
+    };
+    struct Band {
+        int firstCol = 0;
+        int lastCol = 0;
+        int width = 0; // scaled
+    };
+    using StyleOf = std::function<TCellDrawStyle(int col, int row)>;
+    using AlignmentOf = std::function<Qt::Alignment(int col, int row)>;
+
+    // `printable`: the page's printable area; `gridPixelsToUnits` converts
+    // the grid's sizes (pixels at 96 dpi) to print units.
+    GridPrinter(const GridSheet& sheet, const TPrintSettings& settings, QSizeF printable, StyleOf styleOf,
+                AlignmentOf alignmentOf);
+
+    int pageCount() const { return int(pages_.size()); }
+    const Page& page(int index) const { return pages_[std::size_t(index)]; }
+    const Band& band(int index) const { return bands_[std::size_t(index)]; }
+    double scale() const { return scale_; }
+    int colWidth(int col) const; // scaled
+
+    // Draws page `pageNr` (1-based) onto the canvas and fills `info`.
+    void drawPage(TGridPrintCanvas& canvas, int pageNr, TPrintPageInfo& info) const;
+
+private:
+    void measureColumns();
+    void splitBands();
+    void splitRows();
+    int rowHeight(int row) const; // scaled
+    QFont printFont() const;
+    void drawHeaderAndFooter(TGridPrintCanvas& canvas, int pageNr) const;
+    void drawRow(TGridPrintCanvas& canvas, const Band& band, int row, int x0, int y, int height) const;
+    void drawBorders(TGridPrintCanvas& canvas, const QRectF& device) const;
+
+    const GridSheet& sheet_;
+    const TPrintSettings& settings_;
+    QSizeF printable_;
+    StyleOf styleOf_;
+    AlignmentOf alignmentOf_;
+    std::vector<int> widths_; // unscaled, 0 for hidden columns
+    int minRowHeight_ = 0;
+    double scale_ = 1.0;
+    std::vector<Band> bands_;
+    std::vector<Page> pages_;
+};
+
+} // namespace platform

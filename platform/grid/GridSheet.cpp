@@ -1,0 +1,318 @@
+#include "grid/GridSheet.h"
+
+#include "core/CommaText.h"
+
+#include <algorithm>
+
+namespace platform {
+
+bool TCellProperties::isDefault() const
+{
+    return fontName.isEmpty() && fontSize == 0 && !fontStyle && !fontColor.isValid() && !color.isValid()
+        && !alignment && rotation == 0 && !readOnly && comment.isEmpty() && !picture;
+}
+
+GridSheet::GridSheet() = default;
+
+void GridSheet::setColCount(int count)
+{
+    count = std::max(0, count);
+    if (count < colCount_)
+        cells_.truncateColumns(count);
+    colCount_ = count;
+}
+
+void GridSheet::setRowCount(int count)
+{
+    count = std::max(0, count);
+    if (count < cells_.rowCount())
+        cells_.setRowCount(count);
+    rowCount_ = count;
+}
+
+void GridSheet::setDefaultColWidth(int width)
+{
+    defaultColWidth_ = width;
+    colWidths_.clear();
+}
+
+void GridSheet::setDefaultRowHeight(int height)
+{
+    defaultRowHeight_ = height;
+    rowHeights_.clear();
+}
+
+int GridSheet::colWidth(int col) const
+{
+    auto it = colWidths_.find(col);
+    return it == colWidths_.end() ? defaultColWidth_ : it->second;
+}
+
+int GridSheet::rowHeight(int row) const
+{
+    auto it = rowHeights_.find(row);
+    return it == rowHeights_.end() ? defaultRowHeight_ : it->second;
+}
+
+void GridSheet::setColWidth(int col, int width)
+{
+    if (col >= 0)
+        colWidths_[col] = std::max(0, width);
+}
+
+void GridSheet::setRowHeight(int row, int height)
+{
+    if (row >= 0)
+        rowHeights_[row] = std::max(0, height);
+}
+
+void GridSheet::setColHidden(int col, bool hidden)
+{
+    if (hidden)
+        hiddenCols_.insert(col);
+    else
+        hiddenCols_.remove(col);
+}
+
+QStringList GridSheet::rowTexts(int row) const
+{
+    QStringList texts;
+    texts.reserve(colCount_);
+    for (int c = 0; c < colCount_; ++c)
+        texts << cells_.cell(c, row);
+    return texts;
+}
+
+QString GridSheet::rowCommaText(int row) const { return toCommaText(rowTexts(row)); }
+
+const TCellProperties& GridSheet::properties(int col, int row) const
+{
+    static const TCellProperties none;
+    auto it = properties_.constFind(cellKey(col, row));
+    return it == properties_.constEnd() ? none : it.value();
+}
+
+TCellProperties& GridSheet::editProperties(int col, int row) { return properties_[cellKey(col, row)]; }
+
+void GridSheet::setRowColor(int row, const QColor& color)
+{
+    if (color.isValid())
+        rowColors_.insert(row, color);
+    else
+        rowColors_.remove(row);
+}
+
+void GridSheet::setRowFontColor(int row, const QColor& color)
+{
+    if (color.isValid())
+        rowFontColors_.insert(row, color);
+    else
+        rowFontColors_.remove(row);
+}
+
+void GridSheet::mergeCells(int col, int row, int colSpan, int rowSpan)
+{
+    if (col < 0 || row < 0 || colSpan < 1 || rowSpan < 1 || (colSpan == 1 && rowSpan == 1))
+        return;
+    // A block that overlaps existing ones replaces them.
+    for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c) {
+            QRect block = mergedBlock(c, r);
+            if (!block.isEmpty())
+                splitCells(block.x(), block.y());
+        }
+    const std::uint64_t anchor = cellKey(col, row);
+    mergeAnchors_.insert(anchor, QSize(colSpan, rowSpan));
+    for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c)
+            if (r != row || c != col)
+                mergedInto_.insert(cellKey(c, r), anchor);
+}
+
+void GridSheet::splitCells(int col, int row)
+{
+    QRect block = mergedBlock(col, row);
+    if (block.isEmpty())
+        return;
+    mergeAnchors_.remove(cellKey(block.x(), block.y()));
+    for (int r = block.y(); r < block.y() + block.height(); ++r)
+        for (int c = block.x(); c < block.x() + block.width(); ++c)
+            mergedInto_.remove(cellKey(c, r));
+}
+
+QRect GridSheet::mergedBlock(int col, int row) const
+{
+    std::uint64_t anchor = cellKey(col, row);
+    auto covered = mergedInto_.constFind(anchor);
+    if (covered != mergedInto_.constEnd())
+        anchor = covered.value();
+    auto it = mergeAnchors_.constFind(anchor);
+    if (it == mergeAnchors_.constEnd())
+        return {};
+    return QRect(keyCol(anchor), keyRow(anchor), it->width(), it->height());
+}
+
+QList<QRect> GridSheet::mergedBlocks() const
+{
+    QList<QRect> blocks;
+    for (auto it = mergeAnchors_.constBegin(); it != mergeAnchors_.constEnd(); ++it)
+        blocks << QRect(keyCol(it.key()), keyRow(it.key()), it->width(), it->height());
+    return blocks;
+}
+
+void GridSheet::addNode(int row, int span)
+{
+    if (row >= 0 && span >= 1)
+        nodes_[row] = TOutlineNode{span, true};
+}
+
+void GridSheet::removeNode(int row) { nodes_.erase(row); }
+
+bool GridSheet::setNodeExpanded(int row, bool expanded)
+{
+    auto it = nodes_.find(row);
+    if (it == nodes_.end())
+        return false;
+    it->second.expanded = expanded;
+    return true;
+}
+
+bool GridSheet::rowFolded(int row) const
+{
+    for (const auto& [nodeRow, node] : nodes_) {
+        if (nodeRow >= row)
+            break;
+        if (!node.expanded && row < nodeRow + node.span)
+            return true;
+    }
+    return false;
+}
+
+void GridSheet::autoNumberCol(int col)
+{
+    for (int r = fixedRows_; r < rowCount_; ++r)
+        cells_.setCell(col, r, QString::number(r - fixedRows_ + 1));
+}
+
+void GridSheet::clearAll()
+{
+    cells_.clearAll();
+    properties_.clear();
+    rowColors_.clear();
+    rowFontColors_.clear();
+    mergeAnchors_.clear();
+    mergedInto_.clear();
+    nodes_.clear();
+}
+
+void GridSheet::clearRows(int firstRow, int lastRow)
+{
+    for (int r = std::max(0, firstRow); r <= lastRow && r < cells_.rowCount(); ++r)
+        cells_.clearRow(r);
+}
+
+void GridSheet::remapRows(const std::function<int(int)>& newRowOf)
+{
+    auto remapKeys = [&](auto& hash) {
+        std::remove_reference_t<decltype(hash)> moved;
+        for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
+            int r = newRowOf(keyRow(it.key()));
+            if (r >= 0)
+                moved.insert(cellKey(keyCol(it.key()), r), it.value());
+        }
+        hash = std::move(moved);
+    };
+    remapKeys(properties_);
+    auto remapRowHash = [&](QHash<int, QColor>& hash) {
+        QHash<int, QColor> moved;
+        for (auto it = hash.constBegin(); it != hash.constEnd(); ++it)
+            if (int r = newRowOf(it.key()); r >= 0)
+                moved.insert(r, it.value());
+        hash = std::move(moved);
+    };
+    remapRowHash(rowColors_);
+    remapRowHash(rowFontColors_);
+    std::map<int, int> heights;
+    for (const auto& [row, h] : rowHeights_)
+        if (int r = newRowOf(row); r >= 0)
+            heights[r] = h;
+    rowHeights_ = std::move(heights);
+    std::map<int, TOutlineNode> nodes;
+    for (const auto& [row, node] : nodes_)
+        if (int r = newRowOf(row); r >= 0)
+            nodes[r] = node;
+    nodes_ = std::move(nodes);
+    // Merged blocks move with their anchor row and keep their spans.
+    QList<QRect> blocks = mergedBlocks();
+    mergeAnchors_.clear();
+    mergedInto_.clear();
+    for (const QRect& b : blocks)
+        if (int r = newRowOf(b.y()); r >= 0)
+            mergeCells(b.x(), r, b.width(), b.height());
+}
+
+void GridSheet::insertRows(int at, int count)
+{
+    if (count <= 0 || at < 0)
+        return;
+    cells_.insertRows(at, count);
+    remapRows([=](int r) { return r >= at ? r + count : r; });
+    rowCount_ += count;
+}
+
+void GridSheet::removeRows(int at, int count)
+{
+    if (count <= 0 || at < 0 || at >= rowCount_)
+        return;
+    count = std::min(count, rowCount_ - at);
+    cells_.removeRows(at, count);
+    remapRows([=](int r) { return r < at ? r : (r < at + count ? -1 : r - count); });
+    rowCount_ -= count;
+}
+
+void GridSheet::moveRow(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= rowCount_ || to >= rowCount_)
+        return;
+    cells_.moveRow(from, to);
+    remapRows([=](int r) {
+        if (r == from)
+            return to;
+        if (from < to && r > from && r <= to)
+            return r - 1;
+        if (to < from && r >= to && r < from)
+            return r + 1;
+        return r;
+    });
+}
+
+void GridSheet::moveColumn(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= colCount_ || to >= colCount_)
+        return;
+    cells_.moveColumn(from, to);
+    auto newCol = [=](int c) {
+        if (c == from)
+            return to;
+        if (from < to && c > from && c <= to)
+            return c - 1;
+        if (to < from && c >= to && c < from)
+            return c + 1;
+        return c;
+    };
+    QHash<std::uint64_t, TCellProperties> moved;
+    for (auto it = properties_.constBegin(); it != properties_.constEnd(); ++it)
+        moved.insert(cellKey(newCol(keyCol(it.key())), keyRow(it.key())), it.value());
+    properties_ = std::move(moved);
+    std::map<int, int> widths;
+    for (int c = 0; c < colCount_; ++c)
+        if (auto it = colWidths_.find(c); it != colWidths_.end())
+            widths[newCol(c)] = it->second;
+    colWidths_ = std::move(widths);
+    QSet<int> hidden;
+    for (int c : hiddenCols_)
+        hidden.insert(newCol(c));
+    hiddenCols_ = std::move(hidden);
+}
+
+} // namespace platform

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "grid/GridCellStore.h"
+#include "grid/GridTypes.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// A picture shown in a cell. The grid draws `Picture` at its own size inside
+// the cell, or stretched over the cell (and its merged block) when `Stretch`.
+struct TCellPicture {
+    QImage Picture;
+    bool Transparent = false;
+    bool Stretch = false;
+    int Margin = 0;
+    TAlignment HAlign = TAlignment::taLeftJustify;
+    TVAlignment VAlign = TVAlignment::vtaTop;
+};
+
+// The look and behaviour of one cell beyond its text. Unset members take the
+// grid's (or the row's) defaults.
+struct TCellProperties {
+    QString fontName;                  // empty: the grid's font
+    int fontSize = 0;                  // points; 0: the grid's
+    std::optional<TFontStyles> fontStyle;
+    QColor fontColor;                  // invalid: the row's or the grid's
+    QColor color;                      // invalid: the row's or the grid's
+    std::optional<TAlignment> alignment;
+    int rotation = 0;                  // degrees, counter-clockwise; 0 none
+    bool readOnly = false;
+    QString comment;                   // shown as a tool tip, with a corner mark
+    std::shared_ptr<TCellPicture> picture;
+
+    bool isDefault() const;
+};
+
+// A collapsible group of rows: the node sits on `row`, and the rows after it
+// up to row + span - 1 fold under it.
+struct TOutlineNode {
+    int span = 1;
+    bool expanded = true;
+};
+
+// The contents of one grid sheet: sizes, texts and cell properties. Plain data
+// with no widget, so that readers and tests work on it directly; the grid
+// widget shows one sheet at a time.
+class GridSheet {
+public:
+    GridSheet();
+
+    QString name;
+
+    int colCount() const { return colCount_; }
+    int rowCount() const { return rowCount_; }
+    // Shrinking drops the cells beyond the new count.
+    void setColCount(int count);
+    void setRowCount(int count);
+    int fixedCols() const { return fixedCols_; }
+    int fixedRows() const { return fixedRows_; }
+    void setFixedCols(int count) { fixedCols_ = qMax(0, count); }
+    void setFixedRows(int count) { fixedRows_ = qMax(0, count); }
+
+    int defaultColWidth() const { return defaultColWidth_; }
+    int defaultRowHeight() const { return defaultRowHeight_; }
+    // Setting a default drops the individual sizes, as the classic grid does.
+    void setDefaultColWidth(int width);
+    void setDefaultRowHeight(int height);
+    int colWidth(int col) const;
+    int rowHeight(int row) const;
+    void setColWidth(int col, int width);
+    void setRowHeight(int row, int height);
+    const std::map<int, int>& individualRowHeights() const { return rowHeights_; }
+    bool colHidden(int col) const { return hiddenCols_.contains(col); }
+    void setColHidden(int col, bool hidden);
+    int hiddenColCount() const { return int(hiddenCols_.size()); }
+
+    QString cell(int col, int row) const { return cells_.cell(col, row); }
+    QStringView cellView(int col, int row) const { return cells_.cellView(col, row); }
+    void setCell(int col, int row, QStringView text) { cells_.setCell(col, row, text); }
+    void setRowCells(int row, int firstCol, const std::vector<QString>& texts) { cells_.setCells(row, firstCol, texts); }
+    // The row's texts, one per column.
+    QStringList rowTexts(int row) const;
+    // The row as one comma-text line, one value per column.
+    QString rowCommaText(int row) const;
+
+    const TCellProperties& properties(int col, int row) const;
+    TCellProperties& editProperties(int col, int row);
+    bool hasProperties(int col, int row) const { return properties_.contains(cellKey(col, row)); }
+    QColor rowColor(int row) const { return rowColors_.value(row); }
+    QColor rowFontColor(int row) const { return rowFontColors_.value(row); }
+    void setRowColor(int row, const QColor& color);
+    void setRowFontColor(int row, const QColor& color);
+
+    // Merged blocks: the anchor cell spans colSpan x rowSpan cells.
+    void mergeCells(int col, int row, int colSpan, int rowSpan);
+    void splitCells(int col, int row);
+    // The block holding the cell (x, y = anchor; width, height = spans), or
+    // an empty rectangle when the cell is not merged.
+    QRect mergedBlock(int col, int row) const;
+    QList<QRect> mergedBlocks() const;
+
+    void addNode(int row, int span);
+    void removeNode(int row);
+    const std::map<int, TOutlineNode>& nodes() const { return nodes_; }
+    // Folds or unfolds a node; true when there is a node on that row.
+    bool setNodeExpanded(int row, bool expanded);
+    // A row folded away under a collapsed node.
+    bool rowFolded(int row) const;
+
+    // Writes 1, 2, 3... into `col` of every row below the fixed rows.
+    void autoNumberCol(int col);
+    // Texts only.
+    void clearCells() { cells_.clearAll(); }
+    // Texts, cell properties, row colours, merges, nodes and pictures.
+    void clearAll();
+    void clearRows(int firstRow, int lastRow);
+
+    void insertRows(int at, int count);
+    void removeRows(int at, int count);
+    void moveRow(int from, int to);
+    void moveColumn(int from, int to);
+
+private:
+    void remapRows(const std::function<int(int)>& newRowOf);
+
+    int colCount_ = 5;
+    int rowCount_ = 5;
+    int fixedCols_ = 1;
+    int fixedRows_ = 1;
+    int defaultColWidth_ = 64;
+    int defaultRowHeight_ = 24;
+    std::map<int, int> colWidths_;
+    std::map<int, int> rowHeights_;
+    QSet<int> hiddenCols_;
+    GridCellStore cells_;
+    QHash<std::uint64_t, TCellProperties> properties_;
+    QHash<int, QColor> rowColors_;
+    QHash<int, QColor> rowFontColors_;
+    QHash<std::uint64_t, QSize> mergeAnchors_;     // anchor -> spans
+    QHash<std::uint64_t, std::uint64_t> mergedInto_; // covered cell -> anchor
+    std::map<int, TOutlineNode> nodes_;
+};
+
+} // namespace platform

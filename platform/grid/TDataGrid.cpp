@@ -1,0 +1,815 @@
+#include "grid/TDataGrid.h"
+
+#include "grid/CellPainter.h"
+#include "grid/GridCellDelegate.h"
+#include "grid/GridCsvReader.h"
+#include "grid/GridHeaderView.h"
+#include "grid/GridModel.h"
+#include "grid/TextWidthMeter.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace platform {
+
+namespace {
+
+// Paints cell (0, 0) on the view's corner button, where the two headers meet.
+class CornerPainter : public QObject {
+public:
+    CornerPainter(TDataGrid& grid, QAbstractButton& corner) : QObject(&grid), grid_(grid), corner_(corner)
+    {
+        corner_.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &corner_ || event->type() != QEvent::Paint)
+            return false;
+        QPainter painter(&corner_);
+        const QRect rect = corner_.rect();
+        const TCellDrawStyle style = grid_.drawStyle(0, 0, false);
+        painter.fillRect(rect, style.background);
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        CellTextLook look;
+        look.font = style.font;
+        look.color = style.fontColor;
+        look.alignment = grid_.textAlignment(0, 0);
+        look.insetX = grid_.XYOffset().x();
+        paintCellText(painter, rect, grid_.Sheet().cellView(0, 0), look);
+        return true;
+    }
+
+private:
+    TDataGrid& grid_;
+    QAbstractButton& corner_;
+};
+
+Qt::Alignment horizontalOf(TAlignment alignment)
+{
+    switch (alignment) {
+    case TAlignment::taCenter: return Qt::AlignHCenter;
+    case TAlignment::taRightJustify: return Qt::AlignRight;
+    case TAlignment::taLeftJustify: break;
+    }
+    return Qt::AlignLeft;
+}
+
+Qt::Alignment verticalOf(TVAlignment alignment)
+{
+    switch (alignment) {
+    case TVAlignment::vtaTop: return Qt::AlignTop;
+    case TVAlignment::vtaBottom: return Qt::AlignBottom;
+    case TVAlignment::vtaCenter: break;
+    }
+    return Qt::AlignVCenter;
+}
+
+} // namespace
+
+TDataGrid::TDataGrid(QWidget* parent)
+    : QTableView(parent),
+      sheet_(std::make_shared<GridSheet>()),
+      pageLayout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter)
+{
+    model_ = new GridModel(*this);
+    hHeader_ = new GridHeaderView(Qt::Horizontal, *this);
+    vHeader_ = new GridHeaderView(Qt::Vertical, *this);
+    setHorizontalHeader(hHeader_);
+    setVerticalHeader(vHeader_);
+    for (QHeaderView* header : {static_cast<QHeaderView*>(hHeader_), static_cast<QHeaderView*>(vHeader_)})
+        header->setMinimumSectionSize(0);
+    setModel(model_);
+    setItemDelegate(new GridCellDelegate(*this));
+    setShowGrid(false);
+    setWordWrap(false);
+    gridFont_ = font();
+    fixedFont_ = font();
+    if (auto* corner = findChild<QAbstractButton*>())
+        new CornerPainter(*this, *corner);
+    connect(hHeader_, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
+        if (!applying_)
+            sheet_->setColWidth(logical + colOffset(), newSize);
+        Q_UNUSED(oldSize);
+    });
+    connect(vHeader_, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (!applying_)
+            sheet_->setRowHeight(logical + rowOffset(), newSize);
+    });
+    connect(hHeader_, &QHeaderView::sectionMoved, this, &TDataGrid::onSectionMoved);
+    refresh();
+}
+
+TDataGrid::~TDataGrid() = default;
+
+void TDataGrid::ShowSheet(std::shared_ptr<GridSheet> sheet)
+{
+    if (!sheet)
+        return;
+    HideCellEdit();
+    sheet_ = std::move(sheet);
+    refresh();
+}
+
+// ---- refreshing the view -----------------------------------------------------
+
+void TDataGrid::refresh()
+{
+    if (updateDepth_ > 0)
+        return;
+    applying_ = true;
+    model_->reset();
+    applySizes();
+    applySpans();
+    applyFolding();
+    applyOptions();
+    applying_ = false;
+    applyStretch();
+    updateGeometries();
+    hHeader_->viewport()->update();
+    vHeader_->viewport()->update();
+    viewport()->update();
+}
+
+void TDataGrid::applySizes()
+{
+    const bool wasApplying = applying_;
+    applying_ = true;
+    hHeader_->setVisible(FixedRows() > 0);
+    vHeader_->setVisible(FixedCols() > 0);
+    hHeader_->setDefaultSectionSize(qMax(1, DefaultColWidth()));
+    vHeader_->setDefaultSectionSize(qMax(1, DefaultRowHeight()));
+    for (int c = colOffset(); c < ColCount(); ++c) {
+        const int section = c - colOffset();
+        hHeader_->setSectionHidden(section, sheet_->colHidden(c));
+        hHeader_->resizeSection(section, sheet_->colWidth(c));
+    }
+    for (const auto& [row, height] : sheet_->individualRowHeights()) {
+        const int section = row - rowOffset();
+        if (section >= 0 && section < model_->rowCount())
+            vHeader_->resizeSection(section, height);
+    }
+    updateGeometries();
+    applying_ = wasApplying;
+}
+
+void TDataGrid::applySpans()
+{
+    clearSpans();
+    for (const QRect& block : sheet_->mergedBlocks()) {
+        const int row = block.y() - rowOffset();
+        const int col = block.x() - colOffset();
+        if (row < 0 || col < 0)
+            continue;
+        setSpan(row, col, block.height(), block.width());
+    }
+}
+
+void TDataGrid::applyFolding()
+{
+    for (const auto& [nodeRow, node] : sheet_->nodes())
+        for (int r = nodeRow + 1; r < nodeRow + node.span && r < RowCount(); ++r)
+            if (r - rowOffset() >= 0)
+                setRowHidden(r - rowOffset(), sheet_->rowFolded(r));
+}
+
+void TDataGrid::applyOptions()
+{
+    const bool rowSelect = options_ & goRowSelect;
+    setSelectionBehavior(rowSelect ? SelectRows : SelectItems);
+    setSelectionMode((options_ & goRangeSelect) ? ExtendedSelection : SingleSelection);
+    const bool editing = (options_ & goEditing) && !rowSelect;
+    setEditTriggers(editing ? (DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked) : NoEditTriggers);
+    hHeader_->setSectionResizeMode((options_ & goColSizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    vHeader_->setSectionResizeMode((options_ & goRowSizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    hHeader_->setSectionsMovable(options_ & goColMoving);
+}
+
+void TDataGrid::applyStretch()
+{
+    if (stretchColumn_ < colOffset() || stretchColumn_ >= ColCount())
+        return;
+    int others = 0;
+    for (int c = colOffset(); c < ColCount(); ++c)
+        if (c != stretchColumn_ && !sheet_->colHidden(c))
+            others += sheet_->colWidth(c);
+    const int free = viewport()->width() - others;
+    if (free > 10 && free != sheet_->colWidth(stretchColumn_)) {
+        sheet_->setColWidth(stretchColumn_, free);
+        applying_ = true;
+        hHeader_->resizeSection(stretchColumn_ - colOffset(), free);
+        applying_ = false;
+    }
+}
+
+void TDataGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    applyStretch();
+}
+
+void TDataGrid::notifyCell(int col, int row)
+{
+    if (updateDepth_ > 0)
+        return;
+    if (row < rowOffset() && col >= colOffset()) {
+        hHeader_->viewport()->update();
+    } else if (col < colOffset() && row >= rowOffset()) {
+        vHeader_->viewport()->update();
+    } else if (row < rowOffset() || col < colOffset()) {
+        if (auto* corner = findChild<QAbstractButton*>())
+            corner->update();
+    } else {
+        model_->cellsChanged(row - rowOffset(), col - colOffset(), row - rowOffset(), col - colOffset());
+    }
+}
+
+void TDataGrid::CellsChanged(int fromCol, int fromRow, int toCol, int toRow)
+{
+    if (updateDepth_ > 0)
+        return;
+    model_->cellsChanged(fromRow - rowOffset(), fromCol - colOffset(), toRow - rowOffset(), toCol - colOffset());
+    hHeader_->viewport()->update();
+    vHeader_->viewport()->update();
+}
+
+void TDataGrid::BeginUpdate() { ++updateDepth_; }
+
+void TDataGrid::EndUpdate()
+{
+    if (updateDepth_ > 0 && --updateDepth_ == 0)
+        refresh();
+}
+
+// ---- size ----------------------------------------------------------------------
+
+void TDataGrid::SetColCount(int count)
+{
+    HideCellEdit();
+    sheet_->setColCount(count);
+    refresh();
+}
+
+void TDataGrid::SetRowCount(int count)
+{
+    HideCellEdit();
+    sheet_->setRowCount(count);
+    maxRowCount_ = qMax(maxRowCount_, RowCount());
+    refresh();
+}
+
+void TDataGrid::SetFixedCols(int count)
+{
+    sheet_->setFixedCols(count);
+    refresh();
+}
+
+void TDataGrid::SetFixedRows(int count)
+{
+    sheet_->setFixedRows(count);
+    refresh();
+}
+
+void TDataGrid::SetDefaultColWidth(int width)
+{
+    sheet_->setDefaultColWidth(width);
+    refresh();
+}
+
+void TDataGrid::SetDefaultRowHeight(int height)
+{
+    sheet_->setDefaultRowHeight(height);
+    refresh();
+}
+
+void TDataGrid::SetColWidths(int col, int width)
+{
+    sheet_->setColWidth(col, width);
+    if (updateDepth_ == 0)
+        applySizes();
+}
+
+void TDataGrid::SetRowHeights(int row, int height)
+{
+    sheet_->setRowHeight(row, height);
+    if (updateDepth_ == 0)
+        applySizes();
+}
+
+void TDataGrid::SetFixedColWidth(int width)
+{
+    for (int c = 0; c < qMax(1, FixedCols()); ++c)
+        sheet_->setColWidth(c, width);
+    if (updateDepth_ == 0)
+        applySizes();
+}
+
+void TDataGrid::SetFixedRowHeight(int height)
+{
+    for (int r = 0; r < qMax(1, FixedRows()); ++r)
+        sheet_->setRowHeight(r, height);
+    if (updateDepth_ == 0)
+        applySizes();
+}
+
+void TDataGrid::SetXYOffset(QPoint offset)
+{
+    xyOffset_ = offset;
+    viewport()->update();
+}
+
+double TDataGrid::DpiScaleFactor() const { return logicalDpiY() / 96.0; }
+
+void TDataGrid::HideColumn(int col)
+{
+    sheet_->setColHidden(col, true);
+    if (updateDepth_ == 0)
+        applySizes();
+}
+
+void TDataGrid::UnHideColumn(int col)
+{
+    sheet_->setColHidden(col, false);
+    if (updateDepth_ == 0)
+        applySizes();
+}
+
+void TDataGrid::SetStretchColumn(int col)
+{
+    stretchColumn_ = col;
+    applyStretch();
+}
+
+void TDataGrid::AutoSizeCol(int col, int padding)
+{
+    if (col < 0 || col >= ColCount() || sheet_->colHidden(col))
+        return;
+    TextWidthMeter fixedMeter(fixedFont_);
+    TextWidthMeter cellMeter(gridFont_);
+    int widest = -1;
+    for (int r = 0; r < RowCount(); ++r) {
+        const QStringView text = sheet_->cellView(col, r);
+        if (text.isEmpty())
+            continue;
+        const QRect block = sheet_->mergedBlock(col, r);
+        if (!block.isEmpty() && block.width() > 1)
+            continue;
+        int width;
+        if (sheet_->hasProperties(col, r) && !sheet_->properties(col, r).isDefault()) {
+            TCellDrawStyle style = drawStyle(col, r, false);
+            width = TextWidthMeter(style.font).width(text);
+        } else {
+            width = (r < FixedRows() || col < FixedCols()) ? fixedMeter.width(text) : cellMeter.width(text);
+        }
+        widest = qMax(widest, width);
+    }
+    if (widest < 0)
+        return; // an empty column keeps its width
+    sheet_->setColWidth(col, widest + 2 * xyOffset_.x() + padding);
+}
+
+void TDataGrid::AutoSizeColumns(bool doFixedCols, int padding)
+{
+    for (int c = doFixedCols ? 0 : FixedCols(); c < ColCount(); ++c)
+        AutoSizeCol(c, padding);
+    if (updateDepth_ == 0)
+        applySizes();
+}
+
+void TDataGrid::AutoNumberCol(int col)
+{
+    sheet_->autoNumberCol(col);
+    if (updateDepth_ == 0)
+        vHeader_->viewport()->update();
+    CellsChanged(col, 0, col, RowCount() - 1);
+}
+
+// ---- texts -------------------------------------------------------------------------
+
+void TDataGrid::SetCells(int col, int row, const QString& text)
+{
+    sheet_->setCell(col, row, text);
+    notifyCell(col, row);
+}
+
+void TDataGrid::Clear()
+{
+    HideCellEdit();
+    sheet_->clearCells();
+    refresh();
+}
+
+void TDataGrid::ClearAll()
+{
+    HideCellEdit();
+    sheet_->clearAll();
+    refresh();
+}
+
+void TDataGrid::ClearRows(int firstRow, int count)
+{
+    sheet_->clearRows(firstRow, firstRow + count - 1);
+    CellsChanged(0, firstRow, ColCount() - 1, firstRow + count - 1);
+}
+
+void TDataGrid::InsertRows(int at, int count)
+{
+    HideCellEdit();
+    sheet_->insertRows(at, count);
+    refresh();
+}
+
+void TDataGrid::RemoveRows(int at, int count)
+{
+    HideCellEdit();
+    sheet_->removeRows(at, count);
+    refresh();
+}
+
+void TDataGrid::MoveRow(int from, int to)
+{
+    HideCellEdit();
+    sheet_->moveRow(from, to);
+    refresh();
+}
+
+// ---- fonts and looks -----------------------------------------------------------------
+
+void TDataGrid::SetFont(const QFont& font)
+{
+    gridFont_ = font;
+    viewport()->update();
+}
+
+void TDataGrid::SetFontName(const QString& name)
+{
+    gridFont_.setFamily(name);
+    fixedFont_.setFamily(name);
+    viewport()->update();
+    hHeader_->viewport()->update();
+    vHeader_->viewport()->update();
+}
+
+void TDataGrid::SetFixedFont(const QFont& font)
+{
+    fixedFont_ = font;
+    hHeader_->viewport()->update();
+    vHeader_->viewport()->update();
+}
+
+void TDataGrid::SetOptions(TGridOptions options)
+{
+    options_ = options;
+    applyOptions();
+    viewport()->update();
+}
+
+void TDataGrid::SetVAlignment(TVAlignment alignment)
+{
+    vAlignment_ = alignment;
+    viewport()->update();
+}
+
+// ---- cell properties ---------------------------------------------------------------------
+
+QString TDataGrid::FontNames(int col, int row) const
+{
+    const QString& name = sheet_->properties(col, row).fontName;
+    return name.isEmpty() ? drawStyle(col, row, false).font.family() : name;
+}
+
+int TDataGrid::FontSizes(int col, int row) const
+{
+    const int size = sheet_->properties(col, row).fontSize;
+    return size > 0 ? size : drawStyle(col, row, false).font.pointSize();
+}
+
+TFontStyles TDataGrid::FontStyles(int col, int row) const { return sheet_->properties(col, row).fontStyle.value_or(0); }
+
+QColor TDataGrid::FontColors(int col, int row) const { return drawStyle(col, row, false).fontColor; }
+
+QColor TDataGrid::Colors(int col, int row) const { return drawStyle(col, row, false).background; }
+
+TAlignment TDataGrid::Alignments(int col, int row) const
+{
+    return sheet_->properties(col, row).alignment.value_or(TAlignment::taLeftJustify);
+}
+
+void TDataGrid::SetFontNames(int col, int row, const QString& name)
+{
+    props(col, row).fontName = name;
+    notifyCell(col, row);
+}
+
+void TDataGrid::SetFontSizes(int col, int row, int points)
+{
+    props(col, row).fontSize = points;
+    notifyCell(col, row);
+}
+
+void TDataGrid::SetFontStyles(int col, int row, TFontStyles styles)
+{
+    props(col, row).fontStyle = styles;
+    notifyCell(col, row);
+}
+
+void TDataGrid::SetFontColors(int col, int row, const QColor& color)
+{
+    props(col, row).fontColor = color;
+    notifyCell(col, row);
+}
+
+void TDataGrid::SetColors(int col, int row, const QColor& color)
+{
+    props(col, row).color = color;
+    notifyCell(col, row);
+}
+
+void TDataGrid::SetAlignments(int col, int row, TAlignment alignment)
+{
+    props(col, row).alignment = alignment;
+    notifyCell(col, row);
+}
+
+void TDataGrid::SetRotated(int col, int row, int angle)
+{
+    props(col, row).rotation = angle;
+    notifyCell(col, row);
+}
+
+void TDataGrid::SetReadOnly(int col, int row, bool readOnly)
+{
+    props(col, row).readOnly = readOnly;
+}
+
+void TDataGrid::AddComment(int col, int row, const QString& comment)
+{
+    props(col, row).comment = comment;
+    notifyCell(col, row);
+}
+
+void TDataGrid::RemoveComment(int col, int row)
+{
+    if (sheet_->hasProperties(col, row)) {
+        props(col, row).comment.clear();
+        notifyCell(col, row);
+    }
+}
+
+TCellPicture& TDataGrid::CreatePicture(int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign,
+                                       TVAlignment vAlign)
+{
+    auto picture = std::make_shared<TCellPicture>();
+    picture->Transparent = transparent;
+    picture->Stretch = stretch;
+    picture->Margin = margin;
+    picture->HAlign = hAlign;
+    picture->VAlign = vAlign;
+    props(col, row).picture = picture;
+    notifyCell(col, row);
+    return *picture;
+}
+
+void TDataGrid::RemovePicture(int col, int row)
+{
+    if (sheet_->hasProperties(col, row)) {
+        props(col, row).picture.reset();
+        notifyCell(col, row);
+    }
+}
+
+void TDataGrid::SetRowColor(int row, const QColor& color)
+{
+    sheet_->setRowColor(row, color);
+    CellsChanged(0, row, ColCount() - 1, row);
+}
+
+void TDataGrid::SetRowFontColor(int row, const QColor& color)
+{
+    sheet_->setRowFontColor(row, color);
+    CellsChanged(0, row, ColCount() - 1, row);
+}
+
+void TDataGrid::MergeCells(int col, int row, int colSpan, int rowSpan)
+{
+    sheet_->mergeCells(col, row, colSpan, rowSpan);
+    if (updateDepth_ == 0)
+        applySpans();
+}
+
+void TDataGrid::SplitCells(int col, int row)
+{
+    sheet_->splitCells(col, row);
+    if (updateDepth_ == 0)
+        applySpans();
+}
+
+void TDataGrid::AddNode(int row, int span)
+{
+    sheet_->addNode(row, span);
+    if (updateDepth_ == 0)
+        vHeader_->viewport()->update();
+}
+
+void TDataGrid::RemoveNode(int row)
+{
+    ExpandNode(row);
+    sheet_->removeNode(row);
+}
+
+void TDataGrid::ExpandNode(int row)
+{
+    if (sheet_->setNodeExpanded(row, true) && updateDepth_ == 0) {
+        applyFolding();
+        vHeader_->viewport()->update();
+    }
+}
+
+void TDataGrid::ContractNode(int row)
+{
+    if (sheet_->setNodeExpanded(row, false) && updateDepth_ == 0) {
+        applyFolding();
+        vHeader_->viewport()->update();
+    }
+}
+
+void TDataGrid::toggleNode(int row)
+{
+    auto it = sheet_->nodes().find(row);
+    if (it == sheet_->nodes().end())
+        return;
+    if (it->second.expanded)
+        ContractNode(row);
+    else
+        ExpandNode(row);
+}
+
+// ---- drawing helpers -----------------------------------------------------------------------
+
+TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
+{
+    const bool fixed = col < FixedCols() || row < FixedRows();
+    TCellDrawStyle style;
+    style.background = fixed ? palette().color(QPalette::Button) : QColor(Qt::white);
+    style.fontColor = Qt::black;
+    style.font = fixed ? fixedFont_ : gridFont_;
+    if (!fixed) {
+        if (QColor c = sheet_->rowColor(row); c.isValid())
+            style.background = c;
+        if (QColor c = sheet_->rowFontColor(row); c.isValid())
+            style.fontColor = c;
+    }
+    const TCellProperties& p = sheet_->properties(col, row);
+    if (p.color.isValid())
+        style.background = p.color;
+    if (p.fontColor.isValid())
+        style.fontColor = p.fontColor;
+    if (!p.fontName.isEmpty())
+        style.font.setFamily(p.fontName);
+    if (p.fontSize > 0)
+        style.font.setPointSize(p.fontSize);
+    if (p.fontStyle) {
+        const TFontStyles s = *p.fontStyle;
+        style.font.setBold(s & fsBold);
+        style.font.setItalic(s & fsItalic);
+        style.font.setUnderline(s & fsUnderline);
+        style.font.setStrikeOut(s & fsStrikeOut);
+    }
+    if (OnGetCellColor)
+        OnGetCellColor(row, col, style);
+    if (selected && !fixed) {
+        style.background = palette().color(QPalette::Highlight);
+        style.fontColor = palette().color(QPalette::HighlightedText);
+    }
+    return style;
+}
+
+Qt::Alignment TDataGrid::textAlignment(int col, int row) const
+{
+    return horizontalOf(Alignments(col, row)) | verticalOf(vAlignment_);
+}
+
+bool TDataGrid::cellEditable(int col, int row) const
+{
+    if (!(options_ & goEditing) || (options_ & goRowSelect))
+        return false;
+    if (col < FixedCols() || row < FixedRows() || ReadOnly(col, row))
+        return false;
+    bool canEdit = true;
+    if (OnCanEditCell)
+        OnCanEditCell(row, col, canEdit);
+    return canEdit;
+}
+
+void TDataGrid::cellEdited(int col, int row, const QString& text)
+{
+    if (sheet_->cellView(col, row) == text)
+        return;
+    sheet_->setCell(col, row, text);
+    notifyCell(col, row);
+    if (OnCellsChanged)
+        OnCellsChanged(col, row);
+}
+
+bool TDataGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (!index.isValid()) {
+            QToolTip::hideText();
+            return true;
+        }
+        const int col = model_->gridCol(index);
+        const int row = model_->gridRow(index);
+        QString title;
+        QString hint = CellComment(col, row);
+        if (OnGridHint)
+            OnGridHint(row, col, title, hint);
+        if (title.isEmpty() && hint.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            const QString text = title.isEmpty() ? hint : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), hint.toHtmlEscaped());
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        }
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void TDataGrid::onSectionMoved(int logical, int oldVisual, int newVisual)
+{
+    if (applying_)
+        return;
+    Q_UNUSED(logical);
+    // Moving a column moves its data; the header goes back to its natural order.
+    applying_ = true;
+    hHeader_->moveSection(newVisual, oldVisual);
+    applying_ = false;
+    sheet_->moveColumn(oldVisual + colOffset(), newVisual + colOffset());
+    refresh();
+}
+
+// ---- selection and editing -------------------------------------------------------------------
+
+int TDataGrid::Col() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? model_->gridCol(index) : FixedCols();
+}
+
+int TDataGrid::Row() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? model_->gridRow(index) : FixedRows();
+}
+
+void TDataGrid::FocusCell(int col, int row)
+{
+    const QModelIndex index = model_->index(row - rowOffset(), col - colOffset());
+    if (index.isValid())
+        setCurrentIndex(index);
+}
+
+bool TDataGrid::IsEditing() const { return state() == EditingState; }
+
+void TDataGrid::HideCellEdit()
+{
+    if (state() != EditingState)
+        return;
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLineEdit*>(editor) || qobject_cast<QComboBox*>(editor)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+// ---- delimited text ----------------------------------------------------------------------------
+
+void TDataGrid::LoadFromCSV(const QString& fileName, int maxRows, int ignoreRows)
+{
+    HideCellEdit();
+    BeginUpdate();
+    try {
+        CsvTarget target{*sheet_, fixedFooters_, OnLoadCell};
+        loadCsvFile(target, csv_, fileName, maxRows, ignoreRows);
+    } catch (...) {
+        maxRowCount_ = qMax(maxRowCount_, RowCount());
+        EndUpdate();
+        throw;
+    }
+    maxRowCount_ = RowCount();
+    EndUpdate();
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QStringView>
+#include <vector>
+
+namespace platform {
+
+// Measures the widths of many cell texts in one font quickly: simple scripts
+// are summed from a table of character advances; HTML, complex scripts and
+// surrogates go through the full text layout. Multi-line texts give the width
+// of their widest line.
+class TextWidthMeter {
+public:
+    explicit TextWidthMeter(const QFont& font);
+    int width(QStringView text);
+
+private:
+    int lineWidth(QStringView line);
+    double advance(char16_t c);
+
+    QFont font_;
+    QFontMetricsF metrics_;
+    std::vector<double> advances_; // -1 until measured
+};
+
+} // namespace platform

@@ -1,0 +1,142 @@
+#include "grid/TDataGrid.h"
+
+#include <QHeaderView>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(DataGrid, FixedRowAndColumnAreCellsShownInTheHeaders)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(6);
+    grid.SetCells(1, 0, QStringLiteral("<p align=\"center\">A</p>"));
+    grid.SetCells(0, 2, QStringLiteral("2"));
+    grid.SetCells(1, 1, QStringLiteral("value"));
+    QAbstractItemModel* model = grid.model();
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), grid.Cells(1, 0));
+    EXPECT_EQ(model->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), u"2");
+    EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"value");
+}
+
+TEST(DataGrid, EditingFollowsOptionsReadOnlyCellsAndTheCanEditEvent)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(4);
+    QAbstractItemModel* model = grid.model();
+    const QModelIndex cell = model->index(0, 1); // grid cell (2, 1)
+    EXPECT_FALSE(model->flags(cell) & Qt::ItemIsEditable);
+    grid.SetOptions(grid.Options() | goEditing);
+    EXPECT_TRUE(model->flags(cell) & Qt::ItemIsEditable);
+    grid.SetReadOnly(2, 1, true);
+    EXPECT_FALSE(model->flags(cell) & Qt::ItemIsEditable);
+    grid.SetReadOnly(2, 1, false);
+    grid.OnCanEditCell = [](int, int col, bool& canEdit) { canEdit = col == 3; };
+    EXPECT_FALSE(model->flags(cell) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+    grid.SetOptions(grid.Options() | goRowSelect);
+    EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+}
+
+TEST(DataGrid, AnEditSetsTheCellAndRaisesCellsChanged)
+{
+    TDataGrid grid;
+    grid.SetOptions(goEditing);
+    int changes = 0;
+    grid.OnCellsChanged = [&](int col, int row) {
+        EXPECT_EQ(col, 1);
+        EXPECT_EQ(row, 2);
+        ++changes;
+    };
+    grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("typed"), Qt::EditRole);
+    EXPECT_EQ(grid.Cells(1, 2), u"typed");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(DataGrid, CellPropertiesReadBackAndClearAllRemovesThem)
+{
+    TDataGrid grid;
+    grid.SetFontColors(1, 1, Qt::red);
+    grid.SetColors(1, 1, Qt::yellow);
+    grid.SetFontStyles(1, 1, fsBold | fsItalic);
+    grid.SetFontSizes(1, 1, 14);
+    grid.SetFontNames(1, 1, QStringLiteral("Courier"));
+    grid.SetAlignments(1, 1, TAlignment::taRightJustify);
+    grid.SetRotated(1, 1, -45);
+    grid.AddComment(1, 1, QStringLiteral("checked"));
+    grid.MergeCells(1, 1, 2, 2);
+    TCellPicture& picture = grid.CreatePicture(2, 3, false, false, 0, TAlignment::taLeftJustify, TVAlignment::vtaTop);
+    picture.Picture = QImage(4, 4, QImage::Format_RGB32);
+    grid.AddNode(2, 3);
+    grid.SetCells(1, 1, QStringLiteral("x"));
+
+    EXPECT_EQ(grid.FontColors(1, 1), QColor(Qt::red));
+    EXPECT_EQ(grid.Colors(1, 1), QColor(Qt::yellow));
+    EXPECT_EQ(grid.FontStyles(1, 1), TFontStyles(fsBold | fsItalic));
+    EXPECT_EQ(grid.FontSizes(1, 1), 14);
+    EXPECT_EQ(grid.FontNames(1, 1), u"Courier");
+    EXPECT_EQ(grid.Alignments(1, 1), TAlignment::taRightJustify);
+    EXPECT_EQ(grid.Rotated(1, 1), -45);
+    EXPECT_TRUE(grid.HasComment(1, 1));
+    EXPECT_TRUE(grid.IsMergedCell(2, 2));
+    EXPECT_EQ(grid.rowSpan(0, 0), 2);
+    ASSERT_NE(grid.CellPicture(2, 3), nullptr);
+    EXPECT_TRUE(grid.IsNode(2));
+
+    grid.ClearAll();
+    EXPECT_EQ(grid.Cells(1, 1), u"");
+    EXPECT_FALSE(grid.HasComment(1, 1));
+    EXPECT_FALSE(grid.IsMergedCell(2, 2));
+    EXPECT_EQ(grid.CellPicture(2, 3), nullptr);
+    EXPECT_FALSE(grid.IsNode(2));
+    EXPECT_EQ(grid.Alignments(1, 1), TAlignment::taLeftJustify);
+}
+
+TEST(DataGrid, AutoSizeFitsTheWidestTextAndKeepsEmptyColumns)
+{
+    TDataGrid grid;
+    grid.SetColCount(3);
+    grid.SetDefaultColWidth(64);
+    grid.SetCells(1, 1, QStringLiteral("short"));
+    grid.SetCells(1, 2, QStringLiteral("a much longer text in here"));
+    grid.SetCells(0, 1, QStringLiteral("1"));
+    grid.AutoSizeColumns(true);
+    const QFontMetrics metrics(grid.Font());
+    EXPECT_GE(grid.ColWidths(1), metrics.horizontalAdvance(QStringLiteral("a much longer text in here")));
+    EXPECT_LE(grid.ColWidths(1), metrics.horizontalAdvance(QStringLiteral("a much longer text in here")) + 2 * grid.XYOffset().x() + 2);
+    EXPECT_LT(grid.ColWidths(0), 30);
+    EXPECT_EQ(grid.ColWidths(2), 64);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), grid.ColWidths(1));
+}
+
+TEST(DataGrid, RowSizesAndHiddenColumnsReachTheView)
+{
+    TDataGrid grid;
+    grid.SetColCount(6);
+    grid.SetRowCount(6);
+    grid.SetDefaultRowHeight(20);
+    grid.SetRowHeights(3, 33);
+    grid.HideColumn(2);
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(2), 33);
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), 20);
+    EXPECT_TRUE(grid.horizontalHeader()->isSectionHidden(1));
+    grid.UnHideColumn(2);
+    EXPECT_FALSE(grid.horizontalHeader()->isSectionHidden(1));
+}
+
+TEST(DataGrid, ContractingANodeHidesItsRows)
+{
+    TDataGrid grid;
+    grid.SetRowCount(10);
+    grid.AddNode(2, 4);
+    grid.ContractNode(2);
+    EXPECT_FALSE(grid.isRowHidden(2 - 1));
+    EXPECT_TRUE(grid.isRowHidden(3 - 1));
+    EXPECT_TRUE(grid.isRowHidden(5 - 1));
+    EXPECT_FALSE(grid.isRowHidden(6 - 1));
+    grid.ExpandNode(2);
+    EXPECT_FALSE(grid.isRowHidden(3 - 1));
+}

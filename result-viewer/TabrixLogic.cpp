@@ -1,0 +1,72 @@
+#include "TabrixLogic.h"
+
+#include "core/ProgramFolder.h"
+
+#include <QFileInfo>
+
+namespace tabrix {
+
+int FileKindOfExtension(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
+    if (extension == u".dde")
+        return 1;
+    if (extension == u".csv")
+        return 2;
+    if (extension == u".xls")
+        return 3;
+    return 0;
+}
+
+QString SpreadsheetColumnName(int column)
+{
+    // Bijective base 26: beyond ZZ the names go on with three letters.
+    QString name;
+    for (int n = column; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+QString ColumnHeaderCell(int column)
+{
+    return QStringLiteral("<p align=\"center\">") + SpreadsheetColumnName(column) + QStringLiteral("</p>");
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    CommandLine line;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const QString word = argument.toLower();
+        if (word == u"open")
+            ++line.beeps;
+        else if (word == u"exit")
+            line.exit = true;
+        else if (platform::isDriveLetterPath(argument))
+            line.fileToOpen = argument;
+    }
+    return line;
+}
+
+QStringList HandedOverPaths(const QString& text)
+{
+    QStringList paths;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\n' && text[i] != u'\r')
+            continue;
+        if (i == text.size() && start == i)
+            break; // a final line break adds no empty line
+        const QString line = text.mid(start, i - start);
+        if (line.size() >= 4 && (platform::isDriveLetterPath(line) || platform::isUncPath(line)))
+            paths << line;
+        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return paths;
+}
+
+} // namespace tabrix

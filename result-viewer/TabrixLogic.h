@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The viewer's decisions that need no window.
+namespace tabrix {
+
+// 1 for ".dde", 2 for ".csv", 3 for ".xls", 0 otherwise; the extension is
+// compared without regard to case.
+int FileKindOfExtension(const QString& fileName);
+
+// The spreadsheet name of column i (1 is A, 26 Z, 27 AA, 702 ZZ, 703 AAA).
+QString SpreadsheetColumnName(int column);
+
+// The letter header a fixed-row cell gets: <p align="center">A</p>.
+QString ColumnHeaderCell(int column);
+
+// What the first instance takes from its command line.
+struct CommandLine {
+    QString fileToOpen; // the last argument that is a drive-letter path
+    int beeps = 0;      // one per "open"
+    bool exit = false;  // "exit" anywhere
+};
+CommandLine ParseCommandLine(const QStringList& arguments); // arguments[0] is the program
+
+// The paths in a handed-over text: its lines that have at least 4 characters
+// and are a drive-letter path or a UNC path, in order.
+QStringList HandedOverPaths(const QString& text);
+
+} // namespace tabrix

@@ -1,0 +1,479 @@
+#include "UnitTabrix.h"
+
+#include "TabrixLogic.h"
+#include "ToolPanelTab.h"
+#include "UnitPrintSetup.h"
+#include "asprev.h"
+
+#include "core/Exception.h"
+#include "core/IniFile.h"
+#include "core/PumpingWait.h"
+#include "grid/TDataGrid.h"
+#include "grid/TGridWorkbook.h"
+#include "instance/SingleInstance.h"
+#include "ui/DefaultHandler.h"
+#include "ui/DialogService.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace tabrix {
+
+using platform::runGuarded;
+
+const QString TfrmTabrix::OpenFilter =
+    QStringLiteral("DDE Files (*.dde);;CSV Files (*.csv);;Excel Files (*.xls);;All Files (*)");
+const QString TfrmTabrix::SaveAsFilter = QStringLiteral("Excel Files (*.xls)");
+
+namespace {
+
+const QString kSidePanelSettings = QStringLiteral("Config.ini");
+
+// When SUITE_TRACE_FILE names a file, the viewer notes there what it opened
+// and received, one line each, so that a test or a demonstration driving the
+// program from outside can follow it.
+void trace(const QString& line)
+{
+    const QString path = qEnvironmentVariable("SUITE_TRACE_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write((line + u'\n').toUtf8());
+}
+
+// The standard file-open dialog with the viewer's filters; the filter index
+// counts from 1 and is kept between calls.
+bool showOpenDialog(QWidget* parent, const QString& initialDir, QString& fileName, int& filterIndex)
+{
+    QFileDialog dialog(parent, QStringLiteral("Open"), initialDir);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = TfrmTabrix::OpenFilter.split(QStringLiteral(";;"));
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(filterIndex - 1, filters.front()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().front();
+    filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+}
+
+bool showPrintDialog(QWidget* parent, QPrinter& printer, int& fromPage, int& toPage, int maxPage)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, maxPage);
+    dialog.setFromTo(fromPage, toPage);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (printer.printRange() == QPrinter::PageRange) {
+        fromPage = printer.fromPage();
+        toPage = printer.toPage();
+    }
+    return true;
+}
+
+} // namespace
+
+TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmTabrix"));
+    setWindowTitle(QStringLiteral("DDE, CSV and XLS File Viewer"));
+    resize(863, 630);
+    buildWidgets();
+    buildMenus();
+    openDialog = [this](QString& fileName, int& filterIndex) {
+        return showOpenDialog(this, openInitialDir, fileName, filterIndex);
+    };
+    printDialog = [this](QPrinter& p, int& fromPage, int& toPage, int maxPage) {
+        return showPrintDialog(this, p, fromPage, toPage, maxPage);
+    };
+    FormCreate(start);
+    if (!start.handOverSocketPath.isEmpty())
+        handOver_ = std::make_unique<platform::HandOverServer>(
+            start.handOverSocketPath, [this](const QString& text) { ReceiveHandedOverFiles(text); });
+}
+
+TfrmTabrix::~TfrmTabrix() = default;
+
+void TfrmTabrix::buildWidgets()
+{
+    GridWorkbook1 = new platform::TGridWorkbook(this);
+    GridWorkbook1->setObjectName(QStringLiteral("GridWorkbook1"));
+    GridWorkbook1->SetDefaultColCount(11);
+    GridWorkbook1->SetDefaultRowCount(37);
+    WorkBookGrid8 = GridWorkbook1->Grid();
+    WorkBookGrid8->setObjectName(QStringLiteral("WorkBookGrid8"));
+    WorkBookGrid8->BeginUpdate();
+    WorkBookGrid8->SetColCount(11);
+    WorkBookGrid8->SetRowCount(37);
+    WorkBookGrid8->SetDefaultColWidth(65);
+    WorkBookGrid8->SetDefaultRowHeight(20);
+    WorkBookGrid8->SetFixedColWidth(25);
+    WorkBookGrid8->SetFixedRowHeight(20);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    WorkBookGrid8->SetFont(font);
+    WorkBookGrid8->SetFixedFont(font);
+    WorkBookGrid8->SetOptions(platform::goFixedVertLine | platform::goFixedHorzLine | platform::goVertLine
+                              | platform::goHorzLine | platform::goRangeSelect | platform::goColSizing
+                              | platform::goColMoving | platform::goEditing);
+    WorkBookGrid8->SetFloatFormat(QStringLiteral("%.2f"));
+    WorkBookGrid8->EndUpdate();
+    SetDesignPrintSettings(WorkBookGrid8->PrintSettings());
+    WorkBookGrid8->OnPrintStart = [this](int& fromPage, int& toPage) { GridPrintStart(fromPage, toPage); };
+    WorkBookGrid8->OnPrintPage = [this](platform::TGridPrintCanvas& canvas, const platform::TPrintPageInfo& page) {
+        if (page.FirstCol == 0)
+            GridPrintPage(canvas, page.FirstCol, page.ColumnOffset(0), page.PageWidth, page.HeaderSize);
+    };
+    GridWorkbook1->OnSheetChange = [this](int) { runGuarded([this] { SetColumnHeaders(); }); };
+
+    SidePanelTab = new TToolPanelTab(QStringLiteral("SidePanelTab"), this);
+    FileListBox1 = new QListView;
+    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    fileListModel = new QFileSystemModel(this);
+    fileListModel->setFilter(QDir::Files);
+    fileListModel->setNameFilters({QStringLiteral("*.dde"), QStringLiteral("*.csv"), QStringLiteral("*.xls"),
+                                   QStringLiteral("*.mrg")});
+    fileListModel->setNameFilterDisables(false);
+    FileListBox1->setModel(fileListModel);
+    SidePanelTab->AddPanel(QStringLiteral("Files"), FileListBox1, 107);
+    SidePanelTab->OnPanelResize = [this](int index) {
+        if (index == 0)
+            w = FileListBox1->width();
+    };
+    connect(FileListBox1, &QListView::doubleClicked, this, &TfrmTabrix::FileListDblClick);
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(SidePanelTab);
+    splitter->addWidget(GridWorkbook1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({107, 756});
+    setCentralWidget(splitter);
+}
+
+void TfrmTabrix::buildMenus()
+{
+    auto guarded = [this](void (TfrmTabrix::*handler)()) {
+        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("&Open..."), this, guarded(&TfrmTabrix::FileOpen1Accept));
+    open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    file->addAction(QStringLiteral("&Close"), this, guarded(&TfrmTabrix::FileClose));
+    file->addSeparator();
+    QAction* setup = file->addAction(QStringLiteral("Print Setup"), this, guarded(&TfrmTabrix::PrintSetupClick));
+    QAction* preview = file->addAction(QStringLiteral("Print Preview"), this, guarded(&TfrmTabrix::PrintPreviewClick));
+    QAction* print = file->addAction(QStringLiteral("&Print..."), this, guarded(&TfrmTabrix::PrintClick));
+    file->addSeparator();
+    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
+    insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
+
+    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    SidePanelAction = ViewMenu->addAction(QStringLiteral("Side Panel"));
+    SidePanelAction->setCheckable(true);
+    connect(SidePanelAction, &QAction::triggered, this, guarded(&TfrmTabrix::SidePanelClick));
+    connect(ViewMenu, &QMenu::aboutToShow, this, [this] { SidePanelAction->setChecked(!SidePanelTab->PanelHidden(0)); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Help ..."));
+    help->addAction(QStringLiteral("Web Site"));
+    help->addSeparator();
+    help->addAction(QStringLiteral("&About"), this, &TfrmTabrix::AboutClick);
+
+    QToolBar* fileBar = addToolBar(QStringLiteral("File && Edit"));
+    fileBar->setObjectName(QStringLiteral("FileEditBar"));
+    fileBar->addAction(open);
+    fileBar->addAction(print);
+    fileBar->addAction(preview);
+    fileBar->addAction(setup);
+
+    QToolBar* fontBar = addToolBar(QStringLiteral("Font"));
+    fontBar->setObjectName(QStringLiteral("FontBar"));
+    FontPopupMenu1 = new QMenu(this);
+    for (const char* name : {"Arial", "Courier", "System", "Tahoma", "Times New Roman", "Verdana"}) {
+        const QString caption = QString::fromLatin1(name);
+        FontPopupMenu1->addAction(caption, this, [this, caption] { FontItemClick(caption); });
+    }
+    ToolBarButton15 = new QToolButton(this);
+    ToolBarButton15->setObjectName(QStringLiteral("ToolBarButton15"));
+    ToolBarButton15->setText(QStringLiteral("Arial"));
+    ToolBarButton15->setMenu(FontPopupMenu1);
+    ToolBarButton15->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(ToolBarButton15, &QToolButton::clicked, this, &TfrmTabrix::FontButtonClick);
+    fontBar->addWidget(ToolBarButton15);
+}
+
+// ---- creation and first show ---------------------------------------------------
+
+void TfrmTabrix::FormCreate(const TabrixStart& start)
+{
+    exePath = start.exePath;
+    if (!exePath.isEmpty() && !exePath.endsWith(u'/'))
+        exePath += u'/';
+    fileToOpen.clear();
+    PrintOptions = TPrintOptions();
+
+    const QString results = exePath + QStringLiteral("Results/DDE");
+    const QString listFolder = QFileInfo(results).isDir() ? results : QDir::currentPath();
+    if (QFileInfo(results).isDir())
+        openInitialDir = results;
+    fileListModel->setRootPath(listFolder);
+    FileListBox1->setRootIndex(fileListModel->index(listFolder));
+
+    const CommandLine line = ParseCommandLine(start.arguments);
+    for (int i = 0; i < line.beeps; ++i)
+        platform::DialogService::current().beep();
+    if (line.exit)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    fileToOpen = line.fileToOpen;
+
+    setUpSidePanel();
+}
+
+void TfrmTabrix::setUpSidePanel()
+{
+    const QString settings = exePath + kSidePanelSettings;
+    if (!QFileInfo::exists(settings) || !platform::IniFile::load(settings).hasSection(SidePanelTab->panelsSection())) {
+        SidePanelTab->SetPanelHidden(0, false);
+        SidePanelTab->SetLocked(true);
+        SidePanelTab->SetAutoLoad(false);
+    }
+    SidePanelTab->SetSettingsFile(settings);
+    SidePanelTab->Loaded();
+}
+
+void TfrmTabrix::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    runGuarded([this] { FormShow(); });
+}
+
+void TfrmTabrix::FormShow()
+{
+    WorkBookGrid8->CsvOptions().SaveFixedCells = false;
+    WorkBookGrid8->SetFixedColWidth(25);
+    SetColumnHeaders();
+    // The width is taken before the file opens, so a failing open keeps it.
+    w = SidePanelTab->OpenWidth(0);
+    if (!fileToOpen.isEmpty())
+        OpenResultFile(fileToOpen);
+}
+
+void TfrmTabrix::closeEvent(QCloseEvent* event)
+{
+    if (SidePanelTab->Locked() && w > 0)
+        SidePanelTab->SetOpenWidth(0, w);
+    SidePanelTab->SaveState();
+    QMainWindow::closeEvent(event);
+}
+
+// ---- opening files ---------------------------------------------------------------
+
+bool TfrmTabrix::sheetHoldsData(bool orEqual) const
+{
+    const qsizetype length = WorkBookGrid8->RowCommaText(1).size();
+    return orEqual ? length >= WorkBookGrid8->ColCount() : length > WorkBookGrid8->ColCount();
+}
+
+void TfrmTabrix::OpenResultFile(const QString& FileName)
+{
+    if (sheetHoldsData(false))
+        InsertWorksheetClick();
+    platform::TDataGrid& grid = *WorkBookGrid8;
+    if (FileKindOfExtension(FileName) == 3) {
+        if (!xlsImport)
+            throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
+        xlsImport(grid, FileName);
+    } else {
+        grid.LoadFromCSV(FileName, -1, -1);
+    }
+
+    grid.BeginUpdate();
+    if (openFilterIndex == 1) {
+        grid.MoveRow(1, 0);
+        grid.RemoveRows(1, 1);
+        grid.SetCells(0, 0, QString());
+    } else {
+        for (int i = 1; i < grid.ColCount(); ++i)
+            grid.SetCells(i, 0, ColumnHeaderCell(i));
+    }
+    GridWorkbook1->SetSheetName(GridWorkbook1->ActiveSheet(), QFileInfo(FileName).fileName());
+    grid.AutoNumberCol(0);
+    grid.AutoSizeColumns(true, 0);
+    grid.EndUpdate();
+    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(GridWorkbook1->ActiveSheet() + 1));
+}
+
+void TfrmTabrix::SetColumnHeaders()
+{
+    if (sheetHoldsData(true))
+        return;
+    platform::TDataGrid& grid = *WorkBookGrid8;
+    grid.BeginUpdate();
+    grid.AutoNumberCol(0);
+    for (int i = 1; i < grid.ColCount(); ++i)
+        grid.SetCells(i, 0, ColumnHeaderCell(i));
+    grid.SetFixedColWidth(25);
+    grid.EndUpdate();
+}
+
+void TfrmTabrix::ReceiveHandedOverFiles(const QString& text)
+{
+    trace(QStringLiteral("received \"%1\"").arg(text));
+    // A failing file ends the hand-over: the later paths are not opened.
+    runGuarded([&] {
+        for (const QString& path : HandedOverPaths(text))
+            OpenResultFile(path);
+    });
+    bringToFront();
+}
+
+void TfrmTabrix::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmTabrix::FileListDblClick(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QString path = fileListModel->filePath(index);
+    runGuarded([&] { OpenResultFile(path); });
+}
+
+// ---- menu commands -------------------------------------------------------------------
+
+void TfrmTabrix::FileOpen1Accept()
+{
+    QString fileName;
+    int filterIndex = openFilterIndex;
+    if (!openDialog || !openDialog(fileName, filterIndex))
+        return;
+    openFilterIndex = filterIndex;
+    OpenResultFile(fileName);
+}
+
+void TfrmTabrix::FileClose()
+{
+    if (GridWorkbook1->SheetCount() > 1)
+        GridWorkbook1->RemoveSheet(GridWorkbook1->ActiveSheet());
+}
+
+void TfrmTabrix::InsertWorksheetClick()
+{
+    const int index = GridWorkbook1->AddSheet(QStringLiteral("Sheet") + QString::number(GridWorkbook1->SheetCount() + 1));
+    GridWorkbook1->SetActiveSheet(index);
+}
+
+void TfrmTabrix::SidePanelClick()
+{
+    if (SidePanelAction->isChecked()) {
+        SidePanelTab->SetPanelHidden(0, false);
+    } else {
+        SidePanelTab->SetLocked(false);
+        platform::pumpingWait(500);
+        SidePanelTab->SetPanelHidden(0, true);
+    }
+}
+
+void TfrmTabrix::AboutClick()
+{
+    // The standard about box: not modal, so nothing waits on it.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Tabrix"), QStringLiteral("Tabrix Version 1.00"),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("StShellAbout1"));
+    box->setIconPixmap(windowIcon().pixmap(48, 48));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TfrmTabrix::FontItemClick(const QString& caption)
+{
+    const QString name = QString(caption).remove(u'&');
+    WorkBookGrid8->SetFontName(name);
+    ToolBarButton15->setText(name);
+}
+
+void TfrmTabrix::FontButtonClick() { WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&')); }
+
+// ---- printing ----------------------------------------------------------------------
+
+void TfrmTabrix::ApplyPrintOptions()
+{
+    tabrix::ApplyPrintOptions(PrintOptions, GridWorkbook1->SheetName(GridWorkbook1->ActiveSheet()),
+                              WorkBookGrid8->PrintSettings());
+}
+
+void TfrmTabrix::PrintSetupClick() { TfrmPrintSetup::Execute(this, PrintOptions); }
+
+void TfrmTabrix::PrintClick()
+{
+    ApplyPrintOptions();
+    WorkBookGrid8->Print(printer);
+}
+
+void TfrmTabrix::PrintPreviewClick()
+{
+    ApplyPrintOptions();
+    WorkBookGrid8->SetPrinterPageLayout(printer.pageLayout());
+    WorkBookGrid8->SetPreviewPage(1);
+    std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(this, *WorkBookGrid8));
+    preview->exec();
+}
+
+void TfrmTabrix::GridPrintStart(int& fromPage, int& toPage)
+{
+    const int last = toPage;
+    fromPage = 1;
+    if (!printDialog || !printDialog(printer, fromPage, toPage, last)) {
+        fromPage = 0;
+        toPage = 0;
+    }
+}
+
+void TfrmTabrix::GridPrintPage(platform::TGridPrintCanvas& canvas, int, int colOffset, int pageWidth, int headerSize)
+{
+    const QFont saved = canvas.Font();
+    const QColor savedColor = canvas.PenColor();
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSize(12);
+    canvas.SetFont(font);
+    canvas.SetPenColor(Qt::red);
+    const int x0 = colOffset;
+    canvas.MoveTo(x0, -5);
+    canvas.LineTo(x0 + pageWidth, -5);
+    canvas.LineTo(x0 + pageWidth, 5 - headerSize);
+    canvas.LineTo(x0, 5 - headerSize);
+    canvas.LineTo(x0, -5);
+    canvas.TextOut(x0 + (pageWidth - canvas.TextWidth(PrintOptions.myowntitle)) / 2, -10, PrintOptions.myowntitle);
+    canvas.SetFont(saved);
+    canvas.SetPenColor(savedColor);
+}
+
+} // namespace tabrix

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "PrintOptions.h"
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFileSystemModel;
+class QListView;
+class QMenu;
+class QSplitter;
+class QToolButton;
+
+namespace platform {
+class HandOverServer;
+class TDataGrid;
+class TGridWorkbook;
+class TGridPrintCanvas;
+} // namespace platform
+
+namespace tabrix {
+
+class TToolPanelTab;
+
+// How the window starts: the command line, the program folder, and whether
+// it takes hand-overs from later starts (the program does; tests need not).
+struct TabrixStart {
+    QStringList arguments;
+    QString exePath;            // with a trailing '/'
+    QString handOverSocketPath; // empty: no hand-over receiver
+};
+
+// The result file viewer's main window.
+class TfrmTabrix : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmTabrix(const TabrixStart& start, QWidget* parent = nullptr);
+    ~TfrmTabrix() override;
+
+    // Opens one file into the workbook: into the active sheet, or into a new
+    // one when the active sheet holds data.
+    void OpenResultFile(const QString& FileName);
+    // Letter headers and row numbers for an empty sheet.
+    void SetColumnHeaders();
+    // Opens each path of a text handed over by a later start.
+    void ReceiveHandedOverFiles(const QString& text);
+    void ApplyPrintOptions();
+
+    // Menu commands.
+    void FileOpen1Accept();
+    void FileClose();
+    void PrintSetupClick();
+    void PrintPreviewClick();
+    void PrintClick();
+    void InsertWorksheetClick();
+    void SidePanelClick();
+    void AboutClick();
+    void FontItemClick(const QString& caption);
+    void FontButtonClick();
+
+    platform::TGridWorkbook* GridWorkbook1 = nullptr;
+    platform::TDataGrid* WorkBookGrid8 = nullptr;
+    TToolPanelTab* SidePanelTab = nullptr;
+    QListView* FileListBox1 = nullptr;
+    QFileSystemModel* fileListModel = nullptr;
+    QToolButton* ToolBarButton15 = nullptr;
+    QMenu* FontPopupMenu1 = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QAction* SidePanelAction = nullptr;
+
+    TPrintOptions PrintOptions;
+    QString fileToOpen;
+    int w = 0;
+    QString exePath;
+    // The open dialog's filter index (1 "DDE Files" at start).
+    int openFilterIndex = 1;
+    QString openInitialDir;
+    QPrinter printer{QPrinter::HighResolution};
+
+    // Dialogs a test replaces: the open dialog (false: cancelled) and the
+    // print dialog for the page range (false: cancelled).
+    std::function<bool(QString& fileName, int& filterIndex)> openDialog;
+    std::function<bool(QPrinter& printer, int& fromPage, int& toPage, int maxPage)> printDialog;
+    // Imports an Excel workbook into the grid; set by the workbook import.
+    std::function<void(platform::TDataGrid& grid, const QString& fileName)> xlsImport;
+
+    static const QString OpenFilter;
+    static const QString SaveAsFilter;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate(const TabrixStart& start);
+    void FormShow();
+    void buildWidgets();
+    void buildMenus();
+    void setUpSidePanel();
+    void GridPrintStart(int& fromPage, int& toPage);
+    void GridPrintPage(platform::TGridPrintCanvas& canvas, int firstCol, int colOffset, int pageWidth, int headerSize);
+    void FileListDblClick(const QModelIndex& index);
+    void bringToFront();
+    bool sheetHoldsData(bool orEqual) const;
+
+    bool shown_ = false;
+    std::unique_ptr<platform::HandOverServer> handOver_;
+};
+
+} // namespace tabrix

@@ -1,0 +1,251 @@
+#include "ToolPanelTab.h"
+#include "UnitPrintSetup.h"
+#include "UnitTabrix.h"
+
+#include "core/IniFile.h"
+#include "grid/TDataGrid.h"
+#include "grid/TGridWorkbook.h"
+#include "testing/TestPaths.h"
+#include "ui/DialogService.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tabrix;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    std::unique_ptr<TfrmTabrix> start(const QStringList& arguments = {"Tabrix"})
+    {
+        TabrixStart s;
+        s.arguments = arguments;
+        s.exePath = dir_.path() + u'/';
+        auto window = std::make_unique<TfrmTabrix>(s);
+        window->show();
+        return window;
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir_.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QString sample(const char* name) { return testing_support::sourcePath(QStringLiteral("result-viewer/samples/") + QString::fromLatin1(name)); }
+
+    QTemporaryDir dir_;
+    platform::ScopedScriptedDialogs dialogs_;
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithOneLetteredSheetAndTheDesignSizes)
+{
+    auto window = start();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(window->windowTitle(), u"DDE, CSV and XLS File Viewer");
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
+    EXPECT_EQ(grid.ColCount(), 11);
+    EXPECT_EQ(grid.RowCount(), 37);
+    EXPECT_EQ(grid.Cells(1, 0), u"<p align=\"center\">A</p>");
+    EXPECT_EQ(grid.Cells(10, 0), u"<p align=\"center\">J</p>");
+    EXPECT_EQ(grid.Cells(0, 1), u"1");
+    EXPECT_EQ(grid.Cells(0, 36), u"36");
+    EXPECT_EQ(grid.FixedColWidth(), 25);
+    EXPECT_FALSE(grid.CsvOptions().SaveFixedCells);
+}
+
+TEST_F(MainWindow, ADdeFileOpensIntoTheEmptySheetWithItsFirstLineAsHeader)
+{
+    auto window = start();
+    window->OpenResultFile(sample("T260101_260131.dde"));
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260101_260131.dde");
+    EXPECT_EQ(grid.Cells(0, 0), u"");
+    EXPECT_EQ(grid.Cells(1, 0), u"Date");
+    EXPECT_EQ(grid.Cells(7, 0), u"Unit");
+    EXPECT_EQ(grid.Cells(7, 1), u"µg L-¹");
+    EXPECT_EQ(grid.Cells(0, 1), u"1");
+    EXPECT_EQ(grid.RowCount(), 321); // the header row and 320 results
+    EXPECT_EQ(grid.Cells(0, 320), u"320");
+    EXPECT_EQ(grid.Cells(11, 40), u"Bubble in the line\r\nsample repeated at 14:05");
+    EXPECT_GT(grid.ColWidths(1), 40); // sized to the dates
+    EXPECT_TRUE(dialogs_->shown().empty());
+}
+
+TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
+{
+    auto window = start();
+    window->OpenResultFile(sample("T260101_260131.dde"));
+    window->OpenResultFile(sample("T260201_260207.dde"));
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->ActiveSheet(), 1);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"T260201_260207.dde");
+    EXPECT_EQ(window->WorkBookGrid8->Cells(6, 1), u"11,1067"); // semicolons detected
+    window->InsertWorksheetClick();
+    EXPECT_EQ(window->GridWorkbook1->SheetName(2), u"Sheet3");
+}
+
+TEST_F(MainWindow, OtherFilterIndexesGiveLetterHeadersAndKeepTheFirstLine)
+{
+    auto window = start();
+    window->openDialog = [&](QString& fileName, int& filterIndex) {
+        fileName = sample("Calibration check.csv");
+        filterIndex = 2; // "CSV Files"
+        return true;
+    };
+    window->FileOpen1Accept();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(window->openFilterIndex, 2);
+    EXPECT_EQ(grid.Cells(1, 0), u"<p align=\"center\">A</p>");
+    EXPECT_EQ(grid.Cells(1, 1), u"Level");
+    // The index stays for later opens from the file list.
+    window->OpenResultFile(write(QStringLiteral("wide.mrg"), QByteArray("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30\n")));
+    ASSERT_EQ(grid.ColCount(), 31);
+    EXPECT_EQ(grid.Cells(26, 0), u"<p align=\"center\">Z</p>");
+    EXPECT_EQ(grid.Cells(27, 0), u"<p align=\"center\">AA</p>");
+    EXPECT_EQ(grid.Cells(30, 0), u"<p align=\"center\">AD</p>");
+    EXPECT_EQ(grid.Cells(30, 1), u"30"); // a .mrg file is read as delimited text
+}
+
+TEST_F(MainWindow, CloseRemovesTheActiveSheetUnlessItIsTheLast)
+{
+    auto window = start();
+    window->FileClose();
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1);
+    window->InsertWorksheetClick();
+    window->InsertWorksheetClick();
+    EXPECT_EQ(window->GridWorkbook1->ActiveSheet(), 2);
+    window->FileClose();
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->ActiveSheet(), 0);
+}
+
+TEST_F(MainWindow, AnEmptySheetLeftForAnotherTabGetsLetterHeaders)
+{
+    auto window = start();
+    window->InsertWorksheetClick();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(grid.Cells(1, 0), u"");
+    window->GridWorkbook1->tabBar()->setCurrentIndex(0); // the user picks the first tab
+    window->GridWorkbook1->tabBar()->setCurrentIndex(1);
+    EXPECT_EQ(grid.Cells(1, 0), u"<p align=\"center\">A</p>");
+    EXPECT_EQ(grid.Cells(0, 2), u"2");
+}
+
+TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
+{
+    auto window = start();
+    window->openDialog = [&](QString& fileName, int&) {
+        fileName = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
+        return true;
+    };
+    window->findChild<QAction*>(); // menus exist
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == u"&Open...")
+            action->trigger();
+    EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty"});
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
+}
+
+TEST_F(MainWindow, HandedOverPathsOpenUntilOneFails)
+{
+    auto window = start();
+    const QString good = sample("T260101_260131.dde");
+    window->ReceiveHandedOverFiles(QStringLiteral("/") + good); // UNC form
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260101_260131.dde");
+    window->ReceiveHandedOverFiles(good + good); // two paths joined: one bad path
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    ASSERT_EQ(dialogs_->shown().size(), 1u);
+    EXPECT_TRUE(dialogs_->texts().front().startsWith(QStringLiteral("Cannot open file")));
+    window->ReceiveHandedOverFiles(QString());
+    window->ReceiveHandedOverFiles(QStringLiteral("open"));
+    EXPECT_EQ(dialogs_->shown().size(), 1u);
+}
+
+TEST_F(MainWindow, CommandLineWordsAndTheFileToOpen)
+{
+    auto window = start({"Tabrix", "open", sample("T260201_260207.dde"), "Open"});
+    EXPECT_EQ(dialogs_->beeps(), 2);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260201_260207.dde");
+}
+
+TEST_F(MainWindow, TheFontDropDownSetsTheGridFont)
+{
+    auto window = start();
+    window->FontItemClick(QStringLiteral("&Verdana"));
+    EXPECT_EQ(window->WorkBookGrid8->Font().family(), u"Verdana");
+    EXPECT_EQ(window->ToolBarButton15->text(), u"Verdana");
+    window->ToolBarButton15->setText(QStringLiteral("Cour&ier"));
+    window->FontButtonClick();
+    EXPECT_EQ(window->WorkBookGrid8->Font().family(), u"Courier");
+}
+
+TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
+{
+    write(QStringLiteral("Results/DDE/R1.dde"), "a,b\n");
+    auto window = start();
+    EXPECT_EQ(window->openInitialDir, dir_.filePath(QStringLiteral("Results/DDE")));
+    EXPECT_EQ(window->fileListModel->filePath(window->FileListBox1->rootIndex()), dir_.filePath(QStringLiteral("Results/DDE")));
+}
+
+TEST_F(MainWindow, TheSidePanelStateGoesToConfigIniAndComesBack)
+{
+    {
+        auto window = start();
+        EXPECT_FALSE(window->SidePanelTab->PanelHidden(0));
+        EXPECT_TRUE(window->SidePanelTab->Locked());
+        window->SidePanelAction->setChecked(false);
+        window->SidePanelClick();
+        EXPECT_TRUE(window->SidePanelTab->PanelHidden(0));
+        EXPECT_FALSE(window->SidePanelTab->Locked());
+        window->close();
+    }
+    const platform::IniFile ini = platform::IniFile::load(dir_.filePath(QStringLiteral("Config.ini")));
+    EXPECT_TRUE(ini.hasSection(QStringLiteral("SidePanelTabPANELS")));
+    auto window = start();
+    EXPECT_TRUE(window->SidePanelTab->PanelHidden(0));
+    window->SidePanelAction->setChecked(true);
+    window->SidePanelClick();
+    EXPECT_FALSE(window->SidePanelTab->PanelHidden(0));
+}
+
+TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
+{
+    TPrintOptions options;
+    TfrmPrintSetup dialog;
+    dialog.LoadOptions(options);
+    EXPECT_EQ(dialog.windowTitle(), u"frmPrintSetup");
+    EXPECT_EQ(dialog.edtTitel->text(), u"Your company name can go here");
+    EXPECT_TRUE(dialog.CheckBox4->isChecked());
+    EXPECT_FALSE(dialog.CheckBox1->isChecked());
+    EXPECT_EQ(dialog.RadioGroup1->checkedId(), 0);
+    dialog.edtTitel->setText(QStringLiteral("Lab 3"));
+    dialog.CheckBox1->setChecked(true);
+    dialog.RadioGroup1->button(2)->setChecked(true);
+    TPrintOptions kept = options;
+    dialog.StoreOptions(options);
+    EXPECT_EQ(options.myowntitle, u"Lab 3");
+    EXPECT_TRUE(options.PrintDate);
+    EXPECT_EQ(options.BorderIndex, 2);
+    EXPECT_EQ(options.FontStr, u"Tahoma");
+    EXPECT_EQ(kept.myowntitle, u"Your company name can go here");
+}

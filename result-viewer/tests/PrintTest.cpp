@@ -1,0 +1,223 @@
+#include "UnitTabrix.h"
+#include "asprev.h"
+
+#include "grid/TDataGrid.h"
+#include "grid/TGridWorkbook.h"
+#include "ui/DialogService.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tabrix;
+
+namespace {
+
+// A word that pdftotext found, with its box in points.
+struct Word {
+    QString text;
+    double x = 0;
+    double y = 0;
+};
+
+struct PrintedPage {
+    double width = 0;
+    double height = 0;
+    QList<Word> words;
+    QString text() const
+    {
+        QStringList all;
+        for (const Word& w : words)
+            all << w.text;
+        return all.join(u' ');
+    }
+    const Word* find(const QRegularExpression& pattern) const
+    {
+        for (const Word& w : words)
+            if (pattern.match(w.text).hasMatch())
+                return &w;
+        return nullptr;
+    }
+};
+
+QList<PrintedPage> readPdf(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    EXPECT_TRUE(process.waitForFinished(30000));
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    QList<PrintedPage> pages;
+    static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    for (const QString& chunk : html.split(QStringLiteral("</page>"))) {
+        const auto p = page.match(chunk);
+        if (!p.hasMatch())
+            continue;
+        PrintedPage printed{p.captured(1).toDouble(), p.captured(2).toDouble(), {}};
+        for (auto it = word.globalMatch(chunk); it.hasNext();) {
+            const auto w = it.next();
+            printed.words << Word{w.captured(3), w.captured(1).toDouble(), w.captured(2).toDouble()};
+        }
+        pages << printed;
+    }
+    return pages;
+}
+
+class Printing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TabrixStart start;
+        start.arguments = {"Tabrix"};
+        start.exePath = dir_.path() + u'/';
+        window_ = std::make_unique<TfrmTabrix>(start);
+        window_->show();
+        pdf_ = dir_.filePath(QStringLiteral("printed.pdf"));
+        window_->printer.setOutputFormat(QPrinter::PdfFormat);
+        window_->printer.setOutputFileName(pdf_);
+        window_->printDialog = [this](QPrinter&, int& fromPage, int& toPage, int maxPage) {
+            lastPage_ = maxPage;
+            if (chosenTo_ > 0)
+                toPage = chosenTo_;
+            (void)fromPage;
+            return answer_;
+        };
+    }
+
+    void fill(int cols, int rows, int textLength)
+    {
+        platform::TDataGrid& grid = *window_->WorkBookGrid8;
+        grid.BeginUpdate();
+        grid.SetColCount(cols + 1);
+        grid.SetRowCount(rows + 1);
+        for (int c = 1; c <= cols; ++c) {
+            grid.SetCells(c, 0, QStringLiteral("Head%1").arg(c));
+            for (int r = 1; r <= rows; ++r)
+                grid.SetCells(c, r, QStringLiteral("r%1c%2").arg(r).arg(c).leftJustified(textLength, u'x'));
+        }
+        grid.AutoNumberCol(0);
+        grid.EndUpdate();
+    }
+
+    QTemporaryDir dir_;
+    platform::ScopedScriptedDialogs dialogs_;
+    std::unique_ptr<TfrmTabrix> window_;
+    QString pdf_;
+    bool answer_ = true;
+    int chosenTo_ = 0;
+    int lastPage_ = 0;
+};
+
+} // namespace
+
+TEST_F(Printing, DateTopRightTimeTopLeftAndPageNumbersAtTheBottom)
+{
+    fill(3, 5, 6);
+    window_->PrintOptions.PrintDate = true;
+    window_->PrintOptions.PrintTime = true;
+    window_->PrintOptions.PrintPageNum = true;
+    window_->PrintClick();
+    const QList<PrintedPage> pages = readPdf(pdf_);
+    ASSERT_EQ(pages.size(), 1);
+    const PrintedPage& page = pages.front();
+    const Word* date = page.find(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$")));
+    const Word* time = page.find(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d")));
+    const Word* number = page.find(QRegularExpression(QStringLiteral("^1/1$")));
+    ASSERT_TRUE(date && time && number) << page.text().toStdString();
+    EXPECT_GT(date->x, page.width / 2);
+    EXPECT_LT(date->y, page.height / 8);
+    EXPECT_LT(time->x, page.width / 4);
+    EXPECT_LT(time->y, page.height / 8);
+    EXPECT_GT(number->y, page.height * 7 / 8);
+    EXPECT_NEAR(number->x, page.width / 2, page.width / 10);
+    EXPECT_TRUE(page.text().contains(QStringLiteral("File Name: Sheet 1")));
+    EXPECT_TRUE(page.text().contains(QStringLiteral("r5c3xx")));
+}
+
+TEST_F(Printing, OnlyWhatIsTickedIsPrinted)
+{
+    fill(2, 3, 4);
+    window_->PrintOptions.PrintDate = true;
+    window_->PrintClick();
+    const PrintedPage page = readPdf(pdf_).value(0);
+    EXPECT_TRUE(page.find(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"))));
+    EXPECT_FALSE(page.find(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d"))));
+    EXPECT_FALSE(page.find(QRegularExpression(QStringLiteral("^1/1$"))));
+}
+
+TEST_F(Printing, TheTitleFrameIsOnlyOnThePagesOfTheFirstColumnBand)
+{
+    fill(12, 120, 24); // wider and longer than one page
+    window_->PrintOptions.myowntitle = QStringLiteral("Norbrook Water Lab");
+    window_->PrintOptions.PrintPageNum = true;
+    window_->PrintClick();
+    const QList<PrintedPage> pages = readPdf(pdf_);
+    ASSERT_GE(pages.size(), 4);
+    EXPECT_EQ(lastPage_, int(pages.size()));
+    int framed = 0;
+    for (const PrintedPage& page : pages) {
+        const bool firstBand = page.text().contains(QStringLiteral("Head1 "));
+        EXPECT_EQ(page.text().contains(QStringLiteral("Norbrook Water Lab")), firstBand) << page.text().left(200).toStdString();
+        framed += firstBand;
+    }
+    EXPECT_GT(framed, 0);
+    EXPECT_LT(framed, pages.size());
+}
+
+TEST_F(Printing, FitToPagePutsEveryColumnOnOnePageWidth)
+{
+    fill(12, 10, 24);
+    window_->PrintOptions.FitToPage = true;
+    window_->PrintClick();
+    const QList<PrintedPage> pages = readPdf(pdf_);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages.front().text().contains(QStringLiteral("Head1")));
+    EXPECT_TRUE(pages.front().text().contains(QStringLiteral("Head12")));
+}
+
+TEST_F(Printing, CancelInThePrintDialogPrintsNothing)
+{
+    fill(2, 3, 4);
+    answer_ = false;
+    window_->PrintClick();
+    EXPECT_FALSE(QFile::exists(pdf_));
+}
+
+TEST_F(Printing, TheChosenPageRangeIsPrinted)
+{
+    fill(3, 150, 6);
+    chosenTo_ = 1;
+    window_->PrintOptions.PrintPageNum = true;
+    window_->PrintClick();
+    const QList<PrintedPage> pages = readPdf(pdf_);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages.front().find(QRegularExpression(QStringLiteral("^1/\\d+$"))));
+}
+
+TEST_F(Printing, PreviewPagesWithPrevAndNext)
+{
+    fill(3, 150, 6);
+    window_->ApplyPrintOptions();
+    window_->WorkBookGrid8->SetPreviewPage(1);
+    std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(window_.get(), *window_->WorkBookGrid8));
+    EXPECT_EQ(preview->windowTitle(), u"Print preview");
+    preview->show();
+    preview->PaintBox->grab(); // paints the page
+    EXPECT_EQ(window_->WorkBookGrid8->PrintSettings().HeaderSize, 150);
+    preview->PrevClick();
+    EXPECT_EQ(preview->PageLabel->text(), u"Page : 1");
+    EXPECT_EQ(window_->WorkBookGrid8->PreviewPage(), 1);
+    preview->NextClick();
+    EXPECT_EQ(preview->PageLabel->text(), u"Page : 2");
+    preview->PrevButton->click();
+    EXPECT_EQ(preview->PageLabel->text(), u"Page : 1");
+    const int last = window_->WorkBookGrid8->PrintPageCount();
+    for (int i = 0; i < last + 2; ++i)
+        preview->NextClick();
+    EXPECT_EQ(preview->PageLabel->text(), QStringLiteral("Page : %1").arg(last));
+}

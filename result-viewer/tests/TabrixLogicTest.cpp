@@ -1,0 +1,86 @@
+#include "PrintOptions.h"
+#include "TabrixLogic.h"
+
+#include <gtest/gtest.h>
+
+using namespace tabrix;
+using platform::TPrintBorders;
+using platform::TPrintPosition;
+
+TEST(TabrixLogic, FileKindsByExtensionIgnoringCase)
+{
+    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/T1.dde")), 1);
+    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/T1.DdE")), 1);
+    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/a.CSV")), 2);
+    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/a.xls")), 3);
+    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/a.mrg")), 0);
+    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r.dde/noextension")), 0);
+}
+
+TEST(TabrixLogic, SpreadsheetColumnNames)
+{
+    const QList<QPair<int, QString>> names = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
+    for (const auto& [column, name] : names)
+        EXPECT_EQ(SpreadsheetColumnName(column), name) << column;
+    EXPECT_EQ(ColumnHeaderCell(3), u"<p align=\"center\">C</p>");
+}
+
+TEST(TabrixLogic, CommandLineWordsAndPaths)
+{
+    const CommandLine line = ParseCommandLine(
+        {"Tabrix", "OPEN", "/a/first.dde", "open", "relative.dde", "//server/share/x.dde", "/a/last.dde"});
+    EXPECT_EQ(line.beeps, 2);
+    EXPECT_FALSE(line.exit);
+    EXPECT_EQ(line.fileToOpen, u"/a/last.dde");
+    EXPECT_TRUE(ParseCommandLine({"Tabrix", "/a/x.dde", "Exit"}).exit);
+    EXPECT_EQ(ParseCommandLine({"Tabrix", "//server/share/x.dde"}).fileToOpen, u""); // UNC ignored at start
+}
+
+TEST(TabrixLogic, HandedOverTextSplitsIntoLinesOfPaths)
+{
+    EXPECT_EQ(HandedOverPaths(QStringLiteral("/a/b.dde")), QStringList{"/a/b.dde"});
+    EXPECT_EQ(HandedOverPaths(QStringLiteral("//srv/x.dde")), QStringList{"//srv/x.dde"});
+    EXPECT_EQ(HandedOverPaths(QStringLiteral("/a/1.dde\r\nopen\n/b/2.csv\r/c\n")), (QStringList{"/a/1.dde", "/b/2.csv"}));
+    EXPECT_EQ(HandedOverPaths(QString()), QStringList());
+    EXPECT_EQ(HandedOverPaths(QStringLiteral("open")), QStringList());
+    // Two paths handed over together arrive joined: one (unreadable) path.
+    EXPECT_EQ(HandedOverPaths(QStringLiteral("/a/1.dde/b/2.dde")), QStringList{"/a/1.dde/b/2.dde"});
+}
+
+TEST(PrintOptionsTest, DefaultsAndHowTheyReachThePrintSettings)
+{
+    TPrintOptions options;
+    platform::TPrintSettings settings;
+    SetDesignPrintSettings(settings);
+    EXPECT_EQ(settings.TitleLines, QStringList{"File Name"});
+    ApplyPrintOptions(options, QStringLiteral("T1.dde"), settings);
+    EXPECT_EQ(settings.TitleLines, QStringList{"File Name: T1.dde"});
+    EXPECT_EQ(settings.Date, TPrintPosition::ppNone);
+    EXPECT_EQ(settings.Time, TPrintPosition::ppNone);
+    EXPECT_EQ(settings.PageNr, TPrintPosition::ppNone);
+    EXPECT_EQ(settings.Borders, TPrintBorders::pbSingle);
+    EXPECT_EQ(settings.FitToPage, platform::TFitToPage::fpNever);
+    EXPECT_FALSE(settings.NoAutoSize);
+    EXPECT_TRUE(settings.Centered);
+    EXPECT_EQ(settings.FontName, u"Tahoma");
+
+    options.PrintDate = options.PrintTime = options.PrintPageNum = options.FitToPage = true;
+    options.Autosize = options.PrintCentered = false;
+    options.BorderIndex = 1;
+    ApplyPrintOptions(options, QStringLiteral("x"), settings);
+    EXPECT_EQ(settings.Date, TPrintPosition::ppTopRight);
+    EXPECT_EQ(settings.Time, TPrintPosition::ppTopLeft);
+    EXPECT_EQ(settings.PageNr, TPrintPosition::ppBottomCenter);
+    EXPECT_EQ(settings.Borders, TPrintBorders::pbHorizontal);
+    EXPECT_EQ(settings.FitToPage, platform::TFitToPage::fpAlways);
+    EXPECT_TRUE(settings.NoAutoSize);
+    EXPECT_FALSE(settings.Centered);
+
+    options.BorderIndex = 7; // leaves the borders as they were
+    ApplyPrintOptions(options, QStringLiteral("x"), settings);
+    EXPECT_EQ(settings.Borders, TPrintBorders::pbHorizontal);
+    options.BorderIndex = 2;
+    options.PrintBorders = false; // no borders, whatever the radio group says
+    ApplyPrintOptions(options, QStringLiteral("x"), settings);
+    EXPECT_EQ(settings.Borders, TPrintBorders::pbNoborder);
+}
