@@ -269,10 +269,10 @@ QWidget* TfrmMain::createAlarmsPanel()
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
-    sgCurrentAlarms = createInstrumentGrid(QStringLiteral("sgCurrentAlarms"), 11, 50, panel);
+    sgCurrentAlarms = createInstrumentGrid({"sgCurrentAlarms", 11, 0, 50, {64, 64, 64, 64, 64, 64, 64, 270}, 7, "Verdana"}, panel);
     column->addWidget(sgCurrentAlarms, 1);
     // Holds the alarm setup table for the alarm hints; never shown.
-    sgSetupAlarms = createInstrumentGrid(QStringLiteral("sgSetupAlarms"), 10, 50, panel);
+    sgSetupAlarms = createInstrumentGrid({"sgSetupAlarms", 10, 0, 50, {60, 64, 64, 64, 64, 64, 64, 338}, 0, "Verdana"}, panel);
     sgSetupAlarms->setVisible(false);
     column->addWidget(sgSetupAlarms);
     return panel;
@@ -287,12 +287,12 @@ QWidget* TfrmMain::createSchedulesPanel()
     column->addWidget(createEditBar(QStringLiteral("Calibration Schedule"), QStringLiteral("btnEditCalSch"),
                                     QStringLiteral("btnApplyEditCS"), QStringLiteral("btnUndoEditCS"),
                                     &btnEditCalSch, &btnApplyEditCS, &btnUndoEditCS));
-    sgScheduledCal = createInstrumentGrid(QStringLiteral("sgScheduledCal"), 6, 20, panel);
+    sgScheduledCal = createInstrumentGrid({"sgScheduledCal", 6, 0, 20, {71, 71, 67, 70, 70, 70}, 2, "MS Sans Serif"}, panel);
     column->addWidget(sgScheduledCal, 1);
     column->addWidget(createEditBar(QStringLiteral("Maintenance Schedule"), QStringLiteral("btnEditMaintSch"),
                                     QStringLiteral("btnApplyEditMS"), QStringLiteral("btnUndoEditMS"),
                                     &btnEditMaintSch, &btnApplyEditMS, &btnUndoEditMS));
-    sgScheduledMaint = createInstrumentGrid(QStringLiteral("sgScheduledMaint"), 7, 20, panel);
+    sgScheduledMaint = createInstrumentGrid({"sgScheduledMaint", 7, 0, 20, {60, 60, 56, 60, 60, 60, 63}, 2, "MS Sans Serif"}, panel);
     column->addWidget(sgScheduledMaint, 1);
     return panel;
 }
@@ -306,7 +306,7 @@ QWidget* TfrmMain::createSequencePanel()
     column->addWidget(createEditBar(QString(), QStringLiteral("btnEditSequence"), QStringLiteral("btnApplyEditSQ"),
                                     QStringLiteral("btnUndoEditSQ"), &btnEditSequence, &btnApplyEditSQ,
                                     &btnUndoEditSQ));
-    sgSequence = createInstrumentGrid(QStringLiteral("sgSequence"), 16, 131, panel);
+    sgSequence = createInstrumentGrid({"sgSequence", 16, 1, 131, {28}, 7, "MS Sans Serif"}, panel);
     column->addWidget(sgSequence, 1);
     return panel;
 }
@@ -330,7 +330,7 @@ void TfrmMain::createDockPanels()
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    sgInstrumentTest = createInstrumentGrid(QStringLiteral("sgInstrumentTest"), 11, 20, nullptr);
+    sgInstrumentTest = createInstrumentGrid({"sgInstrumentTest", 11, 0, 20, {}, 10, "MS Sans Serif"}, nullptr);
     chartSignalAnalyser = createChart(QStringLiteral("chartSignalAnalyser"));
     chartResultAnalyser = createChart(QStringLiteral("chartResultAnalyser"));
 
