@@ -1,0 +1,335 @@
+#include "sim/InstrumentServer.h"
+
+#include "sim/InstrumentCharts.h"
+#include "sim/ReportFiles.h"
+
+#include "tethering/TetheringAppProfile.h"
+#include "tethering/TetheringManager.h"
+
+#include "core/TextCodec.h"
+
+#include <QDateTime>
+
+using namespace tethering;
+
+namespace sim {
+
+namespace {
+
+QByteArray utf8WithBom(const QString& text)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString who(const TTetheringProfileInfo& profile)
+{
+    return profile.ProfileText + QLatin1Char(' ') + profile.ManagerIdentifier;
+}
+
+} // namespace
+
+InstrumentServer::InstrumentServer(const ServerOptions& options, QObject* parent)
+    : QObject(parent), options_(options), state_(options.instrumentTypes)
+{
+    manager_ = new TTetheringManager(options_.tethering, this);
+    manager_->SetManagerName(options_.exchange.serverManagerName);
+    manager_->SetText(options_.managerText);
+    if (options_.askPassword)
+        manager_->SetPassword(options_.exchange.passPhrase);
+    profile_ = new TTetheringAppProfile(manager_, this);
+    profile_->SetText(options_.managerText);
+    profile_->SetGroup(options_.exchange.profileGroup);
+
+    connect(manager_, &TTetheringManager::OnPairedToRemote, this, &InstrumentServer::onPaired);
+    connect(manager_, &TTetheringManager::OnAuthenticationError, this, [this](const TTetheringManagerInfo& m) {
+        log(QStringLiteral("Wrong pass phrase from %1 (%2)").arg(m.ManagerText, m.ConnectionString));
+    });
+    connect(manager_, &TTetheringManager::OnUnPairManager, this, [this](const TTetheringManagerInfo& m) {
+        log(QStringLiteral("Unpaired %1 (%2)").arg(m.ManagerText, m.ManagerIdentifier));
+    });
+    connect(manager_, &TTetheringManager::OnRemoteManagerShutdown, this,
+            [this](const QString& id) { log(QStringLiteral("Manager shut down: %1").arg(id)); });
+    connect(profile_, &TTetheringAppProfile::OnBeforeConnectProfile, this, &InstrumentServer::onBeforeConnect);
+    connect(profile_, &TTetheringAppProfile::OnAfterConnectProfile, this, &InstrumentServer::onConnected);
+    connect(profile_, &TTetheringAppProfile::OnDisconnect, this, &InstrumentServer::onDisconnect);
+    connect(profile_, &TTetheringAppProfile::OnResourceReceived, this, &InstrumentServer::onResource);
+    connect(profile_, &TTetheringAppProfile::OnSendFinished, this, &InstrumentServer::onSendFinished);
+
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        toEveryClient([this, now](const TTetheringProfileInfo& c) { sendText(c, QStringLiteral("DateTime"), now); });
+    });
+}
+
+InstrumentServer::~InstrumentServer() = default;
+
+void InstrumentServer::start()
+{
+    manager_->SetEnabled(true);
+    if (options_.tickSeconds > 0)
+        tick_.start(options_.tickSeconds * 1000);
+    log(QStringLiteral("Instrument server \"%1\" on manager port %2, profile port %3%4")
+            .arg(manager_->Text())
+            .arg(manager_->ManagerPort())
+            .arg(profile_->ProfilePort())
+            .arg(options_.askPassword ? QStringLiteral(", pass phrase asked") : QString()));
+}
+
+void InstrumentServer::shutdown()
+{
+    tick_.stop();
+    resetting_.clear();
+    manager_->SetEnabled(false);
+    log(QStringLiteral("Manager shut down"));
+}
+
+bool InstrumentServer::isRunning() const
+{
+    return manager_->Enabled();
+}
+
+void InstrumentServer::setOneClient(bool on)
+{
+    options_.oneClient = on;
+    log(on ? QStringLiteral("One client only") : QStringLiteral("Any number of clients"));
+}
+
+QString InstrumentServer::statusText() const
+{
+    QStringList clients;
+    for (const auto& m : manager_->PairedManagers())
+        clients << m.ManagerText;
+    return QStringLiteral("%1; paired: %2; connected profiles: %3; viewing instrument %4 (%5): %6")
+        .arg(isRunning() ? QStringLiteral("running on port %1").arg(manager_->ManagerPort()) : QStringLiteral("shut down"))
+        .arg(clients.isEmpty() ? QStringLiteral("none") : clients.join(QStringLiteral(", ")))
+        .arg(profile_->ConnectedProfiles().size())
+        .arg(state_.viewedInstrument())
+        .arg(state_.viewed().type, state_.viewed().status);
+}
+
+// ---------------------------------------------------------------- connection events
+
+void InstrumentServer::onPaired(const TTetheringManagerInfo& m)
+{
+    log(QStringLiteral("Paired with %1 (%2, %3)").arg(m.ManagerText, m.ManagerIdentifier, m.ConnectionString));
+    if (options_.oneClient && manager_->PairedManagers().size() > 1) {
+        log(QStringLiteral("Refused %1: one client only").arg(m.ManagerText));
+        manager_->UnPairManager(m);
+    }
+}
+
+void InstrumentServer::onBeforeConnect(const TTetheringProfileInfo& profile, bool& allow)
+{
+    const auto connected = profile_->ConnectedProfiles();
+    allow = !options_.oneClient
+            || std::all_of(connected.cbegin(), connected.cend(), [&](const TTetheringProfileInfo& p) {
+                   return p.ManagerIdentifier == profile.ManagerIdentifier;
+               });
+    log(QStringLiteral("%1 profile %2").arg(allow ? QStringLiteral("Connecting") : QStringLiteral("Refused"), who(profile)));
+}
+
+void InstrumentServer::onConnected(const TTetheringProfileInfo& profile)
+{
+    log(QStringLiteral("Connected: %1").arg(who(profile)));
+}
+
+void InstrumentServer::onDisconnect(const TTetheringProfileInfo& profile)
+{
+    log(QStringLiteral("Disconnected: %1").arg(who(profile)));
+    resetting_.remove(profile.ProfileIdentifier);
+}
+
+void InstrumentServer::onSendFinished(const TTetheringProfileInfo& profile, const QString& description, bool ok)
+{
+    if (!ok)
+        log(QStringLiteral("Not delivered: %1 to %2").arg(description, who(profile)));
+    if (description == QLatin1String("ServerReset") && resetting_.contains(profile.ProfileIdentifier))
+        unpair(resetting_.take(profile.ProfileIdentifier));
+}
+
+// ---------------------------------------------------------------- controls
+
+void InstrumentServer::resetClients()
+{
+    const auto connected = profile_->ConnectedProfiles();
+    for (const TTetheringProfileInfo& p : connected) {
+        resetting_.insert(p.ProfileIdentifier, p.ManagerIdentifier);
+        sendText(p, QStringLiteral("ServerReset"), QStringLiteral("1"));
+    }
+    // Paired managers without a connected profile are simply unpaired.
+    for (const TTetheringManagerInfo& m : manager_->PairedManagers()) {
+        if (std::none_of(connected.cbegin(), connected.cend(),
+                         [&](const TTetheringProfileInfo& p) { return p.ManagerIdentifier == m.ManagerIdentifier; }))
+            unpair(m.ManagerIdentifier);
+    }
+    log(QStringLiteral("Reset sent"));
+}
+
+void InstrumentServer::unpairClients()
+{
+    for (const TTetheringManagerInfo& m : manager_->PairedManagers())
+        unpair(m.ManagerIdentifier);
+}
+
+void InstrumentServer::unpair(const QString& managerId)
+{
+    for (const TTetheringManagerInfo& m : manager_->PairedManagers()) {
+        if (m.ManagerIdentifier == managerId)
+            manager_->UnPairManager(m);
+    }
+}
+
+void InstrumentServer::raiseAlarm()
+{
+    ++alarmsRaised_;
+    const QDateTime now = QDateTime::currentDateTime();
+    state_.viewed().alarms.rows << QStringList{now.toString(QStringLiteral("yyyy-MM-dd")),
+                                               now.toString(QStringLiteral("hh:mm:ss")),
+                                               QStringLiteral("E400"),
+                                               QString::number(state_.viewedInstrument()),
+                                               QStringLiteral("Autosampler"),
+                                               QStringLiteral("High"),
+                                               QStringLiteral("Active"),
+                                               QStringLiteral("Vial not found"),
+                                               QString::number(alarmsRaised_),
+                                               QStringLiteral("No"),
+                                               QStringLiteral("system")};
+    toEveryClient([this](const TTetheringProfileInfo& c) { sendAlarms(c); });
+}
+
+// ---------------------------------------------------------------- requests
+
+void InstrumentServer::onResource(const TRemoteResource& r)
+{
+    if (r.isStream()) {
+        log(QStringLiteral("Received %1 (%2 bytes)").arg(r.Name).arg(r.StreamValue.size()));
+        handleTable(r.Profile, r.Name, r.StreamValue);
+    } else {
+        log(QStringLiteral("Received %1: %2").arg(r.Name, r.StringValue.left(200)));
+        handleRequest(r.Profile, r.Name, r.StringValue);
+    }
+}
+
+void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const QString& name, const QString& value)
+{
+    if (name == QLatin1String("InstrumentType")) {
+        sendText(client, name, state_.instrumentTypeText());
+    } else if (name == QLatin1String("Refresh")) {
+        sendRefresh(client);
+    } else if (name == QLatin1String("ViewInst")) {
+        bool ok = false;
+        const int instrument = value.toInt(&ok);
+        if (ok && state_.view(instrument))
+            sendText(client, name, QStringLiteral("Viewing instrument %1 (%2)").arg(instrument).arg(state_.viewed().type));
+        else
+            log(QStringLiteral("No instrument %1").arg(value));
+    } else if (name == QLatin1String("Action")) {
+        if (state_.applyAction(value, QDateTime::currentDateTime()))
+            toEveryClient([this](const TTetheringProfileInfo& c) { sendStatus(c); });
+        else
+            log(QStringLiteral("Unknown action %1").arg(value));
+    } else if (name == QLatin1String("ResetAlarm")) {
+        if (state_.resetAlarm(value))
+            toEveryClient([this](const TTetheringProfileInfo& c) { sendAlarms(c); });
+        else
+            log(QStringLiteral("No alarm %1 to reset").arg(value));
+    } else if (name == QLatin1String("Report.dat") || name == QLatin1String("Report.dde")) {
+        sendReport(client, name, value);
+    } else if (name == QLatin1String("Calibration.lib")) {
+        sendBytes(client, name, calibrationLibrary(state_.viewed().type));
+    } else if (name == QLatin1String("Calibration.cal")) {
+        sendBytes(client, name, currentCalibration(state_.viewed().type));
+    } else {
+        log(QStringLiteral("Unknown request %1 ignored").arg(name));
+    }
+}
+
+void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QString& name, const QByteArray& content)
+{
+    // The client writes tables in its ANSI code page, without a byte-order mark.
+    const QString text = platform::decodeText(content);
+    InstrumentState::Instrument& in = state_.viewed();
+    if (name == QLatin1String("sgScheduledCal")) {
+        state_.replaceScheduledCal(text);
+        sendBytes(client, name, in.scheduledCal.toText().toUtf8());
+    } else if (name == QLatin1String("sgScheduledMaint")) {
+        state_.replaceScheduledMaint(text);
+        sendBytes(client, name, in.scheduledMaint.toText().toUtf8());
+    } else if (name == QLatin1String("sgSequence")) {
+        state_.applySequenceColumn(text);
+        sendBytes(client, QStringLiteral("sgSeqence"), utf8WithBom(in.sequence.toText()));
+    } else {
+        log(QStringLiteral("Unknown table %1 ignored").arg(name));
+    }
+}
+
+void InstrumentServer::sendReport(const TTetheringProfileInfo& client, const QString& name, const QString& period)
+{
+    auto dates = parseReportPeriod(period);
+    if (!dates) {
+        log(QStringLiteral("Report period \"%1\" not understood; reporting today").arg(period));
+        dates = std::pair{QDate::currentDate(), QDate::currentDate()};
+    }
+    const InstrumentState::Instrument& in = state_.viewed();
+    const int instrument = state_.viewedInstrument();
+    sendBytes(client, name,
+              name.endsWith(QLatin1String(".dde")) ? ddeReport(in.type, instrument, dates->first, dates->second)
+                                                    : datReport(in.type, instrument, dates->first, dates->second));
+}
+
+// ---------------------------------------------------------------- answers
+
+void InstrumentServer::sendText(const TTetheringProfileInfo& client, const QString& name, const QString& value)
+{
+    if (!profile_->SendString(client, name, value))
+        log(QStringLiteral("Could not send %1").arg(name));
+}
+
+void InstrumentServer::sendBytes(const TTetheringProfileInfo& client, const QString& name, const QByteArray& content)
+{
+    if (!profile_->SendStream(client, name, content))
+        log(QStringLiteral("Could not send %1").arg(name));
+}
+
+void InstrumentServer::sendStatus(const TTetheringProfileInfo& client)
+{
+    sendText(client, QStringLiteral("InstStatus"), state_.viewed().status);
+    const QString method = state_.methodTimeText(QDateTime::currentDateTime());
+    if (!method.isEmpty())
+        sendText(client, QStringLiteral("MthTime"), method);
+}
+
+void InstrumentServer::sendAlarms(const TTetheringProfileInfo& client)
+{
+    sendBytes(client, QStringLiteral("sgAlarms"), state_.viewed().alarms.toText().toUtf8());
+    sendText(client, QStringLiteral("GlobalAlarm"), state_.globalAlarmText());
+}
+
+void InstrumentServer::sendRefresh(const TTetheringProfileInfo& client)
+{
+    const InstrumentState::Instrument& in = state_.viewed();
+    sendText(client, QStringLiteral("DateTime"),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    sendStatus(client);
+    sendAlarms(client);
+    // The sequence goes through a string list on the client: a byte-order
+    // mark tells it the encoding.
+    sendBytes(client, QStringLiteral("sgSeqence"), utf8WithBom(in.sequence.toText()));
+    sendBytes(client, QStringLiteral("sgAlarmsSetup"), in.alarmSetup.toText().toUtf8());
+    sendBytes(client, QStringLiteral("sgScheduledCal"), in.scheduledCal.toText().toUtf8());
+    sendBytes(client, QStringLiteral("sgScheduledMaint"), in.scheduledMaint.toText().toUtf8());
+    sendBytes(client, QStringLiteral("sgIntrumentTest"), in.instrumentTest.toText().toUtf8());
+    ++injection_;
+    sendBytes(client, QStringLiteral("chartSignalAnalyser"),
+              charts::writeChartStream(signalChart(state_.viewedInstrument(), injection_)));
+    sendBytes(client, QStringLiteral("chartResultAnalyser"),
+              charts::writeChartStream(resultChart(state_.viewedInstrument())));
+}
+
+void InstrumentServer::toEveryClient(const std::function<void(const TTetheringProfileInfo&)>& send)
+{
+    for (const TTetheringProfileInfo& p : profile_->ConnectedProfiles())
+        send(p);
+}
+
+} // namespace sim

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "sim/InstrumentTables.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+// What the simulated instrument software knows and how requests change it.
+// Plain data: the server moves it to and from the wire.
+class InstrumentState {
+public:
+    // One or two instrument type strings ("itVantor", "itOrvex", "itLumet").
+    explicit InstrumentState(QStringList instrumentTypes);
+
+    const QStringList& instrumentTypes() const { return types_; }
+    int instrumentCount() const { return int(types_.size()); }
+    // The "InstrumentType" value: the types joined by ">".
+    QString instrumentTypeText() const { return types_.join(QLatin1Char('>')); }
+
+    int viewedInstrument() const { return viewed_; }
+    // False when there is no such instrument.
+    bool view(int instrument);
+
+    struct Instrument {
+        QString type;
+        QString status = QStringLiteral("Sequence Stopped");
+        QString methodName;
+        QDateTime methodEnd; // invalid while no method runs
+        Table sequence;
+        Table alarms;
+        Table alarmSetup;
+        Table instrumentTest;
+        Table scheduledCal;
+        Table scheduledMaint;
+    };
+    Instrument& viewed() { return instruments_[viewed_ - 1]; }
+    const Instrument& viewed() const { return instruments_[viewed_ - 1]; }
+
+    // "Action" with the menu's hint: "1" start, "2" pause, "0" stop, "3"
+    // abort, "5" calibrate. False for another value.
+    bool applyAction(const QString& hint, const QDateTime& now);
+    // "ResetAlarm": a data row number (1 = first alarm) or "All". False
+    // when nothing matched.
+    bool resetAlarm(const QString& which);
+    // "sgScheduledCal" / "sgScheduledMaint" sent back: the whole table.
+    void replaceScheduledCal(const QString& text);
+    void replaceScheduledMaint(const QString& text);
+    // "sgSequence" sent back: column 2 of the data rows, one value a line.
+    void applySequenceColumn(const QString& text);
+
+    // "MthTime": whole seconds left, ">", the method; empty when none runs.
+    QString methodTimeText(const QDateTime& now) const;
+    // "GlobalAlarm": "1" while an alarm is listed, else "0".
+    QString globalAlarmText() const;
+
+    static constexpr int kMethodSeconds = 900;
+    static constexpr int kCalibrationSeconds = 420;
+
+private:
+    QStringList types_;
+    QList<Instrument> instruments_;
+    int viewed_ = 1;
+};
+
+} // namespace sim
