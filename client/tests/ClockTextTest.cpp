@@ -18,7 +18,7 @@ TEST(SecondsToTimeStr, PadsHoursWithABlankAndMinutesAndSecondsWithZeros)
         EXPECT_EQ(SecondsToTimeStr(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
-TEST(Delay, WaitsTheWholeTimeWhileEventsAreHandled)
+TEST(FarlinkDelay, WaitsTheWholeTimeWhileEventsAreHandled)
 {
     bool queuedCallRan = false;
     QTimer::singleShot(0, [&] { queuedCallRan = true; });

@@ -1,4 +1,5 @@
 #include "ClientTestSupport.h"
+#include "ClientWindowDriver.h"
 #include "InstrumentGrid.h"
 #include "StatusBarPro.h"
 #include "TestServer.h"
@@ -20,51 +21,6 @@ namespace {
 
 using platform::DialogKind;
 
-// One client window in a folder of its own.
-class Client {
-public:
-    Client(quint16 portBase, const std::function<void(TClientSettings&)>& adjust = {})
-    {
-        TClientSettings settings = clientSettingsForTest(folder_.path(), portBase);
-        if (adjust)
-            adjust(settings);
-        window_ = std::make_unique<TfrmMain>(settings);
-    }
-
-    TfrmMain& window() { return *window_; }
-    QComboBox* serverList() { return window_->findChild<QComboBox*>(QStringLiteral("cbxServerTarget")); }
-    QToolButton* button(const char* name) { return window_->findChild<QToolButton*>(QString::fromLatin1(name)); }
-    TStatusBarPro* statusBar() { return window_->findChild<TStatusBarPro*>(QStringLiteral("StatusBarPro1")); }
-    QString panelText(int index) { return statusBar()->panel(index).Text; }
-    TInstrumentGrid* grid(const char* name) { return window_->findChild<TInstrumentGrid*>(QString::fromLatin1(name)); }
-
-    QStringList listedServers()
-    {
-        QStringList texts;
-        for (int i = 0; i < serverList()->count(); ++i)
-            texts << serverList()->itemText(i);
-        return texts;
-    }
-    bool logHas(const QString& line) { return window_->eventLogLines().contains(line); }
-
-    // Shows the window and waits for discovery to list `count` servers.
-    bool showAndWaitForServers(int count = 1)
-    {
-        window_->show();
-        return QTest::qWaitFor([&] { return serverList()->count() >= count; }, 10000);
-    }
-    bool connectTo(int index)
-    {
-        serverList()->setCurrentIndex(index);
-        button("btConnect")->click();
-        return QTest::qWaitFor([&] { return panelText(0) == QLatin1String("Online"); }, 20000);
-    }
-
-private:
-    QTemporaryDir folder_;
-    std::unique_ptr<TfrmMain> window_;
-};
-
 TestServer::Options serverText(const char* text)
 {
     TestServer::Options options;
@@ -72,25 +28,15 @@ TestServer::Options serverText(const char* text)
     return options;
 }
 
-bool dialogShown(platform::ScriptedDialogService& dialogs, DialogKind kind, const QString& text)
-{
-    for (const auto& shown : dialogs.shown())
-        if (shown.kind == kind && shown.text == text)
-            return true;
-    return false;
-}
-
-const QString Rejected = QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached");
-const QString ResetWarning = QStringLiteral("The connection has been reset by the server\rPlease try connecting again");
 
 } // namespace
 
-TEST(Connection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefresh)
+TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefresh)
 {
     constexpr quint16 base = 35000;
     platform::ScopedScriptedDialogs dialogs;
     TestServer server(loopbackSettings(base), serverText("Lab North"));
-    Client client(base);
+    ClientWindowDriver client(base);
 
     ASSERT_TRUE(client.showAndWaitForServers());
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Lab North")});
@@ -131,7 +77,7 @@ TEST(Connection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefresh)
     EXPECT_EQ(server.received().size(), 2);
 }
 
-TEST(Connection, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
+TEST(FarlinkConnection, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
 {
     constexpr quint16 base = 35040;
     platform::ScopedScriptedDialogs dialogs;
@@ -141,7 +87,7 @@ TEST(Connection, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
     caseDiffers.managerName = caseDiffers.managerName.toLower();
     ASSERT_NE(caseDiffers.managerName, tethering::ExchangeConstants::defaults().serverManagerName);
     TestServer other(loopbackSettings(base), caseDiffers);
-    Client client(base, [](TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 1500; });
+    ClientWindowDriver client(base, [](TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 1500; });
 
     ASSERT_TRUE(client.showAndWaitForServers(2));
     EXPECT_EQ(client.listedServers(), (QStringList{"Lab Twin", "Lab Twin"}));
@@ -157,12 +103,12 @@ TEST(Connection, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
     EXPECT_EQ(client.window().serverIdentifier(), firstInDiscoveryOrder);
 }
 
-TEST(Connection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
+TEST(FarlinkConnection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
 {
     constexpr quint16 base = 35080;
     platform::ScopedScriptedDialogs dialogs;
     TestServer server(loopbackSettings(base), serverText("Lab North"));
-    Client client(base, [](TClientSettings& settings) { settings.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); });
+    ClientWindowDriver client(base, [](TClientSettings& settings) { settings.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); });
 
     ASSERT_TRUE(client.showAndWaitForServers());
     client.serverList()->setCurrentIndex(0);
@@ -178,18 +124,18 @@ TEST(Connection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
     EXPECT_TRUE(server.received().isEmpty());
 }
 
-TEST(Connection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
+TEST(FarlinkConnection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
 {
     constexpr quint16 base = 35120;
     platform::ScopedScriptedDialogs dialogs;
     TestServer::Options options = serverText("Lab Solo");
     options.oneClientOnly = true;
     TestServer server(loopbackSettings(base), options);
-    Client first(base);
+    ClientWindowDriver first(base);
     ASSERT_TRUE(first.showAndWaitForServers());
     ASSERT_TRUE(first.connectTo(0));
 
-    Client second(base);
+    ClientWindowDriver second(base);
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
@@ -203,12 +149,12 @@ TEST(Connection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
     EXPECT_TRUE(first.window().isServerConnected());
 }
 
-TEST(Connection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
+TEST(FarlinkConnection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
 {
     constexpr quint16 base = 35160;
     platform::ScopedScriptedDialogs dialogs;
     TestServer server(loopbackSettings(base), serverText("Lab North"));
-    Client client(base);
+    ClientWindowDriver client(base);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, 5000));
@@ -228,12 +174,12 @@ TEST(Connection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, 10000));
 }
 
-TEST(Connection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefreshesTheList)
+TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefreshesTheList)
 {
     constexpr quint16 base = 35200;
     platform::ScopedScriptedDialogs dialogs;
     TestServer server(loopbackSettings(base), serverText("Lab North"));
-    Client client(base);
+    ClientWindowDriver client(base);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, 5000));
@@ -267,12 +213,12 @@ TEST(Connection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefreshesTh
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();
 }
 
-TEST(Connection, TheServersShutdownStartsTheWatchdog)
+TEST(FarlinkConnection, TheServersShutdownStartsTheWatchdog)
 {
     constexpr quint16 base = 35240;
     platform::ScopedScriptedDialogs dialogs;
     TestServer server(loopbackSettings(base), serverText("Lab North"));
-    Client client(base);
+    ClientWindowDriver client(base);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
     EXPECT_FALSE(client.window().isWatchdogRunning());
@@ -285,12 +231,12 @@ TEST(Connection, TheServersShutdownStartsTheWatchdog)
     EXPECT_TRUE(client.window().serverIdentifier().isEmpty());
 }
 
-TEST(Connection, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
+TEST(FarlinkConnection, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
 {
     constexpr quint16 base = 35280;
     platform::ScopedScriptedDialogs dialogs;
     TestServer server(loopbackSettings(base), serverText("Lab North"));
-    Client client(base);
+    ClientWindowDriver client(base);
     ASSERT_TRUE(client.showAndWaitForServers());
     server.shutDown();
     QTest::qWait(1500);
@@ -298,11 +244,11 @@ TEST(Connection, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
     EXPECT_FALSE(client.logHas(QStringLiteral("1 - WatchDogTimer")));
 }
 
-TEST(Connection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailableBox)
+TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailableBox)
 {
     constexpr quint16 base = 35320;
     platform::ScopedScriptedDialogs dialogs;
-    Client client(base);
+    ClientWindowDriver client(base);
     auto server = std::make_unique<TestServer>(loopbackSettings(base), serverText("Lab North"));
     ASSERT_TRUE(client.showAndWaitForServers());
     // No server answers a discovery of a window shown again ...

@@ -35,7 +35,7 @@ bool enabled(const TfrmMain& window, const char* name)
 
 } // namespace
 
-TEST(MainWindow, CreationMakesOnlyTheLogsFolderBesideTheProgram)
+TEST(FarlinkWindow, CreationMakesOnlyTheLogsFolderBesideTheProgram)
 {
     QTemporaryDir folder;
     platform::ScopedScriptedDialogs dialogs;
@@ -48,7 +48,7 @@ TEST(MainWindow, CreationMakesOnlyTheLogsFolderBesideTheProgram)
     EXPECT_TRUE(dialogs->texts().isEmpty());
 }
 
-TEST(MainWindow, ALogsFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn)
+TEST(FarlinkWindow, ALogsFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn)
 {
     QTemporaryDir folder;
     platform::ScopedScriptedDialogs dialogs;
@@ -59,7 +59,7 @@ TEST(MainWindow, ALogsFolderThatCannotBeMadeIsReportedAndTheWindowGoesOn)
     EXPECT_FALSE(enabled(window, "btConnect"));
 }
 
-TEST(MainWindow, TheCaptionCarriesTheClientIdentifier)
+TEST(FarlinkWindow, TheCaptionCarriesTheClientIdentifier)
 {
     QTemporaryDir folder;
     TfrmMain window(settingsIn(folder.path()));
@@ -68,7 +68,7 @@ TEST(MainWindow, TheCaptionCarriesTheClientIdentifier)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Farlink - Client ID : ") + id);
 }
 
-TEST(MainWindow, StartsOfflineWithConnectionAndOnlineCommandsDisabled)
+TEST(FarlinkWindow, StartsOfflineWithConnectionAndOnlineCommandsDisabled)
 {
     QTemporaryDir folder;
     TfrmMain window(settingsIn(folder.path()));
@@ -85,7 +85,7 @@ TEST(MainWindow, StartsOfflineWithConnectionAndOnlineCommandsDisabled)
     EXPECT_EQ(window.viewedInstrument(), 1);
 }
 
-TEST(MainWindow, StatusBarShowsFourPanelsAndHidesTheInstrumentSelectors)
+TEST(FarlinkWindow, StatusBarShowsFourPanelsAndHidesTheInstrumentSelectors)
 {
     QTemporaryDir folder;
     TfrmMain window(settingsIn(folder.path()));
@@ -114,7 +114,7 @@ TEST(MainWindow, StatusBarShowsFourPanelsAndHidesTheInstrumentSelectors)
     EXPECT_EQ(bar->panel(5).Width, bar->height());
 }
 
-TEST(MainWindow, HoldsTheSevenPanelsInDesignOrderAndTheTwoRibbonPages)
+TEST(FarlinkWindow, HoldsTheSevenPanelsInDesignOrderAndTheTwoRibbonPages)
 {
     QTemporaryDir folder;
     TfrmMain window(settingsIn(folder.path()));
@@ -134,7 +134,7 @@ TEST(MainWindow, HoldsTheSevenPanelsInDesignOrderAndTheTwoRibbonPages)
     EXPECT_EQ(ribbon->currentIndex(), 0);
 }
 
-TEST(MainWindow, TheExitOrbClosesTheWindow)
+TEST(FarlinkWindow, TheExitOrbClosesTheWindow)
 {
     QTemporaryDir folder;
     TfrmMain window(settingsIn(folder.path()));

@@ -15,7 +15,7 @@ tethering::TTetheringManagerInfo manager(const char* name, const char* text)
 
 } // namespace
 
-TEST(ServerList, ListsOnlyExactServerNamesInDiscoveryOrderDuplicatesIncluded)
+TEST(FarlinkServerList, ListsOnlyExactServerNamesInDiscoveryOrderDuplicatesIncluded)
 {
     const QList<tethering::TTetheringManagerInfo> managers = {
         manager("Lab_Instrument_Server", "Lab A"), manager("lab_instrument_server", "Lab B"),
@@ -27,7 +27,7 @@ TEST(ServerList, ListsOnlyExactServerNamesInDiscoveryOrderDuplicatesIncluded)
     EXPECT_TRUE(serverEntries({}, QStringLiteral("Lab_Instrument_Server")).isEmpty());
 }
 
-TEST(ServerList, TheConnectionGateIgnoresOnlyTheCaseOfAsciiLetters)
+TEST(FarlinkServerList, TheConnectionGateIgnoresOnlyTheCaseOfAsciiLetters)
 {
     const QString server = QStringLiteral("Lab_Instrument_Server");
     EXPECT_TRUE(isServerManagerName(server, server));

@@ -14,8 +14,8 @@ TStatusPanel panelOf(int width, bool autoSize = false)
     return panel;
 }
 
-struct StatusBarFixture : ::testing::Test {
-    StatusBarFixture()
+struct FarlinkStatusBar : ::testing::Test {
+    FarlinkStatusBar()
     {
         bar.resize(500, 31);
         bar.addPanel(panelOf(100));
@@ -28,7 +28,7 @@ struct StatusBarFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(StatusBarFixture, TheAutoSizedPanelTakesTheFreeWidthAndHiddenPanelsTakeNone)
+TEST_F(FarlinkStatusBar, TheAutoSizedPanelTakesTheFreeWidthAndHiddenPanelsTakeNone)
 {
     const QRect fixed = bar.panelRect(0);
     const QRect grown = bar.panelRect(1);
@@ -43,7 +43,7 @@ TEST_F(StatusBarFixture, TheAutoSizedPanelTakesTheFreeWidthAndHiddenPanelsTakeNo
     EXPECT_EQ(bar.panelAt(QPoint(bar.width() - 5, 15)), 3);
 }
 
-TEST_F(StatusBarFixture, AClickReportsThePanelUnderTheMouseButNotAHiddenOne)
+TEST_F(FarlinkStatusBar, AClickReportsThePanelUnderTheMouseButNotAHiddenOne)
 {
     bar.show();
     QSignalSpy clicks(&bar, &TStatusBarPro::panelClick);
