@@ -704,10 +704,11 @@ void TfrmMain::tmClientManagerPairedToRemote(const tethering::TTetheringManagerI
     // manager pairing with us is let go.
     if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier) {
         Log(QStringLiteral("Unrequested pairing ignored: %1").arg(managerInfo.ManagerIdentifier));
-        unpairedByUs_ = managerInfo.ManagerIdentifier;
-        tmClientManager->UnPairManager(managerInfo);
+        unpairManager(managerInfo);
         return;
     }
+    if (unpairedByUs_ == managerInfo.ManagerIdentifier)
+        unpairedByUs_.clear();
     SrvIdentifier = managerInfo.ManagerIdentifier;
     Log(QStringLiteral("Connected to Server ID: %1").arg(SrvIdentifier));
 }
@@ -752,8 +753,7 @@ void TfrmMain::tapClientProfileBeforeConnectProfile(const tethering::TTetheringP
     if (!allowConnect) {
         Log(QStringLiteral("Client UnPaired : %1 ").arg(tethering::profileDescription(profileInfo)));
         Log(QStringLiteral("Client Count : %1").arg(tmClientManager->PairedManagers().size() - 1));
-        unpairedByUs_ = ARemoteManager.ManagerIdentifier;
-        tmClientManager->UnPairManager(ARemoteManager);
+        unpairManager(ARemoteManager);
     }
 }
 
@@ -830,8 +830,13 @@ void TfrmMain::UnpairServer()
             // One profile that cannot be disconnected does not stop the others.
         }
     }
-    unpairedByUs_ = ARemoteManager.ManagerIdentifier;
-    tmClientManager->UnPairManager(ARemoteManager);
+    unpairManager(ARemoteManager);
+}
+
+void TfrmMain::unpairManager(const tethering::TTetheringManagerInfo& manager)
+{
+    if (tmClientManager->UnPairManager(manager))
+        unpairedByUs_ = manager.ManagerIdentifier;
 }
 
 void TfrmMain::tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier)

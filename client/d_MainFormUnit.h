@@ -91,6 +91,8 @@ private:
     void DiscoverServers();
     void UpdateServerList();
     void UnpairServer();
+    // Unpairs and remembers that the coming unpair event is our own.
+    void unpairManager(const tethering::TTetheringManagerInfo& manager);
     void btConnectClick();
     void btnRefreshSrvListClick();
     void Timer1Timer();

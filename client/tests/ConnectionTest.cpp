@@ -7,6 +7,7 @@
 
 #include "ui/DialogService.h"
 
+#include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
 #include <QComboBox>
@@ -267,4 +268,42 @@ TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailabl
     EXPECT_EQ(client.serverList()->count(), 0);
     EXPECT_FALSE(client.button("btConnect")->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWithoutARejection)
+{
+    constexpr quint16 base = 35360;
+    platform::ScopedScriptedDialogs dialogs;
+    TestServer north(loopbackSettings(base), serverText("Lab North"));
+    TestServer south(loopbackSettings(base), serverText("Lab South"));
+    const QString southId = south.identifier();
+    ClientWindowDriver client(base);
+    ASSERT_TRUE(client.showAndWaitForServers(2));
+    const int northIndex = client.serverList()->findText(QStringLiteral("Lab North"));
+    const int southIndex = client.serverList()->findText(QStringLiteral("Lab South"));
+    ASSERT_TRUE(client.connectTo(northIndex));
+
+    // To a server still there: the first pairing ends, the second goes online.
+    client.serverList()->setCurrentIndex(southIndex);
+    client.button("btConnect")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return client.window().serverIdentifier() == southId && client.panelText(0) == QLatin1String("Online");
+    }, 20000)) << client.window().eventLogLines().join("\n").toStdString();
+    EXPECT_TRUE(client.logHas(QStringLiteral("Unpair Manager ") + north.identifier() + QStringLiteral(" ,Lab North ,")
+                              + client.window().clientManager()->RemoteManagers().at(northIndex).ConnectionString));
+    EXPECT_TRUE(north.manager()->PairedManagers().isEmpty());
+    EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected));
+
+    // To a server that has gone meanwhile (its text still listed): the
+    // pairing ends, the box follows, and the manager and profile stay off.
+    north.shutDown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.window().clientManager()->RemoteManagers().size() == 1; }, 10000));
+    client.serverList()->setCurrentIndex(client.serverList()->findText(QStringLiteral("Lab North")));
+    ASSERT_GE(client.serverList()->currentIndex(), 0);
+    client.button("btConnect")->click();
+    const QString missing = QStringLiteral("Server Name \"Lab North\" not responding or not available");
+    EXPECT_TRUE(dialogShown(*dialogs, DialogKind::Error, missing)) << dialogs->texts().join(" / ").toStdString();
+    EXPECT_FALSE(client.window().clientManager()->Enabled());
+    EXPECT_FALSE(client.window().clientProfile()->Enabled());
+    EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected));
 }
