@@ -159,7 +159,7 @@ void TfrmMain::createFilePage()
     cbxServerTarget->setObjectName(QStringLiteral("cbxServerTarget"));
     cbxServerTarget->setMinimumWidth(180);
     serverColumn->layout()->addWidget(cbxServerTarget);
-    btConnect = largeButton(QStringLiteral("btConnect"), QStringLiteral("Connect"), QStyle::SP_DriveNetIcon);
+    btConnect = largeButton(QStringLiteral("btConnect"), QStringLiteral("Connect"), QStyle::SP_DialogOkButton);
     connection->addWidget(btConnect);
     btnRefreshSrvList = largeButton(QStringLiteral("btnRefreshSrvList"), QStringLiteral("Reload"),
                                     QStyle::SP_BrowserReload);
@@ -203,7 +203,7 @@ void TfrmMain::createFilePage()
     smallColumn->layout()->addWidget(smallButton(QStringLiteral("btnScrollDocTabs"),
                                                  QStringLiteral("View/Hide Scroll Doc Tabs"),
                                                  QStyle::SP_ArrowRight));
-    btnView = largeButton(QStringLiteral("btnView"), QStringLiteral("View"), QStyle::SP_TitleBarNormalButton);
+    btnView = largeButton(QStringLiteral("btnView"), QStringLiteral("View"), QStyle::SP_TitleBarMaxButton);
     PopupPanelMenu = new QMenu(this);
     PopupPanelMenu->setObjectName(QStringLiteral("PopupPanelMenu"));
     btnView->setMenu(PopupPanelMenu);
