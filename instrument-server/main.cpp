@@ -97,14 +97,20 @@ int main(int argc, char** argv)
 
     // Control lines; at the end of the input the server keeps running.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QTextStream in(stdin);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &server, [&] {
-        QString line;
-        if (!in.readLineInto(&line)) {
+        char chunk[4096];
+        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count <= 0) {
             input.setEnabled(false);
             return;
         }
-        control(server, line);
+        pending.append(chunk, count);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            control(server, line);
+        }
     });
 
     // Ctrl+C and termination end the program in order, announcing the shutdown.

@@ -265,7 +265,7 @@ void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QS
 
 void InstrumentServer::sendReport(const TTetheringProfileInfo& client, const QString& name, const QString& period)
 {
-    auto dates = parseReportPeriod(period);
+    auto dates = parseReportPeriod(period, QLocale::system());
     if (!dates) {
         log(QStringLiteral("Report period \"%1\" not understood; reporting today").arg(period));
         dates = std::pair{QDate::currentDate(), QDate::currentDate()};

@@ -16,8 +16,9 @@ std::optional<QDate> parseDate(const QString& text, const QStringList& formats)
     for (const QString& format : formats) {
         QDate date = QDate::fromString(text.trimmed(), format);
         if (date.isValid()) {
-            if (date.year() < 100)
-                date = date.addYears(2000 - 1900);
+            // Two-digit years are read in the 1900s; reports are of this century.
+            if (!format.contains(QLatin1String("yyyy")) && date.year() < 2000)
+                date = date.addYears(100);
             return date;
         }
     }
@@ -116,13 +117,13 @@ constexpr int kRuns = 6;
 
 } // namespace
 
-std::optional<std::pair<QDate, QDate>> parseReportPeriod(const QString& text)
+std::optional<std::pair<QDate, QDate>> parseReportPeriod(const QString& text, const QLocale& locale)
 {
     const QStringList parts = text.split(QLatin1Char(';'));
     if (parts.size() != 2)
         return std::nullopt;
     // The client's own locale first, then the usual short forms.
-    QStringList formats{QLocale::system().dateFormat(QLocale::ShortFormat), QStringLiteral("yyyy-MM-dd")};
+    QStringList formats{locale.dateFormat(QLocale::ShortFormat), QStringLiteral("yyyy-MM-dd")};
     formats << QStringLiteral("M/d/yyyy") << QStringLiteral("M/d/yy") << QStringLiteral("d/M/yyyy")
             << QStringLiteral("d/M/yy") << QStringLiteral("d.M.yyyy") << QStringLiteral("d.M.yy")
             << QStringLiteral("d-M-yyyy");

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -9,10 +10,11 @@
 namespace sim {
 
 // The period of a report request: two dates joined by ";", each in the
-// client's short date format (which the server does not know, so the usual
-// forms are tried). Nothing when either date is unreadable or the first
-// comes after the second.
-std::optional<std::pair<QDate, QDate>> parseReportPeriod(const QString& text);
+// client's short date format. The server does not know that format: the
+// locale's own short format is tried first (the client usually shares the
+// server's locale), then the usual short forms. Nothing when either date is
+// unreadable or the first comes after the second.
+std::optional<std::pair<QDate, QDate>> parseReportPeriod(const QString& text, const QLocale& locale);
 
 // A result report of the period as delimited text (".dde"): a header line,
 // then one line per result, Windows-1252, CR LF.

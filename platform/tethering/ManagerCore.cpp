@@ -46,6 +46,9 @@ const QString RequestUnPair = QStringLiteral("TetheringRequestUnPair");
 
 const QString kNetwork = QStringLiteral("Network");
 
+// Bounds what unsolicited input can make us remember or open.
+constexpr int kMaxKnownPeers = 1024;
+
 QHostAddress parseListenAddress(const QString& text)
 {
     if (text.isEmpty() || text == QLatin1String("0.0.0.0"))
@@ -329,8 +332,17 @@ void ManagerCore::sendTcpTo(const QHostAddress& address, quint16 port, int versi
     const QString key = addressKey(address, port);
     OutgoingManagerLink* link = outLinks_.value(key);
     if (!link) {
-        link = new OutgoingManagerLink(address, port, settings.connectTimeoutMs, this);
+        if (outLinks_.size() >= kMaxKnownPeers) {
+            logDropped(address, QStringLiteral("too many manager links open; %1 not sent").arg(name));
+            return;
+        }
+        link = new OutgoingManagerLink(address, port, settings.connectTimeoutMs, settings.managerLinkIdleMs, this);
         outLinks_.insert(key, link);
+        connect(link, &OutgoingManagerLink::idle, this, [this, key](OutgoingManagerLink* l) {
+            if (outLinks_.value(key) == l)
+                outLinks_.remove(key);
+            l->deleteLater();
+        });
     }
     link->send(encodeManagerCommand({name, ownFieldFor(address), version, params}));
 }
@@ -621,6 +633,8 @@ void ManagerCore::onNewManager(const QHostAddress& source, const ManagerCommand&
     const quint16 managerPortOfPeer = field.port != 0 ? field.port : (portOk && port <= 65535 ? quint16(port) : 0);
     if (managerPortOfPeer == 0)
         return logDropped(source, QStringLiteral("no manager port"), &c);
+    if (!peer(c.params.at(0)) && peers_.size() >= kMaxKnownPeers)
+        return logDropped(source, QStringLiteral("too many managers known"), &c);
     Peer& p = ensurePeer(c.params.at(0));
     if (p.pairing == Peer::Pairing::Idle) {
         p.address = source;
@@ -666,6 +680,8 @@ void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCo
     if (c.params.size() < 3 || !isGuid(c.params.at(0)) || c.params.at(1).isEmpty())
         return logDropped(source, QStringLiteral("wrong parameters"), &c);
     const QString id = c.params.at(0);
+    if (!peer(id) && peers_.size() >= kMaxKnownPeers)
+        return logDropped(source, QStringLiteral("too many managers known"), &c);
     Peer& p = ensurePeer(id);
     if (p.pairing == Peer::Pairing::Idle) {
         p.address = source;
@@ -696,6 +712,8 @@ void ManagerCore::onRequestPair(const QHostAddress& source, const ManagerCommand
         && known->pairing != Peer::Pairing::Idle)
         return logDropped(source, QStringLiteral("manager already known at another address"), &c);
 
+    if (!peer(id) && peers_.size() >= kMaxKnownPeers)
+        return logDropped(source, QStringLiteral("too many managers known"), &c);
     Peer& p = ensurePeer(id);
     if (p.pairing == Peer::Pairing::Paired) {
         // A pairing request from a paired manager: unpair, then pair afresh.

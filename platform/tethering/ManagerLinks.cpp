@@ -12,11 +12,17 @@ QHostAddress plainAddress(const QHostAddress& address)
 }
 
 OutgoingManagerLink::OutgoingManagerLink(const QHostAddress& address, quint16 port, int connectTimeoutMs,
-                                         QObject* parent)
+                                         int idleMs, QObject* parent)
     : QObject(parent), address_(address), port_(port), connectTimeoutMs_(connectTimeoutMs)
 {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &OutgoingManagerLink::onFailure);
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(idleMs);
+    connect(&idleTimer_, &QTimer::timeout, this, [this] {
+        flushAndClose();
+        emit idle(this);
+    });
 }
 
 OutgoingManagerLink::~OutgoingManagerLink()
@@ -29,6 +35,7 @@ OutgoingManagerLink::~OutgoingManagerLink()
 
 void OutgoingManagerLink::send(const QByteArray& command)
 {
+    idleTimer_.start();
     queue_ << command;
     if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState)
         open();

@@ -17,12 +17,16 @@ namespace tethering {
 class OutgoingManagerLink : public QObject {
     Q_OBJECT
 public:
-    OutgoingManagerLink(const QHostAddress& address, quint16 port, int connectTimeoutMs, QObject* parent);
+    OutgoingManagerLink(const QHostAddress& address, quint16 port, int connectTimeoutMs, int idleMs, QObject* parent);
     ~OutgoingManagerLink() override;
 
     void send(const QByteArray& command);
     // Writes what is queued as far as the socket takes it, then closes.
     void flushAndClose();
+
+signals:
+    // Nothing was sent for the idle time: the link closed; its owner drops it.
+    void idle(tethering::OutgoingManagerLink* link);
 
 private:
     void open();
@@ -34,6 +38,7 @@ private:
     int connectTimeoutMs_;
     QTcpSocket* socket_ = nullptr;
     QTimer connectTimer_;
+    QTimer idleTimer_;
     QList<QByteArray> queue_;
     bool reopened_ = false;
 };

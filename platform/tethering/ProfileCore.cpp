@@ -200,7 +200,7 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
     connect(link, &IncomingProfileLink::reverseRequested, this, &ProfileCore::onReverseRequested);
     connect(link, &IncomingProfileLink::disconnectRequested, this, [this](IncomingProfileLink* l) {
         if (Connection* c = findByLink(l))
-            teardown(c, false); // the peer closes its own link; no DIS_PROFIL back
+            teardown(c, false, Cause::Peer); // the peer closes its own link; no DIS_PROFIL back
     });
     connect(link, &IncomingProfileLink::stringReceived, this,
             [this](IncomingProfileLink* l, const QString& description, const QString& value) {
@@ -220,7 +220,7 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
             });
     connect(link, &IncomingProfileLink::failed, this, [this](IncomingProfileLink* l, const QString&) {
         if (Connection* c = findByLink(l))
-            teardown(c, true);
+            teardown(c, true, Cause::Peer);
         else
             dropPending(l);
     });
@@ -368,7 +368,7 @@ void ProfileCore::startOutgoing(Connection& c, bool connectBack)
     });
     connect(link, &OutgoingProfileLink::failed, this, [this, link](const QString&) {
         if (Connection* conn = findByLink(link))
-            teardown(conn, true);
+            teardown(conn, true, Cause::Peer);
     });
     link->start();
 }
@@ -471,7 +471,7 @@ void ProfileCore::dropManager(const QString& managerId)
     }
 }
 
-void ProfileCore::teardown(Connection* c, bool sayGoodbye)
+void ProfileCore::teardown(Connection* c, bool sayGoodbye, Cause cause)
 {
     auto it = std::find_if(connections_.begin(), connections_.end(), [c](const auto& p) { return p.get() == c; });
     if (it == connections_.end())
@@ -498,7 +498,15 @@ void ProfileCore::teardown(Connection* c, bool sayGoodbye)
             emit owner->OnSendFinished(remote, description, false);
         });
     }
-    post("disconnected", [this, remote] { emit owner->OnDisconnect(remote); });
+    const ManagerCore* mc = managerCore();
+    const int grace = cause == Cause::Peer && mc ? mc->settings.peerDisconnectGraceMs : 0;
+    if (grace <= 0) {
+        post("disconnected", [this, remote] { emit owner->OnDisconnect(remote); });
+        return;
+    }
+    QTimer::singleShot(grace, this, [this, remote] {
+        post("disconnected", [this, remote] { emit owner->OnDisconnect(remote); });
+    });
 }
 
 } // namespace tethering

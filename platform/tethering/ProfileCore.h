@@ -87,7 +87,9 @@ private:
     void goOnline(Connection& c);
     void pump(Connection& c);
     void onJobFinished(Connection& c, bool ok);
-    void teardown(Connection* c, bool sayGoodbye);
+    // The peer's doing (its DIS_PROFIL, a lost link): reported after the grace.
+    enum class Cause { Local, Peer };
+    void teardown(Connection* c, bool sayGoodbye, Cause cause = Cause::Local);
     void received(IncomingProfileLink* link, TRemoteResource resource);
     void dropPending(IncomingProfileLink* link);
     bool remoteAddress(const TTetheringProfileInfo& remote, QString& host, quint16& port) const;

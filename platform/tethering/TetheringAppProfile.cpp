@@ -15,9 +15,9 @@ TTetheringAppProfile::TTetheringAppProfile(TTetheringManager* manager, QObject* 
     : QObject(parent), core_(std::make_unique<ProfileCore>(this, manager))
 {
     Q_ASSERT(manager);
-    manager->core_->profiles << this;
     if (manager->Enabled())
         core_->open();
+    manager->core_->profiles << this;
 }
 
 TTetheringAppProfile::~TTetheringAppProfile()
@@ -61,11 +61,18 @@ void TTetheringAppProfile::SetEnabled(bool enabled)
 {
     if (enabled == core_->enabled)
         return;
-    core_->enabled = enabled;
-    if (enabled)
-        core_->open();
-    else
+    if (enabled) {
+        core_->enabled = true;
+        try {
+            core_->open();
+        } catch (...) {
+            core_->enabled = false;
+            throw;
+        }
+    } else {
+        core_->enabled = false;
         core_->close();
+    }
 }
 
 quint16 TTetheringAppProfile::ProfilePort() const { return core_->port; }

@@ -60,6 +60,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "idleGapMs", s.idleGapMs, 1, maxInt);
     readNumber(ini, section, "streamStallTimeoutMs", s.streamStallTimeoutMs, 1, maxInt);
     readNumber(ini, section, "managerLinkIdleMs", s.managerLinkIdleMs, 1, maxInt);
+    readNumber(ini, section, "peerDisconnectGraceMs", s.peerDisconnectGraceMs, 0, maxInt);
     readNumber(ini, section, "maxManagerCommandBytes", s.maxManagerCommandBytes, 64, maxInt);
     readNumber(ini, section, "maxProfileMessageBytes", s.maxProfileMessageBytes, 64, maxInt);
     readNumber(ini, section, "maxStreamBytes", s.maxStreamBytes, 0, maxInt);

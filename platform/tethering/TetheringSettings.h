@@ -42,6 +42,10 @@ struct TetheringSettings {
     int idleGapMs = 50;                     // a profile message ends after this silence
     int streamStallTimeoutMs = 60000;       // stream body without progress
     int managerLinkIdleMs = 600000;         // incoming manager link without traffic
+    // A connection the peer ended (or lost) is reported this much later, so
+    // that an unpairing or shutdown announcement that caused it, travelling on
+    // another link, is reported first.
+    int peerDisconnectGraceMs = 250;
 
     qint64 maxManagerCommandBytes = 64 * 1024;
     qint64 maxProfileMessageBytes = 16 * 1024 * 1024;

@@ -28,7 +28,7 @@ public:
 };
 
 // A peer written from the protocol page alone, byte for byte: it plays the
-// other side's library against our layer.
+// other side against our layer.
 class RawPeer : public QObject {
     Q_OBJECT
 public:

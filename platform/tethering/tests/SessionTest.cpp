@@ -183,6 +183,9 @@ TEST(TetheringSession, ServerShutdownDisconnectsAndAnnounces)
     EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
     EXPECT_FALSE(client.discovered("Instrument").has_value());
     EXPECT_EQ(client.events.count("disconnect:Instrument"), 1);
+    // The server disconnects its profiles before it announces the shutdown;
+    // the client still hears of the shutdown first, as its cause.
+    EXPECT_LT(client.indexOf("shutdown:" + serverId), client.indexOf("disconnect:Instrument"));
 }
 
 TEST(TetheringSession, PeerVanishingEndsTheConnection)
@@ -279,4 +282,27 @@ TEST(TetheringSession, OtherGroupsAndNamesStayApart)
     EXPECT_TRUE(client.manager->RemoteProfiles().isEmpty());
     EXPECT_THROW(server.manager->SetText("Lab|A"), platform::Exception);
     EXPECT_THROW(server.profile->SetGroup("a#b"), platform::Exception);
+}
+
+TEST(TetheringSession, EachPortIsTakenByOneManagerOnly)
+{
+    auto settings = settingsForSlot(10);
+    settings = settings.withPorts(settings.managerPortFirst, settings.managerPortFirst, settings.profilePortFirst,
+                                  settings.profilePortFirst);
+    TestSide first(settings, kServerName, "First");
+    first.manager->SetEnabled(true);
+    EXPECT_EQ(first.manager->ManagerPort(), settings.managerPortFirst);
+    EXPECT_EQ(first.profile->ProfilePort(), settings.profilePortFirst);
+    TestSide second(settings, kServerName, "Second");
+    EXPECT_THROW(second.manager->SetEnabled(true), platform::Exception);
+    EXPECT_FALSE(second.manager->Enabled());
+    // With a manager port of its own, the profile port is still taken.
+    auto other = settings.withPorts(settings.managerPortFirst + 1, settings.managerPortFirst + 1,
+                                    settings.profilePortFirst, settings.profilePortFirst);
+    second.manager->SetSettings(other);
+    EXPECT_THROW(second.manager->SetEnabled(true), platform::Exception);
+    EXPECT_FALSE(second.manager->Enabled());
+    first.manager->SetEnabled(false);
+    second.manager->SetEnabled(true);
+    EXPECT_EQ(second.profile->ProfilePort(), settings.profilePortFirst);
 }

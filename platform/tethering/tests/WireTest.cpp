@@ -29,7 +29,7 @@ struct WireFixture {
     {
         return QStringLiteral("CON_PROFIL$1$%1#%2").arg(manager, profile).toUtf8();
     }
-    // The profile connection as a library client makes it, up to online.
+    // The profile connection as a peer written from the protocol page makes it, up to online.
     bool connectProfile(ByteReader*& link, ByteReader*& back)
     {
         link = raw.connectProfile(server.profile->ProfilePort());
@@ -69,7 +69,7 @@ struct WireFixture {
 
 } // namespace
 
-TEST(TetheringWire, LibraryClientSessionAgainstOurServer)
+TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
 {
     WireFixture f(20);
     const QString S = f.server.manager->Identifier();

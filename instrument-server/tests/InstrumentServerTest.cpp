@@ -1,0 +1,205 @@
+// The simulated server against a client side on loopback.
+#include "ServerHarness.h"
+
+#include "charts/ChartStream.h"
+#include "core/CommaText.h"
+#include "core/IniFile.h"
+#include "core/TextCodec.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace server_test;
+using namespace tethering;
+using namespace tethering_test;
+
+namespace {
+
+QStringList lines(const TRemoteResource& r)
+{
+    return platform::decodeText(r.StreamValue).split(QRegularExpression("\r\n|\n"), Qt::SkipEmptyParts);
+}
+
+int columns(const QString& line)
+{
+    return int(platform::fromCommaText(line).size());
+}
+
+} // namespace
+
+TEST(InstrumentServer, AnswersTheFirstRequestsWithEveryResource)
+{
+    ServerHarness h(60);
+    auto client = h.newClient();
+    ASSERT_TRUE(h.connect(*client));
+    EXPECT_TRUE(client->has("password"));
+    const auto found = client->discovered(h.options.managerText);
+    EXPECT_EQ(found->ManagerName, h.options.exchange.serverManagerName);
+
+    const auto server = h.serverProfile(*client);
+    client->profile->SendString(server, "InstrumentType", "");
+    client->profile->SendString(server, "Refresh", "All");
+    ASSERT_TRUE(client->waitEvent("resource:chartResultAnalyser"));
+    EXPECT_EQ(latest(*client, "InstrumentType").StringValue, QStringLiteral("itVantor>itOrvex"));
+    EXPECT_EQ(latest(*client, "InstStatus").StringValue, QStringLiteral("Sequence Stopped"));
+    EXPECT_EQ(latest(*client, "GlobalAlarm").StringValue, QStringLiteral("1"));
+    EXPECT_FALSE(latest(*client, "DateTime").StringValue.isEmpty());
+
+    // The tables: streams of comma-text rows, header first, as wide as the grids.
+    const struct { const char* name; int columns; int rows; } tables[] = {
+        {"sgSeqence", 16, 131}, {"sgAlarms", 11, 50},       {"sgAlarmsSetup", 10, 50},
+        {"sgIntrumentTest", 11, 20}, {"sgScheduledCal", 6, 20}, {"sgScheduledMaint", 7, 20}};
+    for (const auto& t : tables) {
+        const TRemoteResource r = latest(*client, t.name);
+        ASSERT_TRUE(r.isStream()) << t.name;
+        const QStringList rows = lines(r);
+        EXPECT_GT(rows.size(), 1) << t.name;
+        EXPECT_LE(rows.size(), t.rows) << t.name;
+        for (const QString& row : rows)
+            EXPECT_EQ(columns(row), t.columns) << t.name << ": " << row.toStdString();
+    }
+    EXPECT_TRUE(latest(*client, "sgSeqence").StreamValue.startsWith("\xEF\xBB\xBF"));
+    for (const QString& row : lines(latest(*client, "sgAlarmsSetup")).mid(1))
+        EXPECT_TRUE(platform::fromCommaText(row).at(9).contains('^'));
+
+    // Both charts read with the chart format's parser.
+    for (const char* name : {"chartSignalAnalyser", "chartResultAnalyser"}) {
+        const charts::ChartDocument chart = charts::parseChartStream(latest(*client, name).StreamValue);
+        EXPECT_FALSE(chart.series.isEmpty()) << name;
+        EXPECT_FALSE(chart.title.isEmpty());
+    }
+}
+
+TEST(InstrumentServer, ChangesStateAsAnInstrumentWould)
+{
+    ServerHarness h(61);
+    auto client = h.newClient();
+    ASSERT_TRUE(h.connect(*client));
+    const auto server = h.serverProfile(*client);
+
+    client->profile->SendString(server, "Action", "1");
+    ASSERT_TRUE(client->waitEvent("resource:MthTime"));
+    EXPECT_EQ(latest(*client, "InstStatus").StringValue, QStringLiteral("Sequence Running"));
+    EXPECT_TRUE(QRegularExpression("^\\d+>Method A$").match(latest(*client, "MthTime").StringValue).hasMatch());
+    client->profile->SendString(server, "Action", "3");
+    ASSERT_TRUE(waitCount(*client, "resource:InstStatus", 2));
+    EXPECT_EQ(latest(*client, "InstStatus").StringValue, QStringLiteral("Sequence Aborted"));
+
+    client->profile->SendString(server, "ResetAlarm", "1");
+    ASSERT_TRUE(client->waitEvent("resource:sgAlarms"));
+    EXPECT_EQ(lines(latest(*client, "sgAlarms")).size(), 1 + 2);
+    client->profile->SendString(server, "ResetAlarm", "All");
+    ASSERT_TRUE(waitCount(*client, "resource:GlobalAlarm", 2));
+    EXPECT_EQ(latest(*client, "GlobalAlarm").StringValue, QStringLiteral("0"));
+    EXPECT_EQ(lines(latest(*client, "sgAlarms")).size(), 1);
+
+    // Edited tables come back as the client writes them (ANSI, CR LF).
+    client->profile->SendStream(server, "sgScheduledMaint",
+                                platform::encodeWindows1252(u"Task,Interval,\"Next Due\",\"Last Done\",Hours,Operator,Enabled\r\n"
+                                                            u"\"Replace septum\",\"200 runs\",2024-03-14,2024-03-01,310,system,No\r\n"));
+    ASSERT_TRUE(client->waitEvent("resource:sgScheduledMaint"));
+    const QStringList maint = lines(latest(*client, "sgScheduledMaint"));
+    ASSERT_EQ(maint.size(), 2);
+    EXPECT_EQ(platform::fromCommaText(maint.at(1)).at(6), QStringLiteral("No"));
+    client->profile->SendStream(server, "sgSequence", QByteArray("Once\r\nYes\r\n"));
+    ASSERT_TRUE(client->waitEvent("resource:sgSeqence"));
+    EXPECT_EQ(platform::fromCommaText(lines(latest(*client, "sgSeqence")).at(1)).at(2), QStringLiteral("Once"));
+
+    // The second instrument.
+    client->profile->SendString(server, "ViewInst", "2");
+    ASSERT_TRUE(client->waitEvent("resource:ViewInst"));
+    client->profile->SendString(server, "Refresh", "All");
+    ASSERT_TRUE(waitCount(*client, "resource:sgSeqence", 2));
+    EXPECT_EQ(lines(latest(*client, "sgSeqence")).size(), 1 + 12);
+}
+
+TEST(InstrumentServer, ReportsAndCalibrations)
+{
+    ServerHarness h(62);
+    auto client = h.newClient();
+    ASSERT_TRUE(h.connect(*client));
+    const auto server = h.serverProfile(*client);
+    client->profile->SendString(server, "Report.dde", "3/4/2024;3/10/2024");
+    client->profile->SendString(server, "Report.dat", "3/10/2024;3/10/2024");
+    client->profile->SendString(server, "Calibration.lib", "");
+    client->profile->SendString(server, "Calibration.cal", "");
+    ASSERT_TRUE(client->waitEvent("resource:Calibration.cal"));
+    const QStringList report = lines(latest(*client, "Report.dde"));
+    EXPECT_EQ(report.size(), 1 + 7 * 4);
+    EXPECT_TRUE(report.last().startsWith("2024-03-10"));
+    EXPECT_TRUE(latest(*client, "Report.dat").StreamValue.contains("From=2024-03-10"));
+    const auto library = platform::IniFile::parse(latest(*client, "Calibration.lib").StreamValue);
+    EXPECT_EQ(library.sectionNames().size(), 6);
+    const auto current = platform::IniFile::parse(latest(*client, "Calibration.cal").StreamValue);
+    ASSERT_EQ(current.sectionNames().size(), 1);
+    EXPECT_EQ(current.sectionNames().first(), library.sectionNames().last());
+}
+
+TEST(InstrumentServer, OneClientOnly)
+{
+    ServerHarness h(63);
+    h.server->setOneClient(true);
+    auto first = h.newClient("First");
+    ASSERT_TRUE(h.connect(*first));
+    auto second = h.newClient("Second");
+    second->manager->DiscoverManagers();
+    ASSERT_TRUE(waitFor([&] { return second->discovered(h.options.managerText).has_value(); }));
+    second->manager->PairManager(*second->discovered(h.options.managerText));
+    EXPECT_TRUE(second->waitEvent("unpaired:" + h.options.managerText));
+    EXPECT_TRUE(second->manager->PairedManagers().isEmpty());
+    EXPECT_FALSE(second->has("connected:" + h.options.managerText));
+    EXPECT_EQ(first->profile->ConnectedProfiles().size(), 1);
+    EXPECT_FALSE(first->has("unpaired:" + h.options.managerText));
+}
+
+TEST(InstrumentServer, ResetTellsTheClientThenDrops)
+{
+    ServerHarness h(64);
+    auto client = h.newClient();
+    ASSERT_TRUE(h.connect(*client));
+    h.server->resetClients();
+    const QString text = h.options.managerText;
+    ASSERT_TRUE(client->waitEvent("disconnect:" + text));
+    ASSERT_TRUE(client->has("unpaired:" + text));
+    EXPECT_LT(client->indexOf("resource:ServerReset"), client->indexOf("unpaired:" + text));
+    EXPECT_LT(client->indexOf("unpaired:" + text), client->indexOf("disconnect:" + text));
+    EXPECT_TRUE(h.server->manager()->PairedManagers().isEmpty());
+
+    // The client can come back: the pass phrase is asked again.
+    client->events.clear();
+    ASSERT_TRUE(h.connect(*client));
+    EXPECT_TRUE(client->has("password"));
+}
+
+TEST(InstrumentServer, UnpairAndShutdown)
+{
+    ServerHarness h(65);
+    auto client = h.newClient();
+    ASSERT_TRUE(h.connect(*client));
+    const QString text = h.options.managerText;
+    h.server->unpairClients();
+    ASSERT_TRUE(client->waitEvent("disconnect:" + text));
+    EXPECT_LT(client->indexOf("unpaired:" + text), client->indexOf("disconnect:" + text));
+
+    client->events.clear();
+    ASSERT_TRUE(h.connect(*client));
+    const QString serverId = h.server->manager()->Identifier();
+    h.server->shutdown();
+    ASSERT_TRUE(client->waitEvent("disconnect:" + text));
+    EXPECT_LT(client->indexOf("shutdown:" + serverId), client->indexOf("disconnect:" + text));
+    EXPECT_FALSE(h.server->isRunning());
+    h.server->start();
+    EXPECT_TRUE(h.server->isRunning());
+}
+
+TEST(InstrumentServer, WrongPassPhraseIsRefused)
+{
+    ServerHarness h(66);
+    auto client = h.newClient();
+    client->passwordAnswer = "Samples travel safely on the bench!";
+    client->manager->DiscoverManagers();
+    ASSERT_TRUE(waitFor([&] { return client->discovered(h.options.managerText).has_value(); }));
+    client->manager->PairManager(*client->discovered(h.options.managerText));
+    EXPECT_TRUE(client->waitEvent("authError:" + h.options.managerText));
+    EXPECT_TRUE(h.server->manager()->PairedManagers().isEmpty());
+}
