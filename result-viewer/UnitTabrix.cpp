@@ -396,9 +396,14 @@ void TfrmTabrix::SidePanelClick()
         SidePanelTab->SetPanelHidden(0, false);
     } else {
         SidePanelTab->SetLocked(false);
-        platform::pumpingWait(500);
+        WaitProcessingMessages(0, 500);
         SidePanelTab->SetPanelHidden(0, true);
     }
+}
+
+void TfrmTabrix::WaitProcessingMessages(int Seconds, int Milliseconds)
+{
+    platform::pumpingWait(Seconds * 1000 + Milliseconds);
 }
 
 void TfrmTabrix::AboutClick()

@@ -52,10 +52,16 @@ static void paintHtml(QPainter& painter, const QRect& rect, QStringView text, co
     painter.restore();
 }
 
+// No cell is wide enough to show more; a longer text is cut before it is
+// laid out, so that a huge cell cannot stall the painting.
+constexpr qsizetype kMaxPaintedLength = 4096;
+
 void paintCellText(QPainter& painter, const QRect& rect, QStringView text, const CellTextLook& look)
 {
     if (text.isEmpty())
         return;
+    if (text.size() > kMaxPaintedLength)
+        text = text.first(kMaxPaintedLength);
     QRect inner = rect.adjusted(look.insetX, look.insetY, -look.insetX, -look.insetY);
     if (isCellHtml(text)) {
         paintHtml(painter, inner, text, look);

@@ -68,7 +68,8 @@ void GridPrinter::measureColumns()
             if (widest >= 0)
                 width = widest + 2 * kCellInset;
         }
-        widths_[std::size_t(c)] = width;
+        // A column never needs more than the page's width.
+        widths_[std::size_t(c)] = qMin(width, qMax(1, int(printable_.width())));
     }
 }
 

@@ -374,7 +374,9 @@ void TDataGrid::AutoSizeCol(int col, int padding)
     }
     if (widest < 0)
         return; // an empty column keeps its width
-    sheet_->setColWidth(col, widest + 2 * xyOffset_.x() + padding);
+    // A column as wide as a cell of a megabyte of text would be of no use.
+    constexpr int kMaxAutoWidth = 4000;
+    sheet_->setColWidth(col, qMin(widest + 2 * xyOffset_.x() + padding, kMaxAutoWidth));
 }
 
 void TDataGrid::AutoSizeColumns(bool doFixedCols, int padding)

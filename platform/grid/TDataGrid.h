@@ -104,7 +104,9 @@ public:
     void SetStretchColumn(int col);
     int StretchColumn() const { return stretchColumn_; }
 
-    // Sizes columns to their widest text plus `padding` pixels.
+    // Sizes columns to their widest text (the text's own inset of
+    // 2 x XYOffset().x() included) plus `padding` pixels; a column without
+    // any text keeps its width, and no column grows beyond 4000 pixels.
     void AutoSizeColumns(bool doFixedCols, int padding = 0);
     void AutoSizeCol(int col, int padding = 0);
     // Writes 1, 2, 3... into `col` of the rows below the fixed rows.

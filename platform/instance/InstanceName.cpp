@@ -32,6 +32,13 @@ QString instanceRuntimeDir()
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // A folder that someone else made cannot be trusted with the sockets;
+    // this process then runs on its own.
+    if (QFileInfo(dir).ownerId() != getuid()) {
+        dir = QDir::tempPath() + QStringLiteral("/suite-instances-%1-%2").arg(getuid()).arg(getpid());
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     return dir;
 }
 

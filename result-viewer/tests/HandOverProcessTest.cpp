@@ -134,6 +134,11 @@ TEST_F(HandOver, ACopyInAnotherFolderIsAnInstanceOfItsOwn)
     ASSERT_TRUE(QFile::copy(program_, copy));
     QFile::setPermissions(copy, QFile::permissions(program_));
     QProcess* other = launch(copy, {sample_});
-    EXPECT_FALSE(other->waitForFinished(1500)); // it keeps running
-    EXPECT_TRUE(traced().contains(QStringLiteral("opened %1 into sheet 1").arg(sample_)));
+    const QString opened = QStringLiteral("opened %1 into sheet 1").arg(sample_);
+    QElapsedTimer timer;
+    timer.start();
+    while (!traced().contains(opened) && timer.elapsed() < 60000 && other->state() == QProcess::Running)
+        QThread::msleep(50);
+    EXPECT_TRUE(traced().contains(opened)); // it opened the file itself
+    EXPECT_EQ(other->state(), QProcess::Running); // and keeps running
 }

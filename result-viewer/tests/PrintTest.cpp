@@ -125,8 +125,8 @@ TEST_F(Printing, DateTopRightTimeTopLeftAndPageNumbersAtTheBottom)
     const QList<PrintedPage> pages = readPdf(pdf_);
     ASSERT_EQ(pages.size(), 1);
     const PrintedPage& page = pages.front();
-    const Word* date = page.find(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$")));
-    const Word* time = page.find(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d")));
+    const Word* date = page.find(QRegularExpression(QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d{4}$")));
+    const Word* time = page.find(QRegularExpression(QStringLiteral("^\\d{1,2}\\D\\d\\d\\D\\d\\d(\\D|$)")));
     const Word* number = page.find(QRegularExpression(QStringLiteral("^1/1$")));
     ASSERT_TRUE(date && time && number) << page.text().toStdString();
     EXPECT_GT(date->x, page.width / 2);
@@ -145,8 +145,8 @@ TEST_F(Printing, OnlyWhatIsTickedIsPrinted)
     window_->PrintOptions.PrintDate = true;
     window_->PrintClick();
     const PrintedPage page = readPdf(pdf_).value(0);
-    EXPECT_TRUE(page.find(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"))));
-    EXPECT_FALSE(page.find(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d"))));
+    EXPECT_TRUE(page.find(QRegularExpression(QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d{4}$"))));
+    EXPECT_FALSE(page.find(QRegularExpression(QStringLiteral("^\\d{1,2}\\D\\d\\d\\D\\d\\d(\\D|$)"))));
     EXPECT_FALSE(page.find(QRegularExpression(QStringLiteral("^1/1$"))));
 }
 

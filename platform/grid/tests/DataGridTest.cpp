@@ -1,5 +1,6 @@
 #include "grid/TDataGrid.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <gtest/gtest.h>
 
@@ -139,4 +140,32 @@ TEST(DataGrid, ContractingANodeHidesItsRows)
     EXPECT_FALSE(grid.isRowHidden(6 - 1));
     grid.ExpandNode(2);
     EXPECT_FALSE(grid.isRowHidden(3 - 1));
+}
+
+TEST(DataGrid, ComboEditorsOfferTheEventsChoicesAndHideCellEditKeepsTheValue)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(4);
+    grid.SetOptions(goEditing);
+    grid.OnGetEditorType = [](int col, int, TEditorType& editor, QStringList& items) {
+        if (col == 3) {
+            editor = TEditorType::edComboList;
+            items = {"No", "Once", "Yes"};
+        }
+    };
+    QStringList changed;
+    grid.OnCellsChanged = [&](int col, int row) { changed << grid.Cells(col, row); };
+    grid.show();
+    grid.FocusCell(3, 2);
+    grid.edit(grid.currentIndex());
+    auto* combo = grid.viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    combo->setCurrentText(QStringLiteral("Once"));
+    EXPECT_TRUE(grid.IsEditing());
+    grid.HideCellEdit();
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(grid.Cells(3, 2), u"Once");
+    EXPECT_EQ(changed, QStringList{"Once"});
 }
