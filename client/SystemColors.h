@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QColor>
+
+// The two system colours the status bar's instrument panels use.
+QColor clHighlight();
+QColor clActiveCaption();

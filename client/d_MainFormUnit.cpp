@@ -1,0 +1,867 @@
+#include "d_MainFormUnit.h"
+
+#include "ServerList.h"
+#include "StatusBarPro.h"
+#include "StatusImages.h"
+#include "SystemColors.h"
+#include "ToolBarPager.h"
+#include "Delay.h"
+
+#include "core/Exception.h"
+#include "core/ProgramFolder.h"
+#include "ui/DefaultHandler.h"
+#include "ui/DialogService.h"
+
+#include "tethering/TetheringAppProfile.h"
+#include "tethering/TetheringManager.h"
+
+#include <QApplication>
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The maker's pages behind the three Help buttons.
+const char* const HomePage = "https://www.example.com/";
+const char* const SupportPage = "https://www.example.com/support";
+const char* const FeedbackPage = "https://www.example.com/information-request";
+
+constexpr int StatusBarHeight = 31;
+
+QFont verdana(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
+    : QMainWindow(parent)
+    , settings_(settings)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(designCaption());
+    setFont(verdana(11));
+    resize(972, 648);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    createRibbon();
+    createDockPanels();
+    createStatusBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { platform::runGuarded([this] { Timer1Timer(); }); });
+    connect(btConnect, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
+    connect(btnRefreshSrvList, &QToolButton::clicked, this,
+            [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
+
+    createTethering();
+    platform::runGuarded([this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The profile goes before its manager; the manager announces its
+    // shutdown as it goes.
+    delete tapClientProfile;
+    delete tmClientManager;
+}
+
+bool TfrmMain::isWatchdogRunning() const
+{
+    return Timer1->isActive();
+}
+
+QString TfrmMain::designCaption()
+{
+    return QStringLiteral("Farlink");
+}
+
+QStringList TfrmMain::eventLogLines() const
+{
+    const QString text = Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+// ---- design -------------------------------------------------------------
+
+QToolButton* TfrmMain::largeButton(const QString& objectName, const QString& caption, int standardIcon)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(caption);
+    button->setToolTip(caption);
+    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton* TfrmMain::smallButton(const QString& objectName, const QString& hint, int standardIcon)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setToolTip(hint);
+    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    button->setIconSize(QSize(18, 18));
+    button->setAutoRaise(true);
+    return button;
+}
+
+void TfrmMain::createRibbon()
+{
+    ToolBarPager1 = new TToolBarPager(this);
+    ToolBarPager1->setObjectName(QStringLiteral("ToolBarPager1"));
+    QToolButton* orb = ToolBarPager1->orbButton();
+    orb->setObjectName(QStringLiteral("ShapeButton1"));
+    orb->setText(QStringLiteral("Exit"));
+    connect(orb, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { ShapeButton1Click(); }); });
+    createFilePage();
+    createHelpPage();
+    setMenuWidget(ToolBarPager1);
+}
+
+void TfrmMain::createFilePage()
+{
+    atbpFile = ToolBarPager1->addPage(QStringLiteral("atbpFile"), QStringLiteral("File"));
+
+    TRibbonToolBar* connection = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("atbConnection"),
+                                                           QStringLiteral("Connection"));
+    QWidget* serverColumn = connection->addColumn();
+    serverColumn->layout()->addWidget(new QLabel(QStringLiteral("Servers List")));
+    cbxServerTarget = new QComboBox;
+    cbxServerTarget->setObjectName(QStringLiteral("cbxServerTarget"));
+    cbxServerTarget->setMinimumWidth(180);
+    serverColumn->layout()->addWidget(cbxServerTarget);
+    btConnect = largeButton(QStringLiteral("btConnect"), QStringLiteral("Connect"), QStyle::SP_DialogOkButton);
+    connection->addWidget(btConnect);
+    btnRefreshSrvList = largeButton(QStringLiteral("btnRefreshSrvList"), QStringLiteral("Reload"),
+                                    QStyle::SP_BrowserReload);
+    connection->addWidget(btnRefreshSrvList);
+
+    TRibbonToolBar* quickSteps = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("tbView"),
+                                                           QStringLiteral("Quick Steps"));
+    btnRequestDataRefresh = largeButton(QStringLiteral("btnRequestDataRefresh"), QStringLiteral("Refresh"),
+                                        QStyle::SP_BrowserReload);
+    quickSteps->addWidget(btnRequestDataRefresh);
+    btnRptRequest = largeButton(QStringLiteral("btnRptRequest"), QStringLiteral("Report"),
+                                QStyle::SP_FileDialogDetailedView);
+    quickSteps->addWidget(btnRptRequest);
+    btnAction = largeButton(QStringLiteral("btnAction"), QStringLiteral("Action"), QStyle::SP_MediaPlay);
+    PopupActionMenu = new QMenu(this);
+    PopupActionMenu->setObjectName(QStringLiteral("PopupActionMenu"));
+    btnAction->setMenu(PopupActionMenu);
+    btnAction->setPopupMode(QToolButton::InstantPopup);
+    quickSteps->addWidget(btnAction);
+    btnCalibration = largeButton(QStringLiteral("btnCalibration"), QStringLiteral("Calibration"),
+                                 QStyle::SP_FileDialogContentsView);
+    PopupCalMenu = new QMenu(this);
+    PopupCalMenu->setObjectName(QStringLiteral("PopupCalMenu"));
+    btnCalibration->setMenu(PopupCalMenu);
+    btnCalibration->setPopupMode(QToolButton::InstantPopup);
+    quickSteps->addWidget(btnCalibration);
+
+    TRibbonToolBar* appearance = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("atbAppearance"),
+                                                           QStringLiteral("Appearance"));
+    QWidget* styleColumn = appearance->addColumn();
+    styleColumn->layout()->addWidget(new QLabel(QStringLiteral("Style")));
+    cbStyle = new QComboBox;
+    cbStyle->setObjectName(QStringLiteral("cbStyle"));
+    cbStyle->setMinimumWidth(140);
+    styleColumn->layout()->addWidget(cbStyle);
+    QWidget* smallColumn = appearance->addColumn();
+    smallColumn->layout()->addWidget(smallButton(QStringLiteral("btnFont"), QStringLiteral("Pick a new font"),
+                                                 QStyle::SP_FileDialogInfoView));
+    smallColumn->layout()->addWidget(smallButton(QStringLiteral("GlowButton10"), QStringLiteral("Load Default View"),
+                                                 QStyle::SP_DialogResetButton));
+    smallColumn->layout()->addWidget(smallButton(QStringLiteral("btnScrollDocTabs"),
+                                                 QStringLiteral("View/Hide Scroll Doc Tabs"),
+                                                 QStyle::SP_ArrowRight));
+    btnView = largeButton(QStringLiteral("btnView"), QStringLiteral("View"), QStyle::SP_TitleBarMaxButton);
+    PopupPanelMenu = new QMenu(this);
+    PopupPanelMenu->setObjectName(QStringLiteral("PopupPanelMenu"));
+    btnView->setMenu(PopupPanelMenu);
+    btnView->setPopupMode(QToolButton::InstantPopup);
+    appearance->addWidget(btnView);
+}
+
+void TfrmMain::createHelpPage()
+{
+    atbpHelp = ToolBarPager1->addPage(QStringLiteral("atbpHelp"), QStringLiteral("Help"));
+    TRibbonToolBar* help = ToolBarPager1->addToolBar(atbpHelp, QStringLiteral("atbHelp"), QStringLiteral("Help"));
+
+    QToolButton* visit = largeButton(QStringLiteral("GlowButton14"), QStringLiteral("Visit"), QStyle::SP_DirHomeIcon);
+    connect(visit, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { GlowButton14Click(); }); });
+    help->addWidget(visit);
+    QToolButton* support = largeButton(QStringLiteral("GlowButton15"), QStringLiteral("Support"),
+                                       QStyle::SP_MessageBoxQuestion);
+    connect(support, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { GlowButton15Click(); }); });
+    help->addWidget(support);
+    QToolButton* feedback = largeButton(QStringLiteral("GlowButton13"), QStringLiteral("Feedback"),
+                                        QStyle::SP_FileDialogListView);
+    connect(feedback, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { GlowButton13Click(); }); });
+    help->addWidget(feedback);
+    help->addWidget(largeButton(QStringLiteral("btnAbout"), QStringLiteral("About"),
+                                QStyle::SP_MessageBoxInformation));
+}
+
+QWidget* TfrmMain::createEditBar(const QString& caption, const QString& editName, const QString& applyName,
+                                 const QString& undoName, QToolButton** edit, QToolButton** apply,
+                                 QToolButton** undo)
+{
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->setSpacing(2);
+    *edit = smallButton(editName, QStringLiteral("Edit"), QStyle::SP_FileDialogStart);
+    *apply = smallButton(applyName, QStringLiteral("Apply Changes"), QStyle::SP_DialogApplyButton);
+    *undo = smallButton(undoName, QStringLiteral("Undo Edit"), QStyle::SP_ArrowBack);
+    row->addWidget(*edit);
+    row->addWidget(*apply);
+    row->addWidget(*undo);
+    if (!caption.isEmpty()) {
+        auto* title = new QLabel(caption);
+        title->setFont(verdana(11, true));
+        row->addWidget(title);
+    }
+    row->addStretch(1);
+    return bar;
+}
+
+QChartView* TfrmMain::createChart(const QString& objectName)
+{
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("TChart"));
+    chart->setTitleFont(verdana(11));
+    auto* view = new QChartView(chart);
+    view->setObjectName(objectName);
+    return view;
+}
+
+QWidget* TfrmMain::createAlarmsPanel()
+{
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    sgCurrentAlarms = createInstrumentGrid({"sgCurrentAlarms", 11, 0, 50, {64, 64, 64, 64, 64, 64, 64, 270}, 7, "Verdana"}, panel);
+    column->addWidget(sgCurrentAlarms, 1);
+    // Holds the alarm setup table for the alarm hints; never shown.
+    sgSetupAlarms = createInstrumentGrid({"sgSetupAlarms", 10, 0, 50, {60, 64, 64, 64, 64, 64, 64, 338}, 0, "Verdana"}, panel);
+    sgSetupAlarms->setVisible(false);
+    column->addWidget(sgSetupAlarms);
+    return panel;
+}
+
+QWidget* TfrmMain::createSchedulesPanel()
+{
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(createEditBar(QStringLiteral("Calibration Schedule"), QStringLiteral("btnEditCalSch"),
+                                    QStringLiteral("btnApplyEditCS"), QStringLiteral("btnUndoEditCS"),
+                                    &btnEditCalSch, &btnApplyEditCS, &btnUndoEditCS));
+    sgScheduledCal = createInstrumentGrid({"sgScheduledCal", 6, 0, 20, {71, 71, 67, 70, 70, 70}, 2, "MS Sans Serif"}, panel);
+    column->addWidget(sgScheduledCal, 1);
+    column->addWidget(createEditBar(QStringLiteral("Maintenance Schedule"), QStringLiteral("btnEditMaintSch"),
+                                    QStringLiteral("btnApplyEditMS"), QStringLiteral("btnUndoEditMS"),
+                                    &btnEditMaintSch, &btnApplyEditMS, &btnUndoEditMS));
+    sgScheduledMaint = createInstrumentGrid({"sgScheduledMaint", 7, 0, 20, {60, 60, 56, 60, 60, 60, 63}, 2, "MS Sans Serif"}, panel);
+    column->addWidget(sgScheduledMaint, 1);
+    return panel;
+}
+
+QWidget* TfrmMain::createSequencePanel()
+{
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(createEditBar(QString(), QStringLiteral("btnEditSequence"), QStringLiteral("btnApplyEditSQ"),
+                                    QStringLiteral("btnUndoEditSQ"), &btnEditSequence, &btnApplyEditSQ,
+                                    &btnUndoEditSQ));
+    sgSequence = createInstrumentGrid({"sgSequence", 16, 1, 131, {28}, 7, "MS Sans Serif"}, panel);
+    column->addWidget(sgSequence, 1);
+    return panel;
+}
+
+QDockWidget* TfrmMain::addDockPanel(const QString& objectName, const QString& caption, QWidget* contents)
+{
+    auto* panel = new QDockWidget(caption, this);
+    panel->setObjectName(objectName);
+    panel->setWidget(contents);
+    dockPanels_.append(panel);
+    return panel;
+}
+
+void TfrmMain::createDockPanels()
+{
+    Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    sgInstrumentTest = createInstrumentGrid({"sgInstrumentTest", 11, 0, 20, {}, 10, "MS Sans Serif"}, nullptr);
+    chartSignalAnalyser = createChart(QStringLiteral("chartSignalAnalyser"));
+    chartResultAnalyser = createChart(QStringLiteral("chartResultAnalyser"));
+
+    // Design order.
+    QDockWidget* alarms = addDockPanel(QStringLiteral("pnlAlarms"), QStringLiteral("Current Alarms"),
+                                       createAlarmsPanel());
+    QDockWidget* eventLog = addDockPanel(QStringLiteral("pnlEventLog"), QStringLiteral("Event Log"), Memo1);
+    QDockWidget* instrumentTest = addDockPanel(QStringLiteral("pnlIntrumentTest"), QStringLiteral("Instrument Test"),
+                                               sgInstrumentTest);
+    QDockWidget* recentHistory = addDockPanel(QStringLiteral("pnlRecentHistory"), QStringLiteral("Recent History"),
+                                              chartSignalAnalyser);
+    QDockWidget* resultTrends = addDockPanel(QStringLiteral("pnlResultTrends"), QStringLiteral("Result Trends"),
+                                             chartResultAnalyser);
+    QDockWidget* schedules = addDockPanel(QStringLiteral("pnlSchedules"), QStringLiteral("Schedules"),
+                                          createSchedulesPanel());
+    QDockWidget* sequence = addDockPanel(QStringLiteral("pnlSequence"), QStringLiteral("Instrument Sequence"),
+                                         createSequencePanel());
+
+    // A plain arrangement: schedules and instrument test on the left, the
+    // sequence and alarms tabbed on the right, the log and charts below.
+    setDockNestingEnabled(true);
+    addDockWidget(Qt::LeftDockWidgetArea, schedules);
+    splitDockWidget(schedules, instrumentTest, Qt::Horizontal);
+    addDockWidget(Qt::RightDockWidgetArea, sequence);
+    tabifyDockWidget(sequence, alarms);
+    addDockWidget(Qt::BottomDockWidgetArea, eventLog);
+    tabifyDockWidget(eventLog, recentHistory);
+    tabifyDockWidget(eventLog, resultTrends);
+    sequence->raise();
+    eventLog->raise();
+}
+
+void TfrmMain::createStatusBar()
+{
+    StatusBarPro1 = new TStatusBarPro(this);
+    StatusBarPro1->setObjectName(QStringLiteral("StatusBarPro1"));
+    StatusBarPro1->setFixedHeight(StatusBarHeight);
+    StatusBarPro1->setFont(verdana(12, true));
+    StatusBarPro1->setImages(statusBarImages());
+
+    TStatusPanel connection;
+    connection.Text = QStringLiteral("Offline");
+    connection.Width = 101;
+    connection.ImageIndex = siWindow;
+    connection.Indent = 3;
+    StatusBarPro1->addPanel(connection);
+
+    TStatusPanel alarm;
+    alarm.Text = QStringLiteral("Global Alarm");
+    alarm.Width = 151;
+    alarm.ImageIndex = siGreenLamp;
+    StatusBarPro1->addPanel(alarm);
+
+    TStatusPanel countdown;
+    countdown.Text = QStringLiteral("00:00:00");
+    countdown.Width = 101;
+    countdown.Alignment = Qt::AlignCenter;
+    StatusBarPro1->addPanel(countdown);
+
+    TStatusPanel status;
+    status.Text = QStringLiteral("Status");
+    status.Width = 531;
+    status.AutoSize = true;
+    StatusBarPro1->addPanel(status);
+
+    TStatusPanel instrument1;
+    instrument1.Text = QStringLiteral("1");
+    instrument1.Width = 36;
+    instrument1.Alignment = Qt::AlignCenter;
+    instrument1.Color = clHighlight();
+    instrument1.FontColor = Qt::white;
+    instrument1.Hint = QStringLiteral("Status Bar, View instrument 1");
+    StatusBarPro1->addPanel(instrument1);
+
+    TStatusPanel instrument2 = instrument1;
+    instrument2.Text = QStringLiteral("2");
+    instrument2.Color = clActiveCaption();
+    instrument2.RaisedBevel = true;
+    instrument2.Hint = QStringLiteral("Status Bar, View instrument 2");
+    StatusBarPro1->addPanel(instrument2);
+
+    setStatusBar(StatusBarPro1);
+}
+
+void TfrmMain::createTethering()
+{
+    using tethering::TTetheringAppProfile;
+    using tethering::TTetheringManager;
+    tmClientManager = new TTetheringManager(settings_.Tethering, this);
+    tmClientManager->setObjectName(QStringLiteral("tmClientManager"));
+    tapClientProfile = new TTetheringAppProfile(tmClientManager, this);
+    tapClientProfile->setObjectName(QStringLiteral("tapClientProfile"));
+
+    // Every event reaches a handler as a tethering handler: a failure goes
+    // back to the layer and is not shown.
+    auto silently = [](auto handler) { platform::runSilently(handler); };
+    connect(tmClientManager, &TTetheringManager::OnEndManagersDiscovery, this,
+            [=, this](const auto& managers) { silently([&] { tmClientManagerEndManagersDiscovery(managers); }); });
+    connect(tmClientManager, &TTetheringManager::OnPairedToRemote, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerPairedToRemote(manager); }); });
+    connect(tmClientManager, &TTetheringManager::OnRequestManagerPassword, this,
+            [=, this](const QString& id, QString& password) {
+                silently([&] { tmClientManagerRequestManagerPassword(id, password); });
+            },
+            Qt::DirectConnection);
+    connect(tmClientManager, &TTetheringManager::OnAuthenticationError, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerAuthenticationError(manager); }); });
+    connect(tmClientManager, &TTetheringManager::OnEndProfilesDiscovery, this,
+            [=, this](const auto& profiles) { silently([&] { tmClientManagerEndProfilesDiscovery(profiles); }); });
+    connect(tmClientManager, &TTetheringManager::OnUnPairManager, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
+    connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
+            [=, this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
+    connect(tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
+            [=, this](const auto& profile, bool& allow) {
+                silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
+            },
+            Qt::DirectConnection);
+    connect(tapClientProfile, &TTetheringAppProfile::OnDisconnect, this,
+            [=, this](const auto& profile) { silently([&] { tapClientProfileDisconnect(profile); }); });
+    connect(tapClientProfile, &TTetheringAppProfile::OnResourceReceived, this,
+            [=, this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
+
+    platform::runGuarded([this] {
+        tmClientManager->SetManagerName(QStringLiteral("tmClientManager"));
+        tmClientManager->SetText(settings_.Exchange.clientManagerText);
+        tapClientProfile->SetText(settings_.Exchange.clientProfileText);
+        tapClientProfile->SetGroup(settings_.Exchange.profileGroup);
+        tmClientManager->SetEnabled(true);
+    });
+}
+
+// ---- the window's life --------------------------------------------------
+
+void TfrmMain::FormCreate()
+{
+    AppPath = settings_.AppPath.isEmpty() ? platform::programFolder() : settings_.AppPath;
+    if (!AppPath.endsWith(QLatin1Char('/')))
+        AppPath += QLatin1Char('/');
+    ViewInst = 1;
+    XORMask = 3;
+    ServerReset = false;
+    SrvIdentifier.clear();
+    SrvConnected = false;
+    setWindowTitle(designCaption() + QStringLiteral(" - ")
+                   + QStringLiteral("Client ID : %1").arg(tmClientManager->Identifier()));
+    ReportFolder = AppPath + QStringLiteral("Reports/");
+    StatusBarPro1->setPanelWidth(0, 101);
+    StatusBarPro1->setPanelWidth(1, 151);
+    StatusBarPro1->setPanelWidth(2, 101);
+    ShowInstrumentPanels(false);
+    setOfflineSetEnabled(false);
+    btConnect->setEnabled(false);
+    cbxServerTarget->setEnabled(false);
+    for (QToolButton* button : {btnApplyEditCS, btnUndoEditCS, btnApplyEditMS, btnUndoEditMS, btnApplyEditSQ,
+                                btnUndoEditSQ})
+        button->setEnabled(false);
+    radopt = {QStringLiteral("No"), QStringLiteral("Once"), QStringLiteral("Yes")};
+
+    const QDir appFolder(AppPath);
+    if (!appFolder.exists(QStringLiteral("Logs")) && !appFolder.mkdir(QStringLiteral("Logs")))
+        throw platform::Exception(QStringLiteral("Cannot create Logs"));
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A window restored from the task bar is not shown afresh.
+    if (!event->spontaneous())
+        platform::runGuarded([this] { FormShow(); });
+}
+
+void TfrmMain::FormShow()
+{
+    if (!FLoaded) {
+        winId();
+        FLoaded = true;
+    }
+    DiscoverServers();
+    ToolBarPager1->setCurrentWidget(atbpFile);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    platform::runGuarded([this] { FormClose(); });
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::FormCloseQuery(bool& canClose)
+{
+    ClosingMarker = QStringLiteral("Application CloseQuery");
+    canClose = true;
+}
+
+void TfrmMain::FormClose()
+{
+}
+
+// ---- commands -----------------------------------------------------------
+
+void TfrmMain::ShapeButton1Click()
+{
+    close();
+}
+
+void TfrmMain::GlowButton14Click()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage)));
+}
+
+void TfrmMain::GlowButton15Click()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(SupportPage)));
+}
+
+void TfrmMain::GlowButton13Click()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(FeedbackPage)));
+}
+
+void TfrmMain::setOfflineSetEnabled(bool enabled)
+{
+    for (QToolButton* button : {btnRequestDataRefresh, btnRptRequest, btnAction, btnCalibration, btnEditCalSch,
+                                btnEditMaintSch, btnEditSequence})
+        button->setEnabled(enabled);
+}
+
+void TfrmMain::ShowInstrumentPanels(bool show)
+{
+    if (show) {
+        const int side = StatusBarPro1->height();
+        const int fontPixels = StatusBarPro1->font().pixelSize();
+        StatusBarPro1->setPanelText(4, QStringLiteral("1"));
+        StatusBarPro1->setPanelText(5, QStringLiteral("2"));
+        StatusBarPro1->setPanelWidth(4, side);
+        StatusBarPro1->setPanelWidth(5, side);
+        StatusBarPro1->setPanelFontPixelSize(4, fontPixels);
+        StatusBarPro1->setPanelFontPixelSize(5, fontPixels);
+    } else {
+        StatusBarPro1->setPanelText(4, QString());
+        StatusBarPro1->setPanelText(5, QString());
+        StatusBarPro1->setPanelWidth(4, 0);
+        StatusBarPro1->setPanelWidth(5, 0);
+    }
+}
+
+void TfrmMain::Log(const QString& line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TfrmMain::clearInstrumentViews()
+{
+    for (TInstrumentGrid* grid : {sgSequence, sgCurrentAlarms, sgScheduledCal, sgScheduledMaint, sgInstrumentTest})
+        clearGridCells(grid);
+    for (QChartView* view : {chartSignalAnalyser, chartResultAnalyser}) {
+        view->chart()->removeAllSeries();
+        for (QAbstractAxis* axis : view->chart()->axes())
+            view->chart()->removeAxis(axis);
+    }
+    ShowInstrumentPanels(false);
+}
+
+void TfrmMain::showHourglass()
+{
+    if (!QGuiApplication::overrideCursor())
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TfrmMain::restoreDefaultCursor()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- server discovery, pairing and connection ---------------------------
+
+void TfrmMain::DiscoverServers()
+{
+    tmClientManager->DiscoverManagers();
+}
+
+void TfrmMain::tmClientManagerEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers)
+{
+    if (remoteManagers.isEmpty()) {
+        Log(QStringLiteral("No Server was found"));
+        StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
+    } else {
+        UpdateServerList();
+    }
+    connectFirstServerOnce();
+}
+
+void TfrmMain::connectFirstServerOnce()
+{
+    if (!settings_.ConnectFirstServer || demoConnectDone_ || cbxServerTarget->count() == 0)
+        return;
+    demoConnectDone_ = true;
+    cbxServerTarget->setCurrentIndex(0);
+    QTimer::singleShot(0, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
+}
+
+void TfrmMain::UpdateServerList()
+{
+    Log(QStringLiteral("Requested server list refresh"));
+    const QString chosen = cbxServerTarget->currentText();
+    cbxServerTarget->clear();
+    cbxServerTarget->addItems(serverEntries(tmClientManager->RemoteManagers(),
+                                            settings_.Exchange.serverManagerName));
+    if (cbxServerTarget->count() == 0)
+        Log(QStringLiteral("Server not found"));
+    btConnect->setEnabled(cbxServerTarget->count() > 0);
+    cbxServerTarget->setEnabled(btConnect->isEnabled());
+    cbxServerTarget->setCurrentIndex(cbxServerTarget->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TfrmMain::btnRefreshSrvListClick()
+{
+    UpdateServerList();
+}
+
+void TfrmMain::btConnectClick()
+{
+    Timer1->stop();
+    showHourglass();
+    const QString chosen = cbxServerTarget->currentText();
+    if (SrvConnected) {
+        if (ARemoteManager.ManagerText == chosen) {
+            restoreDefaultCursor();
+            return;
+        }
+        UnpairServer();
+        Delay(0, 500);
+        tapClientProfile->SetEnabled(false);
+        tmClientManager->SetEnabled(false);
+    }
+    Log(QStringLiteral("@ - ") + chosen);
+    const QList<tethering::TTetheringManagerInfo> managers = tmClientManager->RemoteManagers();
+    for (qsizetype i = 0; i < managers.size(); ++i) {
+        Log(QString::number(i) + QStringLiteral(" - ") + managers[i].ManagerText);
+        if (managers[i].ManagerText == chosen) {
+            tapClientProfile->SetEnabled(true);
+            tmClientManager->SetEnabled(true);
+            tmClientManager->PairManager(managers[i]);
+            ARemoteManager = managers[i];
+            // The hourglass stays until the client goes online.
+            return;
+        }
+    }
+    restoreDefaultCursor();
+    const QString notAvailable = QStringLiteral("Server Name \"%1\" not responding or not available").arg(chosen);
+    Log(notAvailable);
+    platform::DialogService::current().error(notAvailable);
+    UpdateServerList();
+}
+
+void TfrmMain::tmClientManagerRequestManagerPassword(const QString&, QString& password)
+{
+    password = settings_.Exchange.passPhrase;
+}
+
+void TfrmMain::tmClientManagerPairedToRemote(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    // Only the server the user chose becomes the paired server; another
+    // manager pairing with us is let go.
+    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier) {
+        Log(QStringLiteral("Unrequested pairing ignored: %1").arg(managerInfo.ManagerIdentifier));
+        unpairManager(managerInfo);
+        return;
+    }
+    if (unpairedByUs_ == managerInfo.ManagerIdentifier)
+        unpairedByUs_.clear();
+    SrvIdentifier = managerInfo.ManagerIdentifier;
+    Log(QStringLiteral("Connected to Server ID: %1").arg(SrvIdentifier));
+}
+
+void TfrmMain::tmClientManagerAuthenticationError(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
+        return;
+    restoreDefaultCursor();
+    const QString refused = QStringLiteral("Server Name \"%1\" refused the pass phrase").arg(managerInfo.ManagerText);
+    Log(refused);
+    platform::DialogService::current().error(refused);
+}
+
+void TfrmMain::tmClientManagerEndProfilesDiscovery(const QList<tethering::TTetheringProfileInfo>& remoteProfiles)
+{
+    for (const tethering::TTetheringProfileInfo& profile : remoteProfiles) {
+        if (profile.ManagerIdentifier != SrvIdentifier)
+            continue;
+        Log(QStringLiteral("Connecting to Remote Profile ..."));
+        tapClientProfile->Connect(profile);
+        ARemoteProfile = profile;
+        Log(QStringLiteral("Connected to Remote Profile : ") + tethering::profileDescription(profile));
+        SrvConnected = true;
+        postServerConnected();
+        return;
+    }
+}
+
+void TfrmMain::tapClientProfileBeforeConnectProfile(const tethering::TTetheringProfileInfo& profileInfo,
+                                                    bool& allowConnect)
+{
+    Log(QStringLiteral("Profile Group ID: ") + profileInfo.ProfileGroup);
+    Log(ARemoteManager.ManagerName);
+    // Only the profile of the server the user chose may connect.
+    if (profileInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier) {
+        allowConnect = false;
+        Log(QStringLiteral("Profile of another manager refused : %1 ").arg(tethering::profileDescription(profileInfo)));
+        return;
+    }
+    allowConnect = isServerManagerName(ARemoteManager.ManagerName, settings_.Exchange.serverManagerName);
+    if (!allowConnect) {
+        Log(QStringLiteral("Client UnPaired : %1 ").arg(tethering::profileDescription(profileInfo)));
+        Log(QStringLiteral("Client Count : %1").arg(tmClientManager->PairedManagers().size() - 1));
+        unpairManager(ARemoteManager);
+    }
+}
+
+void TfrmMain::postServerConnected()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { platform::runGuarded([this] { WMServerConnected(); }); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::WMServerConnected()
+{
+    Delay(1, 0);
+    restoreDefaultCursor();
+    if (!SrvConnected)
+        return;
+    StatusBarPro1->setPanelText(0, QStringLiteral("Online"));
+    setOfflineSetEnabled(true);
+    tapClientProfile->SendString(ARemoteProfile, QStringLiteral("InstrumentType"), QString());
+    Delay(0, 500);
+    tapClientProfile->SendString(ARemoteProfile, QStringLiteral("Refresh"), QStringLiteral("All"));
+    if (ViewInst == 2) {
+        ViewInst = 1;
+        StatusBarPro1->setPanelColor(4, clHighlight());
+        StatusBarPro1->setPanelColor(5, clActiveCaption());
+    }
+}
+
+void TfrmMain::tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo)
+{
+    if (!ClosingMarker.isEmpty() || profileInfo.ManagerIdentifier != SrvIdentifier)
+        return;
+    Log(QStringLiteral("Server Disconnected"));
+    StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
+    setOfflineSetEnabled(false);
+    SrvConnected = false;
+    SrvIdentifier.clear();
+    clearInstrumentViews();
+    if (ServerReset) {
+        ServerReset = false;
+        Log(QStringLiteral("The connection has been reset by the server Please try connecting again"));
+        platform::DialogService::current().warning(
+            QStringLiteral("The connection has been reset by the server\rPlease try connecting again"));
+    } else {
+        Delay(0, 500);
+        UpdateServerList();
+    }
+}
+
+void TfrmMain::tmClientManagerUnPairManager(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    // Our own unpairing, or a manager that is not the chosen server, is no
+    // rejection of this client.
+    if (managerInfo.ManagerIdentifier == unpairedByUs_) {
+        unpairedByUs_.clear();
+        return;
+    }
+    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
+        return;
+    SrvConnected = false;
+    Log(QStringLiteral("UnPaired Manager"));
+    if (!ServerReset)
+        platform::DialogService::current().error(
+            QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached"));
+}
+
+void TfrmMain::UnpairServer()
+{
+    Log(QStringLiteral("Unpair Manager ") + ARemoteManager.ManagerIdentifier + QStringLiteral(" ,")
+        + ARemoteManager.ManagerText + QStringLiteral(" ,") + ARemoteManager.ConnectionString);
+    for (const tethering::TTetheringProfileInfo& profile : tmClientManager->RemoteProfiles()) {
+        try {
+            tapClientProfile->Disconnect(profile);
+        } catch (const std::exception&) {
+            // One profile that cannot be disconnected does not stop the others.
+        }
+    }
+    unpairManager(ARemoteManager);
+}
+
+void TfrmMain::unpairManager(const tethering::TTetheringManagerInfo& manager)
+{
+    if (tmClientManager->UnPairManager(manager))
+        unpairedByUs_ = manager.ManagerIdentifier;
+}
+
+void TfrmMain::tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier)
+{
+    if (managerIdentifier == SrvIdentifier && !Timer1->isActive())
+        Timer1->start();
+}
+
+void TfrmMain::Timer1Timer()
+{
+    ++WatchdogTicks;
+    Log(QString::number(WatchdogTicks) + QStringLiteral(" - ") + QStringLiteral("WatchDogTimer"));
+    if (SrvConnected && tmClientManager->PairedManagers().isEmpty()) {
+        Timer1->stop();
+        SrvConnected = false;
+        SrvIdentifier.clear();
+        UpdateServerList();
+    }
+    if (WatchdogTicks > 10)
+        Timer1->stop();
+}
+
+void TfrmMain::tapClientProfileResourceReceived(const tethering::TRemoteResource& resource)
+{
+    Log(resource.Hint);
+    if (resource.Hint == QLatin1String("ServerReset"))
+        ServerReset = true;
+}

@@ -1,0 +1,18 @@
+#include "d_MainFormUnit.h"
+
+#include "ui/DefaultHandler.h"
+#include "ui/ScreenshotHook.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TClientSettings settings;
+    // A settings file that cannot be read is reported; the defaults stand.
+    platform::runGuarded([&] { settings = TClientSettings::fromEnvironment(); });
+    TfrmMain frmMain(settings);
+    platform::installScreenshotHook(&frmMain);
+    frmMain.show();
+    return app.exec();
+}

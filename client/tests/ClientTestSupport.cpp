@@ -1,0 +1,19 @@
+#include "ClientTestSupport.h"
+
+tethering::TetheringSettings loopbackSettings(quint16 portBase)
+{
+    tethering::TetheringSettings settings =
+        tethering::TetheringSettings{}.withPorts(portBase, portBase + 19, portBase + 20, portBase + 39);
+    settings.listenAddress = QStringLiteral("127.0.0.1");
+    settings.discoveryTargets = QStringLiteral("127.0.0.1");
+    settings.discoveryTimeoutMs = 600;
+    return settings;
+}
+
+TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase)
+{
+    TClientSettings settings;
+    settings.AppPath = folder + QLatin1Char('/');
+    settings.Tethering = loopbackSettings(portBase);
+    return settings;
+}
