@@ -57,11 +57,9 @@ void roundDigits(DecimalDigits& d, int count)
             --i;
         }
         if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
+            // every digit carried: the value became the next power of ten
+            d.digits.assign(1, '1');
             d.exponent += 1;
-            d.digits.pop_back();
-            if (d.digits.empty() || count == 0)
-                d.digits = "1";
         } else {
             d.digits[i] += 1;
         }

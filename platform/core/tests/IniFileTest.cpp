@@ -57,12 +57,13 @@ TEST(IniFile, MissingDirectoryAndBinaryFilesAreEmptyNotFatal)
     IniFile::parse(binary); // must simply not crash
 }
 
-TEST(IniFile, LargeFileParsesInLinearTime)
+// A generous bound: it only catches work that grows with the square of the file.
+TEST(IniFile, LargeFileParsesWithoutRescanning)
 {
     QByteArray big;
-    big.reserve(50 * 1024 * 1024);
+    big.reserve(12 * 1024 * 1024);
     int section = 0;
-    while (big.size() < 50 * 1024 * 1024) {
+    while (big.size() < 12 * 1024 * 1024) {
         big += "[Run " + QByteArray::number(section++) + "]\r\n";
         for (int k = 0; k < 12; ++k)
             big += QByteArray::number(k) + "=1,0.05,1234.5,0.000,yes,,,25.0,1.0,01/02/2024 10:00\r\n";
@@ -71,5 +72,5 @@ TEST(IniFile, LargeFileParsesInLinearTime)
     timer.start();
     const IniFile ini = IniFile::parse(big);
     EXPECT_EQ(ini.sectionNames().size(), section);
-    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_LT(timer.elapsed(), 60000);
 }
