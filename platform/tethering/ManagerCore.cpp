@@ -6,6 +6,7 @@
 #include "tethering/ProfileCore.h"
 #include "tethering/ProfileList.h"
 #include "tethering/TetheringAppProfile.h"
+#include "tethering/EventPosting.h"
 #include "tethering/TetheringLog.h"
 #include "tethering/TetheringManager.h"
 
@@ -81,18 +82,7 @@ ManagerCore::~ManagerCore() = default;
 
 void ManagerCore::post(const char* event, std::function<void()> raise)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [event, raise = std::move(raise)] {
-            try {
-                raise();
-            } catch (const std::exception& e) {
-                qCWarning(lcTethering) << "Handler of" << event << "failed:" << e.what();
-            } catch (...) {
-                qCWarning(lcTethering) << "Handler of" << event << "failed";
-            }
-        },
-        Qt::QueuedConnection);
+    postEvent(this, event, std::move(raise));
 }
 
 // ---------------------------------------------------------------- switching
@@ -294,7 +284,7 @@ QList<TTetheringManagerInfo> ManagerCore::remoteManagers() const
     return list;
 }
 
-QList<TTetheringProfileInfo> ManagerCore::remoteProfiles() const
+QList<const ManagerCore::Peer*> ManagerCore::pairedPeersInOrder() const
 {
     QList<const Peer*> paired;
     for (const auto& [id, p] : peers_) {
@@ -302,22 +292,21 @@ QList<TTetheringProfileInfo> ManagerCore::remoteProfiles() const
             paired << p.get();
     }
     std::sort(paired.begin(), paired.end(), [](const Peer* a, const Peer* b) { return a->pairedOrder < b->pairedOrder; });
+    return paired;
+}
+
+QList<TTetheringProfileInfo> ManagerCore::remoteProfiles() const
+{
     QList<TTetheringProfileInfo> list;
-    for (const Peer* p : paired)
+    for (const Peer* p : pairedPeersInOrder())
         list << p->profiles;
     return list;
 }
 
 QList<TTetheringManagerInfo> ManagerCore::pairedManagers() const
 {
-    QList<const Peer*> paired;
-    for (const auto& [id, p] : peers_) {
-        if (p->pairing == Peer::Pairing::Paired)
-            paired << p.get();
-    }
-    std::sort(paired.begin(), paired.end(), [](const Peer* a, const Peer* b) { return a->pairedOrder < b->pairedOrder; });
     QList<TTetheringManagerInfo> list;
-    for (const Peer* p : paired)
+    for (const Peer* p : pairedPeersInOrder())
         list << p->info;
     return list;
 }

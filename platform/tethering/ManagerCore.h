@@ -89,6 +89,7 @@ private:
 
     Peer* peer(const QString& id) const;
     Peer* pairedPeerAt(const QHostAddress& source, quint16 port) const;
+    QList<const Peer*> pairedPeersInOrder() const;
     Peer& ensurePeer(const QString& id);
     QString ownFieldFor(const QHostAddress& peer);
     bool sourceMatches(const QHostAddress& source, const ConnectionString& field, const QString& id) const;

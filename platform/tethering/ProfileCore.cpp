@@ -6,6 +6,7 @@
 #include "tethering/ManagerCore.h"
 #include "tethering/OutgoingProfileLink.h"
 #include "tethering/TetheringAppProfile.h"
+#include "tethering/EventPosting.h"
 #include "tethering/TetheringLog.h"
 #include "tethering/TetheringManager.h"
 
@@ -33,18 +34,7 @@ ManagerCore* ProfileCore::managerCore() const
 
 void ProfileCore::post(const char* event, std::function<void()> raise)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [event, raise = std::move(raise)] {
-            try {
-                raise();
-            } catch (const std::exception& e) {
-                qCWarning(lcTethering) << "Handler of" << event << "failed:" << e.what();
-            } catch (...) {
-                qCWarning(lcTethering) << "Handler of" << event << "failed";
-            }
-        },
-        Qt::QueuedConnection);
+    postEvent(this, event, std::move(raise));
 }
 
 // ---------------------------------------------------------------- port
