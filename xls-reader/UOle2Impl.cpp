@@ -256,16 +256,15 @@ void TOle2File::LoadFAT()
 
 void TOle2File::LoadMiniFAT()
 {
+    // The MiniFAT ends where its chain ends: some writers state more MiniFAT
+    // sectors than they wrote (or none at all), and such files open in Excel.
+    // A walk longer than the file's sector count can only be a cycle.
     const quint32 steps = Header.csectMiniFat();
-    // Each MiniFAT sector is a sector of this stream: a count above that can
-    // only come from a cycle or a made-up header.
-    if (steps > FileSectors)
-        raiseExcelInvalid();
     const quint32 perSector = Header.SectorSize / 4;
-    MiniFAT.Entries.reserve(size_t(steps) * perSector + 16);
+    MiniFAT.Entries.reserve(size_t(std::min<quint64>(steps, FileSectors)) * perSector + 16);
     quint32 sect = Header.sectMiniFatStart();
-    for (quint32 step = 0; step < steps; ++step) {
-        if (sect == OLE_ENDOFCHAIN)
+    for (quint32 step = 0; step < steps && sect != OLE_ENDOFCHAIN; ++step) {
+        if (step >= FileSectors)
             raiseExcelInvalid();
         std::vector<quint8> sector = ReadSector(sect);
         for (quint32 i = 0; i < perSector; ++i)

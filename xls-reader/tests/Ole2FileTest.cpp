@@ -199,17 +199,24 @@ TEST(Ole2File, DamagedAllocationChainsFail)
         put32(bytes, 72, 2);
         EXPECT_XLS_MESSAGE(Container c(bytes), kExcelInvalid);
     }
-    // MiniFAT count larger than its chain.
+    // MiniFAT count larger than its chain: the MiniFAT ends with its chain
+    // (some writers state a wrong count, and Excel opens such files).
     {
         CompoundFileWriter writer;
         writer.addStream("Workbook", pattern(300));
         QByteArray bytes = writer.build();
-        put32(bytes, 64, 2);
-        EXPECT_XLS_MESSAGE(Container c(bytes), kExcelInvalid);
+        put32(bytes, 64, 17);
+        Container c(bytes);
+        c.file->SelectStream("Workbook");
+        EXPECT_EQ(c.readAll(100), pattern(300));
     }
-    // MiniFAT count beyond anything the file can hold: refused before any allocation.
+    // A MiniFAT chain that cycles with a huge count: refused after as many
+    // steps as the file has sectors, before it can take more memory than that.
     {
-        QByteArray bytes = compoundFileWith(pattern(300));
+        CompoundFileWriter writer;
+        writer.addStream("Workbook", pattern(300));
+        QByteArray bytes = writer.build();
+        put32(bytes, writer.fatEntryOffset(writer.miniFatSectors[0]), writer.miniFatSectors[0]);
         put32(bytes, 64, 0xFFFFFFF0);
         EXPECT_XLS_MESSAGE(Container c(bytes), kExcelInvalid);
     }
