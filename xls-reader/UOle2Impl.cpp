@@ -215,6 +215,10 @@ bool TOle2File::AppendFatSlot(quint32 slot, quint64 maxSlots)
 
 void TOle2File::LoadFAT()
 {
+    // Every FAT sector is a sector of this stream: a header that claims more
+    // is damaged or made up, and is refused before anything is sized by it.
+    if (Header.csectFat() > FileSectors)
+        raiseExcelInvalid();
     const quint32 perSector = Header.SectorSize / 4;
     // Bound on the table: FAT sectors beyond those that can map the sectors
     // of this stream (plus one DIFAT sector of trailing free slots) only
