@@ -1,0 +1,1 @@
+#include "UXlsChart.h"

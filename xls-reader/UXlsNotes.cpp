@@ -1,0 +1,1 @@
+#include "UXlsNotes.h"

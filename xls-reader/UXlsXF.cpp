@@ -1,0 +1,1 @@
+#include "UXlsXF.h"

@@ -1,0 +1,107 @@
+#include "WorkbookWalk.h"
+
+#include "CompoundFileWriter.h"
+#include "UOle2Impl.h"
+#include "UXlsBaseRecordLists.h"
+#include "UXlsBaseRecords.h"
+#include "UXlsHyperLink.h"
+#include "UXlsOtherRecords.h"
+#include "UXlsSST.h"
+#include "UXlsStrings.h"
+#include "core/Exception.h"
+
+#include <QBuffer>
+#include <memory>
+#include <vector>
+
+namespace xls_fuzz {
+
+using namespace xls;
+
+namespace {
+
+// Touches what the record classes decode, as the loaders and the import would.
+void decode(TBaseRecord& record, WalkSummary& summary)
+{
+    if (auto* label = dynamic_cast<TLabelRecord*>(&record)) {
+        label->GetValue();
+        ++summary.textCells;
+    } else if (auto* rich = dynamic_cast<TRStringRecord*>(&record)) {
+        rich->AsRichString();
+        ++summary.textCells;
+    } else if (auto* text = dynamic_cast<TStringRecord*>(&record)) {
+        text->GetValue();
+    } else if (auto* sheet = dynamic_cast<TBoundSheetRecord*>(&record)) {
+        sheet->SheetName();
+    } else if (auto* codeName = dynamic_cast<TCodeNameRecord*>(&record)) {
+        codeName->SheetName();
+    } else if (auto* row = dynamic_cast<TRowRecord*>(&record)) {
+        row->XF();
+        row->Height();
+    } else if (auto* window = dynamic_cast<TWindow1Record*>(&record)) {
+        window->SetActiveSheet(window->ActiveSheet());
+    } else if (auto* zoom = dynamic_cast<TSCLRecord*>(&record)) {
+        zoom->Zoom();
+    } else if (auto* dim = dynamic_cast<TDimensionsRecord*>(&record)) {
+        dim->Dim();
+    }
+}
+
+} // namespace
+
+WalkSummary WalkWorkbookFile(const QByteArray& fileBytes)
+{
+    WalkSummary summary;
+    QBuffer buffer;
+    buffer.setData(fileBytes);
+    buffer.open(QIODevice::ReadOnly);
+    TOle2File container(&buffer);
+    container.SelectStream(QStringLiteral("Workbook"));
+
+    TSST sst; // declared before the records: cells unbind from it when freed
+    TBaseRecordList records;
+    TRowRecordList rows;
+    TRecordHeader header;
+    ReadRecordHeader(container, header);
+    while (!container.NextEof(3) && header.Id != 0) {
+        std::unique_ptr<TBaseRecord> record = ReadNextRecord(container, header);
+        ++summary.records;
+        if (auto* table = dynamic_cast<TSSTRecord*>(record.get())) {
+            sst.Clear();
+            sst.Load(*table);
+            summary.sharedStrings = sst.Count();
+            continue;
+        }
+        if (auto* cell = dynamic_cast<TLabelSSTRecord*>(record.get())) {
+            cell->AttachToSST(&sst);
+            cell->AsRichString();
+            ++summary.textCells;
+        }
+        decode(*record, summary);
+        if (auto* row = dynamic_cast<TRowRecord*>(record.get())) {
+            record.release();
+            rows.AddRecord(std::unique_ptr<TRowRecord>(row));
+            continue;
+        }
+        records.Add(std::move(record));
+    }
+    sst.Sort();
+    records.Clear();
+    container.PrepareForWrite(nullptr, QStringLiteral("Workbook"), {});
+    return summary;
+}
+
+void FuzzOneInput(const uint8_t* data, size_t size)
+{
+    static const QByteArray signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!bytes.startsWith(signature))
+        bytes = xls_test::compoundFileWith(bytes);
+    try {
+        WalkWorkbookFile(bytes);
+    } catch (const platform::Exception&) {
+        // a refused file: the reader's message is the expected outcome
+    }
+}
+
+} // namespace xls_fuzz
