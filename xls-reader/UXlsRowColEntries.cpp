@@ -44,10 +44,16 @@ bool TCellRowList::Find(int aCol, int& Index)
                          [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
         Sorted = true;
     }
-    const auto it = std::lower_bound(FCells.begin(), FCells.end(), aCol,
-                                     [](const TCellEntry& e, int col) { return e.Col < col; });
+    // Two cells at one column: the later in the file wins (some writers put
+    // a BLANK first and the value after it). The sort keeps file order.
+    const auto it = std::upper_bound(FCells.begin(), FCells.end(), aCol,
+                                     [](int col, const TCellEntry& e) { return col < e.Col; });
+    if (it != FCells.begin() && (it - 1)->Col == aCol) {
+        Index = int(it - FCells.begin()) - 1;
+        return true;
+    }
     Index = int(it - FCells.begin());
-    return it != FCells.end() && it->Col == aCol;
+    return false;
 }
 
 // ---- TCellList ----------------------------------------------------------------
