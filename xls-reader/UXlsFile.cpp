@@ -10,6 +10,28 @@
 
 namespace xls {
 
+namespace {
+
+// A file opened for reading whose size is taken once: the container reader
+// asks for it at every sector, and asking the file system each time costs
+// more than reading the sector.
+class TReadOnlyFile : public QFile {
+public:
+    using QFile::QFile;
+    bool open(OpenMode mode) override
+    {
+        const bool opened = QFile::open(mode);
+        FSize = opened ? QFile::size() : 0;
+        return opened;
+    }
+    qint64 size() const override { return FSize; }
+
+private:
+    qint64 FSize = 0;
+};
+
+} // namespace
+
 TXLSFile::TXLSFile(QObject* aAdapter, bool aAllowOverwritingFiles)
     : FAdapter(aAdapter), AllowOverwritingFiles(aAllowOverwritingFiles)
 {
@@ -32,7 +54,7 @@ void TXLSFile::OpenFile(const QString& FileName)
 {
     // Read only; other programs may keep the file open meanwhile. The file
     // is closed when this returns, loaded or not.
-    QFile file(FileName);
+    TReadOnlyFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         XlsRaise(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     OpenWorkbookStream(&file);

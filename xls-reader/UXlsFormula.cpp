@@ -39,10 +39,17 @@ bool TFormulaRecord::HasTextResult() const
     return GetWord(Data(), 12) == 0xFFFF && Data()[6] == 0;
 }
 
+TFormulaRecord::TExtras& TFormulaRecord::Extras()
+{
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
 QVariant TFormulaRecord::GetValue() const
 {
-    if (FFormulaValue)
-        return *FFormulaValue;
+    if (FExtras && FExtras->HasValue)
+        return FExtras->Value;
     const quint8* d = Data();
     if (GetWord(d, 12) != 0xFFFF) {
         double number;
@@ -64,7 +71,8 @@ QVariant TFormulaRecord::GetValue() const
 
 void TFormulaRecord::SetFormulaValue(const QVariant& v)
 {
-    FFormulaValue = std::make_unique<QVariant>(v);
+    Extras().HasValue = true;
+    Extras().Value = v;
 }
 
 bool TFormulaRecord::IsExp(quint32& Key) const
@@ -98,10 +106,10 @@ void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
 qint64 TFormulaRecord::TotalSize() const
 {
     qint64 total = TBaseRecord::TotalSize();
-    if (FArrayRecord)
-        total += FArrayRecord->TotalSize();
-    if (FTableRecord)
-        total += FTableRecord->TotalSize();
+    if (ArrayRecord())
+        total += ArrayRecord()->TotalSize();
+    if (TableRecord())
+        total += TableRecord()->TotalSize();
     const QVariant value = GetValue();
     if (HasTextResult() && value.isValid()) {
         // The STRING record that carries the text, with the CONTINUE records

@@ -45,11 +45,11 @@ public:
     // True when the cached result is of the text kind.
     bool HasTextResult() const;
 
-    TArrayRecord* ArrayRecord() const { return FArrayRecord.get(); }
-    TTableRecord* TableRecord() const { return FTableRecord.get(); }
+    TArrayRecord* ArrayRecord() const { return FExtras ? FExtras->ArrayRecord.get() : nullptr; }
+    TTableRecord* TableRecord() const { return FExtras ? FExtras->TableRecord.get() : nullptr; }
     // Setting either replaces and frees the one held before.
-    void SetArrayRecord(std::unique_ptr<TArrayRecord> aRecord) { FArrayRecord = std::move(aRecord); }
-    void SetTableRecord(std::unique_ptr<TTableRecord> aRecord) { FTableRecord = std::move(aRecord); }
+    void SetArrayRecord(std::unique_ptr<TArrayRecord> aRecord) { Extras().ArrayRecord = std::move(aRecord); }
+    void SetTableRecord(std::unique_ptr<TTableRecord> aRecord) { Extras().TableRecord = std::move(aRecord); }
 
     quint16 TokenLength() const { return GetWord(Data(), 20); }
 
@@ -63,9 +63,16 @@ public:
     qint64 TotalSize() const override;
 
 private:
-    std::unique_ptr<TArrayRecord> FArrayRecord;
-    std::unique_ptr<TTableRecord> FTableRecord;
-    std::unique_ptr<QVariant> FFormulaValue; // set by SetFormulaValue; else decoded from the body
+    // What few formulas have, kept apart so that a sheet of formulas stays small.
+    struct TExtras {
+        std::unique_ptr<TArrayRecord> ArrayRecord;
+        std::unique_ptr<TTableRecord> TableRecord;
+        bool HasValue = false; // set by SetFormulaValue; else the value is decoded from the body
+        QVariant Value;
+    };
+    TExtras& Extras();
+
+    std::unique_ptr<TExtras> FExtras;
 };
 
 class TNameRecord : public TBaseRecord {

@@ -60,12 +60,20 @@ bool TCellRowList::Find(int aCol, int& Index)
 
 TCellList::TCellList(TWorkbookGlobals* aGlobals) : FGlobals(aGlobals) {}
 
-TCellList::~TCellList() = default;
+TCellList::~TCellList() { FreeRecords(); }
+
+void TCellList::FreeRecords()
+{
+    for (TCellRowList& row : FRows)
+        for (int i = 0; i < row.Count(); ++i)
+            if (row[i].Kind == TCellKind::Record || row[i].Kind == TCellKind::Formula)
+                delete row[i].Record;
+}
 
 void TCellList::Clear()
 {
+    FreeRecords();
     FRows.clear();
-    FRecords.clear();
 }
 
 void TCellList::ShrinkToFit()
@@ -114,17 +122,18 @@ void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
             break;
         }
         entry.Kind = TCellKind::Record; // not bound to a table: kept whole
-        entry.Record = aRecord.get();
-        FRecords.push_back(std::move(aRecord));
         break;
     }
     default:
         entry.Kind = aRecord->Id() == xlr::FORMULA ? TCellKind::Formula : TCellKind::Record;
-        entry.Record = aRecord.get();
-        FRecords.push_back(std::move(aRecord));
         break;
     }
-    RowForAdd(aRow).Add(entry);
+    TCellRowList& row = RowForAdd(aRow);
+    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::Formula)
+        entry.Record = aRecord.get();
+    row.Add(entry); // may fail to grow: the record is still ours until here
+    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::Formula)
+        aRecord.release();
 }
 
 void TCellList::AddMultipleCells(TMultipleValueRecord& aRecord)
@@ -278,6 +287,31 @@ void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas)
 // ---- TCells ----------------------------------------------------------------
 
 TCells::TCells(TWorkbookGlobals* aGlobals) : FCellList(aGlobals) {}
+
+void TCells::PrepareRow(int aRow)
+{
+    // A new row takes the width its ROW record gives as a first capacity
+    // (at most 32 cells), so that rows are not grown step by step.
+    if (aRow < FCellList.Count() && !FCellList.Row(aRow).IsEmpty())
+        return;
+    TCellRowList& row = FCellList.RowForAdd(aRow);
+    if (FRowList.HasRow(aRow)) {
+        const TRowRecord* rowRecord = FRowList.GetItems(aRow);
+        row.Reserve(std::clamp(int(rowRecord->MaxCol()) - int(rowRecord->MinCol()), 1, 32));
+    }
+}
+
+void TCells::AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow)
+{
+    PrepareRow(aRow);
+    FCellList.AddRecord(std::move(aRecord), aRow);
+}
+
+void TCells::AddMultipleCells(TMultipleValueRecord& aRecord)
+{
+    PrepareRow(aRecord.Row());
+    FCellList.AddMultipleCells(aRecord);
+}
 
 void TCells::AddRow(std::unique_ptr<TRowRecord> aRecord)
 {

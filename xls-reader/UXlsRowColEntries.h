@@ -47,7 +47,7 @@ struct TCellEntry {
     union {
         double Number;
         quint32 SSTEntry;
-        TCellRecord* Record; // owned by the cell list
+        TCellRecord* Record; // owned by the cell list, which frees it
     };
     TCellEntry() : Number(0) {}
 };
@@ -62,6 +62,8 @@ public:
     // Binary search by column (sorting first when needed).
     bool Find(int aCol, int& Index);
     void ShrinkToFit() { FCells.shrink_to_fit(); }
+    void Reserve(int Count) { FCells.reserve(size_t(Count)); }
+    bool IsEmpty() const { return FCells.empty(); }
     bool Sorted = true;
 
 private:
@@ -78,6 +80,8 @@ public:
     // Number of rows: 1 + the highest row that holds a cell.
     int Count() const { return int(FRows.size()); }
     TCellRowList& Row(int Index) { return FRows[size_t(Index)]; }
+    // The row's list, made when the row is new.
+    TCellRowList& RowForAdd(int aRow);
     const TCellRowList& Row(int Index) const { return FRows[size_t(Index)]; }
 
     // Files one cell record under its row (a LABELSST must be bound to its
@@ -112,13 +116,12 @@ public:
 private:
     const TCellEntry* FindCell(int Row, int Col);
     QVariant EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) const;
-    TCellRowList& RowForAdd(int aRow);
+    void FreeRecords();
     template <typename T> const T& LinkedRecord(int Row, int Col, quint8 TokenId, T* (TFormulaRecord::*Get)() const);
 
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
     std::vector<TCellRowList> FRows;
-    std::vector<std::unique_ptr<TCellRecord>> FRecords;
 };
 
 // ROW records and cells of a sheet.
@@ -131,8 +134,8 @@ public:
     TCellList& CellList() { return FCellList; }
     const TCellList& CellList() const { return FCellList; }
 
-    void AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow) { FCellList.AddRecord(std::move(aRecord), aRow); }
-    void AddMultipleCells(TMultipleValueRecord& aRecord) { FCellList.AddMultipleCells(aRecord); }
+    void AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow);
+    void AddMultipleCells(TMultipleValueRecord& aRecord);
     void AddRow(std::unique_ptr<TRowRecord> aRecord);
     // Adds standard ROW records for rows that have cells but no ROW record,
     // when the row list is shorter than the cell list.
@@ -140,6 +143,8 @@ public:
     void Clear();
 
 private:
+    void PrepareRow(int aRow);
+
     TRowRecordList FRowList;
     TCellList FCellList;
 };
