@@ -309,6 +309,8 @@ void TCells::AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow)
 
 void TCells::AddMultipleCells(TMultipleValueRecord& aRecord)
 {
+    if (aRecord.Eof())
+        return; // no cell: the row is not reached
     PrepareRow(aRecord.Row());
     FCellList.AddMultipleCells(aRecord);
 }
