@@ -215,6 +215,10 @@ bool TOle2File::AppendFatSlot(quint32 slot, quint64 maxSlots)
 
 void TOle2File::LoadFAT()
 {
+    // Every FAT sector is a sector of this stream: a header that claims more
+    // is damaged or made up, and is refused before anything is sized by it.
+    if (Header.csectFat() > FileSectors)
+        raiseExcelInvalid();
     const quint32 perSector = Header.SectorSize / 4;
     // Bound on the table: FAT sectors beyond those that can map the sectors
     // of this stream (plus one DIFAT sector of trailing free slots) only
@@ -382,7 +386,7 @@ void TOle2File::ReadMiniStream(quint8* Buffer, qint64 Count)
         // A mini sector outside the mini stream is damage, not data.
         if (qint64(mini) * miniSize >= rootLength)
             raiseExcelInvalid();
-        const quint32 big = FAT.FindSector(ROOT->SectStart(), mini / perBig);
+        const quint32 big = RootSector(mini / perBig);
         SectorBuffer->Load(big);
         const quint32 inMini = quint32(StreamPos % miniSize);
         const quint32 start = (mini % perBig) * miniSize + inMini;
@@ -394,6 +398,16 @@ void TOle2File::ReadMiniStream(quint8* Buffer, qint64 Count)
         if (Count > 0)
             mini = MiniFAT.FindSector(DIR->SectStart(), quint64(StreamPos) / miniSize);
     }
+}
+
+quint32 TOle2File::RootSector(quint64 Index)
+{
+    // Index is below the root's length in sectors (checked by the caller).
+    if (RootChain.empty())
+        RootChain.push_back(ROOT->SectStart());
+    while (RootChain.size() <= Index)
+        RootChain.push_back(FAT.GetNextSector(RootChain.back()));
+    return RootChain[size_t(Index)];
 }
 
 // Walks the chain of a stream of Size bytes as a copy would, checking every

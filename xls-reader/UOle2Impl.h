@@ -170,6 +170,11 @@ private:
     void ReadBigStream(quint8* Buffer, qint64 Count);
     void ReadMiniStream(quint8* Buffer, qint64 Count);
 
+    // Big sector that holds the index-th sector of the root's chain (the mini
+    // stream). The chain is remembered as far as it was walked, so mini
+    // sectors in any order cost no walk from the start.
+    quint32 RootSector(quint64 Index);
+
     qint64 Capacity() const { return qint64(FileSectors) * Header.SectorSize; }
     qint64 RootLength() const;
 
@@ -185,6 +190,7 @@ private:
     bool PreparedForWrite = false;
     qint64 DIRStartPos = -1;
     quint64 FileSectors = 0;
+    std::vector<quint32> RootChain;
 };
 
 } // namespace xls

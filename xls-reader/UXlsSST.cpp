@@ -9,11 +9,7 @@
 
 namespace xls {
 
-TSST::TSST()
-{
-    MemSST.Buffer.reset(new quint8[MemSSTDeltaSize]);
-    MemSST.BufferSize = MemSSTDeltaSize;
-}
+TSST::TSST() = default;
 
 void TSST::Clear()
 {
@@ -32,7 +28,8 @@ void TSST::Append(const TExcelString& s)
         while (MemSST.UsedSize + entrySize > newSize)
             newSize += MemSSTDeltaSize;
         std::unique_ptr<quint8[]> grown(new quint8[size_t(newSize)]);
-        std::memcpy(grown.get(), MemSST.Buffer.get(), size_t(MemSST.UsedSize));
+        if (MemSST.UsedSize > 0)
+            std::memcpy(grown.get(), MemSST.Buffer.get(), size_t(MemSST.UsedSize));
         MemSST.Buffer = std::move(grown);
         MemSST.BufferSize = newSize;
     }
@@ -45,6 +42,15 @@ void TSST::Append(const TExcelString& s)
 
 void TSST::Load(const TSSTRecord& aSSTRecord)
 {
+    // One buffer for the whole table. An entry is at most 12 header bytes
+    // plus twice the record bytes of its string (8-bit characters widened),
+    // and a string takes at least 3 record bytes, so a small table does not
+    // take the full first step; a large one grows in whole steps.
+    if (!MemSST.Buffer) {
+        const qint64 recordBytes = aSSTRecord.TotalSizeNoHeaders();
+        MemSST.BufferSize = std::min<qint64>(MemSSTDeltaSize, 6 * recordBytes + 64);
+        MemSST.Buffer.reset(new quint8[size_t(MemSST.BufferSize)]);
+    }
     const quint32 count = aSSTRecord.Count();
     const TBaseRecord* record = &aSSTRecord;
     int ofs = 8;

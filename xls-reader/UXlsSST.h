@@ -23,6 +23,7 @@ struct TMemSST {
 
 class TSST {
 public:
+    // The buffer grows in steps of this size.
     static constexpr qint64 MemSSTDeltaSize = 8290304;
     // Each entry: a 12-byte header (reference count in bytes 0-1), then the
     // string as stored with a 2-byte count.

@@ -111,7 +111,9 @@ TEST(Ole2File, HeaderChecks)
     EXPECT_XLS_MESSAGE(Container c(badSignature), kInvalidFile);
 
     // Exactly 76 bytes pass the size test; the rest of the container reads as zeros.
-    Container header76(valid.left(76));
+    QByteArray header = valid.left(76);
+    put32(header, 44, 0); // no FAT sector claimed: none can be in a stream this short
+    Container header76(header);
     EXPECT_EQ(header76.file->Length(), 0);
     try {
         header76.file->SelectStream("Workbook");
@@ -220,13 +222,11 @@ TEST(Ole2File, DamagedAllocationChainsFail)
         put32(bytes, 64, 0xFFFFFFF0);
         EXPECT_XLS_MESSAGE(Container c(bytes), kExcelInvalid);
     }
-    // A FAT count of four billion is not used to reserve anything.
-    {
+    // A header claiming four billion FAT sectors (or more than the file has) is refused.
+    for (quint32 claimed : {0xFFFFFFFFu, 9u}) {
         QByteArray bytes = compoundFileWith(pattern(300));
-        put32(bytes, 44, 0xFFFFFFFF);
-        Container c(bytes);
-        c.file->SelectStream("Workbook");
-        EXPECT_EQ(c.readAll(300), pattern(300));
+        put32(bytes, 44, claimed);
+        EXPECT_XLS_MESSAGE(Container c(bytes), kExcelInvalid);
     }
 }
 
