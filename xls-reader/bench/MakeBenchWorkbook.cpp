@@ -40,7 +40,7 @@ QByteArray sharedStringTable(quint32 references)
     return out + record(id, body);
 }
 
-QByteArray globals(int rows)
+QByteArray globals(int rows, quint32 sheetOffset)
 {
     QByteArray out = bof(0x0005);
     out += record(0x0042, u16(1200));                                                  // CODEPAGE
@@ -51,7 +51,7 @@ QByteArray globals(int rows)
                                   + biffString("Arial", 1));
     for (int i = 0; i <= CellXF; ++i) // XF: 15 style formats, then the cell format
         out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
-    out += record(0x0085, u32(0) + u16(0) + biffString("Data", 1)); // BOUNDSHEET
+    out += record(0x0085, u32(sheetOffset) + u16(0) + biffString("Data", 1)); // BOUNDSHEET: where the sheet's BOF is
     out += sharedStringTable(quint32(rows) * 4);
     return out + eof();
 }
@@ -165,6 +165,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[0]));
         return 1;
     }
-    file.write(compoundFileWith(globals(rows) + worksheet(rows)));
+    CompoundFileWriter writer;
+    const quint32 sheetOffset = quint32(globals(rows, 0).size());
+    writer.addStream(QStringLiteral("Workbook"), globals(rows, sheetOffset) + worksheet(rows));
+    QByteArray bytes = writer.build();
+    // Hang the stream under the root entry (its child), as every writer does,
+    // so that readers which walk the directory tree find it too.
+    const qint64 child = writer.dirEntryOffset(0) + 76;
+    for (int i = 0; i < 4; ++i)
+        bytes[child + i] = char(i == 0 ? 1 : 0);
+    file.write(bytes);
     return 0;
 }
