@@ -17,32 +17,12 @@ int TSheetNameList::Compare(const QString& a, const QString& b)
     return 0;
 }
 
-bool TSheetNameList::FindFullString(const QString& aName, int& Index) const
-{
-    int low = 0;
-    int high = Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int c = Compare(FList[size_t(mid)].FullName(), aName);
-        if (c < 0)
-            low = mid + 1;
-        else if (c > 0)
-            high = mid - 1;
-        else {
-            Index = mid;
-            return true;
-        }
-    }
-    Index = low;
-    return false;
-}
+bool TSheetNameList::FindFullString(const QString& aName) const { return FList.count(aName) > 0; }
 
 void TSheetNameList::Add(const QString& aName)
 {
-    int index = 0;
-    if (FindFullString(aName, index))
+    if (!FList.insert(TWideContainer{aName, 0}.FullName()).second)
         XlsRaise(XlsFormat(msg::ErrDuplicatedSheetName, aName.toUtf8().constData()));
-    FList.insert(FList.begin() + index, TWideContainer{aName, 0});
 }
 
 } // namespace xls

@@ -4,7 +4,7 @@
 // found at once.
 
 #include <QString>
-#include <vector>
+#include <set>
 
 namespace xls {
 
@@ -20,11 +20,9 @@ public:
     // Adds a name; "Sheet name already exists: %s" when it is there
     // (compared exactly: letter case counts).
     void Add(const QString& aName);
-    // Binary search by full name: true with its index, else false with the
-    // index where it would go.
-    bool FindFullString(const QString& aName, int& Index) const;
+    // True when a name with this full name is in the list.
+    bool FindFullString(const QString& aName) const;
     int Count() const { return int(FList.size()); }
-    const TWideContainer& operator[](int Index) const { return FList[size_t(Index)]; }
     void Clear() { FList.clear(); }
 
     // The list's order: the shorter name first, then by the first differing
@@ -32,7 +30,12 @@ public:
     static int Compare(const QString& a, const QString& b);
 
 private:
-    std::vector<TWideContainer> FList;
+    struct Less {
+        bool operator()(const QString& a, const QString& b) const { return Compare(a, b) < 0; }
+    };
+    // Full names; a tree, so that a workbook of very many sheets still
+    // loads in n log n.
+    std::set<QString, Less> FList;
 };
 
 } // namespace xls
