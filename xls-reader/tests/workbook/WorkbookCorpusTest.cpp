@@ -224,3 +224,19 @@ TEST(WorkbookCorpusModel, SheetsSizesMergedRangesAndFormats)
     EXPECT_EQ(charts->SheetCount(), 4);
     EXPECT_EQ(charts->DefaultFormatId(), 15);
 }
+
+// The text form of the reference exports, which xls-bench --dump writes.
+TEST(ReferenceForm, NumbersTextAndKinds)
+{
+    const std::pair<double, const char*> numbers[] = {
+        {1.0, "1.0"},       {-0.0, "-0.0"},          {0.1, "0.1"},       {1e-4, "0.0001"},
+        {1e-5, "1e-05"},    {1e16, "1e+16"},         {1.5e16, "1.5e+16"}, {1234567890123456.0, "1234567890123456.0"},
+        {-2.5e-7, "-2.5e-07"}, {39940.45905092593, "39940.45905092593"}, {1e300, "1e+300"},
+    };
+    for (const auto& [value, text] : numbers)
+        EXPECT_EQ(xls_bench::FormatReferenceNumber(value), QString(text));
+    EXPECT_EQ(xls_bench::EscapeReferenceText("a\\b\tc\rd\ne"), "a\\\\b\\tc\\rd\\ne");
+    EXPECT_EQ(xls_bench::ReferenceKindAndValue(true), "b\tTRUE");
+    EXPECT_EQ(xls_bench::ReferenceKindAndValue(QString("#N/A")), "s\t#N/A");
+    EXPECT_EQ(xls_bench::ReferenceKindAndValue(QVariant()), "");
+}
