@@ -3,8 +3,10 @@
 #include "ExpectMessage.h"
 #include "UExcelRecords.h"
 #include "WorkbookFixtures.h"
+#include "testing/TestPaths.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -136,4 +138,44 @@ TEST(PlaceableHeader, Checksum)
     quint8 header[20] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x10, 0x27, 0x20, 0x1C, 0xA0, 0x05, 0, 0, 0, 0};
     // The words are little-endian: CDD7, 9AC6, 0, 0, 0, 2710, 1C20, 05A0, 0, 0.
     EXPECT_EQ(PlaceableHeaderChecksum(std::span<const quint8, 20>(header)), 0xCDD7 ^ 0x9AC6 ^ 0x2710 ^ 0x1C20 ^ 0x05A0);
+}
+
+// The xls-bench program: the dump of sheet 1, and the reader's message with
+// exit code 1 on failure.
+TEST(XlsBenchProgram, DumpAndFailure)
+{
+    const QString program = testing_support::binDir() + "/xls-bench";
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "xls-bench not built";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.xls");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(compoundFileWith(globals({"Tab"}, {"a\tb"}) + sheet(numberRecord(0, 1, 0.5) + labelSstRecord(2, 0, 0)
+                                                                     + boolErrRecord(3, 3, 0x17, 1))));
+    }
+    QProcess dump;
+    dump.start(program, {"--dump", path});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(dump.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(dump.readAllStandardOutput()),
+              "# sheet\tTab\n0\t1\tn\t0.5\n2\t0\ts\ta\\tb\n3\t3\ts\t#REF!\n");
+
+    QProcess timing;
+    timing.start(program, {path});
+    ASSERT_TRUE(timing.waitForFinished(30000));
+    EXPECT_EQ(timing.exitCode(), 0);
+    EXPECT_TRUE(timing.readAllStandardOutput().startsWith("cells 3\n"));
+
+    QFile bad(dir.filePath("bad.xls"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(compoundFileWith(globals({"A"}) + bof(0x0010, 0x0500)));
+    bad.close();
+    QProcess failing;
+    failing.start(program, {"--dump", bad.fileName()});
+    ASSERT_TRUE(failing.waitForFinished(30000));
+    EXPECT_EQ(failing.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(failing.readAllStandardError()).trimmed(),
+              "Template file is saved with an invalid Excel version");
 }
