@@ -1,0 +1,179 @@
+// xls-make-bench-workbook FILE [ROWS]: writes a large workbook laid out as
+// Excel lays one out: rows in blocks of 32 (ROW records, then the cells, then
+// a DBCELL), integers in MULRK runs, other numbers in NUMBER records, text
+// through the shared string table (split over CONTINUE records) and formulas
+// shared per block (a SHRFMLA after the block's first formula), some with
+// text and Boolean results. 20 columns per row, 65536 rows by default.
+#include "BiffWriter.h"
+#include "CompoundFileWriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+using namespace xls_test;
+
+namespace {
+
+constexpr int Columns = 20;
+constexpr int UniqueStrings = 2000;
+constexpr int BlockRows = 32;
+constexpr quint16 CellXF = 15;
+
+QString sharedString(int i) { return QStringLiteral("Item %1").arg(i, 5, 10, QLatin1Char('0')); }
+
+// The SST record and its CONTINUE records; no string is split.
+QByteArray sharedStringTable(quint32 references)
+{
+    QByteArray out;
+    QByteArray body = u32(references) + u32(UniqueStrings);
+    quint16 id = 0x00FC;
+    for (int i = 0; i < UniqueStrings; ++i) {
+        const QByteArray s = biffString(sharedString(i));
+        if (body.size() + s.size() > 8224) {
+            out += record(id, body);
+            id = 0x003C;
+            body.clear();
+        }
+        body += s;
+    }
+    return out + record(id, body);
+}
+
+QByteArray globals(int rows, quint32 sheetOffset)
+{
+    QByteArray out = bof(0x0005);
+    out += record(0x0042, u16(1200));                                                  // CODEPAGE
+    out += record(0x003D, QByteArray(10, '\0') + u16(0) + u16(0) + u16(1) + u16(600)); // WINDOW1
+    out += record(0x0022, u16(0));                                                     // DATEMODE
+    for (int i = 0; i < 4; ++i)                                                        // FONT
+        out += record(0x0031, u16(200) + u16(0) + u16(0x7FFF) + u16(400) + QByteArray(6, '\0')
+                                  + biffString("Arial", 1));
+    for (int i = 0; i <= CellXF; ++i) // XF: 15 style formats, then the cell format
+        out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
+    out += record(0x0085, u32(sheetOffset) + u16(0) + biffString("Data", 1)); // BOUNDSHEET: where the sheet's BOF is
+    out += sharedStringTable(quint32(rows) * 4);
+    return out + eof();
+}
+
+QByteArray formulaCell(int row, int col, const QByteArray& result, int expRow)
+{
+    return record(0x0006, u16(quint16(row)) + u16(quint16(col)) + u16(CellXF) + result + u16(0x0008) + u32(0)
+                              + u16(5) + u8(0x01) + u16(quint16(expRow)) + u16(quint16(col)));
+}
+
+QByteArray numberResult(double v) { return f64(v); }
+QByteArray textResult() { return u8(0) + QByteArray(5, '\0') + u16(0xFFFF); }
+QByteArray boolResult(bool v) { return u8(1) + u8(0) + u8(v ? 1 : 0) + QByteArray(3, '\0') + u16(0xFFFF); }
+
+// A relative reference to column `target` from column `from`, same row.
+QByteArray refN(int from, int target)
+{
+    return u8(0x4C) + u16(0) + u16(quint16(0xC000 | quint8(qint8(target - from))));
+}
+
+QByteArray sharedFormula(int firstRow, int lastRow, int col)
+{
+    QByteArray tokens;
+    switch (col) {
+    case 14: tokens = refN(col, 0) + refN(col, 1) + u8(0x03); break;                // A+B
+    case 15: tokens = refN(col, 2) + u8(0x1E) + u16(2) + u8(0x05); break;           // C*2
+    case 16: tokens = refN(col, 6) + refN(col, 7) + u8(0x04); break;                // G-H
+    case 17: tokens = refN(col, 3) + refN(col, 4) + u8(0x06); break;                // D/E
+    case 18: tokens = refN(col, 10) + u8(0x17) + u8(1) + u8(0) + "x" + u8(0x08); break; // K&"x"
+    default: tokens = refN(col, 5) + u8(0x1E) + u16(100) + u8(0x0D); break;         // F>100
+    }
+    return record(0x04BC, u16(quint16(firstRow)) + u16(quint16(lastRow)) + u8(quint8(col)) + u8(quint8(col))
+                              + u8(0) + u8(quint8(lastRow - firstRow + 1)) + u16(quint16(tokens.size())) + tokens);
+}
+
+QByteArray rowCells(int r, int blockStart, int blockEnd)
+{
+    QByteArray out;
+    // Columns 0-5: integers, one MULRK.
+    QByteArray mulrk = u16(quint16(r)) + u16(0);
+    int ints[6];
+    for (int c = 0; c < 6; ++c) {
+        ints[c] = (r * 7 + c * 13) % 10000 + 1;
+        mulrk += u16(CellXF) + u32(quint32(ints[c]) << 2 | 0x02);
+    }
+    out += record(0x00BD, mulrk + u16(5));
+    // Columns 6-9: numbers that need a double.
+    double nums[4];
+    for (int c = 0; c < 4; ++c) {
+        nums[c] = (r + 1) * 1.000123 + c / 3.0;
+        out += record(0x0203, numberBody(quint16(r), quint16(6 + c), CellXF, nums[c]));
+    }
+    // Columns 10-13: shared strings.
+    for (int c = 0; c < 4; ++c)
+        out += record(0x00FD, labelSstBody(quint16(r), quint16(10 + c), CellXF, quint32((r * 4 + c) % UniqueStrings)));
+    // Columns 14-19: shared formulas with their cached results.
+    for (int col = 14; col < Columns; ++col) {
+        QByteArray result;
+        switch (col) {
+        case 14: result = numberResult(ints[0] + ints[1]); break;
+        case 15: result = numberResult(ints[2] * 2.0); break;
+        case 16: result = numberResult(nums[0] - nums[1]); break;
+        case 17: result = numberResult(double(ints[3]) / ints[4]); break;
+        case 18: result = textResult(); break;
+        default: result = boolResult(ints[5] > 100); break;
+        }
+        out += formulaCell(r, col, result, blockStart);
+        if (r == blockStart)
+            out += sharedFormula(blockStart, blockEnd, col);
+        if (col == 18)
+            out += record(0x0207, biffString(sharedString((r * 4) % UniqueStrings) + "x"));
+    }
+    return out;
+}
+
+QByteArray worksheet(int rows)
+{
+    QByteArray out = bof(0x0010);
+    out += record(0x0200, u32(0) + u32(quint32(rows)) + u16(0) + u16(Columns) + u16(0)); // DIMENSIONS
+    out += record(0x0055, u16(8));                                                     // DEFCOLWIDTH
+    for (int blockStart = 0; blockStart < rows; blockStart += BlockRows) {
+        const int blockEnd = std::min(rows, blockStart + BlockRows) - 1;
+        for (int r = blockStart; r <= blockEnd; ++r)
+            out += record(0x0208, u16(quint16(r)) + u16(0) + u16(Columns) + u16(255) + u16(0) + u16(0)
+                                      + u16(0x0100) + u16(CellXF));
+        for (int r = blockStart; r <= blockEnd; ++r)
+            out += rowCells(r, blockStart, blockEnd);
+        out += record(0x00D7, u32(0) + QByteArray(2 * (blockEnd - blockStart + 1), '\0')); // DBCELL
+    }
+    out += record(0x023E, u16(0x06B6) + QByteArray(16, '\0')); // WINDOW2
+    return out + eof();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: xls-make-bench-workbook FILE [ROWS]\n");
+        return 2;
+    }
+    const int rows = args.size() > 1 ? args[1].toInt() : 65536;
+    if (rows < 1 || rows > 65536) {
+        std::fprintf(stderr, "ROWS must lie between 1 and 65536\n");
+        return 2;
+    }
+    QFile file(args[0]);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(args[0]));
+        return 1;
+    }
+    CompoundFileWriter writer;
+    const quint32 sheetOffset = quint32(globals(rows, 0).size());
+    writer.addStream(QStringLiteral("Workbook"), globals(rows, sheetOffset) + worksheet(rows));
+    QByteArray bytes = writer.build();
+    // Hang the stream under the root entry (its child), as every writer does,
+    // so that readers which walk the directory tree find it too.
+    const qint64 child = writer.dirEntryOffset(0) + 76;
+    for (int i = 0; i < 4; ++i)
+        bytes[child + i] = char(i == 0 ? 1 : 0);
+    file.write(bytes);
+    return 0;
+}

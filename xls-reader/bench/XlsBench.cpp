@@ -1,0 +1,86 @@
+// xls-bench FILE: opens FILE, reads every cell value of sheet 1 and prints
+// the number of non-empty cells, the seconds taken and the peak memory.
+// xls-bench --dump FILE: prints the cells of sheet 1 in the text form of the
+// workbook corpus's reference exports instead.
+#include "CellDump.h"
+#include "UXlsFile.h"
+#include "core/Exception.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Resident set size in KiB from /proc/self/status (VmHWM: peak, VmRSS: now).
+long statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void openFirstSheet(xls::TXLSFile& file, const QString& path)
+{
+    file.Connect();
+    file.OpenFile(path);
+    file.SetActiveSheet(1);
+    file.SelectSheet(1);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: xls-bench [--dump] FILE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const bool dump = !args.isEmpty() && args[0] == QLatin1String("--dump");
+    if (args.size() != (dump ? 2 : 1))
+        return usage();
+    const QString path = args.last();
+
+    xls::TXLSFile file;
+    try {
+        if (dump) {
+            openFirstSheet(file, path);
+            QTextStream out(stdout);
+            out.setEncoding(QStringConverter::Utf8);
+            xls_bench::DumpActiveSheet(file, out);
+        } else {
+            const long baseline = statusKiB("VmRSS");
+            QElapsedTimer timer;
+            timer.start();
+            openFirstSheet(file, path);
+            const double openSeconds = timer.nsecsElapsed() / 1e9;
+            const qint64 cells = xls_bench::ReadAllCells(file);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            const long peak = statusKiB("VmHWM");
+            const qint64 fileSize = QFile(path).size();
+            std::printf("cells %lld\n", static_cast<long long>(cells));
+            std::printf("seconds %.3f (open %.3f, read %.3f)\n", seconds, openSeconds, seconds - openSeconds);
+            std::printf("peak memory %.1f MiB (%.1f MiB above the %.1f MiB before opening)\n", peak / 1024.0,
+                        (peak - baseline) / 1024.0, baseline / 1024.0);
+            std::printf("file size %.1f MiB\n", fileSize / 1048576.0);
+        }
+        file.CloseFile();
+        file.Disconnect();
+    } catch (const platform::Exception& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}

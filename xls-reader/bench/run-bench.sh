@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Benchmark: writes a large workbook (65,536 rows by 20 columns of numbers,
+# shared strings and shared formulas), then opens it and reads every cell
+# value of its first sheet with xls-bench and, when they are installed, with
+# two readers a user could use instead (Debian's python3-xlrd; the npm
+# package xlsx, looked for in $XLSX_BENCH_DIR/node_modules, default
+# /tmp/xlsxbench). Prints the seconds and the peak memory of each run.
+#
+#   xls-reader/bench/run-bench.sh [BUILD_DIR] [ROWS]
+set -euo pipefail
+build=${1:-build}
+rows=${2:-65536}
+bin="$build/bin"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+book="$work/bench.xls"
+"$bin/xls-make-bench-workbook" "$book" "$rows"
+echo "workbook: $rows rows x 20 columns, $(stat -c %s "$book") bytes"
+
+measure() { # label, command...
+    local label=$1; shift
+    local out
+    out=$( { /usr/bin/time -f "%e %M" "$@" > "$work/out.txt"; } 2>&1 | tail -1 )
+    printf '%-22s %6.2f s  %7.1f MiB peak  (%s)\n' "$label" "${out% *}" "$(echo "${out#* } / 1024" | bc -l)" \
+        "$(tr '\n' ' ' < "$work/out.txt" | cut -c1-60)"
+}
+
+for i in 1 2 3; do
+    measure "xls-bench (run $i)" "$bin/xls-bench" "$book"
+done
+
+if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then
+    cat > "$work/xlrd_read.py" <<'PY'
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+cells = 0
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        if sheet.cell_type(r, c) != xlrd.XL_CELL_EMPTY:
+            sheet.cell_value(r, c)
+            cells += 1
+print("cells", cells)
+PY
+    measure "python3-xlrd" /usr/bin/python3 "$work/xlrd_read.py" "$book"
+else
+    echo "python3-xlrd: not installed, skipped"
+fi
+
+xlsx_dir=${XLSX_BENCH_DIR:-/tmp/xlsxbench}
+if command -v node > /dev/null && [ -d "$xlsx_dir/node_modules/xlsx" ]; then
+    cat > "$work/xlsx_read.js" <<'JS'
+const XLSX = require(process.argv[2] + "/node_modules/xlsx");
+const book = XLSX.readFile(process.argv[3]);
+const sheet = book.Sheets[book.SheetNames[0]];
+const range = XLSX.utils.decode_range(sheet["!ref"]);
+let cells = 0;
+for (let r = range.s.r; r <= range.e.r; ++r)
+    for (let c = range.s.c; c <= range.e.c; ++c) {
+        const cell = sheet[XLSX.utils.encode_cell({ r, c })];
+        if (cell && cell.v !== undefined) ++cells;
+    }
+console.log("cells", cells);
+JS
+    measure "npm xlsx (node)" node "$work/xlsx_read.js" "$xlsx_dir" "$book"
+else
+    echo "npm xlsx: not installed in $xlsx_dir, skipped"
+fi

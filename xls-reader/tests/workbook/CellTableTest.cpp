@@ -1,0 +1,154 @@
+// The cell table: values of the cell records, runs of cells, lookups, rows
+// and the sheet's extent, read through the file object (1-based).
+#include "ExpectMessage.h"
+#include "UExcelRecords.h"
+#include "UXlsCellRecords.h"
+#include "WorkbookFixtures.h"
+#include "WorkbookStream.h"
+
+#include <gtest/gtest.h>
+
+using namespace xls;
+using namespace xls_fixture;
+
+namespace {
+
+std::unique_ptr<TXLSFile> oneSheet(const QByteArray& records, const QStringList& strings = {})
+{
+    auto file = openStream(globals({"Sheet1"}, strings) + sheet(records));
+    file->SetActiveSheet(1);
+    return file;
+}
+
+} // namespace
+
+TEST(CellValues, RkNumbers)
+{
+    const std::pair<quint32, double> cases[] = {
+        {0x00000002, 0.0}, {0xFFFFFFFE, -1.0}, {0x192, 100.0},     {0x193, 1.0},
+        {0x3FF00000, 1.0}, {0x3FF00001, 0.01}, {0x4D2 << 2 | 3, 12.34},
+    };
+    for (const auto& [rk, value] : cases) {
+        EXPECT_DOUBLE_EQ(RKToDouble(rk), value) << std::hex << rk;
+        auto file = oneSheet(rkRecord(0, 0, rk));
+        const QVariant v = file->GetCellValue(1, 1);
+        EXPECT_EQ(v.typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(v.toDouble(), value);
+    }
+}
+
+TEST(CellValues, EveryKindOfCell)
+{
+    auto file = oneSheet(numberRecord(0, 0, 2.5) + boolErrRecord(0, 1, 1, 0) + boolErrRecord(0, 2, 0, 0)
+                             + boolErrRecord(0, 3, 0x2A, 1) + boolErrRecord(0, 4, 0x63, 1) + boolErrRecord(0, 5, 0x07, 1)
+                             + record(0x0201, cell(0, 6, 21)) + labelSstRecord(0, 7, 1)
+                             + record(0x0204, cell(0, 8) + biffString("label"))
+                             + record(0x00D6, cell(0, 9) + biffString("rich") + u16(1) + u16(0) + u16(1)),
+                         {"zero", "one"});
+    EXPECT_EQ(file->GetCellValue(1, 1), QVariant(2.5));
+    EXPECT_EQ(file->GetCellValue(1, 2), QVariant(true));
+    EXPECT_EQ(file->GetCellValue(1, 3), QVariant(false));
+    EXPECT_EQ(file->GetCellValue(1, 4), QVariant("#N/A"));
+    EXPECT_EQ(file->GetCellValue(1, 5), QVariant("#NULL!"));
+    EXPECT_EQ(file->GetCellValue(1, 6), QVariant("#DIV/0!"));
+    EXPECT_FALSE(file->GetCellValue(1, 7).isValid()); // BLANK: empty, with its format
+    EXPECT_EQ(file->GetCellFormat(1, 7), 21);
+    EXPECT_EQ(file->GetCellValue(1, 8), QVariant("one"));
+    EXPECT_EQ(file->GetCellValue(1, 9), QVariant("label"));
+    EXPECT_EQ(file->GetCellValue(1, 10), QVariant("rich"));
+    EXPECT_FALSE(file->GetCellValue(1, 11).isValid());
+    EXPECT_EQ(file->GetCellFormat(1, 11), -1);
+    EXPECT_FALSE(file->GetCellValue(500, 1).isValid()); // beyond the last row
+
+    TRTFRunList runs;
+    auto* sheet = file->Workbook()->GetWorkSheets(0);
+    EXPECT_EQ(sheet->Cells().CellList().GetValueX2(0, 9, &runs).Value, QVariant("rich"));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].FontIndex, 1);
+}
+
+TEST(CellValues, RunsOfCellsSplit)
+{
+    auto file = oneSheet(record(0x00BD, u16(2) + u16(3) + u16(17) + u32(0x192) + u16(18) + u32(0x3FF00000) + u16(19)
+                                            + u32(0xFFFFFFFE) + u16(5))
+                         + record(0x00BD, u16(3) + u16(0) + u16(0)) // no entries
+                         + record(0x00BE, u16(4) + u16(1) + u16(30) + u16(31) + u16(2)));
+    EXPECT_EQ(file->GetCellValue(3, 4), QVariant(100.0));
+    EXPECT_EQ(file->GetCellValue(3, 5), QVariant(1.0));
+    EXPECT_EQ(file->GetCellValue(3, 6), QVariant(-1.0));
+    EXPECT_EQ(file->GetCellFormat(3, 4), 17);
+    EXPECT_EQ(file->GetCellFormat(3, 6), 19);
+    EXPECT_FALSE(file->GetCellValue(3, 7).isValid());
+    EXPECT_FALSE(file->GetCellValue(5, 2).isValid());
+    EXPECT_EQ(file->GetCellFormat(5, 2), 30);
+    EXPECT_EQ(file->GetCellFormat(5, 3), 31);
+    EXPECT_EQ(file->GetCellFormat(5, 4), -1);
+    EXPECT_EQ(file->MaxCol(), 6);
+
+    // The records themselves, one cell at a time.
+    auto mulBlank = xls_test::makeRecordAs<TMulBlankRecord>(0x00BE, u16(4) + u16(1) + u16(30) + u16(31) + u16(2));
+    int cells = 0;
+    while (!mulBlank->Eof()) {
+        std::unique_ptr<TCellRecord> one = mulBlank->ExtractOneRecord();
+        EXPECT_EQ(one->Column(), 1 + cells);
+        EXPECT_EQ(one->XF(), 30 + cells);
+        ++cells;
+    }
+    EXPECT_EQ(cells, 2);
+}
+
+TEST(CellLookup, LimitsAndOrder)
+{
+    // Row 1 out of column order; a BLANK and then a value at one position.
+    auto file = oneSheet(numberRecord(1, 5, 5) + numberRecord(1, 1, 1) + numberRecord(1, 3, 3)
+                         + record(0x0201, cell(2, 2)) + numberRecord(2, 2, 7));
+    // The extent takes each row's last record as read until a lookup sorts it.
+    EXPECT_EQ(file->MaxCol(), 4);
+    EXPECT_EQ(file->GetCellValue(2, 6), QVariant(5.0));
+    EXPECT_EQ(file->GetCellValue(2, 2), QVariant(1.0));
+    EXPECT_FALSE(file->GetCellValue(2, 3).isValid());
+    EXPECT_EQ(file->MaxCol(), 6);
+    EXPECT_EQ(file->GetCellValue(3, 3), QVariant(7.0)); // the later record wins
+    EXPECT_EQ(file->MaxRow(), 3);
+
+    EXPECT_XLS_MESSAGE(file->GetCellValue(0, 1), "Invalid Row (-1)");
+    EXPECT_XLS_MESSAGE(file->GetCellValue(1, 257), "Invalid Column (256)");
+    EXPECT_XLS_MESSAGE(file->GetCellFormat(65537, 1), "Invalid Row (65536)");
+    EXPECT_XLS_MESSAGE(file->GetCellFormat(1, 0), "Invalid Column (-1)");
+    EXPECT_EQ(file->GetCellValue(65536, 256), QVariant()); // inside the limits: no cell
+    auto* cells = &file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+    EXPECT_XLS_MESSAGE(cells->GetValue(70000, 0), "Invalid Row (70000)");
+    EXPECT_XLS_MESSAGE(cells->GetValue(0, 256), "Invalid Column (256)");
+}
+
+TEST(CellRows, RowRecordsAndStandardRows)
+{
+    // Rows 0..9 with cells and no ROW records: ten standard rows.
+    QByteArray cellsOnly;
+    for (quint16 r = 0; r < 10; ++r)
+        cellsOnly += numberRecord(r, 0, r);
+    auto plain = oneSheet(cellsOnly);
+    EXPECT_EQ(plain->MaxRow(), 10);
+    for (int r = 1; r <= 10; ++r) {
+        EXPECT_EQ(plain->GetRowHeight(r), 255);
+        EXPECT_FALSE(plain->IsEmptyRow(r));
+        EXPECT_EQ(plain->GetRowFormat(r), -1);
+    }
+    EXPECT_TRUE(plain->IsEmptyRow(11));
+    EXPECT_TRUE(plain->IsEmptyRow(0));
+
+    // The last row has a ROW record, the middle one has none: it stays empty.
+    auto mixed = oneSheet(rowRecord(0, 300) + rowRecord(2, 600, 0x01A3, 0x1016) + rowRecord(2, 900) + rowRecord(7, 450)
+                          + numberRecord(0, 0, 1) + numberRecord(1, 0, 1) + numberRecord(2, 0, 1));
+    EXPECT_EQ(mixed->MaxRow(), 8);
+    EXPECT_FALSE(mixed->IsEmptyRow(1));
+    EXPECT_TRUE(mixed->IsEmptyRow(2));
+    EXPECT_EQ(mixed->GetRowHeight(2), 255); // the default
+    EXPECT_EQ(mixed->GetRowHeight(3), 600); // the first ROW record of the row
+    EXPECT_EQ(mixed->GetRowFormat(3), 0x016);
+    EXPECT_EQ(mixed->GetRowOutlineLevel(3), 3);
+    EXPECT_EQ(mixed->GetRowOutlineLevel(1), 0);
+    EXPECT_TRUE(mixed->IsEmptyRow(8)); // beyond the rows with cells, even with a ROW record
+    EXPECT_EQ(mixed->GetRowHeight(8), 450);
+    EXPECT_EQ(mixed->GetRowHeight(100), 255);
+}

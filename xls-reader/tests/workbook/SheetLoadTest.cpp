@@ -1,0 +1,253 @@
+// Loading the workbook stream: the substream loop, the globals, worksheet,
+// chart and other sections, columns and merged ranges.
+#include "ExpectMessage.h"
+#include "UExcelRecords.h"
+#include "UXlsFormula.h"
+#include "WorkbookFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace xls;
+using namespace xls_fixture;
+
+namespace {
+
+std::unique_ptr<TXLSFile> oneSheet(const QByteArray& records, quint16 type = 0x0010)
+{
+    auto file = openStream(globals({"Sheet1"}) + sheet(records, type));
+    file->SetActiveSheet(1);
+    return file;
+}
+
+QByteArray scl(quint16 n, quint16 d) { return record(0x00A0, u16(n) + u16(d)); }
+QByteArray window2() { return record(0x023E, u16(0x06B6) + QByteArray(16, '\0')); }
+QByteArray codeName(const QString& name) { return record(0x01BA, biffString(name)); }
+
+} // namespace
+
+TEST(WorkbookLoad, SubstreamLoopStopsAndRefuses)
+{
+    // Three sheets: reading stops after the third, whatever follows.
+    auto three = openStream(globals({"A", "B", "C"}) + sheet({}) + sheet({}) + sheet({}) + numberRecord(0, 0, 1));
+    EXPECT_EQ(three->Workbook()->Sheets().Count(), 3);
+    // Fewer sheet substreams than names; zero padding ends the stream.
+    auto fewer = openStream(globals({"A", "B"}) + sheet({}) + QByteArray(16, '\0'));
+    EXPECT_EQ(fewer->SheetCount(), 2);
+    EXPECT_EQ(fewer->Workbook()->Sheets().Count(), 1);
+    fewer->SetActiveSheet(2); // listed but not in the stream: reads as no worksheet
+    EXPECT_EQ(fewer->MaxRow(), 0);
+    EXPECT_EQ(fewer->SheetZoom(), 100);
+    // Without BOUNDSHEET records every substream loads; EOF records between
+    // substreams are passed over.
+    auto unnamed = openStream(globals({}) + eof() + sheet({}) + eof() + sheet({}) + sheet({}));
+    EXPECT_EQ(unnamed->Workbook()->Sheets().Count(), 3);
+    EXPECT_EQ(unnamed->SheetCount(), 0);
+    // A worksheet first: the globals stay empty.
+    auto worksheetFirst = openStream(sheet(numberRecord(0, 0, 4)) + sheet({}));
+    EXPECT_EQ(worksheetFirst->SheetCount(), 0);
+    EXPECT_EQ(worksheetFirst->Workbook()->Sheets().Count(), 2);
+    // Module and macro sheets are sections of their own kind and count.
+    auto kinds = openStream(globals({"M", "X", "W"}) + sheet({}, 0x0006) + sheet({}, 0x0040) + sheet({}) + sheet({}));
+    ASSERT_EQ(kinds->Workbook()->Sheets().Count(), 3);
+    EXPECT_FALSE(kinds->Workbook()->IsWorksheet(0));
+    EXPECT_TRUE(dynamic_cast<TXlUnsupportedSheet*>(kinds->Workbook()->Sheets()[1]));
+    EXPECT_TRUE(kinds->Workbook()->IsWorksheet(2));
+
+    EXPECT_XLS_MESSAGE(openStream(globals({"A", "B"}) + sheet({}) + numberRecord(0, 0, 1) + sheet({})),
+                       "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(openStream(numberRecord(0, 0, 1) + globals({"A"})), "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(openStream(globals({"A"}, {}, bof(0x0010))), "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(openStream(globals({"A"}) + sheet(bof(0x0020) + eof())),
+                       "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(openStream(globals({"Data", "Other", "Data"}) + sheet({})), "Sheet name already exists: Data");
+    auto cases = openStream(globals({"Sheet1", "sheet1"}) + sheet({}) + sheet({}));
+    cases->SetActiveSheet(2);
+    EXPECT_EQ(cases->ActiveSheetName(), "sheet1");
+    EXPECT_XLS_MESSAGE(openStream(globals({"A"}) + bof(0x0010, 0x0500)),
+                       "Template file is saved with an invalid Excel version");
+}
+
+TEST(WorkbookLoad, GlobalsRecords)
+{
+    const QByteArray window1 = record(0x003D, QByteArray(10, '\0') + u16(2) + u16(1) + u16(2) + u16(600));
+    auto file = openStream(globals({"A", "B", "C"}, {"x"},
+                                   window1 + record(0x0022, u16(1)) + record(0x0060, {}) + record(0x00D3, {})
+                                       + codeName("ThisWorkbook") + record(0x041E, u16(170) + biffString("0.0")))
+                           + sheet({}) + sheet({}) + sheet({}));
+    TWorkbookGlobals& g = file->Workbook()->Globals();
+    EXPECT_EQ(file->ActiveSheet(), 3);
+    EXPECT_TRUE(file->Options1904Dates());
+    EXPECT_TRUE(g.IsXltTemplate());
+    EXPECT_TRUE(g.HasMacro());
+    EXPECT_EQ(g.CodeName(), "ThisWorkbook");
+    EXPECT_EQ(g.XF().Count(), 16);
+    EXPECT_EQ(g.Fonts().Count(), 1);
+    EXPECT_EQ(g.Formats().GetFormat(170), "0.0");
+    EXPECT_EQ(g.SST().Count(), 1);
+    // The misc list keeps one marker for each list, in the substream's order.
+    int markers = 0;
+    for (int i = 0; i < g.MiscRecords().Count(); ++i)
+        markers += dynamic_cast<TSubListRecord*>(g.MiscRecords()[i]) != nullptr;
+    EXPECT_EQ(markers, 3);
+    EXPECT_EQ(g.PaletteIndex(), 2); // before the last XF: two markers
+
+    auto plain = openStream(globals({"A"}) + sheet({}));
+    EXPECT_EQ(plain->ActiveSheet(), 1);
+    EXPECT_FALSE(plain->Options1904Dates());
+    plain->Workbook()->SetActiveSheet(0); // no WINDOW1: nothing changes
+    EXPECT_EQ(plain->Workbook()->ActiveSheet(), 0);
+
+    // A second globals substream loads the globals again.
+    auto again = openStream(globals({"Old"}, {"old"}) + globals({"New"}, {"new"}) + sheet(labelSstRecord(0, 0, 0)));
+    again->SetActiveSheet(1);
+    EXPECT_EQ(again->ActiveSheetName(), "New");
+    EXPECT_EQ(again->GetCellValue(1, 1), QVariant("new"));
+}
+
+TEST(SheetLoad, ZoomPrintOptionsAndCachedRecords)
+{
+    const std::pair<QByteArray, int> zooms[] = {
+        {{}, 100}, {scl(3, 4), 75}, {scl(1, 0), 100}, {scl(1, 8), 12}, {scl(3, 8), 38}, {scl(1, 2) + scl(3, 2), 150},
+    };
+    for (const auto& [records, zoom] : zooms)
+        EXPECT_EQ(oneSheet(records)->SheetZoom(), zoom);
+    EXPECT_EQ(oneSheet(scl(3, 4), 0x0020)->SheetZoom(), 75); // a chart sheet has its own zoom
+
+    const QByteArray setup = record(0x00A1, QByteArray(10, '\0') + u16(0x0283) + QByteArray(22, '\0'));
+    EXPECT_EQ(oneSheet(setup)->PrintOptions(), 0x83);
+    EXPECT_EQ(oneSheet({})->PrintOptions(), 0);
+
+    auto file = oneSheet(record(0x0042, u16(1252)) + setup + window2() + record(0x00A0, u16(1) + u16(1))
+                         + codeName("First") + codeName("Second"));
+    auto* ws = file->Workbook()->GetWorkSheets(0);
+    EXPECT_EQ(ws->MiscRecords1().Count(), 2); // before WINDOW2
+    EXPECT_EQ(ws->MiscRecords2().Count(), 2); // WINDOW2 and after
+    ASSERT_TRUE(ws->CodeName());
+    EXPECT_EQ(ws->CodeName()->SheetName(), "Second");
+    ASSERT_TRUE(ws->Window2());
+}
+
+TEST(SheetLoad, DefaultSizes)
+{
+    const QByteArray def8 = record(0x0055, u16(8));
+    const QByteArray def9 = record(0x0055, u16(9));
+    const QByteArray def10 = record(0x0055, u16(10));
+    const QByteArray std2300 = record(0x0099, u16(2300));
+    const QByteArray std2500 = record(0x0099, u16(2500));
+    const std::pair<QByteArray, int> widths[] = {
+        {def8, 2344},           {def9, 2637},           {def8 + std2300, 2300}, {std2500 + def8, 2500},
+        {std2500 + def9, 2637}, {def10 + std2500, 2930}, {std2500, 2500},       {{}, 2930},
+    };
+    for (const auto& [records, width] : widths) {
+        auto file = oneSheet(records);
+        EXPECT_EQ(file->DefaultColWidth(), width);
+        EXPECT_EQ(file->GetColumnWidth(40), width);
+    }
+    EXPECT_EQ(oneSheet({})->DefaultRowHeight(), 255);
+    EXPECT_EQ(oneSheet(record(0x0225, u16(0) + u16(300)))->DefaultRowHeight(), 300);
+    // Not a worksheet.
+    auto chart = oneSheet({}, 0x0020);
+    EXPECT_EQ(chart->DefaultColWidth(), 10);
+    EXPECT_EQ(chart->DefaultRowHeight(), 255);
+    EXPECT_EQ(chart->GetColumnWidth(1), 0);
+    EXPECT_EQ(chart->GetRowHeight(1), 0);
+    EXPECT_EQ(chart->GetRowFormat(1), 0);
+    EXPECT_EQ(chart->GetColumnFormat(1), -1);
+    EXPECT_TRUE(chart->IsEmptyRow(1));
+    EXPECT_EQ(chart->MaxRow(), 0);
+    EXPECT_EQ(chart->MaxCol(), 0);
+    EXPECT_FALSE(chart->GetCellValue(1, 1).isValid());
+    EXPECT_EQ(chart->GetCellFormat(1, 1), -1);
+}
+
+TEST(SheetLoad, FormulaCompanionsNeedAFormula)
+{
+    const QByteArray shared = record(0x04BC, u16(0) + u16(1) + u8(0) + u8(0) + u8(0) + u8(2) + u16(0));
+    const QByteArray array = record(0x0221, QByteArray(14, '\0'));
+    const QByteArray text = record(0x0207, biffString("text"));
+    EXPECT_XLS_MESSAGE(oneSheet(shared), "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(oneSheet(numberRecord(0, 0, 1) + array), "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(oneSheet(numberRecord(0, 0, 1) + shared),
+                       "Error reading Excel records. File invalid");
+    // A STRING after a SHRFMLA or an ARRAY gives the last formula its text.
+    auto file = oneSheet(record(0x0006, formulaTextResultBody(0, 0)) + shared + text + numberRecord(1, 0, 1)
+                         + record(0x0006, formulaTextResultBody(2, 0)) + array + record(0x0207, biffString("two")));
+    EXPECT_EQ(file->GetCellValue(1, 1), QVariant("text"));
+    EXPECT_EQ(file->GetCellValue(3, 1), QVariant("two"));
+    EXPECT_TRUE(file->Workbook()->GetWorkSheets(0)->Cells().CellList().GetFormulaRecord(2, 0)->ArrayRecord());
+    // A sheet that ends without an EOF record ends with the stream.
+    auto cut = openStream(globals({"A"}) + bof(0x0010) + numberRecord(0, 0, 9));
+    cut->SetActiveSheet(1);
+    EXPECT_EQ(cut->GetCellValue(1, 1), QVariant(9.0));
+}
+
+TEST(ChartLoad, NestedBlocksStayFlat)
+{
+    const QByteArray begin = record(0x1033, {});
+    const QByteArray end = record(0x1034, {});
+    auto file = openStream(globals({"Chart", "After"})
+                           + sheet(scl(1, 2) + begin + scl(3, 4) + begin + numberRecord(0, 0, 1) + end + end
+                                       + codeName("C"),
+                                   0x0020)
+                           + sheet(numberRecord(0, 0, 5)));
+    auto* chart = dynamic_cast<TXlChart*>(file->Workbook()->Sheets()[0]);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->ChartRecords().Count(), 7); // SCL, BEGIN, SCL, BEGIN, NUMBER, END, END
+    EXPECT_EQ(chart->SheetZoom(), 50);          // the SCL inside the block is not cached
+    ASSERT_TRUE(chart->CodeName());
+    file->SetActiveSheet(2);
+    EXPECT_EQ(file->GetCellValue(1, 1), QVariant(5.0));
+
+    // An END at the top level ends the section: its EOF is then passed over.
+    auto early = openStream(globals({"Chart", "After"}) + bof(0x0020) + end + eof() + sheet(numberRecord(0, 0, 6)));
+    early->SetActiveSheet(2);
+    EXPECT_EQ(early->GetCellValue(1, 1), QVariant(6.0));
+
+    // Continuation records after the chart's EOF are kept apart.
+    auto rest = openStream(globals({"Chart"}) + bof(0x0020) + eof() + record(0x003C, "abc"));
+    auto* restChart = dynamic_cast<TXlChart*>(rest->Workbook()->Sheets()[0]);
+    ASSERT_TRUE(restChart && restChart->RemainingData());
+    EXPECT_EQ(restChart->RemainingData()->DataSize(), 3);
+}
+
+TEST(Columns, DescriptionsWidthsAndFormats)
+{
+    auto file = oneSheet(colInfoRecord(1, 3, 3000, 20) + colInfoRecord(6, 5, 4000) + colInfoRecord(8, 8, 5000, 21, 1)
+                         + colInfoRecord(2, 2, 9999) + colInfoRecord(200, 0xFFFF, 1234));
+    EXPECT_EQ(file->GetColumnWidth(3), 3000); // column 2 from 0
+    EXPECT_EQ(file->GetColumnWidth(5), 2930);
+    EXPECT_EQ(file->GetColumnWidth(6), 2930); // last below first: no entry
+    EXPECT_EQ(file->GetColumnFormat(2), 20);
+    EXPECT_EQ(file->GetColumnFormat(5), -1);
+    EXPECT_EQ(file->GetColumnWidth(9), 5000); // hidden: keeps its width
+    EXPECT_EQ(file->GetColumnWidthHiddenIsZero(9), 0);
+    EXPECT_EQ(file->GetColumnWidthHiddenIsZero(2), 3000);
+    EXPECT_EQ(file->GetColumnWidth(256), 1234);
+    EXPECT_EQ(file->GetColumnWidth(300), 2930); // there is no column 299
+    EXPECT_EQ(file->GetColumnWidth(-5), 2930);
+    EXPECT_EQ(file->Workbook()->GetWorkSheets(0)->Columns().Count(), 3 + 1 + 56);
+}
+
+TEST(MergedCells, BoundsOfCells)
+{
+    auto file = oneSheet(mergedCellsRecord({{1, 3, 1, 3}, {10, 11, 0, 0}}) + mergedCellsRecord({{2, 5, 2, 5}})
+                         + mergedCellsRecord({}));
+    const auto bounds = [&file](int r, int c) {
+        const TXlsCellRange b = file->GetCellMergedBounds(r, c);
+        return std::array<int, 4>{b.Left, b.Top, b.Right, b.Bottom};
+    };
+    EXPECT_EQ(bounds(2, 2), (std::array<int, 4>{2, 2, 4, 4})); // top-left of B2:D4
+    EXPECT_EQ(bounds(4, 4), (std::array<int, 4>{2, 2, 4, 4}));
+    EXPECT_EQ(bounds(3, 4), (std::array<int, 4>{2, 2, 4, 4})); // the first record wins an overlap
+    EXPECT_EQ(bounds(6, 6), (std::array<int, 4>{3, 3, 6, 6})); // second record
+    EXPECT_EQ(bounds(12, 1), (std::array<int, 4>{1, 11, 1, 12}));
+    EXPECT_EQ(bounds(5, 7), (std::array<int, 4>{7, 5, 7, 5})); // not merged: the cell itself
+    EXPECT_EQ(file->Workbook()->GetWorkSheets(0)->Ranges().Count(), 3);
+    EXPECT_XLS_MESSAGE(oneSheet(record(0x00E5, u16(2) + u16(1) + u16(2) + u16(1) + u16(2))), "Error reading record");
+    // Ranges running on into a CONTINUE record.
+    auto continued = oneSheet(record(0x00E5, u16(2) + u16(1) + u16(2) + u16(1) + u16(2) + u16(5))
+                              + record(0x003C, u16(6) + u16(5) + u16(6)));
+    const TXlsCellRange b = continued->GetCellMergedBounds(7, 7);
+    EXPECT_EQ(b.Left, 6);
+    EXPECT_EQ(b.Bottom, 7);
+}

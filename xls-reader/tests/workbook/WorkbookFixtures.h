@@ -1,0 +1,39 @@
+#pragma once
+
+// Small workbooks built record by record for the workbook, sheet and file
+// object tests, opened from memory.
+
+#include "BiffWriter.h"
+#include "CompoundFileWriter.h"
+#include "UXlsFile.h"
+
+#include <QBuffer>
+#include <QStringList>
+#include <memory>
+
+namespace xls_fixture {
+
+using namespace xls_test;
+
+// Globals: one BOUNDSHEET per name, the shared strings, then `extra`.
+QByteArray globals(const QStringList& sheets, const QStringList& sharedStrings = {}, const QByteArray& extra = {});
+// A sheet substream: BOF of the type, the records, EOF.
+QByteArray sheet(const QByteArray& records, quint16 type = 0x0010);
+
+// Cell and row record bodies.
+QByteArray cell(quint16 row, quint16 col, quint16 xf = 15);
+QByteArray rkRecord(quint16 row, quint16 col, quint32 rk, quint16 xf = 15);
+QByteArray numberRecord(quint16 row, quint16 col, double value, quint16 xf = 15);
+QByteArray boolErrRecord(quint16 row, quint16 col, quint8 value, quint8 isError, quint16 xf = 15);
+QByteArray labelSstRecord(quint16 row, quint16 col, quint32 index, quint16 xf = 15);
+QByteArray rowRecord(quint16 row, quint16 height, quint16 options = 0x0100, quint16 xf = 15);
+QByteArray colInfoRecord(quint16 first, quint16 last, quint16 width, quint16 xf = 15, quint16 options = 0);
+QByteArray mergedCellsRecord(const QList<std::array<quint16, 4>>& ranges); // R1, R2, C1, C2
+// A FORMULA with a cached number and the given tokens.
+QByteArray formulaRecord(quint16 row, quint16 col, const QByteArray& result8, const QByteArray& tokens);
+QByteArray numberResult(double value);
+
+// Opens a workbook stream (wrapped into a compound file) in a file object.
+std::unique_ptr<xls::TXLSFile> openStream(const QByteArray& stream);
+
+} // namespace xls_fixture
