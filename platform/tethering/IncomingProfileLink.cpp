@@ -304,26 +304,31 @@ void IncomingProfileLink::respond(const QString& name, const QStringList& params
         socket_->write(encodeProfileMessage(name, params));
 }
 
-void IncomingProfileLink::close()
+// Stops the link's timers and stops listening to its socket; false when the
+// link was closed already.
+bool IncomingProfileLink::markClosed()
 {
     if (state_ == State::Closed)
-        return;
+        return false;
     state_ = State::Closed;
     idleTimer_.stop();
     stepTimer_.stop();
     socket_->disconnect(this);
+    return true;
+}
+
+void IncomingProfileLink::close()
+{
+    if (!markClosed())
+        return;
     socket_->flush();
     socket_->disconnectFromHost();
 }
 
 void IncomingProfileLink::fail(const QString& reason)
 {
-    if (state_ == State::Closed)
+    if (!markClosed())
         return;
-    state_ = State::Closed;
-    idleTimer_.stop();
-    stepTimer_.stop();
-    socket_->disconnect(this);
     socket_->abort();
     qCInfo(lcTethering) << "Profile link from" << peer_.toString() << "ended:" << reason;
     emit failed(this, reason);

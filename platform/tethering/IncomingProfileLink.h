@@ -64,6 +64,7 @@ private:
     void handleRequest(const ProfileMessage& message);
     void readStream();
     void respond(const QString& name, const QStringList& params = {});
+    bool markClosed();
     void fail(const QString& reason);
 
     QTcpSocket* socket_;

@@ -756,11 +756,18 @@ void ManagerCore::onPassword(const QHostAddress& source, const ManagerCommand& c
         return acceptPairing(*p, seed);
     }
     qCWarning(lcTethering) << "Wrong password from" << p->info.ManagerText << source.toString();
-    sendTcp(*p, cmd::PairDenied, {identifier});
-    tokens_.remove(p->info.ManagerIdentifier);
-    p->pairing = Peer::Pairing::Idle;
-    p->nonce.clear();
-    const TTetheringManagerInfo info = p->info;
+    denyPairing(*p);
+}
+
+// A wrong password or token: the peer is told, its token forgotten, and the
+// program hears of it.
+void ManagerCore::denyPairing(Peer& p)
+{
+    sendTcp(p, cmd::PairDenied, {identifier});
+    tokens_.remove(p.info.ManagerIdentifier);
+    p.pairing = Peer::Pairing::Idle;
+    p.nonce.clear();
+    const TTetheringManagerInfo info = p.info;
     post("authentication error", [this, info] { emit owner->OnAuthenticationError(info); });
 }
 
@@ -775,12 +782,7 @@ void ManagerCore::onGeneratedToken(const QHostAddress& source, const ManagerComm
     if (!token.isEmpty() && constantTimeEquals(c.params.at(3).toLower(), sha1Hex(token, p->nonce)))
         return acceptPairing(*p, QString::fromLatin1(kEmptyToken));
     qCWarning(lcTethering) << "Wrong pairing token from" << p->info.ManagerText << source.toString();
-    sendTcp(*p, cmd::PairDenied, {identifier});
-    tokens_.remove(p->info.ManagerIdentifier);
-    p->pairing = Peer::Pairing::Idle;
-    p->nonce.clear();
-    const TTetheringManagerInfo info = p->info;
-    post("authentication error", [this, info] { emit owner->OnAuthenticationError(info); });
+    denyPairing(*p);
 }
 
 // ---------------------------------------------------------------- pairing, client side

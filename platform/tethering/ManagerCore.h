@@ -90,6 +90,7 @@ private:
     Peer* peer(const QString& id) const;
     Peer* pairedPeerAt(const QHostAddress& source, quint16 port) const;
     QList<const Peer*> pairedPeersInOrder() const;
+    void denyPairing(Peer& p);
     Peer& ensurePeer(const QString& id);
     QString ownFieldFor(const QHostAddress& peer);
     bool sourceMatches(const QHostAddress& source, const ConnectionString& field, const QString& id) const;
