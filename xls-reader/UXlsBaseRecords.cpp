@@ -26,7 +26,7 @@ namespace xls {
 // ---- TBaseRecord ----------------------------------------------------------------
 
 TBaseRecord::TBaseRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
-    : FId(aId), FData(std::move(aData)), FDataSize(aDataSize)
+    : FId(aId), FDataSize(aDataSize), FData(std::move(aData))
 {
 }
 

@@ -154,9 +154,11 @@ protected:
     void RequireDataSize(int aMinimum) const;
 
 private:
+    // The two 16-bit fields side by side keep the record small: a workbook
+    // holds one of these per formula and per record it keeps whole.
     quint16 FId;
-    TRecordData FData;
     quint16 FDataSize;
+    TRecordData FData;
     std::unique_ptr<TContinueRecord> FContinue;
 };
 
