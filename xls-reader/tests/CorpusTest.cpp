@@ -2,76 +2,43 @@
 // the record reader.
 #include "WorkbookWalk.h"
 
+#include "CorpusFiles.h"
 #include "SeedWorkbooks.h"
 #include "core/Exception.h"
 #include "testing/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
-namespace {
-
-// The shared folder of real workbooks, where present.
-QString corpusDir()
-{
-    const QStringList candidates = {qEnvironmentVariable("XLS_CORPUS_DIR"),
-                                    testing_support::sourcePath("../shared/xls-corpus"),
-                                    QStringLiteral("/work/shared/xls-corpus")};
-    for (const QString& dir : candidates)
-        if (!dir.isEmpty() && QFile::exists(dir + "/expected.tsv"))
-            return dir;
-    return QString();
-}
-
-// Messages these layers raise for a refused file; later layers (a BIFF5
-// stream named "Book", for instance) refuse the rest.
-bool isReaderMessage(const QString& message)
-{
-    static const QStringList prefixes = {"The file \"", "Error reading", "End of stream reached", "File is password",
-                                         "Template file is saved", "Record with ID", "Argument out of range",
-                                         "Invalid OLE Stream", "Trying to add more than one CONTINUE"};
-    for (const QString& prefix : prefixes)
-        if (message.startsWith(prefix))
-            return true;
-    return false;
-}
-
-} // namespace
+using xls_test::corpusDir;
 
 TEST(WorkbookCorpus, RealFilesThroughTheRecordLayer)
 {
     const QString dir = corpusDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "workbook corpus not present";
-    QFile expected(dir + "/expected.tsv");
-    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    QTextStream lines(&expected);
-    lines.readLine(); // column titles
     int files = 0;
-    while (!lines.atEnd()) {
-        const QStringList fields = lines.readLine().split('\t');
-        if (fields.size() < 2)
-            continue;
-        SCOPED_TRACE(fields[0].toStdString());
-        QFile file(dir + "/files/" + fields[0]);
+    for (const xls_test::CorpusExpectation& entry : xls_test::readCorpusExpectations(dir)) {
+        SCOPED_TRACE(entry.name.toStdString());
+        QFile file(dir + "/files/" + entry.name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         ++files;
         try {
             const xls_fuzz::WalkSummary summary = xls_fuzz::WalkWorkbookFile(bytes);
-            EXPECT_NE(fields[1], "refuse") << "opened a file that must be refused";
-            if (fields[1] == "open") {
+            EXPECT_NE(entry.expectation, "refuse") << "opened a file that must be refused";
+            if (entry.expectation == "open") {
                 EXPECT_GT(summary.records, 0);
             }
         } catch (const platform::Exception& e) {
-            if (fields[1] == "open")
+            if (entry.expectation == "open")
                 ADD_FAILURE() << "refused: " << e.message().toStdString();
-            else if (fields[1] == "refuse")
-                EXPECT_EQ(e.message(), fields.value(2));
+            else if (entry.expectation == "refuse")
+                EXPECT_EQ(e.message(), entry.message);
             else
-                EXPECT_TRUE(isReaderMessage(e.message())) << e.message().toStdString();
+                EXPECT_TRUE(xls_test::startsWithAnyOf(e.message(), xls_test::recordLayerMessagePrefixes()))
+                    << e.message().toStdString();
         }
     }
     EXPECT_GT(files, 0);

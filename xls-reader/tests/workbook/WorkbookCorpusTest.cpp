@@ -2,6 +2,7 @@
 // every cell value of the first worksheet against the reference export;
 // refused files with their messages.
 #include "CellDump.h"
+#include "CorpusFiles.h"
 #include "UExcelRecords.h"
 #include "UXlsFile.h"
 #include "core/Exception.h"
@@ -14,16 +15,7 @@
 
 namespace {
 
-QString corpusDir()
-{
-    const QStringList candidates = {qEnvironmentVariable("XLS_CORPUS_DIR"),
-                                    testing_support::sourcePath("../shared/xls-corpus"),
-                                    QStringLiteral("/work/shared/xls-corpus")};
-    for (const QString& dir : candidates)
-        if (!dir.isEmpty() && QFile::exists(dir + "/expected.tsv"))
-            return dir;
-    return QString();
-}
+using xls_test::corpusDir;
 
 // Workbooks with a chart embedded in a sheet: the chart's own substream (a
 // BOF inside the sheet) is taken apart by the drawing layer, which is not
@@ -111,16 +103,12 @@ void compareWithReference(xls::TXLSFile& file, const Reference& reference)
     EXPECT_EQ(mismatches, 0);
 }
 
+// The record layers' messages and those the workbook and sheet loaders add.
 bool isReaderMessage(const QString& message)
 {
-    static const QStringList prefixes = {"The file \"", "Error reading", "End of stream reached", "File is password",
-                                         "Template file is saved", "Record with ID", "Argument out of range",
-                                         "Invalid OLE Stream", "Trying to add more than one CONTINUE",
-                                         "Sheet name already exists", "Invalid String record", "Formula at Row"};
-    for (const QString& prefix : prefixes)
-        if (message.startsWith(prefix))
-            return true;
-    return false;
+    static const QStringList prefixes = xls_test::recordLayerMessagePrefixes()
+        + QStringList{"Sheet name already exists", "Invalid String record", "Formula at Row"};
+    return xls_test::startsWithAnyOf(message, prefixes);
 }
 
 } // namespace
@@ -130,17 +118,10 @@ TEST(WorkbookCorpusValues, EveryFileAsExpected)
     const QString dir = corpusDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "workbook corpus not present";
-    QFile expected(dir + "/expected.tsv");
-    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    QTextStream lines(&expected);
-    lines.readLine();
     int compared = 0;
-    while (!lines.atEnd()) {
-        const QStringList fields = lines.readLine().split('\t');
-        if (fields.size() < 2)
-            continue;
-        const QString name = fields[0];
-        const QString expectation = fields[1];
+    for (const xls_test::CorpusExpectation& entry : xls_test::readCorpusExpectations(dir)) {
+        const QString& name = entry.name;
+        const QString& expectation = entry.expectation;
         SCOPED_TRACE(name.toStdString());
         xls::TXLSFile file;
         file.Connect();
@@ -150,7 +131,7 @@ TEST(WorkbookCorpusValues, EveryFileAsExpected)
             if (kEmbeddedChartFiles.contains(name))
                 EXPECT_EQ(e.message(), "Error reading Excel records. File invalid");
             else if (expectation == "refuse")
-                EXPECT_EQ(e.message(), fields.value(2));
+                EXPECT_EQ(e.message(), entry.message);
             else if (expectation == "damaged")
                 EXPECT_TRUE(isReaderMessage(e.message())) << e.message().toStdString();
             else
