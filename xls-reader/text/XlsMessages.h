@@ -103,6 +103,10 @@ inline constexpr const char* ErrInvalidWmf = "Wmf file is invalid";
 inline constexpr const char* ErrNoGrid = "There is no grid assigned to this component";
 // The platform's own text for an index outside a list.
 inline constexpr const char* ErrArgumentOutOfRange = "Argument out of range";
+// The platform's own text for an object of another class than expected.
+inline constexpr const char* ErrInvalidTypecast = "Invalid class typecast";
+// The platform's own text for a stream shorter than a read.
+inline constexpr const char* ErrStreamRead = "Stream read error";
 } // namespace msg
 
 // printf-style filling of a message text; %s takes UTF-8.

@@ -49,6 +49,16 @@ public:
     virtual void ParseComments() = 0;
     virtual int GetRowOutlineLevel(int aRow) = 0;
     virtual int DefaultFormatId() const = 0;
+
+    // Comments of a row; aPos counts them from 0 in file order.
+    virtual int GetCommentsCount(int Row) = 0;
+    virtual QString GetCommentText(int Row, int aPos) = 0;
+    virtual int GetCommentColumn(int Row, int aPos) = 0;
+    // Pictures: with Row below 1, all pictures of the sheet, aPos from 0.
+    // GetPicture appends the picture's bytes to Pic (when given) and gives
+    // its kind and its anchor with 1-based cells.
+    virtual int GetPicturesCount(int Row) = 0;
+    virtual void GetPicture(int Row, int aPos, QByteArray* Pic, TXlsImgTypes& PicType, TClientAnchor& Anchor) = 0;
 };
 
 } // namespace xls

@@ -68,6 +68,7 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream)
             break;
     }
     FGlobals->SST().Sort();
+    FGlobals->DrawingGroup()->SortStore();
 }
 
 void TWorkbook::SetActiveSheet(int Index)

@@ -3,6 +3,8 @@
 #include "workbook/UExcelRecords.h"
 #include "storage/UOle2Impl.h"
 #include "text/XlsMessages.h"
+#include "drawing/UXlsEscher.h"
+#include "drawing/UXlsNotes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -243,6 +245,62 @@ TXlFormat TXLSFile::GetFormatList(int index)
 }
 
 bool TXLSFile::Options1904Dates() const { return Loaded().Globals().Is1904(); }
+
+// ---- Comments and pictures ----------------------------------------------------------------
+
+namespace {
+
+const TNoteRecord* noteAt(const TWorkSheet* Sheet, int Row, int aPos)
+{
+    const TNoteRecordList* notes = Sheet ? Sheet->Notes().Row(Row - 1) : nullptr;
+    if (!notes || aPos < 0 || aPos >= notes->Count())
+        return nullptr;
+    return notes->GetItems(aPos);
+}
+
+} // namespace
+
+int TXLSFile::GetCommentsCount(int Row)
+{
+    const TWorkSheet* sheet = ActiveWorkSheet();
+    const TNoteRecordList* notes = sheet ? sheet->Notes().Row(Row - 1) : nullptr;
+    return notes ? notes->Count() : 0;
+}
+
+QString TXLSFile::GetCommentText(int Row, int aPos)
+{
+    const TNoteRecord* note = noteAt(ActiveWorkSheet(), Row, aPos);
+    return note ? note->GetText() : QString();
+}
+
+int TXLSFile::GetCommentColumn(int Row, int aPos)
+{
+    const TNoteRecord* note = noteAt(ActiveWorkSheet(), Row, aPos);
+    return note ? note->Column() + 1 : 1;
+}
+
+int TXLSFile::GetPicturesCount(int Row)
+{
+    const TWorkSheet* sheet = ActiveWorkSheet();
+    return sheet && Row < 1 ? sheet->Drawing().DrawingCount() : 0;
+}
+
+void TXLSFile::GetPicture(int Row, int aPos, QByteArray* Pic, TXlsImgTypes& PicType, TClientAnchor& Anchor)
+{
+    Q_UNUSED(Row); // pictures are counted over the whole sheet
+    const TWorkSheet* sheet = ActiveWorkSheet();
+    if (!sheet) {
+        Anchor = {};
+        return;
+    }
+    if (Pic)
+        sheet->Drawing().GetDrawingFromStream(aPos, *Pic, PicType);
+    Anchor = sheet->Drawing().GetAnchor(aPos);
+    ++Anchor.Col1;
+    ++Anchor.Col2;
+    ++Anchor.Row1;
+    ++Anchor.Row2;
+}
 
 // ---- Routines ----------------------------------------------------------------
 

@@ -54,6 +54,11 @@ public:
     void ParseComments() override {}
     int GetRowOutlineLevel(int aRow) override;
     int DefaultFormatId() const override { return 15; }
+    int GetCommentsCount(int Row) override;
+    QString GetCommentText(int Row, int aPos) override;
+    int GetCommentColumn(int Row, int aPos) override;
+    int GetPicturesCount(int Row) override;
+    void GetPicture(int Row, int aPos, QByteArray* Pic, TXlsImgTypes& PicType, TClientAnchor& Anchor) override;
 
     // Loads a workbook from a compound file given as a stream.
     void OpenWorkbookStream(QIODevice* Stream);

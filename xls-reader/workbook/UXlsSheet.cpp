@@ -3,6 +3,7 @@
 #include "storage/UOle2Impl.h"
 #include "cells/UXlsCellRecords.h"
 #include "formulas/UXlsFormula.h"
+#include "drawing/UXlsEscher.h"
 #include "text/UXlsSST.h"
 #include "workbook/UXlsWorkbookGlobals.h"
 #include "text/XlsMessages.h"
@@ -85,7 +86,10 @@ void TSheet::SetSelected(bool Value)
 
 // ---- TWorkSheet ----------------------------------------------------------------
 
-TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals) : TSheet(aWorkbookGlobals), FCells(aWorkbookGlobals)
+TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
+    : TSheet(aWorkbookGlobals),
+      FCells(aWorkbookGlobals),
+      FDrawing(std::make_unique<TDrawing>(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr))
 {
     FPrintRecords = &FMiscRecords1;
 }
@@ -95,6 +99,8 @@ TWorkSheet::~TWorkSheet()
     // Ranges and cells go before the record lists their references point into.
     FRanges.Clear();
     FCells.Clear();
+    FNotes.Clear();
+    FDrawing->Clear();
 }
 
 void TWorkSheet::Clear()
@@ -102,6 +108,8 @@ void TWorkSheet::Clear()
     TSheet::Clear();
     FRanges.Clear();
     FCells.Clear();
+    FNotes.Clear();
+    FDrawing->Clear();
     FColumns.Clear();
     FMiscRecords1.Clear();
     FMiscRecords2.Clear();
@@ -215,6 +223,8 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             continue;
         case xlr::EOF_: FEOF = TakeAs<TEOFRecord>(record); continue;
         case xlr::CODENAME: SetCodeName(std::move(record)); continue;
+        case xlr::MSODRAWING: FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST); continue;
+        case xlr::NOTE: FNotes.AddRecord(TakeAs<TNoteRecord>(record)); continue;
         default: break;
         }
         if (dynamic_cast<TIgnoreRecord*>(record.get()))
@@ -224,6 +234,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
         misc->Add(std::move(record));
     } while (id != xlr::EOF_);
 
+    FNotes.FixDwgIds(*FDrawing);
     FCells.CellList().FixFormulas(shrFmlas);
     FCells.FixRows();
     FCells.CellList().ShrinkToFit();

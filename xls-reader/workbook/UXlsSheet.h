@@ -9,6 +9,7 @@
 #include "cells/UXlsRangeRecords.h"
 #include "cells/UXlsRowColEntries.h"
 #include "workbook/UXlsSections.h"
+#include "drawing/UXlsNotes.h"
 
 #include <memory>
 
@@ -16,6 +17,7 @@ namespace xls {
 
 class TWorkbookGlobals;
 class TCodeNameRecord;
+class TDrawing;
 
 // A sheet section: the records it keeps references to and the queries
 // common to every kind.
@@ -101,12 +103,18 @@ public:
     // The merged range that holds the cell, else the cell itself.
     TXlsCellRange CellMergedBounds(int aRow, int aCol) const;
 
+    // Cell comments by row, and the sheet's drawing (pictures, comment boxes).
+    const TNoteList& Notes() const { return FNotes; }
+    TDrawing& Drawing() const { return *FDrawing; }
+
 private:
     TBaseRecordList FMiscRecords1;
     TBaseRecordList FMiscRecords2;
     TColInfoList FColumns;
     TCells FCells;
     TRangeList FRanges;
+    std::unique_ptr<TDrawing> FDrawing;
+    TNoteList FNotes; // refers into the drawing: goes first
     int FDefRowHeight = DefaultRowHeight;
     int FDefColWidth = DefaultColWidth;
 };

@@ -22,7 +22,7 @@ void TBoundSheetList::Clear()
 
 // ---- TWorkbookGlobals ----------------------------------------------------------------
 
-TWorkbookGlobals::TWorkbookGlobals() : FSST(std::make_unique<TSST>()) {}
+TWorkbookGlobals::TWorkbookGlobals() : FSST(std::make_unique<TSST>()), FDrawingGroup(std::make_unique<TDrawingGroup>()) {}
 
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 
@@ -32,6 +32,10 @@ void TWorkbookGlobals::Clear()
     if (FSST->Count() > 0) {
         FRetiredSST.push_back(std::move(FSST));
         FSST = std::make_unique<TSST>();
+    }
+    if (FDrawingGroup->Root()) {
+        FRetiredDrawingGroups.push_back(std::move(FDrawingGroup));
+        FDrawingGroup = std::make_unique<TDrawingGroup>();
     }
     FReferences.Clear();
     FBoundSheets.Clear();
@@ -59,6 +63,10 @@ void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& Reco
     do {
         id = RecordHeader.Id;
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+        if (id == xlr::MSODRAWINGGROUP) {
+            FDrawingGroup->LoadFromStream(DataStream, RecordHeader, std::move(record));
+            continue;
+        }
 
         // A marker keeps the place of each list in the substream's order.
         if (id == xlr::XF && FXF.Count() == 0)
@@ -104,7 +112,7 @@ void TWorkbookGlobals::FileRecord(std::unique_ptr<TBaseRecord> Record)
     case xlr::BOOKBOOL: FBookBool = Record.get(); break;
     case xlr::PRECISION: FPrecision = Record.get(); break;
     case xlr::TEMPLATE: FIsXltTemplate = true; return;
-    default: break; // the drawing group is kept with the other records until its layer reads it
+    default: break;
     }
     FMiscRecords.Add(std::move(Record));
 }

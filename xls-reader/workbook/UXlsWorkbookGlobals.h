@@ -11,6 +11,7 @@
 #include "workbook/UXlsSections.h"
 #include "cells/UXlsXF.h"
 #include "workbook/USheetNameList.h"
+#include "drawing/UXlsEscher.h"
 
 #include <QString>
 #include <memory>
@@ -70,6 +71,8 @@ public:
     bool IsXltTemplate() const { return FIsXltTemplate; }
     QString CodeName() const { return FCodeName; }
     int PaletteIndex() const { return FPaletteIndex; }
+    // The workbook's drawing group (the picture store); never none.
+    TDrawingGroup* DrawingGroup() const { return FDrawingGroup.get(); }
 
 private:
     void FileRecord(std::unique_ptr<TBaseRecord> Record);
@@ -78,6 +81,9 @@ private:
     // Tables of earlier loads: sheets loaded before a second globals
     // substream still refer to their strings.
     std::vector<std::unique_ptr<TSST>> FRetiredSST;
+    // Likewise the drawing groups, whose pictures those sheets show.
+    std::unique_ptr<TDrawingGroup> FDrawingGroup;
+    std::vector<std::unique_ptr<TDrawingGroup>> FRetiredDrawingGroups;
     TReferences FReferences;
     TBoundSheetList FBoundSheets;
     TBaseRecordList FMiscRecords;

@@ -17,19 +17,6 @@ namespace {
 
 using xls_test::corpusDir;
 
-// Workbooks with a chart embedded in a sheet: the chart's own substream (a
-// BOF inside the sheet) is taken apart by the drawing layer, which is not
-// built yet, so the sheet loader refuses them. Remove a file from this list
-// once it opens.
-const QStringList kEmbeddedChartFiles = {
-    "edr-Test_git_issue_467_sst_empty_continue.xls",
-    "poi-34775.xls",
-    "poi-SimpleChart.xls",
-    "poi-florida_data.ashx.xls",
-    "sheetjs-pivot_table_test.xls",
-    "tika-testEXCEL-charts.xls",
-};
-
 struct Reference {
     QString sheetName;
     QMap<QPair<int, int>, QString> cells; // kind and value, as xls-bench --dump writes them
@@ -128,9 +115,7 @@ TEST(WorkbookCorpusValues, EveryFileAsExpected)
         try {
             file.OpenFile(dir + "/files/" + name);
         } catch (const platform::Exception& e) {
-            if (kEmbeddedChartFiles.contains(name))
-                EXPECT_EQ(e.message(), "Error reading Excel records. File invalid");
-            else if (expectation == "refuse")
+            if (expectation == "refuse")
                 EXPECT_EQ(e.message(), entry.message);
             else if (expectation == "damaged")
                 EXPECT_TRUE(isReaderMessage(e.message())) << e.message().toStdString();
@@ -138,7 +123,6 @@ TEST(WorkbookCorpusValues, EveryFileAsExpected)
                 ADD_FAILURE() << "refused: " << e.message().toStdString();
             continue;
         }
-        EXPECT_FALSE(kEmbeddedChartFiles.contains(name)) << "opens now: take it off the expected failures";
         EXPECT_NE(expectation, "refuse") << "opened a file that must be refused";
         const QString referencePath = dir + "/reference/" + QString(name).chopped(4) + ".values.tsv";
         if (expectation == "open" && QFile::exists(referencePath)) {
