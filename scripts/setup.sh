@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest zlib1g-dev
   poppler-utils xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
-  libemf2svg-dev libwmf-dev
+  libemf2svg-dev libwmf-dev fonts-urw-base35
 )
 
 missing=()

@@ -14,7 +14,8 @@ QByteArray EmfToSvg(const QByteArray& Emf)
     if (Emf.isEmpty())
         XlsRaise(msg::ErrInvalidWmf);
     generatorOptions options{};
-    options.nameSpace = const_cast<char*>("svg");
+    // No namespace prefix: with one, some closing tags come out without it.
+    options.nameSpace = nullptr;
     options.verbose = false;
     options.emfplus = true;
     options.svgDelimiter = true;

@@ -47,7 +47,7 @@ QByteArray placeableHeader(const QByteArray& Source)
     return header;
 }
 
-void inflateInto(QByteArray& Dest, const char* Data, qint64 Size)
+void inflateInto(QByteArray& Dest, const char* Data, qint64 Size, qint64 Limit)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -67,7 +67,7 @@ void inflateInto(QByteArray& Dest, const char* Data, qint64 Size)
         if (result != Z_OK && result != Z_STREAM_END)
             XlsRaise(msg::ErrInvalidWmf);
         const int produced = kInflateStep - int(z.avail_out);
-        if (Dest.size() - start + produced > MaxMetafileSize)
+        if (Dest.size() - start + produced > Limit)
             XlsRaise(msg::ErrInvalidWmf);
         Dest.append(out, produced);
         if (result == Z_STREAM_END)
@@ -110,7 +110,7 @@ void TEscherBSERecord::SaveGraphicToStream(QByteArray& aData, TXlsImgTypes& aDat
         aData.append(FData.constData() + start, FData.size() - start);
 }
 
-void RebuildMetafile(QByteArray& Dest, const QByteArray& Source, TXlsImgTypes PicType)
+void RebuildMetafile(QByteArray& Dest, const QByteArray& Source, TXlsImgTypes PicType, qint64 Limit)
 {
     if (Source.size() < kCompression + 1)
         XlsRaise(msg::ErrStreamRead);
@@ -126,9 +126,9 @@ void RebuildMetafile(QByteArray& Dest, const QByteArray& Source, TXlsImgTypes Pi
         return;
     }
     // The stated size of the metafile, refused up front when too large.
-    if (GetCardinal(reinterpret_cast<const quint8*>(Source.constData()), 0) > MaxMetafileSize)
+    if (GetCardinal(reinterpret_cast<const quint8*>(Source.constData()), 0) > Limit)
         XlsRaise(msg::ErrInvalidWmf);
-    inflateInto(Dest, data, size);
+    inflateInto(Dest, data, size, Limit);
 }
 
 } // namespace xls

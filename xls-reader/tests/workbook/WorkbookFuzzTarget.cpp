@@ -1,10 +1,12 @@
 // libFuzzer target for the workbook loaders: arbitrary bytes (a compound
 // file, or a bare workbook stream that is wrapped into one) are opened
-// through the file object and every cell of every worksheet is read.
+// through the file object; every cell of every worksheet is read, and every
+// comment and picture, each picture decoded as the grid import does.
 // Failures with the reader's messages are expected; anything else is a fault.
 #include "CompoundFileWriter.h"
 #include "workbook/UExcelRecords.h"
 #include "workbook/UXlsFile.h"
+#include "drawing/UXlsImage.h"
 #include "core/Exception.h"
 
 #include <QBuffer>
@@ -35,6 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             for (int c = 1; c <= cols; ++c)
                 file.GetColumnWidth(c);
+            for (int r = 1; r <= rows; ++r)
+                for (int k = 0; k < file.GetCommentsCount(r); ++k) {
+                    file.GetCommentText(r, k);
+                    file.GetCommentColumn(r, k);
+                }
+            for (int k = 0; k < std::min(file.GetPicturesCount(-1), 50); ++k) {
+                QByteArray picture;
+                xls::TXlsImgTypes kind = xls::TXlsImgTypes::xli_Unknown;
+                xls::TClientAnchor anchor;
+                try {
+                    file.GetPicture(-1, k, &picture, kind, anchor);
+                    xls::TXlsPicture decoded;
+                    bool handled = false;
+                    xls::ImageFromBlip(picture, kind, decoded, handled);
+                } catch (const platform::Exception&) {
+                    // a picture that cannot be read or decoded is dropped
+                }
+            }
             file.ActiveSheetName();
             file.SheetZoom();
         }
