@@ -1,7 +1,6 @@
 #include "import/UXlNumberFormat.h"
 
 #include "core/DateTimeFormat.h"
-#include "core/FloatFormat.h"
 #include "text/UXlMessages.h"
 
 #include <QDateTime>
@@ -486,6 +485,57 @@ bool isNumberRunChar(QChar c)
     }
 }
 
+// |x| in fixed notation with Decimals places, "." as decimal point, rounded
+// half away from zero from its 15 significant digits (2.675 gives 2.68, as a
+// spreadsheet shows it). Empty when |x| has more than 15 integer digits.
+QString roundedFixed(double x, int Decimals)
+{
+    x = std::fabs(x);
+    if (x == 0)
+        return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
+    const QString e = QString::number(x, 'e', 14); // d.dddddddddddddde+XX
+    const qsizetype ePos = e.indexOf(u'e');
+    const int exponent = e.mid(ePos + 1).toInt();
+    if (exponent >= 15)
+        return QString();
+    std::vector<int> digits; // 15 significant digits
+    for (qsizetype i = 0; i < ePos; ++i)
+        if (e[i].isDigit())
+            digits.push_back(e[i].digitValue());
+    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals.
+    const int top = std::max(exponent, 0);
+    const int count = top + 1 + Decimals;
+    std::vector<int> out(size_t(count), 0);
+    int roundDigit = 0;
+    for (int k = 0; k < int(digits.size()); ++k) {
+        const int power = exponent - k;
+        const int index = top - power;
+        if (index >= 0 && index < count)
+            out[size_t(index)] = digits[size_t(k)];
+        else if (index == count)
+            roundDigit = digits[size_t(k)];
+    }
+    if (roundDigit >= 5) {
+        int i = count - 1;
+        while (i >= 0 && ++out[size_t(i)] == 10) {
+            out[size_t(i)] = 0;
+            --i;
+        }
+        if (i < 0)
+            out.insert(out.begin(), 1);
+    }
+    QString text;
+    const int intCount = int(out.size()) - Decimals;
+    for (int i = 0; i < int(out.size()); ++i) {
+        if (i == intCount)
+            text += u'.';
+        text += QChar(u'0' + out[size_t(i)]);
+    }
+    while (text.size() > 1 && text.startsWith(u'0') && text[1] != u'.')
+        text.remove(0, 1);
+    return text;
+}
+
 // One piece of a digit format.
 struct TDigitItem {
     enum Kind { Zero, Hash, Point, Exponent, Literal } Type;
@@ -543,7 +593,7 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
             exponent -= mantissaDigits - 1;
         double mantissa = x / std::pow(10.0, exponent);
         // Rounding may carry into another digit.
-        const QString probe = platform::floatToStrFixed(mantissa, 15, decimals, EnglishUSFormatSettings());
+        const QString probe = roundedFixed(mantissa, decimals);
         if (step == 1 && probe.indexOf(u'.') != -1 ? probe.indexOf(u'.') > mantissaDigits
                                                    : step == 1 && probe.size() > mantissaDigits) {
             exponent += 1;
@@ -551,8 +601,16 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
         }
         x = mantissa;
     }
-    QString fixed = platform::floatToStrFixed(x, 15, decimals, EnglishUSFormatSettings());
-    if (fixed.contains(u'E'))
+    if (intPlaces == 0 && pointAt < 0 && exponentAt < 0) {
+        // No digit placeholder: the run shows its literal text only.
+        QString literals;
+        for (const TDigitItem& item : Items)
+            if (item.Type == TDigitItem::Literal)
+                literals += item.Text;
+        return literals;
+    }
+    const QString fixed = roundedFixed(x, decimals);
+    if (fixed.isEmpty())
         return plainNumber(Value, Settings); // too large for digits
     const qsizetype dot = fixed.indexOf(u'.');
     QString intDigits = dot >= 0 ? fixed.left(dot) : fixed;
