@@ -42,7 +42,9 @@ public:
 
     // The user picks a run in the history box.
     void cbxCalLibraryChange(int index);
-    void LoadCalFromLib(const QString& calTitle);
+    // Loads the run of that title at that position among the library's
+    // sections in file order (titles may repeat).
+    void LoadCalFromLib(const QString& calTitle, qsizetype sectionPosition);
     void SetCalibrationUnit(const QString& unitText);
     void ClearCalibration();
     void Calibrate();
