@@ -171,6 +171,8 @@ void CalibrationViewer::Calibrate()
         chart.setPoints({});
         if (!chart.lineFollowsTrend)
             chart.setLine({});
+        if (displayRefresh_)
+            displayRefresh_();
         platform::DialogService::current().information(kIllegalCalibrationData);
         return;
     case FitResult::Outcome::Fitted:

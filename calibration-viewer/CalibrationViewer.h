@@ -31,6 +31,9 @@ public:
     // Told true before and false after each refit, so that the window can
     // show the hourglass while it computes (and not while it asks).
     void setBusyIndicator(std::function<void(bool)> indicator) { busyIndicator_ = std::move(indicator); }
+    // Told before a notice is shown in the middle of a handler, so that the
+    // window shows the display as it stands first (the run just picked).
+    void setDisplayRefresh(std::function<void()> refresh) { displayRefresh_ = std::move(refresh); }
     const platform::FormatSettings& formatSettings() const { return settings_; }
 
     // Start: the arguments (without the program name) and the program's own
@@ -79,6 +82,7 @@ private:
     platform::FormatSettings settings_;
     CalibrationDisplay display_;
     std::function<void(bool)> busyIndicator_;
+    std::function<void()> displayRefresh_;
 };
 
 } // namespace quorbit

@@ -118,6 +118,7 @@ TfrmQuorbiter::TfrmQuorbiter(const QStringList& arguments, const QString& progra
         else
             QApplication::restoreOverrideCursor();
     });
+    viewer_.setDisplayRefresh([this] { showDisplay(); });
     viewer_.FormCreate(arguments, programFolder);
     showDisplay();
 
@@ -366,8 +367,9 @@ void TfrmQuorbiter::showGrid()
     for (int row = kFirstPointRow; row <= kLastPointRow; ++row)
         for (int column = 0; column < kGridColumns; ++column)
             StringGridCalibration0->item(row - 1, column)->setText(grid.cell(row, column));
+    // Once a run is shown, the row the point buttons act on is shown selected.
     const int current = viewer_.display().currentRow - 1;
-    if (StringGridCalibration0->currentRow() >= 0 && StringGridCalibration0->currentRow() != current)
+    if (viewer_.display().history.selected >= 0 && current >= 0 && StringGridCalibration0->currentRow() != current)
         StringGridCalibration0->setCurrentCell(current, std::max(0, StringGridCalibration0->currentColumn()));
 }
 

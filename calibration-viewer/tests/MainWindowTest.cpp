@@ -1,4 +1,5 @@
 #include "CalibrationChartView.h"
+#include "InformationQuestion.h"
 #include "MainQuorbiter.h"
 #include "ReportPreview.h"
 #include "RptCalibration.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -276,6 +279,74 @@ TEST_F(QuorbitWindow, FailuresAreShownAndTheWindowGoesOn)
     EXPECT_EQ(dialogs_->shown()[1].text, kInvalidCalibrationData);
     EXPECT_EQ(cell(*window, 1, 1), "0.0015");
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(QuorbitWindow, IllegalDataIsReportedOverThePickedRun)
+{
+    // what the window shows at the moment the notice appears
+    struct Watching : platform::ScriptedDialogService {
+        std::function<void()> onInformation;
+        void information(const QString& text) override
+        {
+            ScriptedDialogService::information(text);
+            onInformation();
+        }
+    };
+    const QString path = writeLibrary(folder_, "Bad.lib",
+                                      {"[Good]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=1",
+                                       "P1=1,1,10,0,yes", "P2=2,2,20,0,yes", "[Bad]", "Unit=pg", "Mode=Height",
+                                       "FitType=Least Squares", "Index=2", "P1=7,1,10,0,yes", "P2=8,?,20,0,yes"});
+    auto window = start({path});
+    pick(*window, "Good");
+    auto watching = std::make_shared<Watching>();
+    QStringList seen;
+    watching->onInformation = [&] { seen << cell(*window, 1, 0) << window->lblCalIndex->text(); };
+    const auto previous = platform::DialogService::install(watching);
+    pick(*window, "Bad");
+    platform::DialogService::install(previous);
+    EXPECT_EQ(watching->texts(), QStringList{kIllegalCalibrationData});
+    EXPECT_EQ(seen, (QStringList{"7", "2"}));
+}
+
+TEST_F(QuorbitWindow, ThePointButtonsRowIsShownSelected)
+{
+    auto window = start({"itNone", library()});
+    QTableWidget* grid = window->StringGridCalibration0;
+    auto selectedRows = [grid] {
+        QList<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+    EXPECT_TRUE(selectedRows().isEmpty()); // nothing before a run is shown
+    pick(*window, "Mass run");
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(selectedRows(), QList<int>{0});
+    EXPECT_TRUE(window->btnIgnorePnt->isEnabled());
+
+    selectRow(*window, 4); // ignored: Restore acts on it
+    pick(*window, "Older run");
+    EXPECT_EQ(selectedRows(), QList<int>{3});
+    EXPECT_FALSE(window->btnRestorePnt->isEnabled()); // row 4 of this run is empty
+    EXPECT_FALSE(window->btnIgnorePnt->isEnabled());
+    pick(*window, "Mass run");
+    EXPECT_EQ(selectedRows(), QList<int>{3});
+    EXPECT_TRUE(window->btnRestorePnt->isEnabled());
+}
+
+TEST(QuorbitQuestion, AnInformationBoxWhereEnterAnswersYes)
+{
+    const auto box = informationQuestionBox(nullptr, kQuestionProceed);
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->windowTitle(), "Information");
+    EXPECT_EQ(box->text(), kQuestionProceed);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    box->show();
+    QApplication::processEvents();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box.get(), &enter);
+    EXPECT_EQ(box->clickedButton(), box->button(QMessageBox::Yes));
+    EXPECT_EQ(box->result(), QMessageBox::Yes);
 }
 
 TEST_F(QuorbitWindow, DefaultLibraryIsFoundInTheProgramFolder)
