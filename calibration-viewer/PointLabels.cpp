@@ -1,6 +1,7 @@
 #include "PointLabels.h"
 
 #include <QChart>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -20,9 +21,14 @@ PointLabels::PointLabels(QChart* chart, QAbstractSeries* series)
     , series_(series)
     , font_(chart->font())
 {
+    // Sized in pixels of the chart, so that the labels scale with it when the
+    // report renders the chart onto a printer of another resolution.
+    font_.setPixelSize(QFontInfo(font_).pixelSize());
     setZValue(10); // above the series
-    plotArea_ = chart->plotArea();
-    connect(chart, &QChart::plotAreaChanged, this, [this] { plotAreaChanged(); });
+    // Painted over the whole chart, so that a change anywhere repaints the
+    // labels; the plot area is read afresh each time they are placed.
+    connect(chart, &QGraphicsWidget::geometryChanged, this, [this] { prepareGeometryChange(); });
+    connect(chart, &QChart::plotAreaChanged, this, [this] { update(); });
 }
 
 void PointLabels::setPoints(const QList<QPointF>& points)
@@ -31,25 +37,13 @@ void PointLabels::setPoints(const QList<QPointF>& points)
     update();
 }
 
-void PointLabels::setLabelFont(const QFont& font)
-{
-    font_ = font;
-    update();
-}
-
-void PointLabels::plotAreaChanged()
-{
-    prepareGeometryChange();
-    plotArea_ = chart_->plotArea();
-    update();
-}
-
 QString PointLabels::labelText(double x) { return QString::number(x); }
 
 QList<PointLabels::Placed> PointLabels::placed() const
 {
     QList<Placed> shown;
-    if (plotArea_.isEmpty())
+    const QRectF plotArea = chart_->plotArea();
+    if (plotArea.isEmpty())
         return shown;
     const QFontMetricsF metrics(font_);
     // Left to right, so that of two crowded labels the one nearer the origin stays.
@@ -57,17 +51,19 @@ QList<PointLabels::Placed> PointLabels::placed() const
     std::stable_sort(ordered.begin(), ordered.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     for (const QPointF& point : ordered) {
         const QPointF at = chart_->mapToPosition(point, series_);
-        if (!plotArea_.contains(at))
+        if (!plotArea.contains(at))
             continue;
         const QString text = labelText(point.x());
         QRectF rect(0, 0, metrics.horizontalAdvance(text), metrics.height());
         rect.moveCenter(QPointF(at.x(), at.y() - kGapAbovePoint - rect.height() / 2));
-        if (rect.top() < plotArea_.top())
+        if (rect.top() < plotArea.top())
             rect.moveTop(at.y() + kGapAbovePoint);
-        if (rect.left() < plotArea_.left())
-            rect.moveLeft(plotArea_.left());
-        if (rect.right() > plotArea_.right())
-            rect.moveRight(plotArea_.right());
+        if (rect.left() < plotArea.left())
+            rect.moveLeft(plotArea.left());
+        if (rect.right() > plotArea.right())
+            rect.moveRight(plotArea.right());
+        if (!plotArea.contains(rect))
+            continue; // a plot too small for the label
         // Twelve points at most: a pairwise check is cheap.
         const bool crowded = std::any_of(shown.cbegin(), shown.cend(),
                                          [&](const Placed& other) { return other.rect.intersects(rect); });
@@ -77,12 +73,11 @@ QList<PointLabels::Placed> PointLabels::placed() const
     return shown;
 }
 
-QRectF PointLabels::boundingRect() const { return plotArea_; }
+QRectF PointLabels::boundingRect() const { return chart_->rect(); }
 
 void PointLabels::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     painter->save();
-    painter->setClipRect(plotArea_);
     painter->setFont(font_);
     painter->setPen(Qt::black);
     for (const Placed& label : placed())

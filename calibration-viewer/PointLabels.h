@@ -24,7 +24,6 @@ public:
     PointLabels(QChart* chart, QAbstractSeries* series);
 
     void setPoints(const QList<QPointF>& points);
-    void setLabelFont(const QFont& font);
 
     // Where each shown label goes, in chart coordinates, with its text.
     struct Placed {
@@ -39,13 +38,10 @@ public:
     static QString labelText(double x);
 
 private:
-    void plotAreaChanged();
-
     QChart* chart_;
     QAbstractSeries* series_;
     QList<QPointF> points_;
     QFont font_;
-    QRectF plotArea_;
 };
 
 } // namespace quorbit
