@@ -33,7 +33,9 @@ PointLabels::PointLabels(QChart* chart, QAbstractSeries* series)
 
 void PointLabels::setPoints(const QList<QPointF>& points)
 {
+    // Left to right, so that of two crowded labels the one nearer the origin stays.
     points_ = points;
+    std::stable_sort(points_.begin(), points_.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     update();
 }
 
@@ -46,10 +48,7 @@ QList<PointLabels::Placed> PointLabels::placed() const
     if (plotArea.isEmpty())
         return shown;
     const QFontMetricsF metrics(font_);
-    // Left to right, so that of two crowded labels the one nearer the origin stays.
-    QList<QPointF> ordered = points_;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    for (const QPointF& point : ordered) {
+    for (const QPointF& point : points_) {
         const QPointF at = chart_->mapToPosition(point, series_);
         if (!plotArea.contains(at))
             continue;

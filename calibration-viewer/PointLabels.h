@@ -40,7 +40,7 @@ public:
 private:
     QChart* chart_;
     QAbstractSeries* series_;
-    QList<QPointF> points_;
+    QList<QPointF> points_; // by X
     QFont font_;
 };
 
