@@ -119,6 +119,12 @@ QVariant TXLSFile::GetCellData(int aRow, int aColOffset)
     return sheet->Cells().CellList().GetValue(aRow - 1, aColOffset + FirstColumn).Value;
 }
 
+QString TXLSFile::GetCellFormula(int aRow, int aCol)
+{
+    TWorkSheet* sheet = ActiveWorkSheet();
+    return sheet ? sheet->Cells().CellList().GetFormula(aRow - 1, aCol - 1) : QString();
+}
+
 int TXLSFile::GetCellFormat(int aRow, int aCol)
 {
     TWorkSheet* sheet = ActiveWorkSheet();

@@ -24,6 +24,7 @@ public:
     ~TXLSFile() override;
 
     QVariant GetCellValue(int aRow, int aCol) override;
+    QString GetCellFormula(int aRow, int aCol) override;
     int ActiveSheet() const override { return FActiveSheet; }
     void SetActiveSheet(int Value) override { FActiveSheet = Value; }
     QString ActiveSheetName() const override;
