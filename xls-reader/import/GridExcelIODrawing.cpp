@@ -1,20 +1,109 @@
 // The import's steps for the drawing layer: pictures placed in cells and
-// the comments of a row. This version of the reader imports neither.
+// the comments of a row.
 #include "import/GridExcelIO.h"
+
+#include "drawing/UXlsImage.h"
+#include "text/XlsMessages.h"
+#include "workbook/UXlsFile.h"
+#include "grid/TDataGrid.h"
+
+#include <QPainter>
+#include <cmath>
 
 namespace xls {
 
+namespace {
+
+// A sheet has 256 columns; an anchor beyond them names no cell of it.
+constexpr int kLastSheetColumn = 256;
+// Largest bitmap a picture is drawn into, in pixels.
+constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+
+constexpr const char* kNotHandled = "Not handled";
+
+// The picture drawn stretched into a bitmap of the anchor's size at zoom z.
+QImage pictureBitmap(TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream, TXlsImgTypes Kind,
+                     double z)
+{
+    int w = 0;
+    int h = 0;
+    GetAnchorPixelSize(Workbook, Anchor, w, h);
+    TXlsPicture picture;
+    bool handled = false;
+    ImageFromBlip(Stream, Kind, picture, handled);
+    if (!handled)
+        XlsRaise(kNotHandled);
+    const int width = int(std::lround(z * w));
+    const int height = int(std::lround(z * h));
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels)
+        XlsRaise(kNotHandled);
+    QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull())
+        XlsRaise(kNotHandled);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    picture.Draw(painter, QRectF(0, 0, width, height));
+    return bitmap;
+}
+
+} // namespace
+
 void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
 {
-    Q_UNUSED(Workbook);
-    Q_UNUSED(z);
+    if (!FOptions.ImportImages)
+        return;
+    platform::TDataGrid& grid = Grid();
+    const int count = Workbook.GetPicturesCount(-1);
+    for (int k = 0; k < count; ++k) {
+        QByteArray stream;
+        TXlsImgTypes kind = TXlsImgTypes::xli_Unknown;
+        TClientAnchor a;
+        try {
+            Workbook.GetPicture(-1, k, &stream, kind, a);
+        } catch (const platform::Exception&) {
+            continue; // a picture that cannot be read is dropped like one that cannot be decoded
+        }
+        if (a.Col2 > kLastSheetColumn || a.Col2 < a.Col1 || a.Row2 < a.Row1)
+            continue;
+
+        // A corner more than half into its cell starts in the next one.
+        const int firstCol = a.Dx1 > 512 ? a.Col1 + 1 : a.Col1;
+        const int firstRow = a.Dy1 >= 128 ? a.Row1 + 1 : a.Row1;
+        const int colSpan = a.Col2 - firstCol + 1;
+        const int rowSpan = a.Row2 - firstRow + 1;
+
+        if (AutoResizeGrid) {
+            const int cols = a.Col2 + GridStartCol - XlsStartCol + 2;
+            if (grid.ColCount() < cols && cols > grid.FixedCols())
+                grid.SetColCount(cols);
+            const int rows = a.Row2 + GridStartRow - XlsStartRow + 1;
+            if (grid.RowCount() < rows)
+                grid.SetRowCount(rows);
+        }
+        if (a.Row1 < XlsStartRow || a.Col1 < XlsStartCol || grid.ColCount() < a.Col2 + GridStartCol - XlsStartCol
+            || grid.RowCount() < a.Row2 + GridStartRow - XlsStartRow)
+            continue;
+
+        const int gc = firstCol + GridStartCol - XlsStartCol;
+        const int gr = firstRow + GridStartRow - XlsStartRow;
+        try {
+            platform::TCellPicture& cell = grid.CreatePicture(gc, gr, false, false, 0, platform::TAlignment::taLeftJustify,
+                                                              platform::TVAlignment::vtaTop);
+            grid.MergeCells(gc, gr, colSpan, rowSpan);
+            cell.Picture = pictureBitmap(Workbook, a, stream, kind, z);
+        } catch (const platform::Exception&) {
+            grid.RemovePicture(gc, gr);
+        }
+    }
 }
 
 void TGridExcelIO::ImportRowComments(TExcelFile& Workbook, int Row, int GridRow)
 {
-    Q_UNUSED(Workbook);
-    Q_UNUSED(Row);
-    Q_UNUSED(GridRow);
+    platform::TDataGrid& grid = Grid();
+    const int count = Workbook.GetCommentsCount(Row);
+    for (int k = 0; k < count; ++k)
+        grid.AddComment(Workbook.GetCommentColumn(Row, k) + GridStartCol - XlsStartCol, GridRow,
+                        Workbook.GetCommentText(Row, k));
 }
 
 } // namespace xls

@@ -1,0 +1,100 @@
+// Pictures and comments of workbooks carried into the grid (offscreen):
+// picture cells placed and merged by their anchors, comments on their cells.
+#include "CorpusFiles.h"
+#include "DrawingFixtures.h"
+#include "WorkbookFixtures.h"
+#include "ImportFixtures.h"
+#include "import/GridExcelIO.h"
+
+#include "grid/TDataGrid.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace xls_drawing;
+
+namespace {
+
+struct Imported {
+    platform::TDataGrid grid;
+    xls::TGridExcelIO io;
+    QTemporaryDir dir;
+
+    void import(const QString& path)
+    {
+        io.SetDataGrid(&grid);
+        io.Options().ImportCellProperties = true;
+        io.XLSImport(path);
+    }
+    void importStream(const QByteArray& stream)
+    {
+        const QString path = dir.filePath("book.xls");
+        xls_test::writeWorkbookFile(path, stream);
+        import(path);
+    }
+    QRect merged(int col, int row) const { return grid.Sheet().mergedBlock(col, row); }
+};
+
+QByteArray pngFile()
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(GridPictures, CorpusPicturesAndComments)
+{
+    if (xls_test::corpusDir().isEmpty())
+        GTEST_SKIP() << "workbook corpus not present";
+    Imported images;
+    images.import(xls_test::corpusDir() + "/files/poi-SimpleWithImages.xls");
+    // JPEG over A1:D11, PNG over E2:J19, WMF over B21:D32, EMF over F25:I33
+    // (cells of the anchors, 1-based; a corner more than half into a cell
+    // starts in the next one).
+    int placed = 0;
+    for (int r = 1; r < images.grid.RowCount(); ++r)
+        for (int c = 1; c < images.grid.ColCount(); ++c)
+            if (const platform::TCellPicture* p = images.grid.CellPicture(c, r)) {
+                EXPECT_FALSE(p->Picture.isNull()) << c << "," << r;
+                EXPECT_GT(images.merged(c, r).width() * images.merged(c, r).height(), 1) << c << "," << r;
+                ++placed;
+            }
+    EXPECT_EQ(placed, 4);
+    const platform::TCellPicture* jpeg = images.grid.CellPicture(1, 1);
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(images.merged(1, 1), QRect(1, 1, 4, 11));
+    EXPECT_GT(jpeg->Picture.width(), 100);
+
+    Imported comments;
+    comments.import(xls_test::corpusDir() + "/files/poi-SimpleWithComments.xls");
+    EXPECT_EQ(comments.grid.CellComment(2, 1), "Yegor Kozlov:\nfirst cell");
+    EXPECT_TRUE(comments.grid.HasComment(2, 1));
+}
+
+TEST(GridPictures, AnchorsPlaceAndSkip)
+{
+    const QByteArray png = pngFile();
+    const QByteArray inC = pictureShape(1025, 1, anchorBody(1, 600, 1, 0, 3, 0, 3, 0));    // B2 600/1024 in: from C
+    const QByteArray undecodable = pictureShape(1026, 2, anchorBody(5, 0, 5, 0, 6, 0, 6, 0));
+    const QByteArray beyondColumns = pictureShape(1027, 1, anchorBody(300, 0, 1, 0, 310, 0, 2, 0));
+    const QByteArray shapes = inC + undecodable + beyondColumns;
+    const QByteArray sheet = xls_fixture::numberRecord(0, 0, 1) + msoDrawing(sheetDrawingStart(quint32(shapes.size())) + inC)
+        + objRecord(8, 1) + msoDrawing(undecodable) + objRecord(8, 2) + msoDrawing(beyondColumns) + objRecord(8, 3);
+    Imported grid;
+    grid.importStream(xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({bse(6, png), bse(5, "not a jpeg")})))
+                      + xls_fixture::sheet(sheet));
+    const platform::TCellPicture* p = grid.grid.CellPicture(3, 2);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(grid.merged(3, 2), QRect(3, 2, 2, 3));
+    EXPECT_FALSE(p->Picture.isNull());
+    EXPECT_EQ(grid.grid.CellPicture(2, 2), nullptr);
+    EXPECT_EQ(grid.grid.CellPicture(6, 6), nullptr); // dropped: the bytes are no JPEG
+    EXPECT_LT(grid.grid.ColCount(), 300);            // a picture beyond the sheet's columns is passed over
+}
