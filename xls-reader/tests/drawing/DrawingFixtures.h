@@ -7,6 +7,7 @@
 #include "BiffWriter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace xls_drawing {
