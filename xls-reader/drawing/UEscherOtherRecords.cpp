@@ -19,6 +19,20 @@ TEscherSpContainerRecord* shapeContainer(TEscherContainerRecord* aParent)
     return container;
 }
 
+// A record that a context holds once: a second one is refused.
+template <typename T> void registerOnce(T*& Slot, T* Record, const char* Duplicated)
+{
+    if (Slot)
+        XlsRaise(Duplicated);
+    Slot = Record;
+}
+
+template <typename T> void unregister(T*& Slot, T* Record)
+{
+    if (Slot == Record)
+        Slot = nullptr;
+}
+
 } // namespace
 
 // ---- Containers ----------------------------------------------------------------
@@ -27,15 +41,12 @@ TEscherBStoreRecord::TEscherBStoreRecord(const TEscherRecordHeader& aHeader, TEs
                                          TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherContainerRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
-    if (DwgGroupCache->BStore)
-        XlsRaise(msg::ErrBStoreDuplicated);
-    DwgGroupCache->BStore = this;
+    registerOnce(DwgGroupCache->BStore, this, msg::ErrBStoreDuplicated);
 }
 
 TEscherBStoreRecord::~TEscherBStoreRecord()
 {
-    if (DwgGroupCache->BStore == this)
-        DwgGroupCache->BStore = nullptr;
+    unregister(DwgGroupCache->BStore, this);
 }
 
 void TEscherBStoreRecord::SortEntries()
@@ -66,11 +77,8 @@ TEscherSolverContainerRecord::TEscherSolverContainerRecord(const TEscherRecordHe
                                                            TEscherContainerRecord* aParent)
     : TEscherContainerRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
-    if (!DwgCache->HasIndexes)
-        return;
-    if (DwgCache->Solver)
-        XlsRaise(msg::ErrSolverDuplicated);
-    DwgCache->Solver = this;
+    if (DwgCache->HasIndexes)
+        registerOnce(DwgCache->Solver, this, msg::ErrSolverDuplicated);
 }
 
 void TEscherSolverContainerRecord::FixPointers()
@@ -89,15 +97,12 @@ TEscherDggRecord::TEscherDggRecord(const TEscherRecordHeader& aHeader, TEscherDw
                                    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
-    if (DwgGroupCache->Dgg)
-        XlsRaise(msg::ErrDggDuplicated);
-    DwgGroupCache->Dgg = this;
+    registerOnce(DwgGroupCache->Dgg, this, msg::ErrDggDuplicated);
 }
 
 TEscherDggRecord::~TEscherDggRecord()
 {
-    if (DwgGroupCache->Dgg == this)
-        DwgGroupCache->Dgg = nullptr;
+    unregister(DwgGroupCache->Dgg, this);
 }
 
 TDgg TEscherDggRecord::FDgg() const
@@ -122,11 +127,8 @@ TEscherDgRecord::TEscherDgRecord(const TEscherRecordHeader& aHeader, TEscherDwgG
                                  TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
-    if (!DwgCache->HasIndexes)
-        return;
-    if (DwgCache->Dg)
-        XlsRaise(msg::ErrDgDuplicated);
-    DwgCache->Dg = this;
+    if (DwgCache->HasIndexes)
+        registerOnce(DwgCache->Dg, this, msg::ErrDgDuplicated);
 }
 
 TDg TEscherDgRecord::Dg() const
