@@ -135,8 +135,15 @@ void ManagerCore::disable()
     for (TTetheringAppProfile* profile : std::as_const(profiles))
         profile->core_->close();
     sendDatagramToTargets(cmd::Shutdown, {identifier});
+    const DiscoveryTargets targets = parseDiscoveryTargets(settings.discoveryTargets);
+    const auto reachedByTargets = [&](const Peer& p) {
+        return p.port >= settings.managerPortFirst && p.port <= settings.managerPortLast
+               && std::any_of(targets.addresses.cbegin(), targets.addresses.cend(),
+                              [&](const DiscoveryTargets::Target& t) { return t.address == p.address; });
+    };
     for (auto& [id, p] : peers_) {
-        if (p->pairing == Peer::Pairing::Paired) {
+        // A paired manager that the announcement does not reach hears of it directly, once.
+        if (p->pairing == Peer::Pairing::Paired && !reachedByTargets(*p)) {
             const QByteArray direct = encodeManagerCommand(
                 {cmd::Shutdown, ownFieldFor(p->address), p->info.Version, {identifier}});
             udp_->writeDatagram(direct, p->address, p->port);

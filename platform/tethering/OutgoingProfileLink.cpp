@@ -244,7 +244,7 @@ void OutgoingProfileLink::sendString(const QString& description, const QString& 
         if (state_ != State::Ready)
             return;
         jobDescription_ = description;
-        writeMessage(encodeProfileMessage(QString::fromLatin1(msg::SndString), {description, text}), true);
+        writeMessage(encodeProfileMessage(QString::fromLatin1(msg::SndString), {description, valueToWire(text)}), true);
         await(State::AwaitString,
               {encodeProfileMessage(QString::fromLatin1(msg::ResStrgCnt)),
                encodeProfileMessage(QString::fromLatin1(msg::ResErrStCn))},
