@@ -277,7 +277,7 @@ TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWitho
     TestServer north(loopbackSettings(slot), serverText("Lab North"));
     TestServer south(loopbackSettings(slot), serverText("Lab South"));
     const QString southId = south.identifier();
-    ClientWindowDriver client(slot);
+    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 3000; });
     ASSERT_TRUE(client.showAndWaitForServers(2));
     const int northIndex = client.serverList()->findText(QStringLiteral("Lab North"));
     const int southIndex = client.serverList()->findText(QStringLiteral("Lab South"));
@@ -294,10 +294,13 @@ TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWitho
     EXPECT_TRUE(north.manager()->PairedManagers().isEmpty());
     EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected));
 
-    // To a server that has gone meanwhile (its text still listed): the
-    // pairing ends, the box follows, and the manager and profile stay off.
+    // To a server that has gone meanwhile (its text still listed while a new
+    // discovery runs): the pairing ends, the box follows, and the manager and
+    // profile stay off.
     north.shutDown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.window().clientManager()->RemoteManagers().size() == 1; }, 10000));
+    client.window().hide();
+    client.window().show();
+    ASSERT_TRUE(client.window().clientManager()->RemoteManagers().isEmpty());
     client.serverList()->setCurrentIndex(client.serverList()->findText(QStringLiteral("Lab North")));
     ASSERT_GE(client.serverList()->currentIndex(), 0);
     client.button("btConnect")->click();

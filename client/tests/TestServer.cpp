@@ -19,7 +19,8 @@ TestServer::TestServer(const TetheringSettings& settings, const Options& options
     profile_->SetGroup(constants.profileGroup);
 
     connect(profile_, &TTetheringAppProfile::OnResourceReceived, this,
-            [this](const TRemoteResource& resource) { received_.append({resource.Hint, resource.asText()}); });
+            [this](const TRemoteResource& resource) { received_.append({resource.Hint, resource.isStream() ? QString::fromUtf8(resource.StreamValue)
+                                                                        : resource.StringValue}); });
     connect(profile_, &TTetheringAppProfile::OnAfterConnectProfile, this,
             [this](const TTetheringProfileInfo& client) { clients_.append(client); });
     connect(profile_, &TTetheringAppProfile::OnDisconnect, this,

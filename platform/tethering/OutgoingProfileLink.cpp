@@ -23,7 +23,10 @@ OutgoingProfileLink::OutgoingProfileLink(Mode mode, const QString& host, quint16
     responseTimer_.setSingleShot(true);
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(settings_.idleGapMs);
-    connect(&responseTimer_, &QTimer::timeout, this, [this] { fail(QStringLiteral("no answer in time")); });
+    connect(&responseTimer_, &QTimer::timeout, this, [this] {
+        timedOut_ = state_ != State::Connecting;
+        fail(QStringLiteral("no answer in time"));
+    });
     connect(&idleTimer_, &QTimer::timeout, this, &OutgoingProfileLink::onIdleGap);
 }
 
