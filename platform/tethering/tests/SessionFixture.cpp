@@ -56,6 +56,8 @@ TestSide::TestSide(const TetheringSettings& settings, const QString& managerName
             [this](const TTetheringManagerInfo& m) { events << QStringLiteral("authError:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnUnPairManager, this,
             [this](const TTetheringManagerInfo& m) { events << QStringLiteral("unpaired:") + m.ManagerText; });
+    connect(manager, &TTetheringManager::OnPairingNotAnswered, this,
+            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("notAnswered:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnRemoteManagerShutdown, this,
             [this](const QString& id) { events << QStringLiteral("shutdown:") + id; });
     connect(profile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
