@@ -16,8 +16,9 @@ namespace {
 const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
 
 struct WireFixture {
-    explicit WireFixture(int slot, const QString& password = {})
-        : settings(settingsForSlot(slot)), server(settings, kServerName, "Instrument"),
+    explicit WireFixture(int slot, const QString& password = {},
+                         const std::function<void(TetheringSettings&)>& adjust = {})
+        : settings(adjusted(settingsForSlot(slot), adjust)), server(settings, kServerName, "Instrument"),
           raw(settings.managerPortLast, settings.profilePortLast)
     {
         server.manager->SetPassword(password);
@@ -41,9 +42,9 @@ struct WireFixture {
         link->write(QStringLiteral("REV_PROFIL$1$%1#%2").arg(raw.id, raw.profileId).toUtf8());
         return acceptConnectionBack(back);
     }
-    bool acceptConnectionBack(ByteReader*& back)
+    bool acceptConnectionBack(ByteReader*& back, ByteReader* arrived = nullptr)
     {
-        back = raw.incomingProfile();
+        back = arrived ? arrived : raw.incomingProfile();
         if (!back)
             return false;
         back->write("Ok");
@@ -60,6 +61,13 @@ struct WireFixture {
                                 .arg(server.manager->Identifier(), server.profile->Identifier())
                                 .toUtf8())
                && server.waitEvent("connected:Client");
+    }
+
+    static TetheringSettings adjusted(TetheringSettings s, const std::function<void(TetheringSettings&)>& adjust)
+    {
+        if (adjust)
+            adjust(s);
+        return s;
     }
 
     TetheringSettings settings;
@@ -310,4 +318,30 @@ TEST(TetheringWire, SpoofedSendersAreIgnored)
     f.raw.datagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(f.raw.field(), f.raw.id), f.serverPort());
     EXPECT_TRUE(f.server.waitEvent("shutdown:" + f.raw.id));
     EXPECT_TRUE(f.server.manager->PairedManagers().isEmpty());
+}
+
+TEST(TetheringWire, AResponseThatNeverComesReopensTheLinkAndTheQueueGoesOn)
+{
+    WireFixture f(28, {}, [](TetheringSettings& s) { s.responseTimeoutMs = 500; });
+    ASSERT_TRUE(f.raw.bound);
+    ASSERT_TRUE(f.raw.pairWith(f.serverPort(), kGroup));
+    ASSERT_TRUE(f.server.waitEvent("endProfiles:1"));
+    ByteReader* link = nullptr;
+    ByteReader* back = nullptr;
+    ASSERT_TRUE(f.connectProfile(link, back));
+    const TTetheringProfileInfo client = f.server.profile->ConnectedProfiles().value(0);
+    f.server.profile->SendString(client, "First", "x");
+    f.server.profile->SendString(client, "Second", "y");
+    const qsizetype links = f.raw.incomingProfiles.size();
+    ASSERT_TRUE(back->expect("SND_STRING$1$First#x"));
+    // No answer: the link is closed and made again, greeting and all.
+    EXPECT_TRUE(back->waitClosed());
+    ASSERT_TRUE(waitFor([&] { return f.raw.incomingProfiles.size() > links; }, 5000));
+    EXPECT_TRUE(f.acceptConnectionBack(back, f.raw.incomingProfiles.last()));
+    ASSERT_TRUE(back->expect("SND_STRING$1$Second#y"));
+    back->write("RES_STRGCNT$1$");
+    EXPECT_TRUE(f.server.waitEvent("sent:Second:ok"));
+    EXPECT_TRUE(f.server.has("sent:First:failed"));
+    EXPECT_FALSE(f.server.has("disconnect:Client"));
+    EXPECT_EQ(f.server.profile->ConnectedProfiles().size(), 1);
 }
