@@ -9,3 +9,9 @@
 // manager ports and 20 profile ports) so that tests can run side by side.
 TClientSettings clientSettingsForTest(const QString& folder, int slot);
 tethering::TetheringSettings loopbackSettings(int slot);
+
+// Slots of the resource exchange tests in the client block: 60 and on.
+inline int exchangeTestSlot(int slot)
+{
+    return 60 + slot;
+}
