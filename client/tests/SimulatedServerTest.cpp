@@ -139,8 +139,8 @@ namespace {
 // A client online with the simulator and its first tables shown.
 struct LiveInstrument {
     explicit LiveInstrument(int slot)
-        : simulator(simulatorOptions(exchangeTestPortBase(slot)))
-        , client(exchangeTestPortBase(slot))
+        : simulator(simulatorOptions(exchangeTestSlot(slot)))
+        , client(exchangeTestSlot(slot))
     {
         online = client.showAndWaitForServers() && client.connectTo(0) && QTest::qWaitFor([&] {
             return client.logHas(QStringLiteral("chartResultAnalyser"));
