@@ -43,7 +43,12 @@ int main(int argc, char** argv)
         timer.start();
         io.XLSImport(app.arguments()[1]);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("grid %d x %d\n", grid.ColCount(), grid.RowCount());
+        qint64 ownProperties = 0;
+        for (int r = 0; r < grid.RowCount(); ++r)
+            for (int c = 0; c < grid.ColCount(); ++c)
+                ownProperties += grid.Sheet().hasProperties(c, r) ? 1 : 0;
+        std::printf("grid %d x %d, %lld cells with properties of their own\n", grid.ColCount(), grid.RowCount(),
+                    static_cast<long long>(ownProperties));
         std::printf("seconds %.3f\n", seconds);
         std::printf("peak memory %.1f MiB\n", peakKiB() / 1024.0);
     } catch (const platform::Exception& e) {
