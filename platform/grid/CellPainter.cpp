@@ -63,7 +63,7 @@ void paintCellText(QPainter& painter, const QRect& rect, QStringView text, const
     if (text.size() > kMaxPaintedLength)
         text = text.first(kMaxPaintedLength);
     QRect inner = rect.adjusted(look.insetX, look.insetY, -look.insetX, -look.insetY);
-    if (isCellHtml(text)) {
+    if (look.markup && isCellHtml(text)) {
         paintHtml(painter, inner, text, look);
         return;
     }

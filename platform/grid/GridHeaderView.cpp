@@ -71,6 +71,7 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     look.alignment = grid_.textAlignment(col, row);
     look.rotation = grid_.Rotated(col, row);
     look.insetX = grid_.XYOffset().x();
+    look.markup = true;
     paintCellText(*painter, textRect, grid_.Sheet().cellView(col, row), look);
     painter->restore();
 }

@@ -89,6 +89,8 @@ public:
     QStringView cellView(int col, int row) const { return cells_.cellView(col, row); }
     void setCell(int col, int row, QStringView text) { cells_.setCell(col, row, text); }
     void setRowCells(int row, int firstCol, const std::vector<QString>& texts) { cells_.setCells(row, firstCol, texts); }
+    // Cells stored in the row: every cell right of them is empty.
+    int cellsInRow(int row) const { return cells_.cellsInRow(row); }
     // The row's texts, one per column.
     QStringList rowTexts(int row) const;
     // The row as one comma-text line, one value per column.

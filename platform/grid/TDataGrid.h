@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 
@@ -17,6 +18,7 @@ namespace platform {
 
 class GridModel;
 class GridHeaderView;
+class GridPrinter;
 
 // What a cell is drawn with; handed to OnGetCellColor to change.
 struct TCellDrawStyle {
@@ -106,7 +108,9 @@ public:
 
     // Sizes columns to their widest text (the text's own inset of
     // 2 x XYOffset().x() included) plus `padding` pixels; a column without
-    // any text keeps its width, and no column grows beyond 4000 pixels.
+    // any text keeps its width, and no column grows beyond 4000 pixels. The
+    // texts measured are those of the fixed rows and of a bounded sample of
+    // the other rows (all of them up to a few thousand).
     void AutoSizeColumns(bool doFixedCols, int padding = 0);
     void AutoSizeCol(int col, int padding = 0);
     // Writes 1, 2, 3... into `col` of the rows below the fixed rows.
@@ -221,13 +225,21 @@ public:
     void SetPrinterPageLayout(const QPageLayout& layout) { pageLayout_ = layout; }
     int PrintPageCount() const;
     // Prints all pages, or the range that OnPrintStart chooses (0..0 prints
-    // nothing). The printer's orientation follows the print settings.
+    // nothing). The printer's orientation follows the print settings; what
+    // OnPrintStart's dialog changes on the printer (paper, orientation) lays
+    // the pages out again before they print.
     void Print(QPrinter& printer);
     int PreviewPage() const { return previewPage_; }
     // Kept within 1 and the page count.
     void SetPreviewPage(int page);
-    // Draws the preview page, scaled to fit into `target`.
+    // Draws the preview page, scaled to fit into `target`: the page as the
+    // printer prints it, laid out at print resolution and scaled down.
     void PrintPreview(QPainter& painter, const QRect& target);
+    // Between these the pages are laid out once (again only when the print
+    // settings or the page layout change), not on every page or paint; a
+    // preview window brackets its life with them.
+    void BeginPreview();
+    void EndPreview();
 
     // ---- events ------------------------------------------------------------
     std::function<void(int col, int row, QString& text)> OnLoadCell;
@@ -257,6 +269,8 @@ protected:
 private:
     void refresh();
     void applySizes();
+    std::vector<int> sizingSample() const;
+    void autoSize(int firstCol, int lastCol, int padding);
     void applyOptions();
     void applySpans();
     void applyFolding();
@@ -285,6 +299,9 @@ private:
     TPrintSettings printSettings_;
     QPageLayout pageLayout_;
     int previewPage_ = 1;
+    const GridPrinter& previewPages() const;
+    bool previewing_ = false;
+    mutable std::unique_ptr<GridPrinter> previewPages_;
 };
 
 } // namespace platform

@@ -37,11 +37,11 @@ int TextWidthMeter::lineWidth(QStringView line)
     return int(std::ceil(sum));
 }
 
-int TextWidthMeter::width(QStringView text)
+int TextWidthMeter::width(QStringView text, bool markup)
 {
     if (text.isEmpty())
         return 0;
-    if (isCellHtml(text)) {
+    if (markup && isCellHtml(text)) {
         int widest = 0;
         for (const QString& line : cellPlainText(text).split(u'\n'))
             widest = qMax(widest, int(std::ceil(metrics_.horizontalAdvance(line))));
