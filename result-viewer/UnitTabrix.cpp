@@ -241,7 +241,7 @@ void TfrmTabrix::FormCreate(const TabrixStart& start)
     for (int i = 0; i < line.beeps; ++i)
         platform::DialogService::current().beep();
     if (line.exit)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
     fileToOpen = line.fileToOpen;
 
     setUpSidePanel();
@@ -268,6 +268,18 @@ void TfrmTabrix::showEvent(QShowEvent* event)
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     runGuarded([this] { FormShow(); });
+}
+
+void TfrmTabrix::Terminate()
+{
+    // A box open on the way (the error of a file that failed at the first
+    // show) ends, as it would on the quit message. The request stands until
+    // the program's own event loop takes it: a loop of a box ignores it.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->isModal())
+            widget->close();
+    QCoreApplication::quit();
+    QTimer::singleShot(10, this, &TfrmTabrix::Terminate);
 }
 
 void TfrmTabrix::FormShow()

@@ -49,6 +49,8 @@ public:
     // Opens each path of a text handed over by a later start.
     void ReceiveHandedOverFiles(const QString& text);
     void ApplyPrintOptions();
+    // Ends the program once its event loop runs ("exit" on the command line).
+    void Terminate();
     // Waits the given span while the window goes on handling its events.
     static void WaitProcessingMessages(int Seconds, int Milliseconds);
 
