@@ -158,12 +158,12 @@ void TfrmTabrix::buildWidgets()
     };
     connect(FileListBox1, &QListView::doubleClicked, this, &TfrmTabrix::FileListDblClick);
 
-    auto* splitter = new QSplitter(this);
-    splitter->addWidget(SidePanelTab);
-    splitter->addWidget(GridWorkbook1);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({107, 756});
-    setCentralWidget(splitter);
+    splitter_ = new QSplitter(this);
+    splitter_->addWidget(SidePanelTab);
+    splitter_->addWidget(GridWorkbook1);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({107, 756});
+    setCentralWidget(splitter_);
 }
 
 void TfrmTabrix::buildMenus()
@@ -257,6 +257,9 @@ void TfrmTabrix::setUpSidePanel()
     }
     SidePanelTab->SetSettingsFile(settings);
     SidePanelTab->Loaded();
+    // The side panel opens as wide as it was saved.
+    const int open = SidePanelTab->OpenWidth(0);
+    splitter_->setSizes({open, qMax(0, width() - open)});
 }
 
 void TfrmTabrix::showEvent(QShowEvent* event)

@@ -112,6 +112,7 @@ private:
     bool sheetHoldsData(bool orEqual) const;
 
     bool shown_ = false;
+    QSplitter* splitter_ = nullptr;
     std::unique_ptr<platform::HandOverServer> handOver_;
 };
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -226,6 +227,35 @@ TEST_F(MainWindow, TheSidePanelStateGoesToConfigIniAndComesBack)
     window->SidePanelAction->setChecked(true);
     window->SidePanelClick();
     EXPECT_FALSE(window->SidePanelTab->PanelHidden(0));
+}
+
+TEST_F(MainWindow, ConfigIniKeepsOtherSectionsByteForByteAndTheSidePanelWidth)
+{
+    // Another program's section in Windows-1252, with a comment and LF ends.
+    const QByteArray foreign = "; shared with the lab tools\n[Operator]\r\nName=M\xFCller \x96 Lab 3\r\n";
+    const QString path = write(QStringLiteral("Config.ini"), foreign + "[Other]\nKey=\xB5g\n");
+    QByteArray first;
+    for (int i = 0; i < 10; ++i) {
+        auto window = start();
+        if (i == 0) {
+            // The user unpins the side panel and drags it wider.
+            window->SidePanelTab->SetLocked(false);
+            window->findChild<QSplitter*>()->setSizes({180, 683});
+        }
+        window->close();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(foreign + "[Other]\nKey=\xB5g\n")) << i;
+        if (i == 0)
+            first = bytes;
+        EXPECT_EQ(bytes, first) << i;
+    }
+    const platform::IniFile ini = platform::IniFile::load(path);
+    EXPECT_EQ(ini.value(QStringLiteral("SidePanelTabPANEL0"), QStringLiteral("OpenWidth")), u"180");
+    auto window = start();
+    EXPECT_EQ(window->SidePanelTab->OpenWidth(0), 180);
+    EXPECT_EQ(window->findChild<QSplitter*>()->sizes().value(0), 180);
 }
 
 TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
