@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QListView>
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,29 @@ TEST_F(MainWindow, ADdeFileOpensIntoTheEmptySheetWithItsFirstLineAsHeader)
     EXPECT_EQ(grid.Cells(11, 40), u"Bubble in the line\r\nsample repeated at 14:05");
     EXPECT_GT(grid.ColWidths(1), 40); // sized to the dates
     EXPECT_TRUE(dialogs_->shown().empty());
+}
+
+// An inch mark ("5\" wide") leaves an odd count of quotes: the reader joins
+// every later line into that one row, whose fields become columns.
+TEST_F(MainWindow, AStrayQuoteJoinsTheRestIntoOneWideRowThatOpensAndShows)
+{
+    QByteArray bytes = "Sample,Description,Result\r\nS1,pipe 5\" wide,3.2\r\n";
+    const int lines = 20000;
+    for (int i = 0; i < lines; ++i)
+        bytes += "S" + QByteArray::number(i + 2) + ",ok," + QByteArray::number(i) + ".5\r\n";
+    auto window = start();
+    window->OpenResultFile(write(QStringLiteral("stray.csv"), bytes));
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(grid.RowCount(), 2); // the header and the joined row
+    EXPECT_EQ(grid.ColCount(), 1 + 3 + 2 * lines);
+    EXPECT_EQ(grid.Cells(3, 1), u"3.2\r\nS2");
+    EXPECT_EQ(grid.Cells(grid.ColCount() - 1, 1), QStringLiteral("%1.5").arg(lines - 1));
+    EXPECT_EQ(grid.horizontalHeader()->count(), grid.ColCount() - 1);
+    EXPECT_GT(grid.ColWidths(grid.ColCount() - 1), 0);
+    window->InsertWorksheetClick();
+    window->GridWorkbook1->SetActiveSheet(0);
+    EXPECT_EQ(grid.ColCount(), 1 + 3 + 2 * lines);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(grid.ColCount() - 2), grid.ColWidths(grid.ColCount() - 1));
 }
 
 TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
