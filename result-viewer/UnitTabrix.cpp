@@ -132,7 +132,6 @@ void TfrmTabrix::buildWidgets()
     WorkBookGrid8->SetOptions(platform::goFixedVertLine | platform::goFixedHorzLine | platform::goVertLine
                               | platform::goHorzLine | platform::goRangeSelect | platform::goColSizing
                               | platform::goColMoving | platform::goEditing);
-    WorkBookGrid8->SetFloatFormat(QStringLiteral("%.2f"));
     WorkBookGrid8->EndUpdate();
     SetDesignPrintSettings(WorkBookGrid8->PrintSettings());
     WorkBookGrid8->OnPrintStart = [this](int& fromPage, int& toPage) { GridPrintStart(fromPage, toPage); };

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QAnyStringView>
 #include <QRect>
 #include <QString>
 
@@ -28,6 +29,6 @@ struct CellTextLook {
 };
 
 // Draws a cell's text (with line breaks; simple HTML when `look.markup`) into `rect`.
-void paintCellText(QPainter& painter, const QRect& rect, QStringView text, const CellTextLook& look);
+void paintCellText(QPainter& painter, const QRect& rect, QAnyStringView text, const CellTextLook& look);
 
 } // namespace platform

@@ -72,7 +72,7 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     look.rotation = grid_.Rotated(col, row);
     look.insetX = grid_.XYOffset().x();
     look.markup = true;
-    paintCellText(*painter, textRect, grid_.Sheet().cellView(col, row), look);
+    paintCellText(*painter, textRect, grid_.Sheet().cellView(col, row).view(), look);
     painter->restore();
 }
 

@@ -74,9 +74,9 @@ void GridPrinter::measureColumns()
         for (int r = 0; r < sheet_.rowCount(); ++r) {
             const int stored = qMin(cols, sheet_.cellsInRow(r));
             for (int c = 0; c < stored; ++c) {
-                const QStringView text = sheet_.cellView(c, r);
+                const CellView text = sheet_.cellView(c, r);
                 if (!text.isEmpty())
-                    widest[std::size_t(c)] = qMax(widest[std::size_t(c)], meter.width(text, r < fixedRows || c < fixedCols));
+                    widest[std::size_t(c)] = qMax(widest[std::size_t(c)], meter.width(text.view(), r < fixedRows || c < fixedCols));
             }
         }
     }
@@ -262,7 +262,7 @@ void GridPrinter::drawRow(TGridPrintCanvas& canvas, const Band& band, int row, i
             look.rotation = sheet_.properties(c, row).rotation;
             look.insetX = int(std::lround(kCellInset * scale_ * canvas.dotsPerInchX() / 254.0));
             look.markup = row < sheet_.fixedRows() || c < sheet_.fixedCols();
-            paintCellText(painter, device.toAlignedRect(), sheet_.cellView(c, row), look);
+            paintCellText(painter, device.toAlignedRect(), sheet_.cellView(c, row).view(), look);
             drawBorders(canvas, device);
         }
         x += w;

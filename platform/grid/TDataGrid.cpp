@@ -47,7 +47,7 @@ protected:
         look.alignment = grid_.textAlignment(0, 0);
         look.insetX = grid_.XYOffset().x();
         look.markup = true;
-        paintCellText(painter, rect, grid_.Sheet().cellView(0, 0), look);
+        paintCellText(painter, rect, grid_.Sheet().cellView(0, 0).view(), look);
         return true;
     }
 
@@ -273,7 +273,6 @@ void TDataGrid::SetRowCount(int count)
 {
     HideCellEdit();
     sheet_->setRowCount(count);
-    maxRowCount_ = qMax(maxRowCount_, RowCount());
     refresh();
 }
 
@@ -411,7 +410,7 @@ void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
     for (const int r : sizingSample()) {
         const int stored = qMin(lastCol + 1, sheet_->cellsInRow(r));
         for (int c = firstCol; c < stored; ++c) {
-            const QStringView text = sheet_->cellView(c, r);
+            const CellView text = sheet_->cellView(c, r);
             if (text.isEmpty())
                 continue;
             const QRect block = sheet_->mergedBlock(c, r);
@@ -421,9 +420,9 @@ void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
             int width;
             if (sheet_->hasProperties(c, r) && !sheet_->properties(c, r).isDefault()) {
                 TCellDrawStyle style = drawStyle(c, r, false);
-                width = TextWidthMeter(style.font).width(text, fixed);
+                width = TextWidthMeter(style.font).width(text.view(), fixed);
             } else {
-                width = fixed ? fixedMeter.width(text, true) : cellMeter.width(text);
+                width = fixed ? fixedMeter.width(text.view(), true) : cellMeter.width(text.view());
             }
             int& w = widest[std::size_t(c - firstCol)];
             w = qMax(w, width);
@@ -765,7 +764,7 @@ bool TDataGrid::cellEditable(int col, int row) const
 
 void TDataGrid::cellEdited(int col, int row, const QString& text)
 {
-    if (sheet_->cellView(col, row) == text)
+    if (sheet_->cellView(col, row) == QStringView(text))
         return;
     sheet_->setCell(col, row, text);
     notifyCell(col, row);
@@ -857,11 +856,9 @@ void TDataGrid::LoadFromCSV(const QString& fileName, int maxRows, int ignoreRows
         CsvTarget target{*sheet_, fixedFooters_, OnLoadCell};
         loadCsvFile(target, csv_, fileName, maxRows, ignoreRows);
     } catch (...) {
-        maxRowCount_ = qMax(maxRowCount_, RowCount());
         EndUpdate();
         throw;
     }
-    maxRowCount_ = RowCount();
     EndUpdate();
 }
 

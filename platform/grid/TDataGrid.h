@@ -142,8 +142,6 @@ public:
     void SetOptions(TGridOptions options);
     TVAlignment VAlignment() const { return vAlignment_; }
     void SetVAlignment(TVAlignment alignment);
-    QString FloatFormat() const { return floatFormat_; }
-    void SetFloatFormat(const QString& format) { floatFormat_ = format; }
 
     // ---- cell properties (unset ones read as the grid's defaults) -----------
     QString FontNames(int col, int row) const;
@@ -214,7 +212,6 @@ public:
     // maxRows > 0 stops after that many lines; 0 < ignoreRows < line count
     // skips that many lines first.
     void LoadFromCSV(const QString& fileName, int maxRows = -1, int ignoreRows = -1);
-    int MaxRowCount() const { return maxRowCount_; }
 
     // ---- printing ----------------------------------------------------------
     TPrintSettings& PrintSettings() { return printSettings_; }
@@ -289,12 +286,10 @@ private:
     TGridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     TVAlignment vAlignment_ = TVAlignment::vtaCenter;
     QPoint xyOffset_{2, 2};
-    QString floatFormat_ = QStringLiteral("%g");
     int fixedFooters_ = 0;
     int stretchColumn_ = -1;
     int updateDepth_ = 0;
     bool applying_ = false;
-    int maxRowCount_ = 0;
     TCsvOptions csv_;
     TPrintSettings printSettings_;
     QPageLayout pageLayout_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QAnyStringView>
 #include <QFontMetricsF>
 #include <QStringView>
 #include <vector>
@@ -15,9 +16,11 @@ class TextWidthMeter {
 public:
     explicit TextWidthMeter(const QFont& font);
     int width(QStringView text, bool markup = false);
+    int width(QAnyStringView text, bool markup = false);
 
 private:
     int lineWidth(QStringView line);
+    int latin1Width(QLatin1StringView text);
     double advance(char16_t c);
 
     QFont font_;

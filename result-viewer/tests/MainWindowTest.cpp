@@ -13,6 +13,8 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -183,10 +185,22 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
         fileName = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
         return true;
     };
-    window->findChild<QAction*>(); // menus exist
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == u"&Open...")
-            action->trigger();
+    QStringList menus;
+    for (QAction* menu : window->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Insert", "&View", "&Help"}));
+    QStringList fileItems;
+    QAction* open = nullptr;
+    for (QAction* item : window->menuBar()->actions().front()->menu()->actions()) {
+        if (!item->isSeparator())
+            fileItems << item->text();
+        if (item->text() == u"&Open...")
+            open = item;
+    }
+    EXPECT_EQ(fileItems, (QStringList{"&Open...", "&Close", "Print Setup", "Print Preview", "&Print...", "E&xit"}));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    open->trigger();
     EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty"});
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
 }
