@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <cstdlib>
 #include <new>
+#include <utility>
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -18,6 +21,7 @@ struct GridCellStore::Row {
     std::uint32_t charRoom;
     std::uint8_t wide;     // 1: UTF-16 characters
     std::uint8_t endBytes; // width of an end offset
+    std::uint8_t heap;     // 1: allocated on its own, not in a slab
 
     unsigned char* base() { return reinterpret_cast<unsigned char*>(this) + sizeof(Row); }
     const unsigned char* base() const { return reinterpret_cast<const unsigned char*>(this) + sizeof(Row); }
@@ -58,9 +62,15 @@ struct GridCellStore::Row {
     }
 };
 
-void GridCellStore::RowDeleter::operator()(Row* row) const { ::operator delete(row); }
+void GridCellStore::RowDeleter::operator()(Row* row) const
+{
+    if (row->heap)
+        ::operator delete(row);
+}
 
 namespace {
+
+constexpr std::size_t kSlabSize = std::size_t(2) << 20; // one huge page
 
 std::uint8_t endBytesFor(std::uint32_t charRoom) { return charRoom <= 0xFF ? 1 : (charRoom <= 0xFFFF ? 2 : 4); }
 
@@ -75,9 +85,61 @@ bool isLatin1(std::u16string_view text)
 } // namespace
 
 GridCellStore::GridCellStore() = default;
-GridCellStore::~GridCellStore() = default;
-GridCellStore::GridCellStore(GridCellStore&&) noexcept = default;
-GridCellStore& GridCellStore::operator=(GridCellStore&&) noexcept = default;
+
+GridCellStore::~GridCellStore()
+{
+    rows_.clear();
+    releaseSlabs();
+}
+
+GridCellStore::GridCellStore(GridCellStore&& other) noexcept { *this = std::move(other); }
+
+GridCellStore& GridCellStore::operator=(GridCellStore&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    rows_.clear();
+    releaseSlabs();
+    rows_ = std::move(other.rows_);
+    slabs_ = std::move(other.slabs_);
+    slabNext_ = std::exchange(other.slabNext_, nullptr);
+    slabLeft_ = std::exchange(other.slabLeft_, 0);
+    other.rows_.clear();
+    other.slabs_.clear();
+    return *this;
+}
+
+void* GridCellStore::allocate(std::size_t size, bool& heap)
+{
+    size = (size + 7) & ~std::size_t(7);
+    heap = size > kSlabSize / 16;
+    if (heap)
+        return ::operator new(size);
+    if (size > slabLeft_) {
+        void* slab = std::aligned_alloc(kSlabSize, kSlabSize);
+        if (!slab)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(slab, kSlabSize, MADV_HUGEPAGE);
+#endif
+        slabs_.push_back(slab);
+        slabNext_ = static_cast<unsigned char*>(slab);
+        slabLeft_ = kSlabSize;
+    }
+    void* room = slabNext_;
+    slabNext_ += size;
+    slabLeft_ -= size;
+    return room;
+}
+
+void GridCellStore::releaseSlabs()
+{
+    for (void* slab : slabs_)
+        std::free(slab);
+    slabs_.clear();
+    slabNext_ = nullptr;
+    slabLeft_ = 0;
+}
 
 // ---- the editable form ------------------------------------------------------------
 
@@ -112,8 +174,8 @@ void GridCellStore::Cells::set(int col, std::u16string_view value)
         ends[i] = std::uint32_t(std::int64_t(ends[i]) + delta);
 }
 
-GridCellStore::RowPtr GridCellStore::pack(std::u16string_view text, const std::uint32_t* ends, int count, int cellRoom,
-                                          int charRoom)
+GridCellStore::RowPtr GridCellStore::pack(std::u16string_view text, int leading, const std::uint32_t* ends, int count,
+                                          int cellRoom, int charRoom)
 {
     // Trailing empty cells need no storage.
     while (count > 0 && ends[count - 1] == (count == 1 ? 0 : ends[count - 2]))
@@ -123,14 +185,19 @@ GridCellStore::RowPtr GridCellStore::pack(std::u16string_view text, const std::u
     const std::uint32_t chars = ends[count - 1];
     text = text.substr(0, chars);
     const bool wide = !isLatin1(text);
-    const auto cellCap = std::uint32_t(std::max(count, cellRoom));
+    const int cells = leading + count;
+    const auto cellCap = std::uint32_t(std::max(cells, cellRoom));
     const auto charCap = std::uint32_t(std::max<std::int64_t>(chars, charRoom));
     const std::uint8_t endBytes = endBytesFor(charCap);
     const std::size_t size = sizeof(Row) + Row::textOffset(cellCap, endBytes) + std::size_t(charCap) * (wide ? 2 : 1);
-    auto* row = new (::operator new(size)) Row{std::uint32_t(count), chars, cellCap, charCap, wide, endBytes};
+    bool heap = false;
+    void* room = allocate(size, heap);
+    auto* row = new (room) Row{std::uint32_t(cells), chars, cellCap, charCap, wide, endBytes, heap};
     RowPtr owned(row);
+    for (int i = 0; i < leading; ++i)
+        row->setEnd(std::uint32_t(i), 0);
     for (int i = 0; i < count; ++i)
-        row->setEnd(std::uint32_t(i), ends[i]);
+        row->setEnd(std::uint32_t(leading + i), ends[i]);
     unsigned char* out = row->text();
     if (wide) {
         std::memcpy(out, text.data(), text.size() * 2);
@@ -143,7 +210,7 @@ GridCellStore::RowPtr GridCellStore::pack(std::u16string_view text, const std::u
 
 GridCellStore::RowPtr GridCellStore::pack(const Cells& cells, int cellRoom, int charRoom)
 {
-    return pack(cells.text, cells.ends.data(), cells.count(), cellRoom, charRoom);
+    return pack(cells.text, 0, cells.ends.data(), cells.count(), cellRoom, charRoom);
 }
 
 GridCellStore::Cells GridCellStore::unpack(const Row* row)
@@ -258,9 +325,7 @@ void GridCellStore::setCells(int row, int firstCol, std::u16string_view chars, c
     RowPtr& r = rows_[std::size_t(row)];
     if (!r) {
         // An empty row: empty cells up to the first column, then the cells.
-        std::vector<std::uint32_t> all(std::size_t(firstCol), 0);
-        all.insert(all.end(), ends.begin(), ends.end());
-        r = pack(chars, all.data(), int(all.size()), 0, 0);
+        r = pack(chars, firstCol, ends.data(), int(ends.size()), 0, 0);
         return;
     }
     Cells cells = unpack(r.get());
@@ -283,6 +348,7 @@ void GridCellStore::clearAll()
 {
     for (RowPtr& row : rows_)
         row.reset();
+    releaseSlabs();
 }
 
 void GridCellStore::insertRows(int at, int count)

@@ -66,10 +66,20 @@ private:
         void operator()(Row* row) const;
     };
     using RowPtr = std::unique_ptr<Row, RowDeleter>;
-    static RowPtr pack(const Cells& cells, int cellRoom, int charRoom);
-    static RowPtr pack(std::u16string_view text, const std::uint32_t* ends, int count, int cellRoom, int charRoom);
+    RowPtr pack(const Cells& cells, int cellRoom, int charRoom);
+    // `leading` empty cells, then the cells of `text` that `ends` mark.
+    RowPtr pack(std::u16string_view text, int leading, const std::uint32_t* ends, int count, int cellRoom, int charRoom);
     static Cells unpack(const Row* row);
+    // Room for a row: small rows come from large slabs (one allocation for
+    // thousands of rows, in huge pages where the system has them), large
+    // ones from the heap. A replaced row's room in a slab is reused only
+    // once every row is cleared.
+    void* allocate(std::size_t size, bool& heap);
+    void releaseSlabs();
 
+    std::vector<void*> slabs_;
+    unsigned char* slabNext_ = nullptr;
+    std::size_t slabLeft_ = 0;
     std::vector<RowPtr> rows_;
 };
 

@@ -35,8 +35,6 @@ const std::array<char16_t, 256>& windows1252()
     return table;
 }
 
-inline char16_t toUtf16(char c) { return windows1252()[static_cast<unsigned char>(c)]; }
-inline char16_t toUtf16(char16_t c) { return c; }
 
 template <typename Char>
 QString toQString(std::basic_string_view<Char> text)
@@ -79,7 +77,8 @@ public:
     using View = std::basic_string_view<Char>;
 
     FieldSplitter(const TCsvOptions& options, QChar delimiter)
-        : options_(options), delimiter_(Char(delimiter.unicode())), hasDelimiter_(!delimiter.isNull())
+        : options_(options), delimiter_(Char(delimiter.unicode())), hasDelimiter_(!delimiter.isNull()),
+          ansi_(windows1252().data())
     {
     }
 
@@ -144,7 +143,10 @@ private:
             chars += u"\r\n";
             return;
         }
-        chars += toUtf16(c);
+        if constexpr (std::is_same_v<Char, char>)
+            chars += ansi_[static_cast<unsigned char>(c)];
+        else
+            chars += c;
     }
     void append(View text, std::u16string& chars) const
     {
@@ -171,6 +173,7 @@ private:
     const TCsvOptions& options_;
     Char delimiter_;
     bool hasDelimiter_;
+    const char16_t* ansi_; // the characters of Windows-1252 bytes
 };
 
 // Lines joined where a quoted cell runs over several of them: a line whose

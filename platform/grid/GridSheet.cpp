@@ -46,8 +46,9 @@ void GridSheet::writeRowNumbers()
 void GridSheet::setRowCount(int count)
 {
     count = std::max(0, count);
-    if (count < cells_.rowCount())
-        cells_.setRowCount(count);
+    // The store follows the row count, so that rows set one after the other
+    // find their place ready.
+    cells_.setRowCount(count);
     numberedEnd_ = std::min(numberedEnd_, count);
     rowCount_ = count;
 }
