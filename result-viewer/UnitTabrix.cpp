@@ -3,6 +3,7 @@
 #include "TabrixLogic.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
+#include "LoadProgress.h"
 #include "asprev.h"
 
 #include "core/Exception.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 namespace tabrix {
 
@@ -170,10 +172,11 @@ void TfrmTabrix::buildMenus()
     auto guarded = [this](void (TfrmTabrix::*handler)()) {
         return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
     };
+    LoadProgress = std::make_unique<TLoadProgress>(*this);
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open..."), this, guarded(&TfrmTabrix::FileOpen1Accept));
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    file->addAction(QStringLiteral("&Close"), this, guarded(&TfrmTabrix::FileClose));
+    QAction* close = file->addAction(QStringLiteral("&Close"), this, guarded(&TfrmTabrix::FileClose));
     file->addSeparator();
     QAction* setup = file->addAction(QStringLiteral("Print Setup"), this, guarded(&TfrmTabrix::PrintSetupClick));
     QAction* preview = file->addAction(QStringLiteral("Print Preview"), this, guarded(&TfrmTabrix::PrintPreviewClick));
@@ -182,7 +185,8 @@ void TfrmTabrix::buildMenus()
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
-    insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
+    QAction* worksheet = insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
+    loadLockedActions_ = {open, close, setup, preview, print, worksheet};
 
     ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     SidePanelAction = ViewMenu->addAction(QStringLiteral("Side Panel"));
@@ -297,6 +301,12 @@ void TfrmTabrix::FormShow()
 
 void TfrmTabrix::closeEvent(QCloseEvent* event)
 {
+    if (LoadProgress->Active()) {
+        // The window closes once the file is in.
+        closeAfterLoad_ = true;
+        event->ignore();
+        return;
+    }
     if (SidePanelTab->Locked() && w > 0)
         SidePanelTab->SetOpenWidth(0, w);
     SidePanelTab->SaveState();
@@ -313,6 +323,11 @@ bool TfrmTabrix::sheetHoldsData(bool orEqual) const
 
 void TfrmTabrix::OpenResultFile(const QString& FileName)
 {
+    if (LoadProgress->Active()) {
+        // A file handed over or chosen while another loads opens after it.
+        pendingFiles_ << FileName;
+        return;
+    }
     if (sheetHoldsData(false))
         InsertWorksheetClick();
     platform::TDataGrid& grid = *WorkBookGrid8;
@@ -321,7 +336,14 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
             throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
         xlsImport(grid, FileName);
     } else {
-        grid.LoadFromCSV(FileName, -1, -1);
+        beginLoad(FileName);
+        try {
+            grid.LoadFromCSV(FileName, -1, -1);
+        } catch (...) {
+            endLoad();
+            throw;
+        }
+        endLoad();
     }
 
     grid.BeginUpdate();
@@ -338,6 +360,40 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
     grid.AutoSizeColumns(true, 0);
     grid.EndUpdate();
     trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(GridWorkbook1->ActiveSheet() + 1));
+}
+
+void TfrmTabrix::beginLoad(const QString& fileName)
+{
+    // The window stays alive during the load; what would change the
+    // workbook under it waits.
+    LoadProgress->Begin(fileName);
+    for (QAction* action : loadLockedActions_)
+        action->setEnabled(false);
+    GridWorkbook1->setEnabled(false);
+    FileListBox1->setEnabled(false);
+    WorkBookGrid8->OnLoadProgress = [this](qint64 done, qint64 total) { LoadProgress->Step(done, total); };
+}
+
+void TfrmTabrix::endLoad()
+{
+    WorkBookGrid8->OnLoadProgress = nullptr;
+    LoadProgress->End();
+    for (QAction* action : loadLockedActions_)
+        action->setEnabled(true);
+    GridWorkbook1->setEnabled(true);
+    FileListBox1->setEnabled(true);
+    if (closeAfterLoad_) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (!pendingFiles_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            const QStringList files = std::exchange(pendingFiles_, {});
+            runGuarded([&] {
+                for (const QString& file : files)
+                    OpenResultFile(file);
+            });
+        });
 }
 
 void TfrmTabrix::SetColumnHeaders()

@@ -24,6 +24,7 @@ class TGridPrintCanvas;
 
 namespace tabrix {
 
+class TLoadProgress;
 class TToolPanelTab;
 
 // How the window starts: the command line, the program folder, and whether
@@ -75,6 +76,7 @@ public:
     QMenu* FontPopupMenu1 = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* SidePanelAction = nullptr;
+    std::unique_ptr<TLoadProgress> LoadProgress;
 
     TPrintOptions PrintOptions;
     QString fileToOpen;
@@ -110,8 +112,13 @@ private:
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
     bool sheetHoldsData(bool orEqual) const;
+    void beginLoad(const QString& fileName);
+    void endLoad();
 
     bool shown_ = false;
+    QList<QAction*> loadLockedActions_; // what waits while a file loads
+    QStringList pendingFiles_;          // files to open after the load
+    bool closeAfterLoad_ = false;
     QSplitter* splitter_ = nullptr;
     std::unique_ptr<platform::HandOverServer> handOver_;
 };

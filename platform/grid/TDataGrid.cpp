@@ -853,7 +853,7 @@ void TDataGrid::LoadFromCSV(const QString& fileName, int maxRows, int ignoreRows
     HideCellEdit();
     BeginUpdate();
     try {
-        CsvTarget target{*sheet_, fixedFooters_, OnLoadCell};
+        CsvTarget target{*sheet_, fixedFooters_, OnLoadCell, OnLoadProgress};
         loadCsvFile(target, csv_, fileName, maxRows, ignoreRows);
     } catch (...) {
         EndUpdate();

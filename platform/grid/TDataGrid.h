@@ -240,6 +240,10 @@ public:
 
     // ---- events ------------------------------------------------------------
     std::function<void(int col, int row, QString& text)> OnLoadCell;
+    // Raised every few thousand lines while LoadFromCSV reads, with the part
+    // of the file read so far (bytes, or characters of a marked file) and its
+    // total; the grid is not repainted with the new cells until the load ends.
+    std::function<void(qint64 done, qint64 total)> OnLoadProgress;
     std::function<void(int row, int col, bool& canEdit)> OnCanEditCell;
     std::function<void(int col, int row, TEditorType& editor, QStringList& items)> OnGetEditorType;
     std::function<void(int col, int row)> OnCellsChanged;

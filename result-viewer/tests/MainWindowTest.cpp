@@ -1,5 +1,6 @@
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
+#include "LoadProgress.h"
 #include "UnitTabrix.h"
 
 #include "core/IniFile.h"
@@ -8,7 +9,11 @@
 #include "testing/TestPaths.h"
 #include "ui/DialogService.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -116,6 +121,52 @@ TEST_F(MainWindow, AStrayQuoteJoinsTheRestIntoOneWideRowThatOpensAndShows)
     window->GridWorkbook1->SetActiveSheet(0);
     EXPECT_EQ(grid.ColCount(), 1 + 3 + 2 * lines);
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(grid.ColCount() - 2), grid.ColWidths(grid.ColCount() - 1));
+}
+
+TEST_F(MainWindow, WhileAFileLoadsTheWindowShowsProgressAndAnswers)
+{
+    QByteArray bytes = "Sample,Result\r\n";
+    for (int i = 0; i < 30000; ++i)
+        bytes += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5\r\n";
+    const QString big = write(QStringLiteral("big.dde"), bytes);
+    const QString small = write(QStringLiteral("small.dde"), "A,B\r\n1,2\r\n");
+    auto window = start();
+    QAction* open = nullptr;
+    for (QAction* item : window->menuBar()->actions().front()->menu()->actions())
+        if (item->text() == u"&Open...")
+            open = item;
+    ASSERT_TRUE(open);
+    bool ran = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        ran = true;
+        EXPECT_TRUE(window->LoadProgress->Bar->isVisible());
+        EXPECT_EQ(window->LoadProgress->Caption->text(), u"Loading big.dde");
+        ASSERT_TRUE(QApplication::overrideCursor());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_FALSE(open->isEnabled());
+        // A hand-over during the load waits for it.
+        window->ReceiveHandedOverFiles(small);
+        EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1);
+    });
+    window->OpenResultFile(big);
+    EXPECT_TRUE(ran); // events were handled during the load
+    EXPECT_FALSE(window->LoadProgress->Bar->isVisible());
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(window->WorkBookGrid8->RowCount(), 30001);
+    QApplication::processEvents(); // the waiting hand-over
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"small.dde");
+
+    // Closing during a load closes the window once the file is in.
+    QTimer::singleShot(0, window.get(), [&] {
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+    });
+    window->OpenResultFile(big);
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 3);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
