@@ -12,7 +12,8 @@
 //                                         read the file faster
 //   tabrix_csv_bench load <file>          loads the file into the grid as the
 //                                         viewer does, then shows another
-//                                         sheet and this one again
+//                                         sheet and this one again, and lays
+//                                         out its print preview
 //
 // Times are wall-clock seconds; memory is the process's peak resident size.
 #include "grid/TDataGrid.h"
@@ -115,10 +116,18 @@ int load(const QString& path)
     workbook.SetActiveSheet(workbook.AddSheet(QStringLiteral("Sheet2")));
     workbook.SetActiveSheet(0);
     const double switched = seconds(timer);
+    timer.restart();
+    grid.BeginPreview();
+    const int pages = grid.PrintPageCount();
+    grid.SetPreviewPage(pages / 2);
+    grid.SetPreviewPage(pages);
+    grid.EndPreview();
+    const double laidOut = seconds(timer);
     std::printf("file: %.1f MB, %d rows, %d columns\n", QFile(path).size() / 1048576.0, grid.RowCount(), grid.ColCount());
     std::printf("load (LoadFromCSV): %.2f s\n", loaded);
     std::printf("header row, row numbers, column sizing: %.2f s\n", shaped);
     std::printf("another sheet and back: %.2f s\n", switched);
+    std::printf("print preview laid out (%d pages) and paged: %.2f s\n", pages, laidOut);
     std::printf("load peak memory: %.0f MB\n", peakMegabytes());
     return 0;
 }
