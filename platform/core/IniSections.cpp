@@ -3,23 +3,11 @@
 #include "core/TextCodec.h"
 
 #include <QString>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace platform {
 
 namespace {
-
-QString decodeAs(TextEncoding encoding, QByteArrayView body)
-{
-    switch (encoding) {
-    case TextEncoding::Ansi: return decodeWindows1252(body);
-    case TextEncoding::Utf8: return QString::fromUtf8(body);
-    case TextEncoding::Utf16LE: return QStringDecoder(QStringDecoder::Utf16LE).decode(body);
-    case TextEncoding::Utf16BE: return QStringDecoder(QStringDecoder::Utf16BE).decode(body);
-    }
-    return {};
-}
 
 QByteArray encodeAs(TextEncoding encoding, QStringView text)
 {
@@ -53,7 +41,7 @@ QByteArray replaceIniSections(QByteArrayView file, const std::function<bool(QStr
 {
     qsizetype bom = 0;
     const TextEncoding encoding = detectEncoding(file, &bom);
-    const QString text = decodeAs(encoding, file.sliced(bom));
+    const QString text = decodeText(file);
 
     QString out;
     out.reserve(text.size() + sections.size());
