@@ -1,22 +1,25 @@
 #include "d_MainFormUnit.h"
 
+#include "ClientIdentity.h"
 #include "ServerList.h"
 #include "StatusBarPro.h"
 #include "StatusImages.h"
 #include "SystemColors.h"
 #include "ToolBarPager.h"
 #include "Delay.h"
+#include "charts/ChartLoader.h"
 
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
 #include "ui/DefaultHandler.h"
 #include "ui/DialogService.h"
 
+#include "tethering/ExchangeConstants.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -57,6 +60,7 @@ QFont verdana(int pixelSize, bool bold = false)
 TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     : QMainWindow(parent)
     , settings_(settings)
+    , receipt_([this](const QString& line) { Log(line); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(designCaption());
@@ -80,8 +84,21 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     connect(btnRefreshSrvList, &QToolButton::clicked, this,
             [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
 
+    methodCountdown = new QTimer(this);
+    methodCountdown->setObjectName(QStringLiteral("methodCountdown"));
+    methodCountdown->setInterval(1000);
+    connect(methodCountdown, &QTimer::timeout, this, [this] { platform::runGuarded([this] { methodCountdownTimer(); }); });
+    connect(btnRequestDataRefresh, &QToolButton::clicked, this,
+            [this] { platform::runGuarded([this] { btnRequestDataRefreshClick(); }); });
+    connect(StatusBarPro1, &TStatusBarPro::panelClick, this, [this](int panel) {
+        if (panel == 4 || panel == 5)
+            platform::runGuarded([this, panel] { StatusBarPro1Panels4Click(panel); });
+    });
+    registerResourceHandlers();
+
     createTethering();
     platform::runGuarded([this] { FormCreate(); });
+    createEditCycles();
 }
 
 TfrmMain::~TfrmMain()
@@ -176,6 +193,7 @@ void TfrmMain::createFilePage()
     btnAction = largeButton(QStringLiteral("btnAction"), QStringLiteral("Action"), QStyle::SP_MediaPlay);
     PopupActionMenu = new QMenu(this);
     PopupActionMenu->setObjectName(QStringLiteral("PopupActionMenu"));
+    createActionMenu();
     btnAction->setMenu(PopupActionMenu);
     btnAction->setPopupMode(QToolButton::InstantPopup);
     quickSteps->addWidget(btnAction);
@@ -209,6 +227,35 @@ void TfrmMain::createFilePage()
     btnView->setMenu(PopupPanelMenu);
     btnView->setPopupMode(QToolButton::InstantPopup);
     appearance->addWidget(btnView);
+}
+
+void TfrmMain::createActionMenu()
+{
+    struct Item {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    static const Item items[] = {{"actionStart", "Start", "1"}, {"actionPause", "Pause", "2"}, {"actionStop", "Stop", "0"},
+                                 {"actionAbort", "Abort", "3"}, {"actionCalibrate", "Calibrate", "5"}};
+    for (const Item& item : items) {
+        QAction* action = PopupActionMenu->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        // The hint is what the item sends (a status tip would show in the status bar).
+        action->setToolTip(QString::fromLatin1(item.hint));
+        action->setData(QString::fromLatin1(item.hint));
+        connect(action, &QAction::triggered, this, [this, action] { platform::runGuarded([this, action] { ActionClick(action); }); });
+    }
+    ResetAlarm1 = PopupActionMenu->addMenu(QStringLiteral("Reset Alarm"));
+    ResetAlarm1->setObjectName(QStringLiteral("ResetAlarm1"));
+    ResetAlarm1->menuAction()->setObjectName(QStringLiteral("ResetAlarm1Item"));
+    QAction* selected = ResetAlarm1->addAction(QStringLiteral("Selected"));
+    selected->setObjectName(QStringLiteral("resetAlarmSelected"));
+    connect(selected, &QAction::triggered, this, [this] { platform::runGuarded([this] { ResetAlarm1Click(false); }); });
+    QAction* all = ResetAlarm1->addAction(QStringLiteral("All"));
+    all->setObjectName(QStringLiteral("resetAlarmAll"));
+    connect(all, &QAction::triggered, this, [this] { platform::runGuarded([this] { ResetAlarm1Click(true); }); });
+    connect(PopupActionMenu, &QMenu::aboutToShow, this, [this] { platform::runGuarded([this] { PopupActionMenuPopup(); }); });
 }
 
 void TfrmMain::createHelpPage()
@@ -274,6 +321,7 @@ QWidget* TfrmMain::createAlarmsPanel()
     // Holds the alarm setup table for the alarm hints; never shown.
     sgSetupAlarms = createInstrumentGrid({"sgSetupAlarms", 10, 0, 50, {60, 64, 64, 64, 64, 64, 64, 338}, 0, "Verdana"}, panel);
     sgSetupAlarms->setVisible(false);
+    sgSetupAlarms->HideColumn(9);
     column->addWidget(sgSetupAlarms);
     return panel;
 }
@@ -444,6 +492,8 @@ void TfrmMain::createTethering()
             [=, this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
     connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
             [=, this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
+    connect(tmClientManager, &TTetheringManager::OnPairingNotAnswered, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerPairingNotAnswered(manager); }); });
     connect(tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
             [=, this](const auto& profile, bool& allow) {
                 silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
@@ -455,6 +505,9 @@ void TfrmMain::createTethering()
             [=, this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
 
     platform::runGuarded([this] {
+        // Kept across runs, so that a server that remembers pairings knows us.
+        tmClientManager->SetIdentifier(persistentClientIdentifier(
+            settings_.AppPath.isEmpty() ? platform::programFolder() : settings_.AppPath));
         tmClientManager->SetManagerName(QStringLiteral("tmClientManager"));
         tmClientManager->SetText(settings_.Exchange.clientManagerText);
         tapClientProfile->SetText(settings_.Exchange.clientProfileText);
@@ -592,11 +645,10 @@ void TfrmMain::clearInstrumentViews()
 {
     for (TInstrumentGrid* grid : {sgSequence, sgCurrentAlarms, sgScheduledCal, sgScheduledMaint, sgInstrumentTest})
         clearGridCells(grid);
-    for (QChartView* view : {chartSignalAnalyser, chartResultAnalyser}) {
-        view->chart()->removeAllSeries();
-        for (QAbstractAxis* axis : view->chart()->axes())
-            view->chart()->removeAxis(axis);
-    }
+    for (TGridEditCycle* cycle : {scheduledCalEdit_.get(), scheduledMaintEdit_.get(), sequenceEdit_.get()})
+        cycle->GridCleared();
+    for (QChartView* view : {chartSignalAnalyser, chartResultAnalyser})
+        clearChart(view->chart());
     ShowInstrumentPanels(false);
 }
 
@@ -623,6 +675,9 @@ void TfrmMain::tmClientManagerEndManagersDiscovery(const QList<tethering::TTethe
 {
     if (remoteManagers.isEmpty()) {
         Log(QStringLiteral("No Server was found"));
+        // Discovery reaches only the hosts its setting names (loopback unless told otherwise).
+        Log(QStringLiteral("Searched: %1 (other hosts or networks: discoveryTargets in %2)")
+                .arg(settings_.Tethering.discoveryTargets, tethering::settingsFilePath()));
         StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
     } else {
         UpdateServerList();
@@ -683,14 +738,28 @@ void TfrmMain::btConnectClick()
             tmClientManager->PairManager(managers[i]);
             ARemoteManager = managers[i];
             // The hourglass stays until the client goes online.
+            awaitingConnection_ = true;
             return;
         }
     }
+    serverNotResponding(chosen);
+}
+
+void TfrmMain::serverNotResponding(const QString& chosen)
+{
+    awaitingConnection_ = false;
     restoreDefaultCursor();
     const QString notAvailable = QStringLiteral("Server Name \"%1\" not responding or not available").arg(chosen);
     Log(notAvailable);
     platform::DialogService::current().error(notAvailable);
     UpdateServerList();
+}
+
+void TfrmMain::tmClientManagerPairingNotAnswered(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    if (!awaitingConnection_ || managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
+        return;
+    serverNotResponding(ARemoteManager.ManagerText);
 }
 
 void TfrmMain::tmClientManagerRequestManagerPassword(const QString&, QString& password)
@@ -717,6 +786,7 @@ void TfrmMain::tmClientManagerAuthenticationError(const tethering::TTetheringMan
 {
     if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
         return;
+    awaitingConnection_ = false;
     restoreDefaultCursor();
     const QString refused = QStringLiteral("Server Name \"%1\" refused the pass phrase").arg(managerInfo.ManagerText);
     Log(refused);
@@ -733,8 +803,15 @@ void TfrmMain::tmClientManagerEndProfilesDiscovery(const QList<tethering::TTethe
         ARemoteProfile = profile;
         Log(QStringLiteral("Connected to Remote Profile : ") + tethering::profileDescription(profile));
         SrvConnected = true;
+        awaitingConnection_ = false;
         postServerConnected();
         return;
+    }
+    // The paired server offers no profile of our group: it does not respond
+    // as a server; the pairing is let go.
+    if (awaitingConnection_ && !SrvIdentifier.isEmpty() && SrvIdentifier == ARemoteManager.ManagerIdentifier) {
+        unpairManager(ARemoteManager);
+        serverNotResponding(ARemoteManager.ManagerText);
     }
 }
 
@@ -857,11 +934,4 @@ void TfrmMain::Timer1Timer()
     }
     if (WatchdogTicks > 10)
         Timer1->stop();
-}
-
-void TfrmMain::tapClientProfileResourceReceived(const tethering::TRemoteResource& resource)
-{
-    Log(resource.Hint);
-    if (resource.Hint == QLatin1String("ServerReset"))
-        ServerReset = true;
 }

@@ -404,7 +404,14 @@ void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
     if (firstCol > lastCol)
         return;
     TextWidthMeter fixedMeter(fixedFont_);
-    TextWidthMeter cellMeter(gridFont_);
+    QFont cellFont = gridFont_; // as a cell without properties of its own shows
+    if (const TCellProperties& d = sheet_->cellDefaults(); !d.fontName.isEmpty() || d.fontSize > 0) {
+        if (!d.fontName.isEmpty())
+            cellFont.setFamily(d.fontName);
+        if (d.fontSize > 0)
+            cellFont.setPointSize(d.fontSize);
+    }
+    TextWidthMeter cellMeter(cellFont);
     std::vector<int> widest(std::size_t(lastCol - firstCol + 1), -1);
     // One pass over the sampled rows and the cells each of them holds.
     for (const int r : sizingSample()) {
