@@ -5,11 +5,11 @@
 #include "grid/CsvLineSources.h"
 #include "grid/CsvTextRoutines.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
