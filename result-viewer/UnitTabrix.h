@@ -28,6 +28,7 @@ class TGridExcelIO;
 
 namespace tabrix {
 
+class TLoadProgress;
 class TToolPanelTab;
 
 // How the window starts: the command line, the program folder, and whether
@@ -53,6 +54,8 @@ public:
     // Opens each path of a text handed over by a later start.
     void ReceiveHandedOverFiles(const QString& text);
     void ApplyPrintOptions();
+    // Ends the program once its event loop runs ("exit" on the command line).
+    void Terminate();
     // Waits the given span while the window goes on handling its events.
     static void WaitProcessingMessages(int Seconds, int Milliseconds);
 
@@ -77,6 +80,7 @@ public:
     QMenu* FontPopupMenu1 = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* SidePanelAction = nullptr;
+    std::unique_ptr<TLoadProgress> LoadProgress;
 
     TPrintOptions PrintOptions;
     QString fileToOpen;
@@ -114,8 +118,14 @@ private:
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
     bool sheetHoldsData(bool orEqual) const;
+    void beginLoad(const QString& fileName);
+    void endLoad();
 
     bool shown_ = false;
+    QList<QAction*> loadLockedActions_; // what waits while a file loads
+    QStringList pendingFiles_;          // files to open after the load
+    bool closeAfterLoad_ = false;
+    QSplitter* splitter_ = nullptr;
     std::unique_ptr<platform::HandOverServer> handOver_;
 };
 
