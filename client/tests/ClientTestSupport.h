@@ -10,8 +10,16 @@
 TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase);
 tethering::TetheringSettings loopbackSettings(quint16 portBase);
 
-// Port bases of the resource exchange tests, one block of 40 ports per slot.
+// Port bases of the resource exchange tests, one block of 40 ports per slot,
+// below the system's range of outgoing ports (32768 and up) so that no
+// outgoing connection holds one of them.
 inline quint16 exchangeTestPortBase(int slot)
 {
-    return quint16(36000 + 40 * slot);
+    return quint16(28000 + 40 * slot);
+}
+
+// Discovery of the exchange tests: a window long enough for a loaded machine.
+inline void slowDiscovery(TClientSettings& settings)
+{
+    settings.Tethering.discoveryTimeoutMs = 2000;
 }

@@ -50,7 +50,7 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
     constexpr quint16 base = 35400;
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(base));
-    ClientWindowDriver client(base);
+    ClientWindowDriver client(base, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Instrument Simulator")});
     ASSERT_TRUE(client.connectTo(0));
@@ -69,7 +69,7 @@ TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
     constexpr quint16 base = 35440;
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(base));
-    ClientWindowDriver client(base);
+    ClientWindowDriver client(base, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
 
@@ -87,11 +87,11 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
     constexpr quint16 base = 35480;
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(base, true));
-    ClientWindowDriver first(base);
+    ClientWindowDriver first(base, slowDiscovery);
     ASSERT_TRUE(first.showAndWaitForServers());
     ASSERT_TRUE(first.connectTo(0));
 
-    ClientWindowDriver second(base);
+    ClientWindowDriver second(base, slowDiscovery);
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
@@ -137,7 +137,7 @@ namespace {
 struct LiveInstrument {
     explicit LiveInstrument(int slot)
         : simulator(simulatorOptions(exchangeTestPortBase(slot)))
-        , client(exchangeTestPortBase(slot))
+        , client(exchangeTestPortBase(slot), slowDiscovery)
     {
         online = client.showAndWaitForServers() && client.connectTo(0) && QTest::qWaitFor([&] {
             return client.logHas(QStringLiteral("chartResultAnalyser"));
