@@ -47,7 +47,7 @@ struct SimulatedServer {
 
 TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
 {
-    constexpr quint16 base = 35400;
+    const quint16 base = exchangeTestPortBase(12);
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(base));
     ClientWindowDriver client(base, slowDiscovery);
@@ -66,7 +66,7 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
 
 TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
 {
-    constexpr quint16 base = 35440;
+    const quint16 base = exchangeTestPortBase(13);
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(base));
     ClientWindowDriver client(base, slowDiscovery);
@@ -84,7 +84,7 @@ TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
 
 TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
 {
-    constexpr quint16 base = 35480;
+    const quint16 base = exchangeTestPortBase(14);
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(base, true));
     ClientWindowDriver first(base, slowDiscovery);
@@ -104,7 +104,7 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
 
 TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItself)
 {
-    constexpr quint16 base = 35520;
+    const quint16 base = exchangeTestPortBase(15);
     const QString program = testing_support::binDir() + QStringLiteral("/instrument-server");
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "instrument-server is not built";
