@@ -19,10 +19,10 @@ namespace {
 
 using platform::DialogKind;
 
-sim::ServerOptions simulatorOptions(quint16 base, bool oneClient = false)
+sim::ServerOptions simulatorOptions(int slot, bool oneClient = false)
 {
     sim::ServerOptions options;
-    options.tethering = loopbackSettings(base);
+    options.tethering = loopbackSettings(slot);
     options.managerText = QStringLiteral("Instrument Simulator");
     options.oneClient = oneClient;
     options.tickSeconds = 0;
@@ -47,10 +47,10 @@ struct SimulatedServer {
 
 TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
 {
-    const quint16 base = exchangeTestPortBase(12);
+    constexpr int slot = 10;
     platform::ScopedScriptedDialogs dialogs;
-    SimulatedServer simulator(simulatorOptions(base));
-    ClientWindowDriver client(base, slowDiscovery);
+    SimulatedServer simulator(simulatorOptions(slot));
+    ClientWindowDriver client(slot, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Instrument Simulator")});
     ASSERT_TRUE(client.connectTo(0));
@@ -66,10 +66,10 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
 
 TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
 {
-    const quint16 base = exchangeTestPortBase(13);
+    constexpr int slot = 11;
     platform::ScopedScriptedDialogs dialogs;
-    SimulatedServer simulator(simulatorOptions(base));
-    ClientWindowDriver client(base, slowDiscovery);
+    SimulatedServer simulator(simulatorOptions(slot));
+    ClientWindowDriver client(slot, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
 
@@ -84,14 +84,14 @@ TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
 
 TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
 {
-    const quint16 base = exchangeTestPortBase(14);
+    constexpr int slot = 12;
     platform::ScopedScriptedDialogs dialogs;
-    SimulatedServer simulator(simulatorOptions(base, true));
-    ClientWindowDriver first(base, slowDiscovery);
+    SimulatedServer simulator(simulatorOptions(slot, true));
+    ClientWindowDriver first(slot, slowDiscovery);
     ASSERT_TRUE(first.showAndWaitForServers());
     ASSERT_TRUE(first.connectTo(0));
 
-    ClientWindowDriver second(base, slowDiscovery);
+    ClientWindowDriver second(slot, slowDiscovery);
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
@@ -104,14 +104,17 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
 
 TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItself)
 {
-    const quint16 base = exchangeTestPortBase(15);
+    constexpr int slot = 13;
     const QString program = testing_support::binDir() + QStringLiteral("/instrument-server");
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "instrument-server is not built";
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(program, {QStringLiteral("--manager-ports"), QStringLiteral("%1-%2").arg(base).arg(base + 19),
-                           QStringLiteral("--profile-ports"), QStringLiteral("%1-%2").arg(base + 20).arg(base + 39),
+    const tethering::TetheringSettings ports = loopbackSettings(slot);
+    server.start(program, {QStringLiteral("--manager-ports"),
+                           QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
+                           QStringLiteral("--profile-ports"),
+                           QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
                            QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
                            QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
@@ -120,7 +123,7 @@ TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItse
     ASSERT_EQ(server.state(), QProcess::Running);
 
     platform::ScopedScriptedDialogs dialogs;
-    ClientWindowDriver client(base, [](TClientSettings& settings) { settings.ConnectFirstServer = true; });
+    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.ConnectFirstServer = true; });
     client.window().show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Online"); }, 20000))
         << client.window().eventLogLines().join("\n").toStdString();
@@ -136,8 +139,8 @@ namespace {
 // A client online with the simulator and its first tables shown.
 struct LiveInstrument {
     explicit LiveInstrument(int slot)
-        : simulator(simulatorOptions(exchangeTestPortBase(slot)))
-        , client(exchangeTestPortBase(slot), slowDiscovery)
+        : simulator(simulatorOptions(exchangeTestSlot(slot)))
+        , client(exchangeTestSlot(slot), slowDiscovery)
     {
         online = client.showAndWaitForServers() && client.connectTo(0) && QTest::qWaitFor([&] {
             return client.logHas(QStringLiteral("chartResultAnalyser"));
