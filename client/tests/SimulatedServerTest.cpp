@@ -50,7 +50,7 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
     constexpr int slot = 10;
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(slot));
-    ClientWindowDriver client(slot);
+    ClientWindowDriver client(slot, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Instrument Simulator")});
     ASSERT_TRUE(client.connectTo(0));
@@ -69,7 +69,7 @@ TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
     constexpr int slot = 11;
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(slot));
-    ClientWindowDriver client(slot);
+    ClientWindowDriver client(slot, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
 
@@ -87,11 +87,11 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
     constexpr int slot = 12;
     platform::ScopedScriptedDialogs dialogs;
     SimulatedServer simulator(simulatorOptions(slot, true));
-    ClientWindowDriver first(slot);
+    ClientWindowDriver first(slot, slowDiscovery);
     ASSERT_TRUE(first.showAndWaitForServers());
     ASSERT_TRUE(first.connectTo(0));
 
-    ClientWindowDriver second(slot);
+    ClientWindowDriver second(slot, slowDiscovery);
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
@@ -140,7 +140,7 @@ namespace {
 struct LiveInstrument {
     explicit LiveInstrument(int slot)
         : simulator(simulatorOptions(exchangeTestSlot(slot)))
-        , client(exchangeTestSlot(slot))
+        , client(exchangeTestSlot(slot), slowDiscovery)
     {
         online = client.showAndWaitForServers() && client.connectTo(0) && QTest::qWaitFor([&] {
             return client.logHas(QStringLiteral("chartResultAnalyser"));
