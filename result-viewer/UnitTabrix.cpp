@@ -4,6 +4,7 @@
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
 #include "asprev.h"
+#include "export/ExcelExport.h"
 
 #include "core/Exception.h"
 #include "core/IniFile.h"
@@ -72,6 +73,19 @@ bool showOpenDialog(QWidget* parent, const QString& initialDir, QString& fileNam
     return true;
 }
 
+// The standard save dialog; it asks before an existing file is replaced.
+bool showSaveDialog(QWidget* parent, QString& fileName)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(TfrmTabrix::SaveAsFilter);
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().front();
+    return true;
+}
+
 bool showPrintDialog(QWidget* parent, QPrinter& printer, int& fromPage, int& toPage, int maxPage)
 {
     QPrintDialog dialog(&printer, parent);
@@ -99,6 +113,7 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(
     openDialog = [this](QString& fileName, int& filterIndex) {
         return showOpenDialog(this, openInitialDir, fileName, filterIndex);
     };
+    saveDialog = [this](QString& fileName) { return showSaveDialog(this, fileName); };
     printDialog = [this](QPrinter& p, int& fromPage, int& toPage, int maxPage) {
         return showPrintDialog(this, p, fromPage, toPage, maxPage);
     };
@@ -174,6 +189,7 @@ void TfrmTabrix::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open..."), this, guarded(&TfrmTabrix::FileOpen1Accept));
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    file->addAction(QStringLiteral("Save &As..."), this, guarded(&TfrmTabrix::FileSaveAs1Accept));
     file->addAction(QStringLiteral("&Close"), this, guarded(&TfrmTabrix::FileClose));
     file->addSeparator();
     QAction* setup = file->addAction(QStringLiteral("Print Setup"), this, guarded(&TfrmTabrix::PrintSetupClick));
@@ -376,6 +392,15 @@ void TfrmTabrix::FileOpen1Accept()
         return;
     openFilterIndex = filterIndex;
     OpenResultFile(fileName);
+}
+
+void TfrmTabrix::FileSaveAs1Accept()
+{
+    QString fileName;
+    if (!saveDialog || !saveDialog(fileName))
+        return;
+    const OfficeSettings settings = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
+    SaveToXLS(*WorkBookGrid8, fileName, settings);
 }
 
 void TfrmTabrix::FileClose()

@@ -54,6 +54,8 @@ public:
 
     // Menu commands.
     void FileOpen1Accept();
+    // Save As: the active sheet through the spreadsheet application.
+    void FileSaveAs1Accept();
     void FileClose();
     void PrintSetupClick();
     void PrintPreviewClick();
@@ -87,6 +89,8 @@ public:
     // print dialog for the page range (false: cancelled).
     std::function<bool(QString& fileName, int& filterIndex)> openDialog;
     std::function<bool(QPrinter& printer, int& fromPage, int& toPage, int maxPage)> printDialog;
+    // The save dialog (false: cancelled, or an existing file not to be replaced).
+    std::function<bool(QString& fileName)> saveDialog;
     // Imports an Excel workbook into the grid; set by the workbook import.
     std::function<void(platform::TDataGrid& grid, const QString& fileName)> xlsImport;
 
