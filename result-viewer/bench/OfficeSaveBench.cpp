@@ -3,7 +3,7 @@
 // office started for the save on a new profile and again on the profile it
 // left (the start included), then into an office already running on the pipe. The saved workbook is read back
 // with the suite's reader to count its cells.
-#include "UXlsFile.h"
+#include "workbook/UXlsFile.h"
 #include "export/ExcelExport.h"
 #include "export/OfficeAutomation.h"
 #include "export/OfficeProcess.h"

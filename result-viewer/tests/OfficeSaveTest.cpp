@@ -9,7 +9,7 @@
 #include "export/OfficeAutomation.h"
 #include "export/OfficeProcess.h"
 
-#include "UXlsFile.h"
+#include "workbook/UXlsFile.h"
 #include "core/Exception.h"
 #include "grid/TDataGrid.h"
 #include "ui/DialogService.h"
