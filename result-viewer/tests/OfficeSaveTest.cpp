@@ -24,6 +24,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace tabrix;
 
@@ -259,4 +260,32 @@ TEST_F(OfficeSave, AnOfficeStartedForTheSaveIsEndedAfterIt)
     SavedSheet sheet(saved);
     EXPECT_EQ(sheet.value(3, 2), QVariant(42.0));
     EXPECT_FALSE(OfficeAutomation::connect(own.pipeName)) << "the office started for the save still answers";
+}
+
+TEST(OfficePipe, APipeMadeByAnotherUserIsNotUsed)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs to hand a file to another user";
+    const QString pipe = uniquePipe("squatted");
+    const QString socket = OfficePipeSocketPath(pipe);
+    QFile squatted(socket);
+    ASSERT_TRUE(squatted.open(QIODevice::WriteOnly));
+    squatted.close();
+    ASSERT_EQ(::chown(QFile::encodeName(socket).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(OfficePipeOwnedByOtherUser(pipe));
+
+    platform::TDataGrid grid;
+    grid.SetColCount(2);
+    grid.SetRowCount(2);
+    OfficeSettings settings;
+    settings.pipeName = pipe;
+    QTemporaryDir dir;
+    try {
+        ExportToExcel(grid, dir.filePath(QStringLiteral("a.xls")), settings);
+        ADD_FAILURE() << "a pipe of another user was used";
+    } catch (const platform::Exception& e) {
+        EXPECT_TRUE(e.message().contains(u"another user")) << e.message().toStdString();
+    }
+    QFile::remove(socket);
+    EXPECT_FALSE(OfficePipeOwnedByOtherUser(pipe));
 }
