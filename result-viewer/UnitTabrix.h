@@ -22,6 +22,10 @@ class TGridWorkbook;
 class TGridPrintCanvas;
 } // namespace platform
 
+namespace xls {
+class TGridExcelIO;
+} // namespace xls
+
 namespace tabrix {
 
 class TToolPanelTab;
@@ -91,7 +95,9 @@ public:
     std::function<bool(QPrinter& printer, int& fromPage, int& toPage, int maxPage)> printDialog;
     // The save dialog (false: cancelled, or an existing file not to be replaced).
     std::function<bool(QString& fileName)> saveDialog;
-    // Imports an Excel workbook into the grid; set by the workbook import.
+    // The workbook import (its options as the viewer sets them).
+    xls::TGridExcelIO* GridExcelIO1 = nullptr;
+    // Imports an Excel workbook into the grid: the workbook import.
     std::function<void(platform::TDataGrid& grid, const QString& fileName)> xlsImport;
 
     static const QString OpenFilter;
