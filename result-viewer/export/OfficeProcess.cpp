@@ -1,8 +1,7 @@
 #include "OfficeProcess.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 #include <csignal>
