@@ -7,6 +7,7 @@
 #include "UnitPrintSetup.h"
 #include "LoadProgress.h"
 #include "asprev.h"
+#include "export/ExcelExport.h"
 
 #include "core/Exception.h"
 #include "core/IniFile.h"
@@ -76,6 +77,19 @@ bool showOpenDialog(QWidget* parent, const QString& initialDir, QString& fileNam
     return true;
 }
 
+// The standard save dialog; it asks before an existing file is replaced.
+bool showSaveDialog(QWidget* parent, QString& fileName)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(TfrmTabrix::SaveAsFilter);
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().front();
+    return true;
+}
+
 bool showPrintDialog(QWidget* parent, QPrinter& printer, int& fromPage, int& toPage, int maxPage)
 {
     QPrintDialog dialog(&printer, parent);
@@ -103,6 +117,7 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(
     openDialog = [this](QString& fileName, int& filterIndex) {
         return showOpenDialog(this, openInitialDir, fileName, filterIndex);
     };
+    saveDialog = [this](QString& fileName) { return showSaveDialog(this, fileName); };
     printDialog = [this](QPrinter& p, int& fromPage, int& toPage, int maxPage) {
         return showPrintDialog(this, p, fromPage, toPage, maxPage);
     };
@@ -184,6 +199,7 @@ void TfrmTabrix::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open..."), this, guarded(&TfrmTabrix::FileOpen1Accept));
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    QAction* saveAs = file->addAction(QStringLiteral("Save &As..."), this, guarded(&TfrmTabrix::FileSaveAs1Accept));
     QAction* close = file->addAction(QStringLiteral("&Close"), this, guarded(&TfrmTabrix::FileClose));
     file->addSeparator();
     QAction* setup = file->addAction(QStringLiteral("Print Setup"), this, guarded(&TfrmTabrix::PrintSetupClick));
@@ -194,7 +210,7 @@ void TfrmTabrix::buildMenus()
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
     QAction* worksheet = insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
-    loadLockedActions_ = {open, close, setup, preview, print, worksheet};
+    loadLockedActions_ = {open, saveAs, close, setup, preview, print, worksheet};
 
     ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     SidePanelAction = ViewMenu->addAction(QStringLiteral("Side Panel"));
@@ -454,6 +470,15 @@ void TfrmTabrix::FileOpen1Accept()
         return;
     openFilterIndex = filterIndex;
     OpenResultFile(fileName);
+}
+
+void TfrmTabrix::FileSaveAs1Accept()
+{
+    QString fileName;
+    if (!saveDialog || !saveDialog(fileName))
+        return;
+    const OfficeSettings settings = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
+    SaveToXLS(*WorkBookGrid8, fileName, settings);
 }
 
 void TfrmTabrix::FileClose()

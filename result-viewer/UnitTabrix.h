@@ -61,6 +61,8 @@ public:
 
     // Menu commands.
     void FileOpen1Accept();
+    // Save As: the active sheet through the spreadsheet application.
+    void FileSaveAs1Accept();
     void FileClose();
     void PrintSetupClick();
     void PrintPreviewClick();
@@ -95,6 +97,8 @@ public:
     // print dialog for the page range (false: cancelled).
     std::function<bool(QString& fileName, int& filterIndex)> openDialog;
     std::function<bool(QPrinter& printer, int& fromPage, int& toPage, int maxPage)> printDialog;
+    // The save dialog (false: cancelled, or an existing file not to be replaced).
+    std::function<bool(QString& fileName)> saveDialog;
     // The workbook import (its options as the viewer sets them).
     xls::TGridExcelIO* GridExcelIO1 = nullptr;
     // Imports an Excel workbook into the grid: the workbook import.
