@@ -11,6 +11,7 @@ packages=(
   poppler-utils xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
   libemf2svg-dev libwmf-dev fonts-urw-base35
+  libreoffice-dev libreoffice-calc-nogui
 )
 
 missing=()

@@ -61,6 +61,10 @@ public:
     int GetPicturesCount(int Row) override;
     void GetPicture(int Row, int aPos, QByteArray* Pic, TXlsImgTypes& PicType, TClientAnchor& Anchor) override;
 
+    // The locale settings that built-in date formats follow (null: the
+    // user's); not owned.
+    void SetFormatSettings(const platform::FormatSettings* Settings) { FFormatSettings = Settings; }
+
     // Loads a workbook from a compound file given as a stream.
     void OpenWorkbookStream(QIODevice* Stream);
 
@@ -82,6 +86,7 @@ private:
     int LastColumn = 0;
     bool AllowOverwritingFiles;
     bool FIsFileModified = false;
+    const platform::FormatSettings* FFormatSettings = nullptr;
 };
 
 // The size in pixels of the rectangle a picture anchor covers on the sheet
