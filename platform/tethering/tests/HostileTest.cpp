@@ -106,7 +106,8 @@ TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClien
         if (i % 100 == 99)
             QTest::qWait(5);
     }
-    QTest::qWait(500);
+    // The server works through the forged input as a program's loop runs.
+    runLoopUntil([] { return false; }, 1500);
 
     TestSide client(settings, "TetheringManager1", "Client");
     client.manager->SetEnabled(true);
