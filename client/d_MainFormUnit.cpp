@@ -241,7 +241,9 @@ void TfrmMain::createActionMenu()
     for (const Item& item : items) {
         QAction* action = PopupActionMenu->addAction(QString::fromLatin1(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
-        action->setStatusTip(QString::fromLatin1(item.hint));
+        // The hint is what the item sends (a status tip would show in the status bar).
+        action->setToolTip(QString::fromLatin1(item.hint));
+        action->setData(QString::fromLatin1(item.hint));
         connect(action, &QAction::triggered, this, [this, action] { platform::runGuarded([this, action] { ActionClick(action); }); });
     }
     ResetAlarm1 = PopupActionMenu->addMenu(QStringLiteral("Reset Alarm"));

@@ -15,3 +15,9 @@ inline int exchangeTestSlot(int slot)
 {
     return 60 + slot;
 }
+
+// Discovery of the exchange tests: a window long enough for a loaded machine.
+inline void slowDiscovery(TClientSettings& settings)
+{
+    settings.Tethering.discoveryTimeoutMs = 2000;
+}
