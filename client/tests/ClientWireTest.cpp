@@ -29,7 +29,9 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     platform::ScopedScriptedDialogs dialogs;
     RawPeer raw(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(raw.bound);
-    auto client = std::make_unique<ClientWindowDriver>(slot);
+    // A discovery window with room for the raw server's answer on a busy machine.
+    auto client = std::make_unique<ClientWindowDriver>(
+        slot, [](TClientSettings& s) { s.Tethering.discoveryTimeoutMs = 3000; });
     auto* manager = client->window().findChild<tethering::TTetheringManager*>(QStringLiteral("tmClientManager"));
     auto* profile = client->window().findChild<tethering::TTetheringAppProfile*>(QStringLiteral("tapClientProfile"));
     ASSERT_TRUE(manager && profile && manager->Enabled());

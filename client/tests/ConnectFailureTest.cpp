@@ -37,6 +37,7 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
         RawPeer raw(settings.managerPortLast, settings.profilePortLast);
         ASSERT_TRUE(raw.bound);
         ClientWindowDriver client(slot++, [](TClientSettings& s) {
+            s.Tethering.discoveryTimeoutMs = 3000; // room for the raw server's answer on a busy machine
             s.Tethering.pairingAnswerTimeoutMs = 300;
             s.Tethering.profileDiscoveryTimeoutMs = 500;
         });

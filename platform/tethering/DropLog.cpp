@@ -2,23 +2,9 @@
 
 #include "tethering/TetheringLog.h"
 
-#include <QElapsedTimer>
+#include "tethering/MonotonicClock.h"
 
 namespace tethering {
-
-namespace {
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
-
-} // namespace
 
 DropLog::DropLog(int intervalMs, int linesPerInterval, Clock clock, Sink sink)
     : intervalMs_(intervalMs), linesPerInterval_(linesPerInterval), clock_(clock ? std::move(clock) : Clock(monotonicMs)),

@@ -324,11 +324,12 @@ void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
 // ---------------------------------------------------------------- sending
 
 void ManagerCore::sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                            const QStringList& params)
+                            const QStringList& params, bool replyToStranger)
 {
     if (!enabled || !transport_)
         return;
-    transport_->sendCommand(address, port, encodeManagerCommand({name, ownFieldFor(address), version, params}));
+    transport_->sendCommand(address, port, encodeManagerCommand({name, ownFieldFor(address), version, params}),
+                            replyToStranger ? ManagerTransport::Link::OneShot : ManagerTransport::Link::Kept);
 }
 
 void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& params)
@@ -585,7 +586,8 @@ void ManagerCore::onDiscoverManagers(const QHostAddress& source, const ManagerCo
     QStringList params{own.identifier, own.name, own.text};
     if (version > 0)
         params << cmd::Network;
-    sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params);
+    const Peer* known = pairedPeerAt(source, field.port);
+    sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params, !known);
 }
 
 void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCommand& c,

@@ -97,7 +97,7 @@ private:
     void heardFrom(const QString& id);
 
     void sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                   const QStringList& params);
+                   const QStringList& params, bool replyToStranger = false);
     void sendDatagramToTargets(const QString& name, const QStringList& params);
     void startProfileDiscovery(Peer& peer);
     void endProfileDiscovery(Peer& peer);

@@ -56,6 +56,17 @@ void OutgoingManagerLink::flushAndClose()
     }
 }
 
+void OutgoingManagerLink::abort()
+{
+    queue_.clear();
+    connectTimer_.stop();
+    idleTimer_.stop();
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+}
+
 void OutgoingManagerLink::open()
 {
     if (socket_)
@@ -73,6 +84,16 @@ void OutgoingManagerLink::open()
         if (socket == socket_)
             onFailure();
     });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket != socket_ || !oneShot_)
+            return;
+        if (queue_.isEmpty()) {
+            emit idle(this);
+            return;
+        }
+        oneShot_ = false; // commands came meanwhile: a link as any other
+        open();
+    });
     // Peers never answer on this link; whatever comes is dropped.
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     connectTimer_.start(connectTimeoutMs_);
@@ -85,6 +106,8 @@ void OutgoingManagerLink::writeQueue()
     for (const QByteArray& command : std::as_const(queue_))
         socket_->write(command);
     queue_.clear();
+    if (oneShot_)
+        socket_->disconnectFromHost(); // after what is written has gone out
 }
 
 void OutgoingManagerLink::onFailure()

@@ -23,7 +23,12 @@ public:
     void send(const QByteArray& command);
     // Writes what is queued as far as the socket takes it, then closes.
     void flushAndClose();
+    // Closes at once; what is queued is lost.
+    void abort();
     QHostAddress address() const { return address_; }
+    // A link for replies to someone not paired with us: it closes once its
+    // commands are written, so that no request can hold it open.
+    void setOneShot() { oneShot_ = true; }
 
 signals:
     // Nothing was sent for the idle time: the link closed; its owner drops it.
@@ -45,6 +50,7 @@ private:
     QTimer idleTimer_;
     QList<QByteArray> queue_;
     bool reopened_ = false;
+    bool oneShot_ = false;
 };
 
 // A link a peer opened to our manager port: read until the peer closes it,

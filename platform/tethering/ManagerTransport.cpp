@@ -66,6 +66,8 @@ void ManagerTransport::close()
         link->deleteLater();
     }
     outLinks_.clear();
+    oneShots_.clear();
+    datagrams_.clear();
     for (IncomingManagerLink* link : std::as_const(inLinks_)) {
         link->disconnect(this);
         link->deleteLater();
@@ -90,20 +92,22 @@ void ManagerTransport::sendDatagram(const QHostAddress& address, quint16 port, c
         udp_->writeDatagram(datagram, address, port);
 }
 
-void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, const QByteArray& command)
+void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, const QByteArray& command, Link kind)
 {
     if (!udp_ || address.isNull() || port == 0)
         return;
     const QString key = addressKey(address, port);
     OutgoingManagerLink* link = outLinks_.value(key);
     if (!link) {
-        const auto toAddress = std::count_if(outLinks_.cbegin(), outLinks_.cend(),
-                                             [&](OutgoingManagerLink* l) { return l->address() == address; });
-        if (outLinks_.size() >= settings_.maxOutgoingLinks || toAddress >= settings_.maxOutgoingLinksPerAddress) {
+        if (!makeRoomFor(address)) {
             dropLog_.drop(address, QStringLiteral("too many manager links open; command not sent"));
             return;
         }
         link = new OutgoingManagerLink(address, port, settings_.connectTimeoutMs, settings_.managerLinkIdleMs, this);
+        if (kind == Link::OneShot) {
+            link->setOneShot();
+            oneShots_ << link;
+        }
         outLinks_.insert(key, link);
         connect(link, &OutgoingManagerLink::idle, this, &ManagerTransport::dropLink);
         connect(link, &OutgoingManagerLink::failed, this, &ManagerTransport::dropLink);
@@ -111,8 +115,36 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
     link->send(command);
 }
 
+// Within the caps, per address and in all. Links for replies to strangers
+// give way to newer ones, oldest first, so that requests naming many ports
+// cannot keep the next genuine reply from going out; kept links never do.
+bool ManagerTransport::makeRoomFor(const QHostAddress& address)
+{
+    const auto toAddress = [&] {
+        return std::count_if(outLinks_.cbegin(), outLinks_.cend(),
+                             [&](OutgoingManagerLink* l) { return l->address() == address; });
+    };
+    while (toAddress() >= settings_.maxOutgoingLinksPerAddress) {
+        const auto oldest = std::find_if(oneShots_.cbegin(), oneShots_.cend(),
+                                         [&](OutgoingManagerLink* l) { return l->address() == address; });
+        if (oldest == oneShots_.cend())
+            return false;
+        (*oldest)->abort();
+        dropLink(*oldest);
+    }
+    while (outLinks_.size() >= settings_.maxOutgoingLinks) {
+        if (oneShots_.isEmpty())
+            return false;
+        OutgoingManagerLink* oldest = oneShots_.first();
+        oldest->abort();
+        dropLink(oldest);
+    }
+    return true;
+}
+
 void ManagerTransport::dropLink(OutgoingManagerLink* link)
 {
+    oneShots_.removeAll(link);
     for (auto it = outLinks_.begin(); it != outLinks_.end(); ++it) {
         if (it.value() == link) {
             outLinks_.erase(it);
@@ -123,27 +155,41 @@ void ManagerTransport::dropLink(OutgoingManagerLink* link)
     link->deleteLater();
 }
 
+// Datagrams are taken from the socket as they come (the socket then keeps
+// signalling), queued up to a bound, and handled a bounded number per
+// event-loop turn, so that a flood cannot hold the loop.
 void ManagerTransport::onDatagrams()
 {
-    datagramTurnQueued_ = false;
-    // A bounded number per turn; the rest waits for the next turn, so that a
-    // flood cannot hold the event loop.
-    for (int i = 0; i < settings_.maxCommandsPerTurn && udp_ && udp_->hasPendingDatagrams(); ++i) {
-        const QNetworkDatagram datagram = udp_->receiveDatagram(int(settings_.maxManagerCommandBytes) + 1);
+    while (udp_ && udp_->hasPendingDatagrams()) {
+        QNetworkDatagram datagram = udp_->receiveDatagram(int(settings_.maxManagerCommandBytes) + 1);
         const QHostAddress source = plainAddress(datagram.senderAddress());
-        if (datagram.data().size() > settings_.maxManagerCommandBytes) {
+        if (datagram.data().size() > settings_.maxManagerCommandBytes)
             dropLog_.drop(source, QStringLiteral("datagram beyond the size limit"));
-            continue;
-        }
+        else if (datagrams_.size() >= kMaxQueuedDatagrams)
+            dropLog_.drop(source, QStringLiteral("datagram queue full"));
+        else
+            datagrams_.enqueue({source, datagram.data()});
+    }
+    if (!datagramTurnQueued_ && !datagrams_.isEmpty()) {
+        datagramTurnQueued_ = true;
+        QTimer::singleShot(0, this, &ManagerTransport::handleDatagrams);
+    }
+}
+
+void ManagerTransport::handleDatagrams()
+{
+    datagramTurnQueued_ = false;
+    for (int i = 0; i < settings_.maxCommandsPerTurn && udp_ && !datagrams_.isEmpty(); ++i) {
+        const auto [source, bytes] = datagrams_.dequeue();
         int malformed = 0;
-        const QStringList pieces = datagramPieces(datagram.data(), malformed);
+        const QStringList pieces = datagramPieces(bytes, malformed);
         if (malformed > 0)
             dropLog_.drop(source, QStringLiteral("datagram not in UTF-8"));
         handlePieces(source, pieces, true);
     }
-    if (udp_ && udp_->hasPendingDatagrams() && !datagramTurnQueued_) {
+    if (udp_ && !datagrams_.isEmpty() && !datagramTurnQueued_) {
         datagramTurnQueued_ = true;
-        QTimer::singleShot(0, this, &ManagerTransport::onDatagrams);
+        QTimer::singleShot(0, this, &ManagerTransport::handleDatagrams);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QQueue>
 
 class QTcpServer;
 class QUdpSocket;
@@ -35,8 +37,10 @@ public:
     bool isOpen() const { return udp_ != nullptr; }
     quint16 port() const { return port_; }
 
-    // One command over our kept link to that manager port.
-    void sendCommand(const QHostAddress& address, quint16 port, const QByteArray& command);
+    // One command over our kept link to that manager port; a new link made
+    // for a reply to a manager not paired with us closes once written.
+    enum class Link { Kept, OneShot };
+    void sendCommand(const QHostAddress& address, quint16 port, const QByteArray& command, Link kind = Link::Kept);
     void sendDatagram(const QHostAddress& address, quint16 port, const QByteArray& datagram);
 
 signals:
@@ -44,8 +48,10 @@ signals:
 
 private:
     void onDatagrams();
+    void handleDatagrams();
     void onNewConnection();
     void handlePieces(const QHostAddress& source, const QStringList& pieces, bool viaUdp);
+    bool makeRoomFor(const QHostAddress& address);
     void dropLink(OutgoingManagerLink* link);
 
     const TetheringSettings& settings_;
@@ -54,7 +60,10 @@ private:
     QTcpServer* tcp_ = nullptr;
     quint16 port_ = 0;
     bool datagramTurnQueued_ = false;
+    static constexpr qsizetype kMaxQueuedDatagrams = 4096;
+    QQueue<QPair<QHostAddress, QByteArray>> datagrams_;
     QHash<QString, OutgoingManagerLink*> outLinks_;
+    QList<OutgoingManagerLink*> oneShots_; // oldest first
     QList<IncomingManagerLink*> inLinks_;
 };
 

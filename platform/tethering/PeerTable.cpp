@@ -1,21 +1,11 @@
 #include "tethering/PeerTable.h"
 
-#include <QElapsedTimer>
+#include "tethering/MonotonicClock.h"
 #include <algorithm>
 
 namespace tethering {
 
 namespace {
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 // Bounds the per-sender caches; they are rebuilt as senders are heard again.
 constexpr qsizetype kMaxCachedSenders = 1024;

@@ -56,16 +56,31 @@ bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
+// A server and a client of one slot, connected as a client program connects.
+struct LiveSession {
+    explicit LiveSession(int slot)
+        : settings(settingsForSlot(slot)), server(settings, kServerName, "Instrument"),
+          client(settings, "TetheringManager1", "Client")
+    {
+        server.manager->SetEnabled(true);
+        client.manager->SetEnabled(true);
+        connected = connectSides(client, server);
+    }
+    TetheringSettings settings;
+    TestSide server;
+    TestSide client;
+    bool connected = false;
+};
+
 } // namespace
 
 TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsReportedOnce)
 {
-    const auto settings = settingsForSlot(30);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
+    LiveSession live(30);
+    ASSERT_TRUE(live.connected);
+    const TetheringSettings& settings = live.settings;
+    TestSide& server = live.server;
+    TestSide& client = live.client;
     const QString serverId = server.manager->Identifier();
 
     // From the server's own address, as anyone on its host (or faking it) can send.
@@ -106,7 +121,8 @@ TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClien
         if (i % 100 == 99)
             QTest::qWait(5);
     }
-    QTest::qWait(500);
+    // The server works through the forged input as a program's loop runs.
+    runLoopUntil([] { return false; }, 1500);
 
     TestSide client(settings, "TetheringManager1", "Client");
     client.manager->SetEnabled(true);
@@ -115,12 +131,11 @@ TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClien
 
 TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsTheLog)
 {
-    const auto settings = settingsForSlot(32);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
+    LiveSession live(32);
+    ASSERT_TRUE(live.connected);
+    const TetheringSettings& settings = live.settings;
+    TestSide& server = live.server;
+    TestSide& client = live.client;
 
     LogLineCounter counter;
     LogLineCounter::lines = 0;
