@@ -2,6 +2,9 @@
 
 #include "ClientSettings.h"
 #include "InstrumentGrid.h"
+#include "ReceivedFiles.h"
+#include "ReportNaming.h"
+#include "StyleManager.h"
 
 #include "tethering/TetheringInfo.h"
 
@@ -16,6 +19,8 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class QToolButton;
+class TDockSite;
+class TPanelMenus;
 class TRibbonToolBar;
 class TStatusBarPro;
 class TToolBarPager;
@@ -52,6 +57,22 @@ public:
 
     // Shows or hides the status bar's two instrument selectors.
     void ShowInstrumentPanels(bool show);
+
+    // Docking, layout files and styles.
+    TDockSite* site() const { return Site; }
+    TPanelMenus* panelMenus() const { return panelMenus_; }
+    const TStyleManager& styleManager() const { return styles_; }
+    // The folder of "current.xml" and "default.xml".
+    QString layoutFolder() const;
+    void ApplyStyle(const QString& Name);
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+
+    // Reports and calibrations: the report request with the dialog's choice,
+    // and the calibration request ("Current" or "History").
+    void requestReport(const TReportPeriod& period, const QString& extension);
+    void CalibrationClick(bool current);
+    // The target that the next received report or calibration goes to.
+    const QString& reportTarget() const { return RptFilename; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -109,6 +130,26 @@ private:
     void tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo);
     void tapClientProfileResourceReceived(const tethering::TRemoteResource& resource);
     void connectFirstServerOnce();
+
+    // Dock layout, panel menus and styles.
+    void createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
+                        QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules,
+                        QDockWidget* sequence);
+    void LoadLayoutAtFirstShow();
+    void SaveLayoutAtClose();
+    void FillStyleList();
+    void cbStyleChange();
+    void GlowButton10Click();
+    void btnFontClick();
+    void btnScrollDocTabsClick();
+    void btnAboutClick();
+
+    // Reports, calibrations and the viewers.
+    void createReportCommands();
+    void btnRptRequestClick();
+    // Stores a received report or calibration file and starts its viewer;
+    // false when the resource is no file resource.
+    bool ReceiveFile(const tethering::TRemoteResource& resource);
 
     void setOfflineSetEnabled(bool enabled);
     void clearInstrumentViews();
@@ -187,4 +228,13 @@ private:
 
     TStatusBarPro* StatusBarPro1 = nullptr;
     QTimer* Timer1 = nullptr;
+
+    TDockSite* Site = nullptr;
+    TPanelMenus* panelMenus_ = nullptr;
+    TStyleManager styles_;
+    TReceivedFileTargets fileTargets_;
+    QToolButton* btnFont = nullptr;
+    QToolButton* loadDefaultViewButton = nullptr;
+    QToolButton* btnScrollDocTabs = nullptr;
+    QToolButton* btnAbout = nullptr;
 };
