@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QLayout>
 #include <QMainWindow>
 #include <QSaveFile>
 #include <QTabBar>
@@ -83,6 +84,11 @@ void TDockSite::ApplyDesignLayout()
     const int height = std::max(window_->height(), 100);
     window_->resizeDocks({named_.sequence, named_.eventLog},
                          {int(height * TopShare), height - int(height * TopShare)}, Qt::Vertical);
+    // The active tabs are chosen once the tab bars exist.
+    if (window_->layout())
+        window_->layout()->activate();
+    named_.sequence->raise();
+    named_.eventLog->raise();
 }
 
 void TDockSite::SaveToFile(const QString& fileName) const

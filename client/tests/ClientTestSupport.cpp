@@ -14,6 +14,8 @@ TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase)
 {
     TClientSettings settings;
     settings.AppPath = folder + QLatin1Char('/');
+    // Layout files stay in the test's folder, never in the working folder.
+    settings.LayoutFolder = settings.AppPath;
     settings.Tethering = loopbackSettings(portBase);
     return settings;
 }
