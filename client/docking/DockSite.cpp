@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QSaveFile>
 #include <QTabBar>
+#include <functional>
 
 namespace {
 
@@ -50,6 +51,12 @@ TDockSite::TDockSite(QMainWindow* window, const Panels& panels)
                            | QDockWidget::DockWidgetFloatable);
         connect(panel, &QDockWidget::dockLocationChanged, this, [this] { applyTabScrolling(); });
     }
+    // The controls that carry a font of their own keep it when the site's
+    // font changes.
+    for (QDockWidget* panel : panels_)
+        for (QWidget* widget : panel->findChildren<QWidget*>())
+            if (widget->testAttribute(Qt::WA_SetFont))
+                ownFont_.insert(widget);
     setFont(verdana11());
     setStyleName(QStringLiteral("VS2012"));
     arrange();
@@ -183,6 +190,15 @@ void TDockSite::setStyleName(const QString& name)
 void TDockSite::setFont(const QFont& font)
 {
     font_ = font;
+    // Under a style sheet a widget does not always take its parent's new
+    // font, so each one that follows its parent is given the font itself.
+    std::function<void(QWidget*)> follow = [&](QWidget* widget) {
+        if (ownFont_.contains(widget))
+            return;
+        widget->setFont(font);
+        for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            follow(child);
+    };
     for (QDockWidget* panel : panels_)
-        panel->setFont(font);
+        follow(panel);
 }

@@ -3,10 +3,12 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QDockWidget;
 class QMainWindow;
+class QWidget;
 class TAutoHideStrip;
 
 // The main window's dock site: its panels, the design layout, the layout
@@ -71,4 +73,5 @@ private:
     bool scrollDocTabs_ = true;
     QString styleName_;
     QFont font_;
+    QSet<const QWidget*> ownFont_;
 };
