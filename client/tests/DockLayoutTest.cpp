@@ -347,9 +347,11 @@ TEST_F(DockLayout, FontAndTabScrolling)
         EXPECT_EQ(dock->font().pixelSize(), 15);
     EXPECT_EQ(window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->font().pixelSize(), 15);
     // A control with a font of its own keeps it.
-    for (const QLabel* label : window->findChildren<QLabel*>())
-        if (label->text() == QLatin1String("Calibration Schedule"))
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text() == QLatin1String("Calibration Schedule")) {
             EXPECT_TRUE(label->font().bold() && label->font().pixelSize() == 11);
+        }
+    }
 
     const bool before = window->site()->ScrollDocTabs();
     window->findChild<QToolButton*>(QStringLiteral("btnScrollDocTabs"))->click();
