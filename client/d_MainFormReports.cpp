@@ -3,8 +3,9 @@
 
 #include "DatePickerDlg.h"
 
+#include "resources/ResourceNames.h"
+
 #include "core/FormatSettings.h"
-#include "tethering/TetheringAppProfile.h"
 #include "ui/DefaultHandler.h"
 
 #include <QMenu>
@@ -33,18 +34,15 @@ void TfrmMain::requestReport(const TReportPeriod& period, const QString& extensi
 {
     const QString dates = ReportDates(period, platform::FormatSettings::system());
     RptFilename = fileTargets_.requestReport(ReportBaseName(period), extension);
-    tapClientProfile->SendString(ARemoteProfile, QStringLiteral("Report.") + extension, dates);
+    sendRequest(extension == QLatin1String("dde") ? rn::ReportDde : rn::ReportDat, dates);
 }
 
 void TfrmMain::CalibrationClick(bool current)
 {
-    tapClientProfile->SendString(ARemoteProfile,
-                                 current ? QStringLiteral("Calibration.cal") : QStringLiteral("Calibration.lib"),
-                                 QString());
+    sendRequest(current ? rn::CalibrationCal : rn::CalibrationLib, QString());
 }
 
-bool TfrmMain::ReceiveFile(const tethering::TRemoteResource& resource)
+void TfrmMain::ReportFileReceived(const QString& name, const QByteArray& content)
 {
-    return ReceiveFileResource(resource.Hint, resource.StreamValue, fileTargets_, InstType,
-                               [this](const QString& line) { Log(line); });
+    ReceiveFileResource(name, content, fileTargets_, InstType, [this](const QString& line) { Log(line); });
 }

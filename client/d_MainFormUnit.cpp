@@ -7,6 +7,7 @@
 #include "ToolBarPager.h"
 #include "Delay.h"
 #include "PanelMenus.h"
+#include "charts/ChartLoader.h"
 
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
@@ -16,8 +17,8 @@
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -58,6 +59,7 @@ QFont verdana(int pixelSize, bool bold = false)
 TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     : QMainWindow(parent)
     , settings_(settings)
+    , receipt_([this](const QString& line) { Log(line); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(designCaption());
@@ -81,9 +83,22 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     connect(btnRefreshSrvList, &QToolButton::clicked, this,
             [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
 
+    methodCountdown = new QTimer(this);
+    methodCountdown->setObjectName(QStringLiteral("methodCountdown"));
+    methodCountdown->setInterval(1000);
+    connect(methodCountdown, &QTimer::timeout, this, [this] { platform::runGuarded([this] { methodCountdownTimer(); }); });
+    connect(btnRequestDataRefresh, &QToolButton::clicked, this,
+            [this] { platform::runGuarded([this] { btnRequestDataRefreshClick(); }); });
+    connect(StatusBarPro1, &TStatusBarPro::panelClick, this, [this](int panel) {
+        if (panel == 4 || panel == 5)
+            platform::runGuarded([this, panel] { StatusBarPro1Panels4Click(panel); });
+    });
+    registerResourceHandlers();
+
     createReportCommands();
     createTethering();
     platform::runGuarded([this] { FormCreate(); });
+    createEditCycles();
 }
 
 TfrmMain::~TfrmMain()
@@ -178,6 +193,7 @@ void TfrmMain::createFilePage()
     btnAction = largeButton(QStringLiteral("btnAction"), QStringLiteral("Action"), QStyle::SP_MediaPlay);
     PopupActionMenu = new QMenu(this);
     PopupActionMenu->setObjectName(QStringLiteral("PopupActionMenu"));
+    createActionMenu();
     btnAction->setMenu(PopupActionMenu);
     btnAction->setPopupMode(QToolButton::InstantPopup);
     quickSteps->addWidget(btnAction);
@@ -212,6 +228,33 @@ void TfrmMain::createFilePage()
     btnView->setMenu(PopupPanelMenu);
     btnView->setPopupMode(QToolButton::InstantPopup);
     appearance->addWidget(btnView);
+}
+
+void TfrmMain::createActionMenu()
+{
+    struct Item {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    static const Item items[] = {{"actionStart", "Start", "1"}, {"actionPause", "Pause", "2"}, {"actionStop", "Stop", "0"},
+                                 {"actionAbort", "Abort", "3"}, {"actionCalibrate", "Calibrate", "5"}};
+    for (const Item& item : items) {
+        QAction* action = PopupActionMenu->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setStatusTip(QString::fromLatin1(item.hint));
+        connect(action, &QAction::triggered, this, [this, action] { platform::runGuarded([this, action] { ActionClick(action); }); });
+    }
+    ResetAlarm1 = PopupActionMenu->addMenu(QStringLiteral("Reset Alarm"));
+    ResetAlarm1->setObjectName(QStringLiteral("ResetAlarm1"));
+    ResetAlarm1->menuAction()->setObjectName(QStringLiteral("ResetAlarm1Item"));
+    QAction* selected = ResetAlarm1->addAction(QStringLiteral("Selected"));
+    selected->setObjectName(QStringLiteral("resetAlarmSelected"));
+    connect(selected, &QAction::triggered, this, [this] { platform::runGuarded([this] { ResetAlarm1Click(false); }); });
+    QAction* all = ResetAlarm1->addAction(QStringLiteral("All"));
+    all->setObjectName(QStringLiteral("resetAlarmAll"));
+    connect(all, &QAction::triggered, this, [this] { platform::runGuarded([this] { ResetAlarm1Click(true); }); });
+    connect(PopupActionMenu, &QMenu::aboutToShow, this, [this] { platform::runGuarded([this] { PopupActionMenuPopup(); }); });
 }
 
 void TfrmMain::createHelpPage()
@@ -277,6 +320,7 @@ QWidget* TfrmMain::createAlarmsPanel()
     // Holds the alarm setup table for the alarm hints; never shown.
     sgSetupAlarms = createInstrumentGrid({"sgSetupAlarms", 10, 0, 50, {60, 64, 64, 64, 64, 64, 64, 338}, 0, "Verdana"}, panel);
     sgSetupAlarms->setVisible(false);
+    sgSetupAlarms->HideColumn(9);
     column->addWidget(sgSetupAlarms);
     return panel;
 }
@@ -590,11 +634,10 @@ void TfrmMain::clearInstrumentViews()
 {
     for (TInstrumentGrid* grid : {sgSequence, sgCurrentAlarms, sgScheduledCal, sgScheduledMaint, sgInstrumentTest})
         clearGridCells(grid);
-    for (QChartView* view : {chartSignalAnalyser, chartResultAnalyser}) {
-        view->chart()->removeAllSeries();
-        for (QAbstractAxis* axis : view->chart()->axes())
-            view->chart()->removeAxis(axis);
-    }
+    for (TGridEditCycle* cycle : {scheduledCalEdit_.get(), scheduledMaintEdit_.get(), sequenceEdit_.get()})
+        cycle->GridCleared();
+    for (QChartView* view : {chartSignalAnalyser, chartResultAnalyser})
+        clearChart(view->chart());
     ShowInstrumentPanels(false);
 }
 
@@ -855,13 +898,4 @@ void TfrmMain::Timer1Timer()
     }
     if (WatchdogTicks > 10)
         Timer1->stop();
-}
-
-void TfrmMain::tapClientProfileResourceReceived(const tethering::TRemoteResource& resource)
-{
-    Log(resource.Hint);
-    if (resource.isStream() && ReceiveFile(resource))
-        return;
-    if (resource.Hint == QLatin1String("ServerReset"))
-        ServerReset = true;
 }

@@ -5,17 +5,22 @@
 #include "ReceivedFiles.h"
 #include "ReportNaming.h"
 #include "StyleManager.h"
+#include "resources/ResourceReceipt.h"
+#include "tables/GridEditCycle.h"
 
 #include "tethering/TetheringInfo.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
 #include <QList>
+#include <memory>
 
 class QChartView;
 class QComboBox;
 class QDockWidget;
 class QMenu;
+class QAction;
 class QPlainTextEdit;
 class QTimer;
 class QToolButton;
@@ -57,6 +62,12 @@ public:
 
     // Shows or hides the status bar's two instrument selectors.
     void ShowInstrumentPanels(bool show);
+    // The instrument types last received (one or two).
+    const QStringList& instrumentTypes() const { return InstType; }
+    // The edit cycles of the three editable tables.
+    const TGridEditCycle& scheduledCalEdit() const { return *scheduledCalEdit_; }
+    const TGridEditCycle& scheduledMaintEdit() const { return *scheduledMaintEdit_; }
+    const TGridEditCycle& sequenceEdit() const { return *sequenceEdit_; }
 
     // Docking, layout files and styles.
     TDockSite* site() const { return Site; }
@@ -83,6 +94,7 @@ private:
     void createRibbon();
     void createFilePage();
     void createHelpPage();
+    void createActionMenu();
     void createDockPanels();
     QDockWidget* addDockPanel(const QString& objectName, const QString& caption, QWidget* contents);
     QWidget* createSchedulesPanel();
@@ -129,6 +141,49 @@ private:
     void tapClientProfileBeforeConnectProfile(const tethering::TTetheringProfileInfo& profileInfo, bool& allowConnect);
     void tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo);
     void tapClientProfileResourceReceived(const tethering::TRemoteResource& resource);
+
+    // The resource exchange: what each received name does, and the requests.
+    void registerResourceHandlers();
+    void receiveMethodTime(const QString& text);
+    void receiveInstStatus(const QString& text);
+    void receiveGlobalAlarm(const QString& text);
+    void receiveInstrumentType(const QString& text);
+    void receiveTable(TGridEditCycle& cycle, const QString& name, const QString& text);
+    void receiveSetupAlarms(const QString& text);
+    void receiveChart(QChartView* view, const QByteArray& stream);
+    // A report or calibration file arrived: stored and opened by the report
+    // handling.
+    void ReportFileReceived(const QString& name, const QByteArray& content);
+    void methodCountdownTimer();
+    void btnRequestDataRefreshClick();
+    void ActionClick(QAction* item);
+    void ResetAlarm1Click(bool all);
+    void PopupActionMenuPopup();
+    void StatusBarPro1Panels4Click(int panel);
+    void sendRequest(const QString& name, const QString& value);
+
+    // The three editable tables.
+    struct TEditBar {
+        QToolButton* edit;
+        QToolButton* apply;
+        QToolButton* undo;
+    };
+    void createEditCycles();
+    void SendGrid(TInstrumentGrid* grid, const QString& name);
+    void SendGridColumn(TInstrumentGrid* grid, const QString& name, int col);
+    void editTable(TGridEditCycle& cycle, const TEditBar& bar);
+    void endEdit(TGridEditCycle& cycle, const TEditBar& bar, const std::function<void()>& end);
+    void btnEditCalSchClick();
+    void btnEditMaintSchClick();
+    void btnEditSequenceClick();
+    void btnApplyEditCSClick();
+    void btnApplyEditMSClick();
+    void btnApplyEditSQClick();
+    void btnUndoEditCSClick();
+    void btnUndoEditMSClick();
+    void btnUndoEditSQClick();
+    void sgSequenceGetCellColor(int row, int col, platform::TCellDrawStyle& style) const;
+    void sgCurrentAlarmsGridHint(int row, int col, QString& title, QString& hint) const;
     void connectFirstServerOnce();
 
     // Dock layout, panel menus and styles.
@@ -147,9 +202,6 @@ private:
     // Reports, calibrations and the viewers.
     void createReportCommands();
     void btnRptRequestClick();
-    // Stores a received report or calibration file and starts its viewer;
-    // false when the resource is no file resource.
-    bool ReceiveFile(const tethering::TRemoteResource& resource);
 
     void setOfflineSetEnabled(bool enabled);
     void clearInstrumentViews();
@@ -162,14 +214,16 @@ private:
     QString SrvIdentifier;
     bool SrvConnected = false;
     QString RptFilename;
+    QDateTime MthTimeOut;
     QString AppPath;
     QStringList InstType;
     tethering::TTetheringManagerInfo ARemoteManager;
     tethering::TTetheringProfileInfo ARemoteProfile;
     QStringList radopt;
-    bool ScheduledCalCellsChanged = false;
-    bool ScheduledMaintCellsChanged = false;
-    bool SequenceCellsChanged = false;
+    // Each holds its grid's undo snapshot and changed flag.
+    std::unique_ptr<TGridEditCycle> scheduledCalEdit_;
+    std::unique_ptr<TGridEditCycle> scheduledMaintEdit_;
+    std::unique_ptr<TGridEditCycle> sequenceEdit_;
     int ViewInst = 1;
     int XORMask = 3;
     bool ServerReset = false;
@@ -180,6 +234,7 @@ private:
     int WatchdogTicks = 0;
 
     TClientSettings settings_;
+    TResourceReceipt receipt_;
     // The manager this window unpaired itself; its unpair event is no
     // rejection by the server.
     QString unpairedByUs_;
@@ -202,6 +257,7 @@ private:
     QComboBox* cbStyle = nullptr;
     QToolButton* btnView = nullptr;
     QMenu* PopupActionMenu = nullptr;
+    QMenu* ResetAlarm1 = nullptr;
     QMenu* PopupCalMenu = nullptr;
     QMenu* PopupPanelMenu = nullptr;
 
@@ -237,4 +293,5 @@ private:
     QToolButton* loadDefaultViewButton = nullptr;
     QToolButton* btnScrollDocTabs = nullptr;
     QToolButton* btnAbout = nullptr;
+    QTimer* methodCountdown = nullptr;
 };

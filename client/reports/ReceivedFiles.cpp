@@ -1,6 +1,7 @@
 #include "ReceivedFiles.h"
 
 #include "ReportNaming.h"
+#include "resources/ResourceNames.h"
 
 #include "core/Exception.h"
 
@@ -33,11 +34,9 @@ QString reportExtension(TFileKind kind)
 std::optional<TFileKind> FileResourceKind(const QString& resourceName)
 {
     static const QHash<QString, TFileKind> kinds = {
-        {QStringLiteral("Report.dat"), TFileKind::ReportDat},
-        {QStringLiteral("Report.dde"), TFileKind::ReportDde},
-        {QStringLiteral("Report.pdf"), TFileKind::ReportPdf},
-        {QStringLiteral("Calibration.lib"), TFileKind::CalibrationLib},
-        {QStringLiteral("Calibration.cal"), TFileKind::CalibrationCal},
+        {rn::ReportDat, TFileKind::ReportDat},           {rn::ReportDde, TFileKind::ReportDde},
+        {rn::ReportPdf, TFileKind::ReportPdf},           {rn::CalibrationLib, TFileKind::CalibrationLib},
+        {rn::CalibrationCal, TFileKind::CalibrationCal},
     };
     const auto found = kinds.constFind(resourceName);
     if (found == kinds.constEnd())

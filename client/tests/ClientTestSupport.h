@@ -9,3 +9,9 @@
 // `portBase`) so that tests can run side by side.
 TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase);
 tethering::TetheringSettings loopbackSettings(quint16 portBase);
+
+// Port bases of the resource exchange tests, one block of 40 ports per slot.
+inline quint16 exchangeTestPortBase(int slot)
+{
+    return quint16(36000 + 40 * slot);
+}

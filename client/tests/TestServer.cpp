@@ -19,7 +19,10 @@ TestServer::TestServer(const TetheringSettings& settings, const Options& options
     profile_->SetGroup(constants.profileGroup);
 
     connect(profile_, &TTetheringAppProfile::OnResourceReceived, this,
-            [this](const TRemoteResource& resource) { received_.append({resource.Hint, resource.asText()}); });
+            [this](const TRemoteResource& resource) {
+                received_.append({resource.Hint, resource.asText()});
+                resources_.append(resource);
+            });
     connect(profile_, &TTetheringAppProfile::OnAfterConnectProfile, this,
             [this](const TTetheringProfileInfo& client) { clients_.append(client); });
     connect(profile_, &TTetheringAppProfile::OnDisconnect, this,
@@ -74,4 +77,24 @@ void TestServer::unpairClients()
 void TestServer::shutDown()
 {
     manager_->SetEnabled(false);
+}
+
+QStringList TestServer::receivedNames() const
+{
+    QStringList names;
+    for (const TRemoteResource& resource : resources_)
+        names << resource.Hint;
+    return names;
+}
+
+void TestServer::sendString(const QString& name, const QString& value)
+{
+    for (const TTetheringProfileInfo& client : clients_)
+        profile_->SendString(client, name, value);
+}
+
+void TestServer::sendStream(const QString& name, const QByteArray& content)
+{
+    for (const TTetheringProfileInfo& client : clients_)
+        profile_->SendStream(client, name, content);
 }

@@ -36,6 +36,13 @@ public:
 
     // Resources received, as (name, text) in arrival order.
     const QList<QPair<QString, QString>>& received() const { return received_; }
+    // The same with their raw values.
+    const QList<tethering::TRemoteResource>& receivedResources() const { return resources_; }
+    // Names of the resources received, in arrival order.
+    QStringList receivedNames() const;
+    // Sends a string or a stream to every connected client.
+    void sendString(const QString& name, const QString& value);
+    void sendStream(const QString& name, const QByteArray& content);
     // Client profiles connected to ours.
     const QList<tethering::TTetheringProfileInfo>& clients() const { return clients_; }
 
@@ -49,5 +56,6 @@ private:
     tethering::TTetheringManager* manager_;
     tethering::TTetheringAppProfile* profile_;
     QList<QPair<QString, QString>> received_;
+    QList<tethering::TRemoteResource> resources_;
     QList<tethering::TTetheringProfileInfo> clients_;
 };

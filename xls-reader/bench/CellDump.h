@@ -5,7 +5,7 @@
 // non-empty cell, "row<TAB>column<TAB>kind<TAB>value", rows and columns
 // from 0, kind n (number), s (text; an error cell is its error text) or b.
 
-#include "UExcelFile.h"
+#include "workbook/UExcelFile.h"
 
 #include <QString>
 #include <QTextStream>

@@ -3,7 +3,7 @@
 // xls-bench --dump FILE: prints the cells of sheet 1 in the text form of the
 // workbook corpus's reference exports instead.
 #include "CellDump.h"
-#include "UXlsFile.h"
+#include "workbook/UXlsFile.h"
 #include "core/Exception.h"
 
 #include <QCoreApplication>

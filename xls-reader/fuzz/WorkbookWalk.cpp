@@ -1,13 +1,13 @@
 #include "WorkbookWalk.h"
 
 #include "CompoundFileWriter.h"
-#include "UOle2Impl.h"
-#include "UXlsBaseRecordLists.h"
-#include "UXlsBaseRecords.h"
-#include "UXlsHyperLink.h"
-#include "UXlsOtherRecords.h"
-#include "UXlsSST.h"
-#include "UXlsStrings.h"
+#include "storage/UOle2Impl.h"
+#include "records/UXlsBaseRecordLists.h"
+#include "records/UXlsBaseRecords.h"
+#include "records/UXlsHyperLink.h"
+#include "records/UXlsOtherRecords.h"
+#include "text/UXlsSST.h"
+#include "text/UXlsStrings.h"
 #include "core/Exception.h"
 
 #include <QBuffer>

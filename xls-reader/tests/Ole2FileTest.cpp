@@ -1,5 +1,5 @@
-#include "UOle2Impl.h"
-#include "XlsMessages.h"
+#include "storage/UOle2Impl.h"
+#include "text/XlsMessages.h"
 
 #include "CompoundFileWriter.h"
 #include "ExpectMessage.h"

@@ -1,7 +1,7 @@
-#include "UXlsOtherRecords.h"
-#include "UXlsSST.h"
-#include "UXlsStrings.h"
-#include "XlsMessages.h"
+#include "records/UXlsOtherRecords.h"
+#include "text/UXlsSST.h"
+#include "text/UXlsStrings.h"
+#include "text/XlsMessages.h"
 
 #include "BiffWriter.h"
 #include "ExpectMessage.h"

@@ -1,5 +1,5 @@
-#include "UXlMessages.h"
-#include "XlsMessages.h"
+#include "text/UXlMessages.h"
+#include "text/XlsMessages.h"
 
 #include <gtest/gtest.h>
 

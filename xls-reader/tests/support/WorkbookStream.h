@@ -4,8 +4,8 @@
 // opened, with the first record header read: ready for ReadNextRecord.
 
 #include "CompoundFileWriter.h"
-#include "UOle2Impl.h"
-#include "UXlsBaseRecords.h"
+#include "storage/UOle2Impl.h"
+#include "records/UXlsBaseRecords.h"
 
 #include <QBuffer>
 #include <memory>

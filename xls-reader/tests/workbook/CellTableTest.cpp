@@ -1,8 +1,8 @@
 // The cell table: values of the cell records, runs of cells, lookups, rows
 // and the sheet's extent, read through the file object (1-based).
 #include "ExpectMessage.h"
-#include "UExcelRecords.h"
-#include "UXlsCellRecords.h"
+#include "workbook/UExcelRecords.h"
+#include "cells/UXlsCellRecords.h"
 #include "WorkbookFixtures.h"
 #include "WorkbookStream.h"
 

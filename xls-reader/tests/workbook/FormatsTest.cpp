@@ -1,7 +1,7 @@
 // Cell formats, fonts, number formats and colours.
 #include "ExpectMessage.h"
-#include "UXlsPalette.h"
-#include "UXlsXF.h"
+#include "cells/UXlsPalette.h"
+#include "cells/UXlsXF.h"
 #include "WorkbookFixtures.h"
 #include "WorkbookStream.h"
 

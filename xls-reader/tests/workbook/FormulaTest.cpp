@@ -1,8 +1,8 @@
 // Formula records: cached results, shared formulas, array and table links,
 // defined names.
 #include "ExpectMessage.h"
-#include "UExcelRecords.h"
-#include "UXlsFormula.h"
+#include "workbook/UExcelRecords.h"
+#include "formulas/UXlsFormula.h"
 #include "WorkbookFixtures.h"
 #include "WorkbookStream.h"
 

@@ -1,7 +1,7 @@
 // External references: sheet prefixes, book paths and names.
 #include "ExpectMessage.h"
-#include "UExcelRecords.h"
-#include "UXlsReferences.h"
+#include "workbook/UExcelRecords.h"
+#include "formulas/UXlsReferences.h"
 #include "WorkbookFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Loading the workbook stream: the substream loop, the globals, worksheet,
 // chart and other sections, columns and merged ranges.
 #include "ExpectMessage.h"
-#include "UExcelRecords.h"
-#include "UXlsFormula.h"
+#include "workbook/UExcelRecords.h"
+#include "formulas/UXlsFormula.h"
 #include "WorkbookFixtures.h"
 
 #include <gtest/gtest.h>

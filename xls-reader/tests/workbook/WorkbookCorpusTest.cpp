@@ -3,8 +3,8 @@
 // refused files with their messages.
 #include "CellDump.h"
 #include "CorpusFiles.h"
-#include "UExcelRecords.h"
-#include "UXlsFile.h"
+#include "workbook/UExcelRecords.h"
+#include "workbook/UXlsFile.h"
 #include "core/Exception.h"
 #include "testing/TestPaths.h"
 

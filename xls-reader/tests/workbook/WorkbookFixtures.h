@@ -5,7 +5,7 @@
 
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
-#include "UXlsFile.h"
+#include "workbook/UXlsFile.h"
 
 #include <QBuffer>
 #include <QStringList>

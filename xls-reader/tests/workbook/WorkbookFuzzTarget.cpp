@@ -3,8 +3,8 @@
 // through the file object and every cell of every worksheet is read.
 // Failures with the reader's messages are expected; anything else is a fault.
 #include "CompoundFileWriter.h"
-#include "UExcelRecords.h"
-#include "UXlsFile.h"
+#include "workbook/UExcelRecords.h"
+#include "workbook/UXlsFile.h"
 #include "core/Exception.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // The workbook file object: opening, sheet selection, the interface's
 // conventions, picture sizes and the placeable header checksum.
 #include "ExpectMessage.h"
-#include "UExcelRecords.h"
+#include "workbook/UExcelRecords.h"
 #include "WorkbookFixtures.h"
 #include "testing/TestPaths.h"
 

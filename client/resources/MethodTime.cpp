@@ -1,0 +1,20 @@
+#include "resources/MethodTime.h"
+
+#include "resources/GreaterSplit.h"
+
+std::optional<TMethodTime> parseMethodTime(const QString& text)
+{
+    const QStringList parts = splitAtGreater(text);
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool ok = false;
+    const int seconds = parts.at(0).trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return TMethodTime{seconds, parts.at(1)};
+}
+
+qint64 secondsBetween(const QDateTime& a, const QDateTime& b)
+{
+    return qAbs(a.msecsTo(b)) / 1000;
+}

@@ -1,0 +1,114 @@
+#include "tables/TableText.h"
+
+#include "core/CommaText.h"
+#include "core/TextCodec.h"
+
+namespace {
+
+constexpr int AutoSizePadding = 10;
+const QByteArray LineEnd = QByteArrayLiteral("\r\n");
+
+// Puts the lines into rows 0, 1, 2...; the grid never changes its size.
+void fillRows(TInstrumentGrid* grid, const QStringList& lines)
+{
+    const int rows = qMin<qsizetype>(lines.size(), grid->RowCount());
+    const int columns = grid->ColCount();
+    for (int row = 0; row < rows; ++row) {
+        const QStringList values = platform::fromCommaTextForGrid(lines.at(row));
+        std::vector<QString> cells(values.cbegin(), values.cbegin() + qMin<qsizetype>(values.size(), columns));
+        grid->Sheet().setRowCells(row, 0, cells);
+    }
+}
+
+// Fills, then sizes the columns whatever happened while filling.
+void fillAndSize(TInstrumentGrid* grid, const QStringList& lines)
+{
+    grid->BeginUpdate();
+    try {
+        fillRows(grid, lines);
+    } catch (...) {
+        grid->AutoSizeColumns(false, AutoSizePadding);
+        grid->EndUpdate();
+        throw;
+    }
+    grid->AutoSizeColumns(false, AutoSizePadding);
+    grid->EndUpdate();
+}
+
+QByteArray encodeLines(const QStringList& lines, TTableEncoding encoding)
+{
+    if (lines.isEmpty())
+        return {};
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    if (encoding == TTableEncoding::Utf8WithMark)
+        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return platform::encodeWindows1252(text);
+}
+
+} // namespace
+
+QStringList splitTableLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.sliced(start, i - start).toString();
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines << text.sliced(start).toString();
+    return lines;
+}
+
+QString decodeTableStream(const QByteArray& bytes)
+{
+    return platform::decodeText(bytes);
+}
+
+int keyColumn(const TInstrumentGrid* grid)
+{
+    return grid->FixedCols();
+}
+
+bool isDataRow(const TInstrumentGrid* grid, int row)
+{
+    return !grid->Cells(keyColumn(grid), row).isEmpty();
+}
+
+void LoadGridFromText(TInstrumentGrid* grid, const QString& text)
+{
+    const QStringList lines = splitTableLines(text);
+    grid->Clear();
+    fillAndSize(grid, lines);
+}
+
+void LoadGridFromStream(TInstrumentGrid* grid, const QByteArray& stream)
+{
+    fillAndSize(grid, splitTableLines(decodeTableStream(stream)));
+}
+
+QByteArray SaveGridToStream(const TInstrumentGrid* grid, TTableEncoding encoding)
+{
+    QStringList lines;
+    for (int row = 0; row < grid->RowCount() && isDataRow(grid, row); ++row)
+        lines << platform::toCommaText(grid->Rows(row));
+    return encodeLines(lines, encoding);
+}
+
+QByteArray SaveGridColToStream(const TInstrumentGrid* grid, int col)
+{
+    QStringList lines;
+    for (int row = 1; row < grid->RowCount() && isDataRow(grid, row); ++row)
+        lines << grid->Cells(col, row);
+    return encodeLines(lines, TTableEncoding::Ansi);
+}

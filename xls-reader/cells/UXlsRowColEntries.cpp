@@ -1,0 +1,341 @@
+#include "cells/UXlsRowColEntries.h"
+
+#include "cells/UXlsCellRecords.h"
+#include "formulas/UXlsFormula.h"
+#include "records/UXlsOtherRecords.h"
+#include "formulas/UXlsReferences.h"
+#include "text/UXlsSST.h"
+#include "text/UXlsStrings.h"
+#include "workbook/UXlsWorkbookGlobals.h"
+#include "text/XlsMessages.h"
+
+#include <algorithm>
+
+namespace xls {
+
+namespace {
+
+constexpr int MaxRowIndex = 65535;
+constexpr int MaxColIndex = 255;
+
+void checkRowCol(int Row, int Col)
+{
+    if (Row < 0 || Row > MaxRowIndex)
+        XlsRaise(XlsFormat(msg::ErrInvalidRow, Row));
+    if (Col < 0 || Col > MaxColIndex)
+        XlsRaise(XlsFormat(msg::ErrInvalidColumn, Col));
+}
+
+} // namespace
+
+// ---- TCellRowList ----------------------------------------------------------------
+
+void TCellRowList::Add(const TCellEntry& Entry)
+{
+    if (Sorted && !FCells.empty() && FCells.back().Col >= Entry.Col)
+        Sorted = false;
+    FCells.push_back(Entry);
+}
+
+bool TCellRowList::Find(int aCol, int& Index)
+{
+    if (!Sorted) {
+        std::stable_sort(FCells.begin(), FCells.end(),
+                         [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
+        Sorted = true;
+    }
+    // Two cells at one column: the later in the file wins (some writers put
+    // a BLANK first and the value after it). The sort keeps file order.
+    const auto it = std::upper_bound(FCells.begin(), FCells.end(), aCol,
+                                     [](int col, const TCellEntry& e) { return col < e.Col; });
+    if (it != FCells.begin() && (it - 1)->Col == aCol) {
+        Index = int(it - FCells.begin()) - 1;
+        return true;
+    }
+    Index = int(it - FCells.begin());
+    return false;
+}
+
+// ---- TCellList ----------------------------------------------------------------
+
+TCellList::TCellList(TWorkbookGlobals* aGlobals) : FGlobals(aGlobals) {}
+
+TCellList::~TCellList() { FreeRecords(); }
+
+void TCellList::FreeRecords()
+{
+    for (TCellRowList& row : FRows)
+        for (int i = 0; i < row.Count(); ++i)
+            if (row[i].Kind == TCellKind::Record || row[i].Kind == TCellKind::Formula)
+                delete row[i].Record;
+}
+
+void TCellList::Clear()
+{
+    FreeRecords();
+    FRows.clear();
+}
+
+void TCellList::ShrinkToFit()
+{
+    for (TCellRowList& row : FRows)
+        row.ShrinkToFit();
+    FRows.shrink_to_fit();
+}
+
+TCellRowList& TCellList::RowForAdd(int aRow)
+{
+    if (aRow >= Count())
+        FRows.resize(size_t(aRow) + 1);
+    return FRows[size_t(aRow)];
+}
+
+void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
+{
+    TCellEntry entry;
+    entry.Col = aRecord->Column();
+    entry.XF = aRecord->XF();
+    // The factory makes each id's class, so the id tells the class.
+    switch (aRecord->Id()) {
+    case xlr::BLANK: entry.Kind = TCellKind::Blank; break;
+    case xlr::NUMBER:
+        entry.Kind = TCellKind::Number;
+        entry.Number = static_cast<const TNumberRecord&>(*aRecord).AsNumber();
+        break;
+    case xlr::RK:
+        entry.Kind = TCellKind::Number;
+        entry.Number = RKToDouble(static_cast<const TRKRecord&>(*aRecord).RK());
+        break;
+    case xlr::BOOLERR: {
+        const auto& boolErr = static_cast<const TBoolErrRecord&>(*aRecord);
+        entry.Kind = TCellKind::BoolErr;
+        entry.Value = boolErr.ValueByte();
+        entry.ErrorFlag = boolErr.ErrorFlag();
+        break;
+    }
+    case xlr::LABELSST: {
+        const auto& label = static_cast<const TLabelSSTRecord&>(*aRecord);
+        if (label.SST) {
+            FSST = label.SST;
+            entry.Kind = TCellKind::SharedString;
+            entry.SSTEntry = label.pSSTEntry;
+            break;
+        }
+        entry.Kind = TCellKind::Record; // not bound to a table: kept whole
+        break;
+    }
+    default:
+        entry.Kind = aRecord->Id() == xlr::FORMULA ? TCellKind::Formula : TCellKind::Record;
+        break;
+    }
+    TCellRowList& row = RowForAdd(aRow);
+    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::Formula)
+        entry.Record = aRecord.get();
+    row.Add(entry); // may fail to grow: the record is still ours until here
+    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::Formula)
+        aRecord.release();
+}
+
+void TCellList::AddMultipleCells(TMultipleValueRecord& aRecord)
+{
+    TCellRowList* row = nullptr;
+    auto next = [&](TCellEntry& entry) {
+        if (!row)
+            row = &RowForAdd(aRecord.Row());
+        entry.Col = quint16(aRecord.FirstColumn() + aRecord.CurrentCol);
+        row->Add(entry);
+        ++aRecord.CurrentCol;
+    };
+    if (auto* mulRK = dynamic_cast<TMulRKRecord*>(&aRecord)) {
+        while (!mulRK->Eof()) {
+            TCellEntry entry;
+            entry.Kind = TCellKind::Number;
+            entry.XF = mulRK->XFAt(mulRK->CurrentCol);
+            entry.Number = RKToDouble(mulRK->RKAt(mulRK->CurrentCol));
+            next(entry);
+        }
+    } else if (auto* mulBlank = dynamic_cast<TMulBlankRecord*>(&aRecord)) {
+        while (!mulBlank->Eof()) {
+            TCellEntry entry;
+            entry.Kind = TCellKind::Blank;
+            entry.XF = mulBlank->XFAt(mulBlank->CurrentCol);
+            next(entry);
+        }
+    }
+}
+
+const TCellEntry* TCellList::FindCell(int Row, int Col)
+{
+    checkRowCol(Row, Col);
+    if (Row >= Count())
+        return nullptr;
+    TCellRowList& row = FRows[size_t(Row)];
+    int index = 0;
+    if (!row.Find(Col, index))
+        return nullptr;
+    return &row[index];
+}
+
+QVariant TCellList::EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) const
+{
+    switch (Entry.Kind) {
+    case TCellKind::Blank: return QVariant();
+    case TCellKind::Number: return Entry.Number;
+    case TCellKind::BoolErr: return BoolErrValue(Entry.Value, Entry.ErrorFlag);
+    case TCellKind::SharedString:
+        if (RTFRuns) {
+            TRichString rich = FSST->EntryRichString(Entry.SSTEntry);
+            *RTFRuns = std::move(rich.RTFRuns);
+            return rich.Value;
+        }
+        return FSST->EntryText(Entry.SSTEntry);
+    case TCellKind::Record:
+        if (RTFRuns) {
+            if (auto* rich = dynamic_cast<const TRStringRecord*>(Entry.Record)) {
+                TRichString value = rich->AsRichString();
+                *RTFRuns = std::move(value.RTFRuns);
+                return value.Value;
+            }
+            if (auto* label = dynamic_cast<const TLabelSSTRecord*>(Entry.Record)) {
+                TRichString value = label->AsRichString();
+                *RTFRuns = std::move(value.RTFRuns);
+                return value.Value;
+            }
+        }
+        return Entry.Record->GetValue();
+    case TCellKind::Formula: return Entry.Record->GetValue();
+    }
+    return QVariant();
+}
+
+TXlsCellValue TCellList::GetValueX2(int Row, int Col, TRTFRunList* RTFRuns)
+{
+    if (RTFRuns)
+        RTFRuns->clear();
+    const TCellEntry* entry = FindCell(Row, Col);
+    if (!entry)
+        return TXlsCellValue{};
+    return TXlsCellValue{EntryValue(*entry, RTFRuns), entry->XF, entry->Kind == TCellKind::Formula};
+}
+
+TXlsCellValue TCellList::GetValue(int Row, int Col) { return GetValueX2(Row, Col, nullptr); }
+
+TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
+{
+    const TCellEntry* entry = FindCell(Row, Col);
+    if (!entry || entry->Kind != TCellKind::Formula)
+        return nullptr;
+    return static_cast<TFormulaRecord*>(entry->Record);
+}
+
+template <typename T>
+const T& TCellList::LinkedRecord(int Row, int Col, quint8 TokenId, T* (TFormulaRecord::*Get)() const)
+{
+    if (Row < 0 || Row >= Count())
+        XlsRaise(XlsFormat(msg::ErrInvalidRow, Row));
+    if (Col < 0 || Col > MaxColIndex)
+        XlsRaise(XlsFormat(msg::ErrInvalidColumn, Col));
+    const TFormulaRecord* formula = GetFormulaRecord(Row, Col);
+    if (!formula)
+        XlsRaise(msg::ErrShrFmlaNotFound);
+    const T* linked = (formula->*Get)();
+    if (!linked)
+        XlsRaise(XlsFormat(msg::ErrFormulaNotSupported, Row, Col, unsigned(TokenId)));
+    return *linked;
+}
+
+const TArrayRecord& TCellList::ArrayFormula(int Row, int Col)
+{
+    return LinkedRecord<TArrayRecord>(Row, Col, 1, &TFormulaRecord::ArrayRecord);
+}
+
+const TTableRecord& TCellList::TableFormula(int Row, int Col)
+{
+    return LinkedRecord<TTableRecord>(Row, Col, 2, &TFormulaRecord::TableRecord);
+}
+
+QString TCellList::GetName(int ExternSheet, int NameId) const
+{
+    return FGlobals->References().GetName(ExternSheet, NameId, *FGlobals);
+}
+
+QString TCellList::GetSheetName(int SheetNumber) const
+{
+    return FGlobals->References().GetSheetName(SheetNumber, *FGlobals);
+}
+
+void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas)
+{
+    if (ShrFmlas.Count() == 0)
+        return;
+    for (TCellRowList& row : FRows) {
+        for (int i = 0; i < row.Count(); ++i) {
+            const TCellEntry& entry = row[i];
+            if (entry.Kind != TCellKind::Formula)
+                continue;
+            auto* formula = static_cast<TFormulaRecord*>(entry.Record);
+            quint32 key = 0;
+            int index = 0;
+            if (formula->IsExp(key) && ShrFmlas.Find(key, index)) {
+                const TShrFmlaRecord* shared = ShrFmlas.GetItems(index);
+                formula->MixShared(shared->Data(), shared->DataSize());
+            }
+        }
+    }
+}
+
+// ---- TCells ----------------------------------------------------------------
+
+TCells::TCells(TWorkbookGlobals* aGlobals) : FCellList(aGlobals) {}
+
+void TCells::PrepareRow(int aRow)
+{
+    // A new row takes the width its ROW record gives as a first capacity
+    // (at most 32 cells), so that rows are not grown step by step.
+    if (aRow < FCellList.Count() && !FCellList.Row(aRow).IsEmpty())
+        return;
+    TCellRowList& row = FCellList.RowForAdd(aRow);
+    if (FRowList.HasRow(aRow)) {
+        const TRowRecord* rowRecord = FRowList.GetItems(aRow);
+        row.Reserve(std::clamp(int(rowRecord->MaxCol()) - int(rowRecord->MinCol()), 1, 32));
+    }
+}
+
+void TCells::AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow)
+{
+    PrepareRow(aRow);
+    FCellList.AddRecord(std::move(aRecord), aRow);
+}
+
+void TCells::AddMultipleCells(TMultipleValueRecord& aRecord)
+{
+    if (aRecord.Eof())
+        return; // no cell: the row is not reached
+    PrepareRow(aRecord.Row());
+    FCellList.AddMultipleCells(aRecord);
+}
+
+void TCells::AddRow(std::unique_ptr<TRowRecord> aRecord)
+{
+    FRowList.AddRecord(std::move(aRecord));
+}
+
+void TCells::FixRows()
+{
+    if (FRowList.Count() >= FCellList.Count())
+        return;
+    for (int i = 0; i < FCellList.Count(); ++i)
+        if (FCellList.Row(i).Count() > 0 && !FRowList.HasRow(i))
+            FRowList.AddRow(quint16(i));
+    const int last = FCellList.Count() - 1;
+    if (!FRowList.HasRow(last))
+        FRowList.AddRow(quint16(last));
+}
+
+void TCells::Clear()
+{
+    FRowList.Clear();
+    FCellList.Clear();
+}
+
+} // namespace xls

@@ -1,0 +1,160 @@
+#include "formulas/UXlsFormula.h"
+
+#include "cells/UXlsCellRecords.h"
+#include "text/UXlsStrings.h"
+#include "text/XlsMessages.h"
+
+#include <cstring>
+
+namespace xls {
+
+TArrayRecord::TArrayRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(14); // range, options and the token length
+}
+
+TTableRecord::TTableRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(16); // range, options and the two input cells
+}
+
+TShrFmlaRecord::TShrFmlaRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(10); // range, use count and the token length
+}
+
+// ---- FORMULA ----------------------------------------------------------------
+
+TFormulaRecord::TFormulaRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TCellRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(22); // cached result, options and the token length
+}
+
+bool TFormulaRecord::HasTextResult() const
+{
+    return GetWord(Data(), 12) == 0xFFFF && Data()[6] == 0;
+}
+
+TFormulaRecord::TExtras& TFormulaRecord::Extras()
+{
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
+QVariant TFormulaRecord::GetValue() const
+{
+    if (FExtras && FExtras->HasValue)
+        return FExtras->Value;
+    const quint8* d = Data();
+    if (GetWord(d, 12) != 0xFFFF) {
+        double number;
+        std::memcpy(&number, d + 6, 8);
+        return number;
+    }
+    switch (d[6]) {
+    case 0: return QString(); // the STRING record that follows gives the text
+    case 1: return d[8] == 1;
+    case 2: {
+        QString text;
+        if (ErrorCodeText(d[8], text))
+            return text;
+        return QVariant();
+    }
+    default: return QVariant(); // 3: an empty result
+    }
+}
+
+void TFormulaRecord::SetFormulaValue(const QVariant& v)
+{
+    Extras().HasValue = true;
+    Extras().Value = v;
+}
+
+bool TFormulaRecord::IsExp(quint32& Key) const
+{
+    if (DataSize() != 27 || TokenLength() != 5 || Data()[TokensOffset] != 0x01)
+        return false;
+    Key = quint32(GetWord(Data(), 25)) * 65536u + GetWord(Data(), 23);
+    return true;
+}
+
+void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
+{
+    // The cell's first 20 bytes, then the shared formula from its token length on.
+    const int newSize = aDataSize + 12;
+    if (aDataSize < 10 || newSize > 0xFFFF)
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::SHRFMLA)));
+    TRecordData data(new quint8[size_t(newSize)]);
+    std::memcpy(data.get(), Data(), 20);
+    std::memcpy(data.get() + 20, PData + 8, size_t(aDataSize - 8));
+    const int tokenLength = GetWord(data.get(), 20);
+    if (TokensOffset + tokenLength > newSize)
+        XlsRaise(msg::ErrReadingRecord);
+    try {
+        ArrangeSharedTokens(data.get() + TokensOffset, tokenLength, Row(), Column());
+    } catch (const ETokenException& e) {
+        XlsRaise(XlsFormat(msg::ErrFormulaNotSupported, Row() + 1, Column() + 1, unsigned(e.Token)));
+    }
+    ReplaceData(std::move(data), quint16(newSize));
+}
+
+qint64 TFormulaRecord::TotalSize() const
+{
+    qint64 total = TBaseRecord::TotalSize();
+    if (ArrayRecord())
+        total += ArrayRecord()->TotalSize();
+    if (TableRecord())
+        total += TableRecord()->TotalSize();
+    const QVariant value = GetValue();
+    if (HasTextResult() && value.isValid()) {
+        // The STRING record that carries the text, with the CONTINUE records
+        // that a long text needs (each repeats the option byte).
+        const qint64 s = TExcelString(2, value.toString(), false).TotalSize();
+        if (s < 8220) {
+            total += 4 + s;
+        } else {
+            total += 4 + 8219;
+            qint64 rest = s - 8219;
+            while (rest > 0) {
+                const qint64 part = rest < 8219 ? rest : 8218;
+                total += 4 + part + 1;
+                rest -= part;
+            }
+        }
+    }
+    return total;
+}
+
+// ---- NAME ----------------------------------------------------------------
+
+TNameRecord::TNameRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(15); // the fields before the name's characters
+}
+
+QString TNameRecord::Name() const
+{
+    QString name;
+    const TBaseRecord* record = this;
+    int ofs = 15;
+    ReadStringAcrossContinue(record, ofs, Data()[3], (Data()[14] & 1) != 0,
+                             [&name](bool Wide, const quint8* Chars, int CharCount) {
+                                 if (!Wide) {
+                                     name += CompressedToWide(Chars, CharCount);
+                                     return;
+                                 }
+                                 for (int i = 0; i < CharCount; ++i)
+                                     name += QChar(char16_t(GetWord(Chars, 2 * i)));
+                             });
+    return name;
+}
+
+int TNameRecord::RangeSheet() const { return int(GetWord(Data(), 8)) - 1; }
+
+} // namespace xls

@@ -1,0 +1,87 @@
+#pragma once
+
+// Formula records: FORMULA cells with their cached results and the ARRAY and
+// TABLE records that belong to them, shared formulas (SHRFMLA) and their
+// expansion into each cell, and defined names (NAME). The record reader links
+// an ARRAY or TABLE that directly follows a FORMULA to it.
+
+#include "records/UXlsBaseRecords.h"
+#include "text/XlsMessages.h"
+#include "formulas/UXlsTokenArray.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace xls {
+
+class TArrayRecord : public TBaseRecord {
+public:
+    TArrayRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+};
+
+class TTableRecord : public TBaseRecord {
+public:
+    TTableRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+};
+
+class TShrFmlaRecord : public TBaseRecord {
+public:
+    TShrFmlaRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+    // Column * 65536 + row of the FORMULA the shared formula belongs to.
+    quint32 Key = 0;
+};
+
+class TFormulaRecord : public TCellRecord {
+public:
+    static constexpr int TokensOffset = 22;
+
+    TFormulaRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+
+    // The cached result: a number, text, Boolean, error text or empty.
+    QVariant GetValue() const override;
+    // Replaces the cached result (the text of the STRING record that follows).
+    void SetFormulaValue(const QVariant& v);
+    // True when the cached result is of the text kind.
+    bool HasTextResult() const;
+
+    TArrayRecord* ArrayRecord() const { return FExtras ? FExtras->ArrayRecord.get() : nullptr; }
+    TTableRecord* TableRecord() const { return FExtras ? FExtras->TableRecord.get() : nullptr; }
+    // Setting either replaces and frees the one held before.
+    void SetArrayRecord(std::unique_ptr<TArrayRecord> aRecord) { Extras().ArrayRecord = std::move(aRecord); }
+    void SetTableRecord(std::unique_ptr<TTableRecord> aRecord) { Extras().TableRecord = std::move(aRecord); }
+
+    quint16 TokenLength() const { return GetWord(Data(), 20); }
+
+    // True when the formula is exactly one tExp token; Key is then the tExp's
+    // column * 65536 + row.
+    bool IsExp(quint32& Key) const;
+    // Takes the tokens of a shared formula (its body PData of aDataSize
+    // bytes) and makes them absolute for this cell.
+    void MixShared(const quint8* PData, int aDataSize);
+
+    qint64 TotalSize() const override;
+
+private:
+    // What few formulas have, kept apart so that a sheet of formulas stays small.
+    struct TExtras {
+        std::unique_ptr<TArrayRecord> ArrayRecord;
+        std::unique_ptr<TTableRecord> TableRecord;
+        bool HasValue = false; // set by SetFormulaValue; else the value is decoded from the body
+        QVariant Value;
+    };
+    TExtras& Extras();
+
+    std::unique_ptr<TExtras> FExtras;
+};
+
+class TNameRecord : public TBaseRecord {
+public:
+    TNameRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+    // The name's text (a built-in name is its one-character code).
+    QString Name() const;
+    // The sheet of a sheet-level name (from 0); -1 for a workbook name.
+    int RangeSheet() const;
+};
+
+} // namespace xls

@@ -1,0 +1,136 @@
+#include "formulas/UXlsTokenArray.h"
+
+#include "text/UXlsStrings.h"
+
+namespace xls {
+
+ETokenException::ETokenException(quint8 aToken)
+    : EExcelException(XlsFormat(msg::ErrTokenNotSupported, unsigned(aToken))), Token(aToken)
+{
+}
+
+namespace {
+
+// Token ids, reference class (0x20..0x3F); the value and array classes
+// (0x40..0x7F) share their low five bits.
+constexpr quint8 tExp = 0x01, tTbl = 0x02, tStr = 0x17, tAttr = 0x19, tErr = 0x1C, tBool = 0x1D, tInt = 0x1E,
+                 tNum = 0x1F;
+constexpr quint8 tArray = 0x20, tFunc = 0x21, tFuncVar = 0x22, tName = 0x23, tRef = 0x24, tArea = 0x25,
+                 tMemFunc = 0x29, tRefErr = 0x2A, tAreaErr = 0x2B, tRefN = 0x2C, tAreaN = 0x2D, tNameX = 0x39,
+                 tRef3d = 0x3A, tArea3d = 0x3B, tRefErr3d = 0x3C, tAreaErr3d = 0x3D;
+constexpr quint8 tAttrChoose = 0x04;
+
+quint8 baseToken(quint8 id) { return quint8((id & 0x1F) | 0x20); }
+
+void addToWord(quint8* Tokens, int Pos, int Delta) { SetWord(Tokens, Pos, quint32(GetWord(Tokens, Pos) + Delta)); }
+
+// A cell reference: row word at Pos, column word at Pos + 2.
+void arrangeRef(quint8* Tokens, int Pos, int Row, int Col)
+{
+    const quint16 col = GetWord(Tokens, Pos + 2);
+    if (col & 0x8000)
+        addToWord(Tokens, Pos, Row);
+    if (col & 0x4000)
+        addToWord(Tokens, Pos + 2, Col);
+}
+
+// An area: first row, last row, first column word, last column word.
+void arrangeArea(quint8* Tokens, int Pos, int Row, int Col)
+{
+    const quint16 col1 = GetWord(Tokens, Pos + 4);
+    const quint16 col2 = GetWord(Tokens, Pos + 6);
+    if (col1 & 0x8000)
+        addToWord(Tokens, Pos, Row);
+    if (col2 & 0x8000)
+        addToWord(Tokens, Pos + 2, Row);
+    if (col1 & 0x4000)
+        addToWord(Tokens, Pos + 4, Col);
+    if (col2 & 0x4000)
+        addToWord(Tokens, Pos + 6, Col);
+}
+
+void requireBytes(int TokenLength, int Pos, int Size)
+{
+    if (Pos + Size > TokenLength)
+        XlsRaise(msg::ErrReadingRecord);
+}
+
+} // namespace
+
+int TokenSize(const quint8* Tokens, int TokenLength, int Pos)
+{
+    const quint8 id = Tokens[Pos];
+    if (id >= 0x03 && id <= 0x16)
+        return 1; // operators, parentheses, missing argument
+    switch (id) {
+    case tExp:
+    case tTbl: return 5;
+    case tStr: return 1 + int(BiffStringSize(false, Tokens, TokenLength, Pos + 1, false, 0));
+    case tAttr: {
+        requireBytes(TokenLength, Pos, 4);
+        if (Tokens[Pos + 1] & tAttrChoose)
+            return 4 + 2 * (GetWord(Tokens, Pos + 2) + 1); // the jump table
+        return 4;
+    }
+    case tErr:
+    case tBool: return 2;
+    case tInt: return 3;
+    case tNum: return 9;
+    case tMemFunc: return 3; // the reference class only
+    default: break;
+    }
+    if (id < 0x20 || id > 0x7F)
+        throw ETokenException(id);
+    switch (baseToken(id)) {
+    case tArray: return 8;
+    case tFunc: return 3;
+    case tFuncVar: return 4;
+    case tName: return 5;
+    case tRef:
+    case tRefErr:
+    case tRefN: return 5;
+    case tArea:
+    case tAreaErr:
+    case tAreaN: return 9;
+    case tNameX: return 7;
+    case tRef3d:
+    case tRefErr3d: return 7;
+    case tArea3d:
+    case tAreaErr3d: return 11;
+    default: throw ETokenException(id);
+    }
+}
+
+void ArrangeSharedTokens(quint8* Tokens, int TokenLength, int Row, int Col)
+{
+    int pos = 0;
+    while (pos < TokenLength) {
+        const int size = TokenSize(Tokens, TokenLength, pos);
+        requireBytes(TokenLength, pos, size);
+        const quint8 id = Tokens[pos];
+        if (id >= 0x20) {
+            switch (baseToken(id)) {
+            case tRefN:
+                Tokens[pos] = quint8(id - 8);
+                arrangeRef(Tokens, pos + 1, Row, Col);
+                break;
+            case tAreaN:
+                Tokens[pos] = quint8(id - 8);
+                arrangeArea(Tokens, pos + 1, Row, Col);
+                break;
+            case tRef:
+            case tRefErr: arrangeRef(Tokens, pos + 1, Row, Col); break;
+            case tArea:
+            case tAreaErr: arrangeArea(Tokens, pos + 1, Row, Col); break;
+            case tRef3d:
+            case tRefErr3d: arrangeRef(Tokens, pos + 3, Row, Col); break;
+            case tArea3d:
+            case tAreaErr3d: arrangeArea(Tokens, pos + 3, Row, Col); break;
+            default: break;
+            }
+        }
+        pos += size;
+    }
+}
+
+} // namespace xls

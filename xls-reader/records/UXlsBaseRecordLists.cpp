@@ -1,0 +1,217 @@
+#include "records/UXlsBaseRecordLists.h"
+
+#include "formulas/UXlsFormula.h"
+#include "records/UXlsOtherRecords.h"
+#include "text/XlsMessages.h"
+
+#include <algorithm>
+
+namespace xls {
+
+// ---- TBaseRecordList ----------------------------------------------------------------
+
+int TBaseRecordList::Add(std::unique_ptr<TBaseRecord> aRecord)
+{
+    FTotalSize += SizeOf(aRecord.get());
+    FList.push_back(std::move(aRecord));
+    return Count() - 1;
+}
+
+void TBaseRecordList::Insert(int Index, std::unique_ptr<TBaseRecord> aRecord)
+{
+    FTotalSize += SizeOf(aRecord.get());
+    FList.insert(FList.begin() + Index, std::move(aRecord));
+}
+
+void TBaseRecordList::Delete(int Index)
+{
+    FTotalSize -= SizeOf(FList[size_t(Index)].get());
+    FList.erase(FList.begin() + Index);
+}
+
+std::unique_ptr<TBaseRecord> TBaseRecordList::Extract(int Index)
+{
+    std::unique_ptr<TBaseRecord> record = std::move(FList[size_t(Index)]);
+    FList.erase(FList.begin() + Index);
+    return record;
+}
+
+void TBaseRecordList::Clear()
+{
+    FList.clear();
+    FTotalSize = 0;
+}
+
+void TBaseRecordList::Fill(int Index, std::unique_ptr<TBaseRecord> aRecord)
+{
+    FTotalSize += SizeOf(aRecord.get());
+    FList[size_t(Index)] = std::move(aRecord);
+}
+
+void TBaseRecordList::AppendEmpty(int Count)
+{
+    FList.resize(FList.size() + size_t(Count));
+}
+
+// ---- TBaseRowColRecordList ----------------------------------------------------------------
+
+TBaseRowColRecord* TBaseRowColRecordList::GetItems(int Index) const
+{
+    return static_cast<TBaseRowColRecord*>(FList[size_t(Index)].get());
+}
+
+int TBaseRowColRecordList::Add(std::unique_ptr<TBaseRowColRecord> aRecord)
+{
+    Sorted = false;
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+void TBaseRowColRecordList::Sort()
+{
+    std::sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
+        // Empty entries (rows without a ROW record) go first.
+        if (!a || !b)
+            return !a && b;
+        return static_cast<const TBaseRowColRecord*>(a.get())->Column()
+            < static_cast<const TBaseRowColRecord*>(b.get())->Column();
+    });
+    Sorted = true;
+}
+
+namespace {
+
+template <typename KeyOf> bool binarySearch(int count, quint32 item, int& index, KeyOf keyOf)
+{
+    int low = 0;
+    int high = count - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const quint32 key = keyOf(mid);
+        if (key < item)
+            low = mid + 1;
+        else if (key > item)
+            high = mid - 1;
+        else {
+            index = mid;
+            return true;
+        }
+    }
+    index = low;
+    return false;
+}
+
+} // namespace
+
+bool TBaseRowColRecordList::Find(int aItem, int& Index)
+{
+    if (!Sorted)
+        Sort();
+    if (aItem < 0) {
+        Index = 0;
+        return false;
+    }
+    return binarySearch(Count(), quint32(aItem), Index, [this](int i) {
+        const TBaseRowColRecord* record = GetItems(i);
+        return record ? quint32(record->Column()) : 0u;
+    });
+}
+
+// ---- Typed lists ----------------------------------------------------------------
+
+TCellRecord* TCellRecordList::GetItems(int Index) const
+{
+    return static_cast<TCellRecord*>(FList[size_t(Index)].get());
+}
+
+int TCellRecordList::Add(std::unique_ptr<TCellRecord> aRecord)
+{
+    return TBaseRowColRecordList::Add(std::move(aRecord));
+}
+
+int TRowRecordList::AddRecord(std::unique_ptr<TRowRecord> aRecord)
+{
+    const int row = aRecord->Row();
+    if (row < Count()) {
+        if (!FList[size_t(row)])
+            Fill(row, std::move(aRecord));
+        return row; // a later ROW record for the same row is dropped
+    }
+    AppendEmpty(row - Count());
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+void TRowRecordList::AddRow(quint16 Index)
+{
+    if (!HasRow(Index))
+        AddRecord(TRowRecord::CreateStandard(Index));
+}
+
+bool TRowRecordList::HasRow(int Index) const
+{
+    return Index >= 0 && Index < Count() && FList[size_t(Index)];
+}
+
+TRowRecord* TRowRecordList::GetItems(int Index) const
+{
+    if (!HasRow(Index))
+        XlsRaise(XlsFormat(msg::ErrMissingRow, Index));
+    return static_cast<TRowRecord*>(FList[size_t(Index)].get());
+}
+
+int TRowRecordList::RowHeight(int aRow) const
+{
+    return HasRow(aRow) ? GetItems(aRow)->Height() : 0;
+}
+
+TNameRecord* TNameRecordList::GetItems(int Index) const
+{
+    return static_cast<TNameRecord*>(FList[size_t(Index)].get());
+}
+
+int TNameRecordList::Add(std::unique_ptr<TNameRecord> aRecord)
+{
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+TBoundSheetRecord* TBoundSheetRecordList::GetItems(int Index) const
+{
+    return static_cast<TBoundSheetRecord*>(FList[size_t(Index)].get());
+}
+
+int TBoundSheetRecordList::Add(std::unique_ptr<TBoundSheetRecord> aRecord)
+{
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+QString TBoundSheetRecordList::GetSheetName(int Index) const
+{
+    return GetItems(Index)->SheetName();
+}
+
+TShrFmlaRecord* TShrFmlaRecordList::GetItems(int Index) const
+{
+    return static_cast<TShrFmlaRecord*>(FList[size_t(Index)].get());
+}
+
+int TShrFmlaRecordList::Add(std::unique_ptr<TShrFmlaRecord> aRecord)
+{
+    Sorted = false;
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+void TShrFmlaRecordList::Sort()
+{
+    std::sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
+        return static_cast<const TShrFmlaRecord*>(a.get())->Key < static_cast<const TShrFmlaRecord*>(b.get())->Key;
+    });
+    Sorted = true;
+}
+
+bool TShrFmlaRecordList::Find(quint32 aItem, int& Index)
+{
+    if (!Sorted)
+        Sort();
+    return binarySearch(Count(), aItem, Index, [this](int i) { return GetItems(i)->Key; });
+}
+
+} // namespace xls

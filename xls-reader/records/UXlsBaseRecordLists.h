@@ -1,0 +1,114 @@
+#pragma once
+
+// Owning lists of records that keep the total stored size of what they hold:
+// deleting an entry, clearing the list or destroying it frees the records.
+// Entries may be empty (the row list has none for rows without a ROW record).
+
+#include "records/UXlsBaseRecords.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace xls {
+
+class TRowRecord;
+class TNameRecord;
+class TBoundSheetRecord;
+class TShrFmlaRecord;
+
+class TBaseRecordList {
+public:
+    TBaseRecordList() = default;
+    virtual ~TBaseRecordList() = default;
+    TBaseRecordList(const TBaseRecordList&) = delete;
+    TBaseRecordList& operator=(const TBaseRecordList&) = delete;
+
+    int Count() const { return int(FList.size()); }
+    TBaseRecord* operator[](int Index) const { return FList[size_t(Index)].get(); }
+
+    // Appends and returns the index.
+    int Add(std::unique_ptr<TBaseRecord> aRecord);
+    void Insert(int Index, std::unique_ptr<TBaseRecord> aRecord);
+    // Frees the entry's record.
+    void Delete(int Index);
+    // Takes an entry out without freeing it; the total stays as it was.
+    std::unique_ptr<TBaseRecord> Extract(int Index);
+    void Clear();
+
+    // Sum of the stored sizes of the records held.
+    qint64 TotalSize() const { return GetTotalSize(); }
+    virtual qint64 GetTotalSize() const { return FTotalSize; }
+    // For a record whose body changed size in place.
+    void AdaptSize(qint64 Delta) { FTotalSize += Delta; }
+
+protected:
+    static qint64 SizeOf(const TBaseRecord* aRecord) { return aRecord ? aRecord->TotalSize() : 0; }
+    // Stores a record in an empty entry.
+    void Fill(int Index, std::unique_ptr<TBaseRecord> aRecord);
+    void AppendEmpty(int Count);
+
+    std::vector<std::unique_ptr<TBaseRecord>> FList;
+    qint64 FTotalSize = 0;
+};
+
+// Records that carry a row and column; sorted and searched by column.
+class TBaseRowColRecordList : public TBaseRecordList {
+public:
+    TBaseRowColRecord* GetItems(int Index) const;
+    // Appends and clears Sorted.
+    int Add(std::unique_ptr<TBaseRowColRecord> aRecord);
+    void Sort();
+    // Binary search by column (sorting first when needed). True with the
+    // record's position when found, else false with the insertion position.
+    bool Find(int aItem, int& Index);
+    bool Sorted = false;
+};
+
+// The cell records of one row.
+class TCellRecordList : public TBaseRowColRecordList {
+public:
+    TCellRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TCellRecord> aRecord);
+};
+
+// ROW records of a sheet: entry i for row i, empty for rows without one.
+class TRowRecordList : public TBaseRowColRecordList {
+public:
+    // Stores the record at its row. A second ROW record for a row that has
+    // one is not stored (the first stays) and is freed here. Returns the row.
+    int AddRecord(std::unique_ptr<TRowRecord> aRecord);
+    int Add(std::unique_ptr<TBaseRowColRecord>) = delete; // rows go in by AddRecord
+    // Adds a standard ROW record for a row that has none.
+    void AddRow(quint16 Index);
+    bool HasRow(int Index) const;
+    // Fails with "Missing ROW Record for row %d" for a row without one.
+    TRowRecord* GetItems(int Index) const;
+    // Height of the row's ROW record, 0 without one.
+    int RowHeight(int aRow) const;
+};
+
+class TNameRecordList : public TBaseRecordList {
+public:
+    TNameRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TNameRecord> aRecord);
+};
+
+class TBoundSheetRecordList : public TBaseRecordList {
+public:
+    TBoundSheetRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TBoundSheetRecord> aRecord);
+    QString GetSheetName(int Index) const;
+};
+
+// SHRFMLA records of the sheet being loaded, searched by Key.
+class TShrFmlaRecordList : public TBaseRecordList {
+public:
+    TShrFmlaRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TShrFmlaRecord> aRecord);
+    void Sort();
+    bool Find(quint32 aItem, int& Index);
+    bool Sorted = false;
+};
+
+} // namespace xls

@@ -1,0 +1,424 @@
+#include "records/UXlsBaseRecords.h"
+
+#include "storage/UOle2Impl.h"
+#include "cells/UXlsCellRecords.h"
+#include "records/UXlsChart.h"
+#include "cells/UXlsColInfo.h"
+#include "records/UXlsCondFmt.h"
+#include "drawing/UXlsEscher.h"
+#include "formulas/UXlsFormula.h"
+#include "records/UXlsHyperLink.h"
+#include "drawing/UXlsNotes.h"
+#include "records/UXlsOtherRecords.h"
+#include "records/UXlsPageBreaks.h"
+#include "cells/UXlsPalette.h"
+#include "formulas/UXlsReferences.h"
+#include "text/UXlsSST.h"
+#include "text/UXlsStrings.h"
+#include "cells/UXlsXF.h"
+#include "text/XlsMessages.h"
+
+#include <array>
+#include <cstring>
+
+namespace xls {
+
+// ---- TBaseRecord ----------------------------------------------------------------
+
+TBaseRecord::TBaseRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : FId(aId), FDataSize(aDataSize), FData(std::move(aData))
+{
+}
+
+TBaseRecord::~TBaseRecord()
+{
+    // Free the chain one link at a time: a long run of CONTINUE records must
+    // not turn into deep recursion.
+    std::unique_ptr<TContinueRecord> next = std::move(FContinue);
+    while (next) {
+        std::unique_ptr<TContinueRecord> after = std::move(next->FContinue);
+        next = std::move(after);
+    }
+}
+
+void TBaseRecord::AddContinue(std::unique_ptr<TContinueRecord> aContinue)
+{
+    if (FContinue)
+        XlsRaise(msg::ErrTooManyContinue);
+    FContinue = std::move(aContinue);
+}
+
+std::unique_ptr<TContinueRecord> TBaseRecord::TakeContinue()
+{
+    return std::move(FContinue);
+}
+
+void TBaseRecord::ReplaceData(TRecordData aData, quint16 aDataSize)
+{
+    FData = std::move(aData);
+    FDataSize = aDataSize;
+}
+
+qint64 TBaseRecord::TotalSize() const
+{
+    qint64 total = 4 + FDataSize;
+    for (const TBaseRecord* c = FContinue.get(); c; c = c->Continue())
+        total += 4 + c->DataSize();
+    return total;
+}
+
+qint64 TBaseRecord::TotalSizeNoHeaders() const
+{
+    qint64 total = FDataSize;
+    for (const TBaseRecord* c = FContinue.get(); c; c = c->Continue())
+        total += c->DataSize();
+    return total;
+}
+
+void TBaseRecord::RequireDataSize(int aMinimum) const
+{
+    if (FDataSize < aMinimum)
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(FId)));
+}
+
+TBaseRowColRecord::TBaseRowColRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(4);
+}
+
+quint16 TBaseRowColRecord::Row() const { return GetWord(Data(), 0); }
+quint16 TBaseRowColRecord::Column() const { return GetWord(Data(), 2); }
+
+TCellRecord::TCellRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRowColRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(6); // row, column and format index
+}
+
+quint16 TCellRecord::XF() const { return GetWord(Data(), 4); }
+
+// ---- Factory ----------------------------------------------------------------
+
+namespace {
+
+template <typename T> std::unique_ptr<TBaseRecord> make(quint16 id, TRecordData data, quint16 size)
+{
+    return std::make_unique<T>(id, std::move(data), size);
+}
+
+constexpr TRecordFactoryEntry kFactory[] = {
+    {xlr::FORMULA, make<TFormulaRecord>},
+    {xlr::EOF_, make<TEOFRecord>},
+    {xlr::PRECISION, make<TPrecisionRecord>},
+    {xlr::REFMODE, make<TRefModeRecord>},
+    {xlr::HEADER, make<TPageHeaderRecord>},
+    {xlr::FOOTER, make<TPageFooterRecord>},
+    {xlr::EXTERNSHEET, make<TExternSheetRecord>},
+    {xlr::NAME, make<TNameRecord>},
+    {xlr::VERTICALPAGEBREAKS, make<TVPageBreakRecord>},
+    {xlr::HORIZONTALPAGEBREAKS, make<THPageBreakRecord>},
+    {xlr::NOTE, make<TNoteRecord>},
+    {xlr::DATEMODE, make<T1904Record>},
+    {xlr::EXTERNNAME, make<TExternNameRecord>},
+    {xlr::LEFTMARGIN, make<TMarginRecord>},
+    {xlr::RIGHTMARGIN, make<TMarginRecord>},
+    {xlr::TOPMARGIN, make<TMarginRecord>},
+    {xlr::BOTTOMMARGIN, make<TMarginRecord>},
+    {xlr::PRINTGRIDLINES, make<TPrintGridLinesRecord>},
+    {xlr::FILEPASS, nullptr},
+    {xlr::FONT, make<TFontRecord>},
+    {xlr::CONTINUE, make<TContinueRecord>},
+    {xlr::WINDOW1, make<TWindow1Record>},
+    {xlr::PANE, make<TPaneRecord>},
+    {xlr::PLS, make<TPlsRecord>},
+    {xlr::DEFCOLWIDTH, make<TDefColWidthRecord>},
+    {xlr::XCT, make<TIgnoreRecord>},
+    {xlr::CRN, make<TIgnoreRecord>},
+    {xlr::OBJ, make<TObjRecord>},
+    {xlr::TEMPLATE, make<TTemplateRecord>},
+    {xlr::COLINFO, make<TColInfoRecord>},
+    {xlr::GUTS, make<TGutsRecord>},
+    {xlr::WSBOOL, make<TWsBoolRecord>},
+    {xlr::HCENTER, make<TPrintCenteredRecord>},
+    {xlr::VCENTER, make<TPrintCenteredRecord>},
+    {xlr::BOUNDSHEET, make<TBoundSheetRecord>},
+    {xlr::PALETTE, make<TPaletteRecord>},
+    {xlr::STANDARDWIDTH, make<TStandardWidthRecord>},
+    {xlr::AUTOFILTERINFO, make<TAutoFilterInfoRecord>},
+    {xlr::SCL, make<TSCLRecord>},
+    {xlr::SETUP, make<TSetupRecord>},
+    {xlr::MULRK, make<TMulRKRecord>},
+    {xlr::MULBLANK, make<TMulBlankRecord>},
+    {xlr::OBPROJ, make<TObProjRecord>},
+    {xlr::RSTRING, make<TRStringRecord>},
+    {xlr::DBCELL, make<TIgnoreRecord>},
+    {xlr::BOOKBOOL, make<TBookBoolRecord>},
+    {xlr::XF, make<TXFRecord>},
+    {xlr::MERGEDCELLS, make<TCellMergingRecord>},
+    {xlr::MSODRAWINGGROUP, make<TDrawingGroupRecord>},
+    {xlr::MSODRAWING, make<TDrawingRecord>},
+    {xlr::MSODRAWINGSELECTION, make<TIgnoreRecord>},
+    {xlr::SST, make<TSSTRecord>},
+    {xlr::LABELSST, make<TLabelSSTRecord>},
+    {xlr::EXTSST, make<TIgnoreRecord>},
+    {xlr::TABID, make<TIgnoreRecord>},
+    {xlr::SUPBOOK, make<TSupBookRecord>},
+    {xlr::CONDFMT, make<TCondFmtRecord>},
+    {xlr::CF, make<TCFRecord>},
+    {xlr::DVAL, make<TDValRecord>},
+    {xlr::TXO, make<TTXORecord>},
+    {xlr::HLINK, make<THLinkRecord>},
+    {xlr::CODENAME, make<TCodeNameRecord>},
+    {xlr::RECALCID, make<TIgnoreRecord>},
+    {xlr::DIMENSIONS, make<TDimensionsRecord>},
+    {xlr::BLANK, make<TBlankRecord>},
+    {xlr::NUMBER, make<TNumberRecord>},
+    {xlr::LABEL, make<TLabelRecord>},
+    {xlr::BOOLERR, make<TBoolErrRecord>},
+    {xlr::STRING, make<TStringRecord>},
+    {xlr::ROW, make<TRowRecord>},
+    {xlr::INDEX, make<TIgnoreRecord>},
+    {xlr::ARRAY, make<TArrayRecord>},
+    {xlr::EXTERNNAME2, make<TExternNameRecord>},
+    {xlr::DEFAULTROWHEIGHT, make<TDefRowHeightRecord>},
+    {xlr::TABLE, make<TTableRecord>},
+    {xlr::WINDOW2, make<TWindow2Record>},
+    {xlr::RK, make<TRKRecord>},
+    {xlr::STYLE, make<TStyleRecord>},
+    {xlr::FORMAT, make<TFormatRecord>},
+    {xlr::SHRFMLA, make<TShrFmlaRecord>},
+    {xlr::HLINKTOOLTIP, make<TScreenTipRecord>},
+    {xlr::BOF, make<TBOFRecord>},
+    {xlr::BEGIN, make<TBeginRecord>},
+    {xlr::END, make<TEndRecord>},
+    {xlr::AI, make<TChartAIRecord>},
+    {xlr::FBI, make<TIgnoreRecord>},
+};
+static_assert(std::size(kFactory) == 86);
+
+// Direct lookup by id: one slot per possible id.
+const std::array<const TRecordFactoryEntry*, 0x10000>& factoryIndex()
+{
+    static const auto index = [] {
+        auto table = std::make_unique<std::array<const TRecordFactoryEntry*, 0x10000>>();
+        table->fill(nullptr);
+        for (const TRecordFactoryEntry& entry : kFactory)
+            (*table)[entry.Id] = &entry;
+        return table;
+    }();
+    return *index;
+}
+
+// The nested record handed to a FORMULA or HLINK is of the class its id
+// selects; anything else would be a factory fault.
+template <typename T> std::unique_ptr<T> downcast(std::unique_ptr<TBaseRecord> record)
+{
+    T* typed = dynamic_cast<T*>(record.get());
+    if (!typed)
+        XlsRaise(msg::ErrInternal);
+    record.release();
+    return std::unique_ptr<T>(typed);
+}
+
+bool mayPrecedeString(const TBaseRecord* record)
+{
+    return dynamic_cast<const TFormulaRecord*>(record) || dynamic_cast<const TShrFmlaRecord*>(record)
+        || dynamic_cast<const TArrayRecord*>(record) || dynamic_cast<const TTableRecord*>(record);
+}
+
+TRecordData readBody(TOle2File& DataStream, quint16 size)
+{
+    TRecordData data;
+    if (size > 0) {
+        data.reset(new quint8[size]);
+        DataStream.ReadMem(data.get(), size);
+    }
+    return data;
+}
+
+// Reads the next header, or sets the end header when three bytes or fewer
+// are left. Returns false at the end.
+bool advanceHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
+{
+    if (DataStream.NextEof(3)) {
+        RecordHeader = TRecordHeader{xlr::EOF_, 0};
+        return false;
+    }
+    ReadRecordHeader(DataStream, RecordHeader);
+    return true;
+}
+
+} // namespace
+
+std::span<const TRecordFactoryEntry> RecordFactoryTable()
+{
+    return kFactory;
+}
+
+std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+{
+    const TRecordFactoryEntry* entry = factoryIndex()[aId];
+    if (!entry)
+        return std::make_unique<TBaseRecord>(aId, std::move(aData), aDataSize);
+    if (!entry->Create)
+        XlsRaise(msg::ErrPasswordProtected);
+    return entry->Create(aId, std::move(aData), aDataSize);
+}
+
+void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
+{
+    quint8 bytes[4];
+    DataStream.ReadMem(bytes, 4);
+    RecordHeader.Id = GetWord(bytes, 0);
+    RecordHeader.Size = GetWord(bytes, 2);
+}
+
+std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader& RecordHeader)
+{
+    std::unique_ptr<TBaseRecord> record =
+        CreateRecord(RecordHeader.Id, readBody(DataStream, RecordHeader.Size), RecordHeader.Size);
+    if (!advanceHeader(DataStream, RecordHeader))
+        return record;
+
+    switch (RecordHeader.Id) {
+    case xlr::CONTINUE:
+        // Whatever follows the last continuation is left to the caller.
+        LoadContinueRecords(DataStream, *record, RecordHeader);
+        break;
+    case xlr::TABLE:
+        if (auto* formula = dynamic_cast<TFormulaRecord*>(record.get()))
+            formula->SetTableRecord(downcast<TTableRecord>(ReadNextRecord(DataStream, RecordHeader)));
+        break;
+    case xlr::ARRAY:
+        if (auto* formula = dynamic_cast<TFormulaRecord*>(record.get()))
+            formula->SetArrayRecord(downcast<TArrayRecord>(ReadNextRecord(DataStream, RecordHeader)));
+        break;
+    case xlr::HLINKTOOLTIP:
+        if (auto* link = dynamic_cast<THLinkRecord*>(record.get()))
+            link->AddToolTip(downcast<TScreenTipRecord>(ReadNextRecord(DataStream, RecordHeader)));
+        break;
+    case xlr::STRING:
+        // A formula's text result may only follow a formula record.
+        if (!mayPrecedeString(record.get()))
+            XlsRaise(msg::ErrExcelInvalid);
+        break;
+    default:
+        break;
+    }
+    return record;
+}
+
+void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader)
+{
+    TBaseRecord* current = &Record;
+    while (RecordHeader.Id == xlr::CONTINUE) {
+        auto next = std::make_unique<TContinueRecord>(xlr::CONTINUE, readBody(DataStream, RecordHeader.Size),
+                                                      RecordHeader.Size);
+        TContinueRecord* linked = next.get();
+        current->AddContinue(std::move(next));
+        current = linked;
+        if (!advanceHeader(DataStream, RecordHeader))
+            return;
+    }
+}
+
+// ---- Reading across continuations ----------------------------------------------------------------
+
+namespace {
+
+// Bytes left in the current body; moves to the next non-exhausted body when
+// the current one is used up and more bytes are wanted.
+qint64 bytesLeft(const TBaseRecord* Record, int Offset)
+{
+    const qint64 left = qint64(Record->DataSize()) - Offset;
+    if (left < 0)
+        XlsRaise(msg::ErrReadingRecord);
+    return left;
+}
+
+void moveToContinue(const TBaseRecord*& Record, int& Offset)
+{
+    const TBaseRecord* next = Record->Continue();
+    if (!next)
+        XlsRaise(msg::ErrReadingRecord);
+    Record = next;
+    Offset = 0;
+}
+
+} // namespace
+
+void ReadAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count, void* Destination)
+{
+    qint64 left = bytesLeft(Record, Offset);
+    quint8* out = static_cast<quint8*>(Destination);
+    while (Count > 0) {
+        if (left == 0) {
+            moveToContinue(Record, Offset);
+            left = Record->DataSize();
+            continue;
+        }
+        const qint64 n = std::min(Count, left);
+        if (out) {
+            std::memcpy(out, Record->Data() + Offset, size_t(n));
+            out += n;
+        }
+        Offset += int(n);
+        Count -= n;
+        left -= n;
+    }
+}
+
+QByteArray ReadBytesAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count)
+{
+    QByteArray bytes;
+    qint64 left = bytesLeft(Record, Offset);
+    while (Count > 0) {
+        if (left == 0) {
+            moveToContinue(Record, Offset);
+            left = Record->DataSize();
+            continue;
+        }
+        const qint64 n = std::min(Count, left);
+        bytes.append(reinterpret_cast<const char*>(Record->Data() + Offset), qsizetype(n));
+        Offset += int(n);
+        Count -= n;
+        left -= n;
+    }
+    return bytes;
+}
+
+bool AtEndAcrossContinue(const TBaseRecord* Record, int Offset)
+{
+    if (qint64(Record->DataSize()) - Offset > 0)
+        return false;
+    for (const TBaseRecord* next = Record->Continue(); next; next = next->Continue())
+        if (next->DataSize() > 0)
+            return false;
+    return true;
+}
+
+void ReadStringAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide,
+                              const TStringPieceHandler& OnPiece)
+{
+    while (CharCount > 0) {
+        const qint64 left = bytesLeft(Record, Offset);
+        if (left == 0) {
+            moveToContinue(Record, Offset);
+            if (Record->DataSize() == 0)
+                continue; // an empty continuation carries no option byte
+            Wide = (Record->Data()[0] & 1) != 0;
+            Offset = 1;
+            continue;
+        }
+        const int charSize = Wide ? 2 : 1;
+        const qint64 n = std::min(CharCount, left / charSize);
+        if (n == 0) // half a 16-bit character at the end of a body
+            XlsRaise(msg::ErrReadingRecord);
+        OnPiece(Wide, Record->Data() + Offset, int(n));
+        Offset += int(n * charSize);
+        CharCount -= n;
+    }
+}
+
+} // namespace xls

@@ -1,0 +1,1 @@
+#include "records/UXlsHyperLink.h"

@@ -1,0 +1,195 @@
+#include "records/UXlsOtherRecords.h"
+
+#include "text/UXlsStrings.h"
+#include "text/XlsMessages.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace xls {
+
+TBOFRecord::TBOFRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(4);
+    if (Version() != BIFF8_VERSION)
+        XlsRaise(msg::ErrInvalidVersion);
+}
+
+quint16 TBOFRecord::Version() const { return GetWord(Data(), 0); }
+quint16 TBOFRecord::BOFType() const { return GetWord(Data(), 2); }
+
+QString TStringRecord::GetValue() const
+{
+    const TBaseRecord* record = this;
+    int ofs = 0;
+    return TExcelString(2, record, ofs).GetValue();
+}
+
+// ---- ROW ----------------------------------------------------------------
+
+TRowRecord::TRowRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRowColRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(16);
+    SetWord(Data(), 8, 0);
+}
+
+std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(quint16 aRow)
+{
+    TRecordData data(new quint8[16]);
+    std::memset(data.get(), 0, 16);
+    SetWord(data.get(), 0, aRow);
+    SetWord(data.get(), 6, StandardHeight);
+    data[13] = 1; // options 0x0100
+    SetWord(data.get(), 14, StandardXF);
+    return std::make_unique<TRowRecord>(xlr::ROW, std::move(data), 16);
+}
+
+quint16 TRowRecord::MinCol() const { return GetWord(Data(), 2); }
+quint16 TRowRecord::MaxCol() const { return GetWord(Data(), 4); }
+quint16 TRowRecord::Height() const { return GetWord(Data(), 6); }
+quint16 TRowRecord::Options() const { return GetWord(Data(), 12); }
+
+quint16 TRowRecord::XF() const
+{
+    return IsFormatted() ? quint16(GetWord(Data(), 14) & 0x0FFF) : StandardXF;
+}
+
+// ---- Window, zoom, widths ----------------------------------------------------------------
+
+TWindow1Record::TWindow1Record(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(16);
+}
+
+quint16 TWindow1Record::ActiveSheet() const { return GetWord(Data(), 10); }
+
+void TWindow1Record::SetActiveSheet(quint16 aSheet)
+{
+    SetWord(Data(), 10, aSheet);
+    SetWord(Data(), 12, 0); // first visible tab
+    SetWord(Data(), 14, 1); // number of selected tabs
+}
+
+TWindow2Record::TWindow2Record(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(2);
+}
+
+bool TWindow2Record::Selected() const { return (GetWord(Data(), 0) & 0x0600) != 0; }
+
+void TWindow2Record::SetSelected(bool aValue)
+{
+    const quint16 options = GetWord(Data(), 0);
+    SetWord(Data(), 0, aValue ? (options | 0x0600) : (options & ~0x0600));
+}
+
+TSCLRecord::TSCLRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(4);
+}
+
+int TSCLRecord::Zoom() const
+{
+    const quint16 numerator = GetWord(Data(), 0);
+    const quint16 denominator = GetWord(Data(), 2);
+    if (denominator == 0)
+        return 100;
+    return int(std::nearbyint(double(numerator) * 100.0 / double(denominator))); // halves to even
+}
+
+TDefColWidthRecord::TDefColWidthRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(2);
+}
+
+quint16 TDefColWidthRecord::Width() const { return GetWord(Data(), 0); }
+
+TStandardWidthRecord::TStandardWidthRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(2);
+}
+
+quint16 TStandardWidthRecord::Width() const { return GetWord(Data(), 0); }
+
+TDefRowHeightRecord::TDefRowHeightRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(4);
+}
+
+quint16 TDefRowHeightRecord::Height() const { return GetWord(Data(), 2); }
+
+TDimensionsRecord::TDimensionsRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(DimSize);
+}
+
+TDimensionsRec TDimensionsRecord::Dim() const
+{
+    const quint8* d = Data();
+    return TDimensionsRec{GetCardinal(d, 0), GetCardinal(d, 4), GetWord(d, 8), GetWord(d, 10), GetWord(d, 12)};
+}
+
+TSetupRecord::TSetupRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(12);
+}
+
+quint16 TSetupRecord::PrintOptions() const { return GetWord(Data(), 10); }
+
+T1904Record::T1904Record(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(2);
+}
+
+bool T1904Record::Is1904() const { return GetWord(Data(), 0) == 1; }
+
+// ---- Names ----------------------------------------------------------------
+
+QString TBoundSheetRecord::SheetName() const
+{
+    const TBaseRecord* record = this;
+    int ofs = 6;
+    return TExcelString(1, record, ofs).GetValue();
+}
+
+QString TCodeNameRecord::SheetName() const
+{
+    const TBaseRecord* record = this;
+    int ofs = 0;
+    return TExcelString(2, record, ofs).GetValue();
+}
+
+// ---- SST, OBJ, sub-list ----------------------------------------------------------------
+
+TSSTRecord::TSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(8);
+    FCount = GetCardinal(Data(), 4);
+}
+
+TObjRecord::TObjRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(2);
+    ObjId = GetWord(Data(), 0);
+    if (ObjId == ftCmo) {
+        RequireDataSize(6);
+        CmoId = GetWord(Data(), 4);
+    }
+}
+
+TSubListRecord::TSubListRecord(TBaseRecordList* aSubList) : TBaseRecord(0, nullptr, 0), FSubList(aSubList) {}
+
+} // namespace xls

@@ -1,0 +1,1 @@
+#include "records/UXlsPageBreaks.h"

@@ -1,0 +1,461 @@
+#include "storage/UOle2Impl.h"
+
+#include "text/XlsMessages.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace xls {
+
+namespace {
+
+quint16 word(const quint8* d, int pos) { return GetWord(d, pos); }
+quint32 cardinal(const quint8* d, int pos) { return GetCardinal(d, pos); }
+
+[[noreturn]] void raiseFileInvalid()
+{
+    XlsRaise(XlsFormat(msg::ErrFileIsInvalid, ""));
+}
+
+[[noreturn]] void raiseExcelInvalid()
+{
+    XlsRaise(msg::ErrExcelInvalid);
+}
+
+[[noreturn]] void raiseInvalidOleOperation(const QString& streamName)
+{
+    XlsRaise(XlsFormat(msg::ErrInvalidOleOperation, streamName.toUtf8().constData()));
+}
+
+// Stream names compare ASCII letters without case; every other character
+// must be equal.
+bool sameStreamName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'a' && x <= u'z')
+            x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = char16_t(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- TOle2Header ----------------------------------------------------------------
+
+quint16 TOle2Header::uSectorShiftField() const { return word(Data.data(), 30); }
+quint16 TOle2Header::uMiniSectorShift() const { return word(Data.data(), 32); }
+quint32 TOle2Header::csectFat() const { return cardinal(Data.data(), 44); }
+quint32 TOle2Header::sectDirStart() const { return cardinal(Data.data(), 48); }
+quint32 TOle2Header::FulMiniSectorCutoff() const { return cardinal(Data.data(), 56); }
+quint32 TOle2Header::sectMiniFatStart() const { return cardinal(Data.data(), 60); }
+quint32 TOle2Header::csectMiniFat() const { return cardinal(Data.data(), 64); }
+quint32 TOle2Header::sectDifStart() const { return cardinal(Data.data(), 68); }
+quint32 TOle2Header::csectDif() const { return cardinal(Data.data(), 72); }
+
+// ---- Allocation tables ----------------------------------------------------------------
+
+quint32 TOle2AllocationTable::GetNextSector(quint32 Sect) const
+{
+    if (Sect >= Entries.size())
+        XlsRaise(msg::ErrArgumentOutOfRange);
+    return Entries[Sect];
+}
+
+quint32 TOle2AllocationTable::FindSector(quint32 StartSect, quint64 SectOfs)
+{
+    quint32 sect = StartSect;
+    quint64 steps = SectOfs;
+    if (LastFindSectorStart == qint64(StartSect) && LastFindSectorOfs >= 0 && SectOfs >= quint64(LastFindSectorOfs)) {
+        sect = LastFindSectorRes;
+        steps = SectOfs - quint64(LastFindSectorOfs);
+    }
+    // Each step is checked against the table, and the number of steps is
+    // bounded by the caller's position inside a stream the file can hold.
+    for (quint64 i = 0; i < steps; ++i)
+        sect = GetNextSector(sect);
+    LastFindSectorStart = StartSect;
+    LastFindSectorOfs = qint64(SectOfs);
+    LastFindSectorRes = sect;
+    return sect;
+}
+
+void TOle2AllocationTable::ResetCache()
+{
+    LastFindSectorOfs = -1;
+    LastFindSectorStart = -1;
+    LastFindSectorRes = 0;
+}
+
+// ---- TOle2Directory ----------------------------------------------------------------
+
+TOle2Directory::TOle2Directory(const quint8* aData)
+{
+    std::memcpy(Data.data(), aData, EntrySize);
+    ulSize = xulSize();
+}
+
+QString TOle2Directory::NameOf(const quint8* entry)
+{
+    const int length = entry[64];
+    if (length < 2 || length > 64)
+        return QString();
+    const int chars = (length - 2) / 2;
+    QString name(chars, Qt::Uninitialized);
+    for (int i = 0; i < chars; ++i)
+        name[i] = QChar(char16_t(word(entry, 2 * i)));
+    return name;
+}
+
+QString TOle2Directory::Name() const { return NameOf(Data.data()); }
+quint32 TOle2Directory::SectStart() const { return cardinal(Data.data(), 116); }
+quint32 TOle2Directory::xulSize() const { return cardinal(Data.data(), 120); }
+
+// ---- TSectorBuffer ----------------------------------------------------------------
+
+TSectorBuffer::TSectorBuffer(const TOle2Header& aHeader, QIODevice* aDataStream)
+    : Data(aHeader.SectorSize), Header(aHeader), DataStream(aDataStream)
+{
+}
+
+void TSectorBuffer::Load(quint32 SectNo)
+{
+    if (Changed)
+        Save();
+    if (FSectorId == qint64(SectNo))
+        return;
+    FSectorId = -1;
+    std::fill(Data.begin(), Data.end(), 0);
+    const qint64 pos = Header.SectToStPos(SectNo);
+    if (pos < DataStream->size() && DataStream->seek(pos)) {
+        const qint64 got = DataStream->read(reinterpret_cast<char*>(Data.data()), qint64(Data.size()));
+        Q_UNUSED(got); // a short read leaves zeros: a container cut short reads as zeros
+    }
+    FSectorId = SectNo;
+}
+
+// ---- TOle2File ----------------------------------------------------------------
+
+TOle2File::TOle2File(QIODevice* aStream) : FStream(aStream)
+{
+    ReadHeader();
+    LoadFAT();
+    LoadMiniFAT();
+    std::vector<quint8> dirSector = ReadSector(Header.sectDirStart());
+    ROOT = std::make_unique<TOle2Directory>(dirSector.data());
+    SectorBuffer = std::make_unique<TSectorBuffer>(Header, FStream);
+    FEncryption = std::make_unique<TEncryptionData>();
+}
+
+TOle2File::~TOle2File() = default;
+
+void TOle2File::ReadHeader()
+{
+    Header.StartOfs = FStream->pos();
+    if (FStream->size() - Header.StartOfs < TOle2Header::HeaderDataSize)
+        raiseFileInvalid();
+    if (FStream->read(reinterpret_cast<char*>(Header.Data.data()), TOle2Header::HeaderDataSize)
+        != TOle2Header::HeaderDataSize)
+        raiseFileInvalid();
+    if (!std::equal(TOle2Header::FileSignature.begin(), TOle2Header::FileSignature.end(), Header.Data.begin()))
+        raiseFileInvalid();
+    // Only the two sector sizes of the published format are read; any other
+    // shift would size buffers and tables by an untrusted power of two.
+    const quint16 shift = Header.uSectorShiftField();
+    if (shift != 9 && shift != 12)
+        raiseFileInvalid();
+    if (Header.uMiniSectorShift() > shift)
+        raiseFileInvalid();
+    Header.uSectorShift = shift;
+    Header.SectorSize = 1u << shift;
+    Header.ulMiniSectorCutoff = Header.FulMiniSectorCutoff();
+    const qint64 firstSector = Header.SectToStPos(0);
+    const qint64 dataBytes = FStream->size() - firstSector;
+    FileSectors = dataBytes <= 0 ? 0 : quint64((dataBytes + Header.SectorSize - 1) / Header.SectorSize);
+}
+
+void TOle2File::ReadBytesAt(qint64 Pos, quint8* Buffer, qint64 Count) const
+{
+    std::memset(Buffer, 0, size_t(Count));
+    if (Pos < FStream->size() && FStream->seek(Pos))
+        FStream->read(reinterpret_cast<char*>(Buffer), Count);
+}
+
+std::vector<quint8> TOle2File::ReadSector(quint32 Sect) const
+{
+    std::vector<quint8> data(Header.SectorSize);
+    ReadBytesAt(Header.SectToStPos(Sect), data.data(), qint64(data.size()));
+    return data;
+}
+
+// Appends one DIFAT slot's worth of FAT entries. A free slot keeps its place
+// with free entries. Returns false once the bound is reached.
+bool TOle2File::AppendFatSlot(quint32 slot, quint64 maxSlots)
+{
+    const quint32 perSector = Header.SectorSize / 4;
+    if (FAT.Entries.size() / perSector >= maxSlots)
+        return false;
+    if (slot == OLE_FREESECT) {
+        FAT.Entries.insert(FAT.Entries.end(), perSector, OLE_FREESECT);
+        return true;
+    }
+    std::vector<quint8> sector = ReadSector(slot);
+    for (quint32 i = 0; i < perSector; ++i)
+        FAT.Entries.push_back(cardinal(sector.data(), int(4 * i)));
+    return true;
+}
+
+void TOle2File::LoadFAT()
+{
+    // Every FAT sector is a sector of this stream: a header that claims more
+    // is damaged or made up, and is refused before anything is sized by it.
+    if (Header.csectFat() > FileSectors)
+        raiseExcelInvalid();
+    const quint32 perSector = Header.SectorSize / 4;
+    // Bound on the table: FAT sectors beyond those that can map the sectors
+    // of this stream (plus one DIFAT sector of trailing free slots) only
+    // describe sectors past the end of the file, so they are not loaded.
+    const quint64 neededSlots = (FileSectors + perSector - 1) / perSector;
+    const quint64 maxSlots = std::max<quint64>(TOle2Header::DifatInHeader, neededSlots) + perSector;
+    FAT.Entries.reserve(size_t(std::min<quint64>(maxSlots, TOle2Header::DifatInHeader + neededSlots + 16)) * perSector);
+
+    std::array<quint8, TOle2Header::DifatInHeader * 4> headerDifat{};
+    ReadBytesAt(Header.StartOfs + TOle2Header::HeaderDataSize, headerDifat.data(), qint64(headerDifat.size()));
+    for (int i = 0; i < TOle2Header::DifatInHeader; ++i) {
+        const quint32 slot = cardinal(headerDifat.data(), 4 * i);
+        if (slot == OLE_ENDOFCHAIN)
+            break;
+        if (!AppendFatSlot(slot, maxSlots))
+            return;
+    }
+
+    // DIFAT sectors outside the header. A real chain visits distinct sectors
+    // of the file, so a walk longer than the file's sector count is a cycle.
+    quint32 difSector = Header.sectDifStart();
+    const quint32 steps = Header.csectDif();
+    for (quint32 step = 0; step < steps; ++step) {
+        if (FAT.Entries.size() / perSector >= maxSlots)
+            return;
+        if (difSector == OLE_ENDOFCHAIN || step > FileSectors)
+            raiseExcelInvalid();
+        std::vector<quint8> sector = ReadSector(difSector);
+        for (quint32 i = 0; i + 1 < perSector; ++i) {
+            const quint32 slot = cardinal(sector.data(), int(4 * i));
+            if (slot == OLE_ENDOFCHAIN)
+                break;
+            if (!AppendFatSlot(slot, maxSlots))
+                return;
+        }
+        difSector = cardinal(sector.data(), int(4 * (perSector - 1)));
+    }
+}
+
+void TOle2File::LoadMiniFAT()
+{
+    // The MiniFAT ends where its chain ends: some writers state more MiniFAT
+    // sectors than they wrote (or none at all), and such files open in Excel.
+    // A walk longer than the file's sector count can only be a cycle.
+    const quint32 steps = Header.csectMiniFat();
+    const quint32 perSector = Header.SectorSize / 4;
+    MiniFAT.Entries.reserve(size_t(std::min<quint64>(steps, FileSectors)) * perSector + 16);
+    quint32 sect = Header.sectMiniFatStart();
+    for (quint32 step = 0; step < steps && sect != OLE_ENDOFCHAIN; ++step) {
+        if (step >= FileSectors)
+            raiseExcelInvalid();
+        std::vector<quint8> sector = ReadSector(sect);
+        for (quint32 i = 0; i < perSector; ++i)
+            MiniFAT.Entries.push_back(cardinal(sector.data(), int(4 * i)));
+        if (step + 1 < steps)
+            sect = FAT.GetNextSector(sect);
+    }
+}
+
+// Calls onEntry(entryBytes) for every directory entry in chain order until it
+// returns true. A chain longer than the FAT is a cycle.
+template <typename F> void TOle2File::WalkDirectory(F&& onEntry)
+{
+    quint32 sect = Header.sectDirStart();
+    quint64 visited = 0;
+    const int entriesPerSector = int(Header.SectorSize / TOle2Directory::EntrySize);
+    while (sect != OLE_ENDOFCHAIN) {
+        if (++visited > FAT.Entries.size() + 1)
+            raiseExcelInvalid();
+        std::vector<quint8> sector = ReadSector(sect);
+        for (int i = 0; i < entriesPerSector; ++i)
+            if (onEntry(sector.data() + i * TOle2Directory::EntrySize))
+                return;
+        sect = FAT.GetNextSector(sect);
+    }
+}
+
+void TOle2File::SelectStream(const QString& StreamName)
+{
+    if (PreparedForWrite)
+        raiseInvalidOleOperation(StreamName);
+    std::unique_ptr<TOle2Directory> found;
+    WalkDirectory([&](const quint8* entry) {
+        if (!sameStreamName(TOle2Directory::NameOf(entry), StreamName))
+            return false;
+        found = std::make_unique<TOle2Directory>(entry);
+        return true;
+    });
+    if (!found)
+        XlsRaise(XlsFormat(msg::ErrFileIsInvalid, FileName().toUtf8().constData()));
+    DIR = std::move(found);
+    StreamPos = 0;
+    FAT.ResetCache();
+    MiniFAT.ResetCache();
+}
+
+qint64 TOle2File::RootLength() const
+{
+    return std::min<qint64>(ROOT->ulSize, Capacity());
+}
+
+qint64 TOle2File::Length() const
+{
+    if (!DIR)
+        return 0;
+    // A stream can hold no more than the container holds: a larger stated
+    // size (a damaged or hostile entry) is cut to that, so that a chain that
+    // cycles cannot hand out more bytes than the file has.
+    const bool inMiniStream = quint64(DIR->ulSize) < Header.ulMiniSectorCutoff;
+    return std::min<qint64>(DIR->ulSize, inMiniStream ? RootLength() : Capacity());
+}
+
+qint64 TOle2File::Position() const
+{
+    return PreparedForWrite ? 0 : StreamPos;
+}
+
+bool TOle2File::NextEof(qint64 Count) const
+{
+    return StreamPos + Count >= Length();
+}
+
+void TOle2File::ReadMem(void* aBuffer, qint64 Count)
+{
+    if (PreparedForWrite)
+        raiseInvalidOleOperation(QString());
+    if (Count <= 0 || !DIR)
+        return;
+    const qint64 length = Length();
+    if (StreamPos + Count > length) {
+        const qint64 missing = StreamPos + Count - length;
+        XlsRaise(XlsFormat(msg::ErrEofReached, int(std::min<qint64>(missing, INT_MAX))));
+    }
+    quint8* buffer = static_cast<quint8*>(aBuffer);
+    if (quint64(DIR->ulSize) >= Header.ulMiniSectorCutoff)
+        ReadBigStream(buffer, Count);
+    else
+        ReadMiniStream(buffer, Count);
+}
+
+void TOle2File::ReadBigStream(quint8* Buffer, qint64 Count)
+{
+    const quint32 sectorSize = Header.SectorSize;
+    quint32 sect = FAT.FindSector(DIR->SectStart(), quint64(StreamPos) / sectorSize);
+    while (Count > 0) {
+        SectorBuffer->Load(sect);
+        const quint32 inSector = quint32(StreamPos % sectorSize);
+        const qint64 n = std::min<qint64>(Count, sectorSize - inSector);
+        std::memcpy(Buffer, SectorBuffer->Bytes() + inSector, size_t(n));
+        Buffer += n;
+        Count -= n;
+        StreamPos += n;
+        if (Count > 0) // one step from the cached sector
+            sect = FAT.FindSector(DIR->SectStart(), quint64(StreamPos) / sectorSize);
+    }
+}
+
+void TOle2File::ReadMiniStream(quint8* Buffer, qint64 Count)
+{
+    const quint32 miniSize = Header.MiniSectorSize();
+    const quint32 perBig = Header.SectorSize / miniSize;
+    const qint64 rootLength = RootLength();
+    quint32 mini = MiniFAT.FindSector(DIR->SectStart(), quint64(StreamPos) / miniSize);
+    while (Count > 0) {
+        // A mini sector outside the mini stream is damage, not data.
+        if (qint64(mini) * miniSize >= rootLength)
+            raiseExcelInvalid();
+        const quint32 big = RootSector(mini / perBig);
+        SectorBuffer->Load(big);
+        const quint32 inMini = quint32(StreamPos % miniSize);
+        const quint32 start = (mini % perBig) * miniSize + inMini;
+        const qint64 n = std::min<qint64>(Count, miniSize - inMini);
+        std::memcpy(Buffer, SectorBuffer->Bytes() + start, size_t(n));
+        Buffer += n;
+        Count -= n;
+        StreamPos += n;
+        if (Count > 0)
+            mini = MiniFAT.FindSector(DIR->SectStart(), quint64(StreamPos) / miniSize);
+    }
+}
+
+quint32 TOle2File::RootSector(quint64 Index)
+{
+    // Index is below the root's length in sectors (checked by the caller).
+    if (RootChain.empty())
+        RootChain.push_back(ROOT->SectStart());
+    while (RootChain.size() <= Index)
+        RootChain.push_back(FAT.GetNextSector(RootChain.back()));
+    return RootChain[size_t(Index)];
+}
+
+// Walks the chain of a stream of Size bytes as a copy would, checking every
+// step against the FAT.
+void TOle2File::CheckChain(quint32 Start, qint64 Size)
+{
+    const qint64 sectors = (std::min<qint64>(Size, Capacity()) + Header.SectorSize - 1) / Header.SectorSize;
+    quint32 sect = Start;
+    for (qint64 i = 0; i < sectors && sect != OLE_ENDOFCHAIN; ++i) {
+        if (i + 1 < sectors)
+            sect = FAT.GetNextSector(sect);
+    }
+}
+
+void TOle2File::PrepareForWrite(QIODevice* OutStream, const QString& OStreamName, const QStringList& DeleteStorages)
+{
+    Q_UNUSED(OutStream);
+    Q_UNUSED(DeleteStorages);
+    if (PreparedForWrite)
+        raiseInvalidOleOperation(QString());
+    bool foundOutput = false;
+    WalkDirectory([&](const quint8* entry) {
+        TOle2Directory dir(entry);
+        if (dir.ObjectType() != STGTY_STREAM)
+            return false;
+        if (sameStreamName(dir.Name(), OStreamName)) {
+            foundOutput = true;
+            return false;
+        }
+        if (quint64(dir.ulSize) >= Header.ulMiniSectorCutoff)
+            CheckChain(dir.SectStart(), dir.ulSize);
+        return false;
+    });
+
+    // The MiniFAT chain, walked to its end; longer than the FAT is a cycle.
+    quint32 sect = Header.sectMiniFatStart();
+    quint64 steps = 0;
+    while (sect != OLE_ENDOFCHAIN) {
+        if (++steps > FAT.Entries.size() + 1)
+            raiseExcelInvalid();
+        sect = FAT.GetNextSector(sect);
+    }
+    CheckChain(ROOT->SectStart(), ROOT->ulSize);
+
+    if (!foundOutput)
+        raiseInvalidOleOperation(QString());
+    PreparedForWrite = true;
+    DIRStartPos = -1;
+}
+
+} // namespace xls

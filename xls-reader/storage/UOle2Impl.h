@@ -1,0 +1,196 @@
+#pragma once
+
+// Reader of OLE2 compound files: opens the container on a stream owned by the
+// caller, selects one named stream and hands out its bytes in order.
+//
+// The container is outside input: every sector number, count and size taken
+// from it is checked against what the stream can hold, and every chain walk
+// is bounded, so a damaged or hostile file fails with one of the reader's
+// messages instead of reading past a buffer, reserving memory for a made-up
+// count or walking a cycle forever.
+
+#include "storage/UXlsProtect.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace xls {
+
+inline constexpr quint32 OLE_FREESECT = 0xFFFFFFFF;   // sector or DIFAT slot not in use
+inline constexpr quint32 OLE_ENDOFCHAIN = 0xFFFFFFFE; // end of a chain
+inline constexpr quint32 OLE_FATSECT = 0xFFFFFFFD;    // sector holds FAT entries
+inline constexpr quint32 OLE_DIFSECT = 0xFFFFFFFC;    // sector holds DIFAT entries
+
+enum STGTY : quint8 {
+    STGTY_INVALID = 0,
+    STGTY_STORAGE = 1,
+    STGTY_STREAM = 2,
+    STGTY_LOCKBYTES = 3,
+    STGTY_PROPERTY = 4,
+    STGTY_ROOT = 5,
+};
+
+enum DECOLOR : quint8 { DECOLOR_RED = 0, DECOLOR_BLACK = 1 };
+
+// The first 76 bytes of the container header and what follows from them.
+class TOle2Header {
+public:
+    static constexpr int HeaderDataSize = 76;
+    static constexpr int DifatInHeader = 109;
+    static constexpr std::array<quint8, 8> FileSignature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+    std::array<quint8, HeaderDataSize> Data{};
+    qint64 StartOfs = 0;
+    quint32 SectorSize = 512;
+    quint32 uSectorShift = 9;
+    quint32 ulMiniSectorCutoff = 4096;
+    bool NotXls97 = false;
+
+    quint16 uSectorShiftField() const;
+    quint16 uMiniSectorShift() const;
+    quint32 csectFat() const;
+    quint32 sectDirStart() const;
+    quint32 FulMiniSectorCutoff() const;
+    quint32 sectMiniFatStart() const;
+    quint32 csectMiniFat() const;
+    quint32 sectDifStart() const;
+    quint32 csectDif() const;
+
+    quint32 MiniSectorSize() const { return 1u << uMiniSectorShift(); }
+    // Stream position of sector Sect. Sectors follow the header sector, so
+    // for 512-byte sectors this is StartOfs + 512 + Sect * 512.
+    qint64 SectToStPos(quint32 Sect) const { return StartOfs + qint64(SectorSize) * (qint64(Sect) + 1); }
+};
+
+// An allocation table (FAT or MiniFAT) held in memory, with chain walking.
+// Both tables remember their last answer so that sequential reads take one
+// step per new sector.
+class TOle2AllocationTable {
+public:
+    std::vector<quint32> Entries;
+
+    quint32 GetNextSector(quint32 Sect) const;
+    quint32 FindSector(quint32 StartSect, quint64 SectOfs);
+    void ResetCache();
+
+private:
+    qint64 LastFindSectorOfs = -1;
+    qint64 LastFindSectorStart = -1;
+    quint32 LastFindSectorRes = 0;
+};
+
+class TOle2FAT : public TOle2AllocationTable {
+public:
+    explicit TOle2FAT(const TOle2Header& aHeader) : Header(aHeader) {}
+    // A FAT sector holds 2 to this power entries.
+    quint32 uFATEntryShift() const { return Header.uSectorShift - 2; }
+    const TOle2Header& Header;
+};
+
+class TOle2MiniFAT : public TOle2AllocationTable {
+public:
+    explicit TOle2MiniFAT(const TOle2Header& aHeader) : Header(aHeader) {}
+    const TOle2Header& Header;
+};
+
+// One 128-byte directory entry, kept as read.
+class TOle2Directory {
+public:
+    static constexpr int EntrySize = 128;
+    explicit TOle2Directory(const quint8* aData);
+
+    std::array<quint8, EntrySize> Data{};
+    qint64 ulSize = 0;
+
+    QString Name() const;
+    quint8 ObjectType() const { return Data[66]; }
+    quint32 SectStart() const;
+    quint32 xulSize() const;
+    static QString NameOf(const quint8* entry);
+};
+
+// One sector of the container, loaded on demand; a sector already loaded is
+// not read again. Reads past the end of the stream give zero bytes.
+class TSectorBuffer {
+public:
+    TSectorBuffer(const TOle2Header& aHeader, QIODevice* aDataStream);
+
+    void Load(quint32 SectNo);
+    void Save() {} // the reader never changes a sector
+    const quint8* Bytes() const { return Data.data(); }
+
+    std::vector<quint8> Data;
+    bool Changed = false;
+    qint64 FSectorId = -1;
+    const TOle2Header& Header;
+    QIODevice* DataStream;
+};
+
+class TOle2File {
+public:
+    // Opens the container that starts at the stream's current position.
+    explicit TOle2File(QIODevice* aStream);
+    ~TOle2File();
+    TOle2File(const TOle2File&) = delete;
+    TOle2File& operator=(const TOle2File&) = delete;
+
+    void SelectStream(const QString& StreamName);
+    void ReadMem(void* aBuffer, qint64 Count);
+    bool NextEof(qint64 Count) const;
+
+    qint64 Position() const;
+    qint64 Length() const;
+    QString FileName() const { return QString(); }
+    TEncryptionData& Encryption() { return *FEncryption; }
+
+    // Checks every chain that a save-ready copy of the other streams would
+    // walk and marks the container prepared; this program only reads, so the
+    // copy's bytes are not kept (OutStream receives nothing).
+    void PrepareForWrite(QIODevice* OutStream, const QString& OStreamName, const QStringList& DeleteStorages);
+
+    bool IsPreparedForWrite() const { return PreparedForWrite; }
+    // Number of whole or partial sectors the stream holds after the header.
+    quint64 FileSectorCount() const { return FileSectors; }
+
+private:
+    void ReadHeader();
+    void LoadFAT();
+    bool AppendFatSlot(quint32 slot, quint64 maxSlots);
+    void LoadMiniFAT();
+    std::vector<quint8> ReadSector(quint32 Sect) const;
+    void ReadBytesAt(qint64 Pos, quint8* Buffer, qint64 Count) const;
+
+    template <typename F> void WalkDirectory(F&& onEntry);
+    void CheckChain(quint32 Start, qint64 Size);
+
+    void ReadBigStream(quint8* Buffer, qint64 Count);
+    void ReadMiniStream(quint8* Buffer, qint64 Count);
+
+    // Big sector that holds the index-th sector of the root's chain (the mini
+    // stream). The chain is remembered as far as it was walked, so mini
+    // sectors in any order cost no walk from the start.
+    quint32 RootSector(quint64 Index);
+
+    qint64 Capacity() const { return qint64(FileSectors) * Header.SectorSize; }
+    qint64 RootLength() const;
+
+    QIODevice* FStream;
+    TOle2Header Header;
+    TOle2FAT FAT{Header};
+    TOle2MiniFAT MiniFAT{Header};
+    std::unique_ptr<TSectorBuffer> SectorBuffer;
+    std::unique_ptr<TOle2Directory> ROOT;
+    std::unique_ptr<TEncryptionData> FEncryption;
+    std::unique_ptr<TOle2Directory> DIR;
+    qint64 StreamPos = 0;
+    bool PreparedForWrite = false;
+    qint64 DIRStartPos = -1;
+    quint64 FileSectors = 0;
+    std::vector<quint32> RootChain;
+};
+
+} // namespace xls

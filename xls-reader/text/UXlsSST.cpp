@@ -1,0 +1,206 @@
+#include "text/UXlsSST.h"
+
+#include "records/UXlsOtherRecords.h"
+#include "text/UXlsStrings.h"
+#include "text/XlsMessages.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xls {
+
+TSST::TSST() = default;
+
+void TSST::Clear()
+{
+    FList.clear();
+    MemSST.UsedSize = 0;
+}
+
+void TSST::Append(const TExcelString& s)
+{
+    const qint64 entrySize = EntryHeaderSize + s.TotalSize();
+    // Offsets are 32-bit: a table that would not fit cannot come from a real file.
+    if (MemSST.UsedSize + entrySize > qint64(0xFFFFFFFF))
+        XlsRaise(msg::ErrExcelInvalid);
+    if (MemSST.UsedSize + entrySize > MemSST.BufferSize) {
+        qint64 newSize = MemSST.BufferSize;
+        while (MemSST.UsedSize + entrySize > newSize)
+            newSize += MemSSTDeltaSize;
+        std::unique_ptr<quint8[]> grown(new quint8[size_t(newSize)]);
+        if (MemSST.UsedSize > 0)
+            std::memcpy(grown.get(), MemSST.Buffer.get(), size_t(MemSST.UsedSize));
+        MemSST.Buffer = std::move(grown);
+        MemSST.BufferSize = newSize;
+    }
+    quint8* entry = MemSST.Buffer.get() + MemSST.UsedSize;
+    std::memset(entry, 0, EntryHeaderSize);
+    s.CopyToPtr(entry, EntryHeaderSize);
+    FList.push_back(quint32(MemSST.UsedSize));
+    MemSST.UsedSize += entrySize;
+}
+
+void TSST::Load(const TSSTRecord& aSSTRecord)
+{
+    // One buffer for the whole table. An entry is at most 12 header bytes
+    // plus twice the record bytes of its string (8-bit characters widened),
+    // and a string takes at least 3 record bytes, so a small table does not
+    // take the full first step; a large one grows in whole steps.
+    if (!MemSST.Buffer) {
+        const qint64 recordBytes = aSSTRecord.TotalSizeNoHeaders();
+        MemSST.BufferSize = std::min<qint64>(MemSSTDeltaSize, 6 * recordBytes + 64);
+        MemSST.Buffer.reset(new quint8[size_t(MemSST.BufferSize)]);
+    }
+    const quint32 count = aSSTRecord.Count();
+    const TBaseRecord* record = &aSSTRecord;
+    int ofs = 8;
+    for (quint32 i = 0; i < count; ++i) {
+        // Excel sometimes states more strings than the table holds: the
+        // strings that are not there are simply absent.
+        if (AtEndAcrossContinue(record, ofs))
+            break;
+        TExcelString s(2, record, ofs);
+        Append(s);
+    }
+}
+
+namespace {
+
+struct EntryShape {
+    quint16 count;
+    bool wide;
+    quint16 runs;
+    quint32 farEast;
+    int charsPos; // from the start of the entry
+};
+
+EntryShape shapeOf(const quint8* entry)
+{
+    EntryShape s{};
+    s.count = GetWord(entry, 12);
+    const quint8 options = entry[14];
+    s.wide = (options & STR_WIDE) != 0;
+    int p = 15;
+    if (options & STR_RICH) {
+        s.runs = GetWord(entry, p);
+        p += 2;
+    }
+    if (options & STR_FAR_EAST) {
+        s.farEast = GetCardinal(entry, p);
+        p += 4;
+    }
+    s.charsPos = p;
+    return s;
+}
+
+} // namespace
+
+qint64 TSST::EntrySize(quint32 aEntry) const
+{
+    const EntryShape s = shapeOf(GetEntry(aEntry));
+    return s.charsPos + qint64(s.count) * (s.wide ? 2 : 1) + 4 * qint64(s.runs) + s.farEast;
+}
+
+TRichString TSST::EntryRichString(quint32 aEntry) const
+{
+    const quint8* entry = GetEntry(aEntry);
+    const EntryShape s = shapeOf(entry);
+    TRichString result;
+    const quint8* chars = entry + s.charsPos;
+    if (s.wide) {
+        result.Value = QString(s.count, Qt::Uninitialized);
+        for (int i = 0; i < s.count; ++i)
+            result.Value[i] = QChar(char16_t(GetWord(chars, 2 * i)));
+    } else {
+        result.Value = CompressedToWide(chars, s.count);
+    }
+    const quint8* runs = chars + qint64(s.count) * (s.wide ? 2 : 1);
+    result.RTFRuns.reserve(s.runs);
+    for (int i = 0; i < s.runs; ++i)
+        result.RTFRuns.push_back(TRTFRun{GetWord(runs, 4 * i), GetWord(runs, 4 * i + 2)});
+    return result;
+}
+
+QString TSST::EntryText(quint32 aEntry) const
+{
+    const quint8* entry = GetEntry(aEntry);
+    const EntryShape s = shapeOf(entry);
+    const quint8* chars = entry + s.charsPos;
+    if (!s.wide)
+        return CompressedToWide(chars, s.count);
+    QString text(s.count, Qt::Uninitialized);
+    for (int i = 0; i < s.count; ++i)
+        text[i] = QChar(char16_t(GetWord(chars, 2 * i)));
+    return text;
+}
+
+quint16 TSST::RefCount(quint32 aEntry) const { return GetWord(GetEntry(aEntry), 0); }
+
+void TSST::AddRef(quint32 aEntry, int Delta)
+{
+    quint8* entry = GetEntry(aEntry);
+    SetWord(entry, 0, quint32(GetWord(entry, 0) + Delta));
+}
+
+void TSST::Sort()
+{
+    struct Key {
+        qint64 size;
+        quint32 offset;
+    };
+    std::vector<Key> keys;
+    keys.reserve(FList.size());
+    for (quint32 offset : FList)
+        keys.push_back(Key{EntrySize(offset), offset});
+    const quint8* base = MemSST.Buffer.get();
+    std::sort(keys.begin(), keys.end(), [base](const Key& a, const Key& b) {
+        if (a.size != b.size)
+            return a.size < b.size;
+        return std::memcmp(base + a.offset + EntryHeaderSize, base + b.offset + EntryHeaderSize,
+                           size_t(a.size - EntryHeaderSize)) < 0;
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        FList[i] = keys[i].offset;
+}
+
+// ---- TLabelSSTRecord ----------------------------------------------------------------
+
+TLabelSSTRecord::TLabelSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TCellRecord(aId, std::move(aData), aDataSize)
+{
+    RequireDataSize(10); // the index follows the cell position
+}
+
+TLabelSSTRecord::~TLabelSSTRecord()
+{
+    if (SST)
+        SST->AddRef(pSSTEntry, -1);
+}
+
+quint32 TLabelSSTRecord::SSTIndex() const { return GetCardinal(Data(), 6); }
+
+void TLabelSSTRecord::AttachToSST(TSST* aSST)
+{
+    const quint32 index = SSTIndex();
+    if (!aSST || index >= quint32(aSST->Count()))
+        XlsRaise(msg::ErrExcelInvalid);
+    if (SST)
+        SST->AddRef(pSSTEntry, -1);
+    pSSTEntry = aSST->Items(int(index));
+    SST = aSST;
+    SST->AddRef(pSSTEntry, 1);
+}
+
+QString TLabelSSTRecord::AsString() const
+{
+    return SST ? SST->EntryText(pSSTEntry) : QString();
+}
+
+QVariant TLabelSSTRecord::GetValue() const { return AsString(); }
+
+TRichString TLabelSSTRecord::AsRichString() const
+{
+    return SST ? SST->EntryRichString(pSSTEntry) : TRichString{};
+}
+
+} // namespace xls

@@ -1,0 +1,84 @@
+#pragma once
+
+// The shared string table: every string of the SST record in its stored form
+// in one contiguous buffer, and the LABELSST cell that refers to one of them.
+// Cells refer to an entry by its byte offset in the buffer, so reordering the
+// list (Sort) never changes a cell's text.
+
+#include "text/UXlMessages.h"
+#include "records/UXlsBaseRecords.h"
+
+#include <memory>
+#include <vector>
+
+namespace xls {
+
+class TSSTRecord;
+
+struct TMemSST {
+    std::unique_ptr<quint8[]> Buffer;
+    qint64 BufferSize = 0;
+    qint64 UsedSize = 0;
+};
+
+class TSST {
+public:
+    // The buffer grows in steps of this size.
+    static constexpr qint64 MemSSTDeltaSize = 8290304;
+    // Each entry: a 12-byte header (reference count in bytes 0-1), then the
+    // string as stored with a 2-byte count.
+    static constexpr int EntryHeaderSize = 12;
+
+    TSST();
+
+    // Reads the strings of an SST record and its continuations. The table
+    // ends where those records end, even when the record states more
+    // strings than it holds.
+    void Load(const TSSTRecord& aSSTRecord);
+    // Orders the list by entry size, then by the stored bytes.
+    void Sort();
+    void Clear();
+
+    int Count() const { return int(FList.size()); }
+    // Offset of the n-th string's entry.
+    quint32 Items(int n) const { return FList[size_t(n)]; }
+    quint8* GetEntry(quint32 aEntry) { return MemSST.Buffer.get() + aEntry; }
+    const quint8* GetEntry(quint32 aEntry) const { return MemSST.Buffer.get() + aEntry; }
+
+    quint16 RefCount(quint32 aEntry) const;
+    void AddRef(quint32 aEntry, int Delta);
+
+    // Text and runs of an entry; far-east data is skipped.
+    TRichString EntryRichString(quint32 aEntry) const;
+    QString EntryText(quint32 aEntry) const;
+    // Entry size, header included.
+    qint64 EntrySize(quint32 aEntry) const;
+
+    TMemSST MemSST;
+
+private:
+    void Append(const class TExcelString& s);
+
+    std::vector<quint32> FList;
+};
+
+// LABELSST: a cell whose text is the n-th string of the shared table.
+class TLabelSSTRecord : public TCellRecord {
+public:
+    TLabelSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+    ~TLabelSSTRecord() override;
+
+    // Binds the cell to its string; an index beyond the table fails with
+    // "Error reading Excel records. File invalid".
+    void AttachToSST(TSST* aSST);
+    quint32 SSTIndex() const;
+
+    QVariant GetValue() const override;
+    QString AsString() const;
+    TRichString AsRichString() const;
+
+    quint32 pSSTEntry = 0;
+    TSST* SST = nullptr; // not owned; the table outlives the sheets' cells
+};
+
+} // namespace xls

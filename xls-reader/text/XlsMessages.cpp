@@ -1,0 +1,56 @@
+#include "text/XlsMessages.h"
+
+#include <cstdarg>
+
+namespace xls {
+
+bool IsWideString(const QString& Text)
+{
+    for (QChar c : Text)
+        if (c.unicode() > 255)
+            return true;
+    return false;
+}
+
+QByteArray WideToCompressed(const QString& Text)
+{
+    QByteArray bytes(Text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        bytes[i] = char(Text[i].unicode() & 0xFF);
+    return bytes;
+}
+
+QString CompressedToWide(const quint8* Bytes, int Count)
+{
+    QString text(Count, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < Count; ++i)
+        out[i] = QChar(char16_t(Bytes[i]));
+    return text;
+}
+
+QString CompressedToWide(const QByteArray& Bytes)
+{
+    return CompressedToWide(reinterpret_cast<const quint8*>(Bytes.constData()), int(Bytes.size()));
+}
+
+QString XlsFormat(const char* text, ...)
+{
+    va_list args;
+    va_start(args, text);
+    QString result = QString::vasprintf(text, args);
+    va_end(args);
+    return result;
+}
+
+void XlsRaise(const QString& text)
+{
+    throw platform::Exception(text);
+}
+
+void XlsRaise(const char* text)
+{
+    throw platform::Exception(QString::fromUtf8(text));
+}
+
+} // namespace xls

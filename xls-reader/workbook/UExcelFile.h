@@ -1,0 +1,54 @@
+#pragma once
+
+// The spreadsheet interface through which a workbook is read without
+// knowing its file format. Rows, columns and sheets count from 1.
+
+#include "text/UXlMessages.h"
+#include "cells/UXlsXF.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace xls {
+
+class TExcelFile {
+public:
+    TExcelFile() = default;
+    virtual ~TExcelFile() = default;
+    TExcelFile(const TExcelFile&) = delete;
+    TExcelFile& operator=(const TExcelFile&) = delete;
+
+    virtual QVariant GetCellValue(int aRow, int aCol) = 0;
+    virtual int ActiveSheet() const = 0;
+    virtual void SetActiveSheet(int Value) = 0;
+    virtual QString ActiveSheetName() const = 0;
+    virtual int GetColumnWidth(int aCol) = 0;
+    virtual int GetColumnWidthHiddenIsZero(int aCol) = 0;
+    virtual int GetRowHeight(int aRow) = 0;
+    virtual int DefaultColWidth() const = 0;
+    virtual int DefaultRowHeight() const = 0;
+    virtual int GetColumnFormat(int aColumn) = 0;
+    virtual int GetRowFormat(int aRow) = 0;
+    virtual int GetCellFormat(int aRow, int aCol) = 0;
+    virtual quint32 GetColorPalette(TColorPaletteRange Index) const = 0;
+    virtual TXlFormat GetFormatList(int index) = 0;
+    virtual int SheetZoom() const = 0;
+    virtual quint8 PrintOptions() const = 0;
+    virtual TXlsCellRange GetCellMergedBounds(int aRow, int aCol) = 0;
+    virtual bool Options1904Dates() const = 0;
+    virtual void Connect() = 0;
+    virtual void Disconnect() = 0;
+    virtual void OpenFile(const QString& FileName) = 0;
+    virtual void CloseFile() = 0;
+    virtual int SheetCount() const = 0;
+    virtual void SelectSheet(int SheetNo) = 0;
+    virtual QVariant GetCellData(int aRow, int aColOffset) = 0;
+    virtual int MaxRow() const = 0;
+    virtual int MaxCol() const = 0;
+    virtual bool IsEmptyRow(int aRow) const = 0;
+    virtual void ParseComments() = 0;
+    virtual int GetRowOutlineLevel(int aRow) = 0;
+    virtual int DefaultFormatId() const = 0;
+};
+
+} // namespace xls

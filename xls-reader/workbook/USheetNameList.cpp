@@ -1,0 +1,28 @@
+#include "workbook/USheetNameList.h"
+
+#include "text/XlsMessages.h"
+
+namespace xls {
+
+int TSheetNameList::Compare(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool TSheetNameList::FindFullString(const QString& aName) const { return FList.count(aName) > 0; }
+
+void TSheetNameList::Add(const QString& aName)
+{
+    if (!FList.insert(TWideContainer{aName, 0}.FullName()).second)
+        XlsRaise(XlsFormat(msg::ErrDuplicatedSheetName, aName.toUtf8().constData()));
+}
+
+} // namespace xls

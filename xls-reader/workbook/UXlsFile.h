@@ -1,0 +1,88 @@
+#pragma once
+
+// The workbook file object: the spreadsheet interface over a workbook read
+// from an Excel 97-2003 file, with the 1-based conventions of the interface.
+// Also the picture-size routine of the grid import and the checksum of a
+// placeable metafile header.
+
+#include "workbook/UExcelFile.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <memory>
+#include <span>
+
+namespace xls {
+
+class TWorkbook;
+class TWorkSheet;
+class TSheet;
+
+class TXLSFile : public TExcelFile {
+public:
+    explicit TXLSFile(QObject* aAdapter = nullptr, bool aAllowOverwritingFiles = false);
+    ~TXLSFile() override;
+
+    QVariant GetCellValue(int aRow, int aCol) override;
+    int ActiveSheet() const override { return FActiveSheet; }
+    void SetActiveSheet(int Value) override { FActiveSheet = Value; }
+    QString ActiveSheetName() const override;
+    int GetColumnWidth(int aCol) override;
+    int GetColumnWidthHiddenIsZero(int aCol) override;
+    int GetRowHeight(int aRow) override;
+    int DefaultColWidth() const override;
+    int DefaultRowHeight() const override;
+    int GetColumnFormat(int aColumn) override;
+    int GetRowFormat(int aRow) override;
+    int GetCellFormat(int aRow, int aCol) override;
+    quint32 GetColorPalette(TColorPaletteRange Index) const override;
+    TXlFormat GetFormatList(int index) override;
+    int SheetZoom() const override;
+    quint8 PrintOptions() const override;
+    TXlsCellRange GetCellMergedBounds(int aRow, int aCol) override;
+    bool Options1904Dates() const override;
+    void Connect() override;
+    void Disconnect() override;
+    void OpenFile(const QString& FileName) override;
+    void CloseFile() override {}
+    int SheetCount() const override;
+    void SelectSheet(int SheetNo) override;
+    QVariant GetCellData(int aRow, int aColOffset) override;
+    int MaxRow() const override;
+    int MaxCol() const override;
+    bool IsEmptyRow(int aRow) const override;
+    void ParseComments() override {}
+    int GetRowOutlineLevel(int aRow) override;
+    int DefaultFormatId() const override { return 15; }
+
+    // Loads a workbook from a compound file given as a stream.
+    void OpenWorkbookStream(QIODevice* Stream);
+
+    // The loaded model (none before Connect or after Disconnect).
+    TWorkbook* Workbook() const { return FWorkbook.get(); }
+    bool IsFileModified() const { return FIsFileModified; }
+    const QByteArray& OtherStreams() const { return FOtherStreams; }
+
+private:
+    TWorkbook& Loaded() const;
+    TSheet* ActiveSection() const;
+    TWorkSheet* ActiveWorkSheet() const;
+
+    QObject* FAdapter; // never set in this program: the import creates the object itself
+    int FActiveSheet = 0;
+    std::unique_ptr<TWorkbook> FWorkbook;
+    QByteArray FOtherStreams;
+    int FirstColumn = 0;
+    int LastColumn = 0;
+    bool AllowOverwritingFiles;
+    bool FIsFileModified = false;
+};
+
+// The size in pixels of the rectangle a picture anchor covers on the sheet
+// File addresses (columns and rows of the anchor counted from 1).
+void GetAnchorPixelSize(TExcelFile& File, const TClientAnchor& Anchor, int& Width, int& Height);
+
+// Exclusive-or of the first ten 16-bit words of a placeable metafile header.
+quint16 PlaceableHeaderChecksum(std::span<const quint8, 20> Header);
+
+} // namespace xls

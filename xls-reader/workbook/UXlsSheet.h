@@ -1,0 +1,156 @@
+#pragma once
+
+// Sheet sections: worksheets with their cells, columns, ranges and other
+// records; chart sheets; and sheets of other kinds kept as read.
+
+#include "text/UXlMessages.h"
+#include "records/UXlsBaseRecordLists.h"
+#include "cells/UXlsColInfo.h"
+#include "cells/UXlsRangeRecords.h"
+#include "cells/UXlsRowColEntries.h"
+#include "workbook/UXlsSections.h"
+
+#include <memory>
+
+namespace xls {
+
+class TWorkbookGlobals;
+class TCodeNameRecord;
+
+// A sheet section: the records it keeps references to and the queries
+// common to every kind.
+class TSheet : public TBaseSection {
+public:
+    explicit TSheet(TWorkbookGlobals* aWorkbookGlobals);
+
+    void Clear() override;
+
+    // The zoom in percent: from the SCL record, 100 without one.
+    int SheetZoom() const;
+    // Sets or clears the WINDOW2 selection bits; nothing without WINDOW2.
+    void SetSelected(bool Value);
+
+    TWindow2Record* Window2() const { return FWindow2; }
+    TSetupRecord* Setup() const { return FSetup; }
+    TCodeNameRecord* CodeName() const { return FCodeName.get(); }
+    const TDimensionsRec& OriginalDimensions() const { return FOriginalDimensions; }
+
+protected:
+    // Remembers a record of the kinds the sheet refers to (the last one of a
+    // kind wins); the record stays in the list it is filed in.
+    void CacheSheetRecord(TBaseRecord* Record);
+    void SetCodeName(std::unique_ptr<TBaseRecord> Record);
+    void SetDimensions(const TBaseRecord& Record);
+
+    TWorkbookGlobals* FWorkbookGlobals;
+    TWindow2Record* FWindow2 = nullptr;
+    TBaseRecord* FPageHeader = nullptr;
+    TBaseRecord* FPageFooter = nullptr;
+    TBaseRecord* FPrintGridLines = nullptr;
+    TBaseRecord* FLeftMargin = nullptr;
+    TBaseRecord* FRightMargin = nullptr;
+    TBaseRecord* FTopMargin = nullptr;
+    TBaseRecord* FBottomMargin = nullptr;
+    TSetupRecord* FSetup = nullptr;
+    TBaseRecord* FPrinterDriverSettings = nullptr;
+    TBaseRecord* FWSBool = nullptr;
+    TBaseRecord* FHCenter = nullptr;
+    TBaseRecord* FVCenter = nullptr;
+    TSCLRecord* FZoom = nullptr;
+    TBaseRecord* FGuts = nullptr;
+    TBaseRecord* FPane = nullptr;
+    TBaseRecord* FAutoFilterInfo = nullptr;
+    TBaseRecord* FRefMode = nullptr;
+    TBaseRecordList* FPrintRecords = nullptr;
+    std::unique_ptr<TCodeNameRecord> FCodeName;
+    TDimensionsRec FOriginalDimensions;
+};
+
+class TWorkSheet : public TSheet {
+public:
+    static constexpr int DefaultRowHeight = 255;
+    static constexpr int DefaultColWidth = 2930; // 10 characters of 293
+
+    explicit TWorkSheet(TWorkbookGlobals* aWorkbookGlobals);
+    ~TWorkSheet() override;
+
+    void Clear() override;
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
+                        TSST* SST) override;
+
+    TCells& Cells() { return FCells; }
+    const TCells& Cells() const { return FCells; }
+    TColInfoList& Columns() { return FColumns; }
+    TRangeList& Ranges() { return FRanges; }
+    const TBaseRecordList& MiscRecords1() const { return FMiscRecords1; }
+    const TBaseRecordList& MiscRecords2() const { return FMiscRecords2; }
+
+    // The SETUP record's option word; 0 without one.
+    int PrintOptions() const;
+    int DefRowHeight() const { return FDefRowHeight; }
+    int DefColWidth() const { return FDefColWidth; }
+
+    // Rows and columns from 0.
+    int GetRowHeight(int aRow) const;
+    int GetRowHeight(int aRow, bool HiddenIsZero) const;
+    int GetRowFormat(int aRow) const;
+    int GetRowOutlineLevel(int aRow) const;
+    int GetColWidth(int aCol);
+    int GetColWidth(int aCol, bool HiddenIsZero);
+    int GetColFormat(int aCol);
+    // The merged range that holds the cell, else the cell itself.
+    TXlsCellRange CellMergedBounds(int aRow, int aCol) const;
+
+private:
+    TBaseRecordList FMiscRecords1;
+    TBaseRecordList FMiscRecords2;
+    TColInfoList FColumns;
+    TCells FCells;
+    TRangeList FRanges;
+    int FDefRowHeight = DefaultRowHeight;
+    int FDefColWidth = DefaultColWidth;
+};
+
+// The records of a chart section, in file order.
+class TChartRecordList : public TBaseRecordList {};
+
+class TXlChart : public TSheet {
+public:
+    explicit TXlChart(TWorkbookGlobals* aWorkbookGlobals);
+    ~TXlChart() override;
+
+    void Clear() override;
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
+                        TSST* SST) override;
+
+    const TChartRecordList& ChartRecords() const { return FChartRecords; }
+    // The CONTINUE records that followed the chart's EOF.
+    TContinueRecord* RemainingData() const { return FRemainingData.get(); }
+    std::unique_ptr<TContinueRecord> TakeRemainingData() { return std::move(FRemainingData); }
+
+private:
+    void LoadChartRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST);
+
+    TChartRecordList FChartRecords;
+    std::unique_ptr<TContinueRecord> FRemainingData;
+};
+
+// The records of a sheet of another kind, in file order.
+class TSheetRecordList : public TBaseRecordList {};
+
+class TXlUnsupportedSheet : public TSheet {
+public:
+    explicit TXlUnsupportedSheet(TWorkbookGlobals* aWorkbookGlobals);
+    ~TXlUnsupportedSheet() override;
+
+    void Clear() override;
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
+                        TSST* SST) override;
+
+    const TSheetRecordList& SheetRecords() const { return FSheetRecords; }
+
+private:
+    TSheetRecordList FSheetRecords;
+};
+
+} // namespace xls

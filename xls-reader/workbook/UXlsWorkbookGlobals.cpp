@@ -1,0 +1,127 @@
+#include "workbook/UXlsWorkbookGlobals.h"
+
+#include "storage/UOle2Impl.h"
+#include "formulas/UXlsFormula.h"
+#include "text/XlsMessages.h"
+
+namespace xls {
+
+// ---- TBoundSheetList ----------------------------------------------------------------
+
+void TBoundSheetList::Add(std::unique_ptr<TBoundSheetRecord> aRecord)
+{
+    FSheetNames.Add(aRecord->SheetName());
+    FBoundSheets.Add(std::move(aRecord));
+}
+
+void TBoundSheetList::Clear()
+{
+    FSheetNames.Clear();
+    FBoundSheets.Clear();
+}
+
+// ---- TWorkbookGlobals ----------------------------------------------------------------
+
+TWorkbookGlobals::TWorkbookGlobals() : FSST(std::make_unique<TSST>()) {}
+
+TWorkbookGlobals::~TWorkbookGlobals() = default;
+
+void TWorkbookGlobals::Clear()
+{
+    TBaseSection::Clear();
+    if (FSST->Count() > 0) {
+        FRetiredSST.push_back(std::move(FSST));
+        FSST = std::make_unique<TSST>();
+    }
+    FReferences.Clear();
+    FBoundSheets.Clear();
+    FNames.Clear();
+    FWindow1 = nullptr;
+    F1904 = nullptr;
+    FBookBool = nullptr;
+    FPrecision = nullptr;
+    FPaletteCache = nullptr;
+    FMiscRecords.Clear();
+    FXF.Clear();
+    FFonts.Clear();
+    FFormats.Clear();
+    FPaletteIndex = 0;
+    FHasMacro = false;
+    FIsXltTemplate = false;
+    FCodeName.clear();
+}
+
+void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
+                                      std::unique_ptr<TBOFRecord> First, TSST*)
+{
+    Clear();
+    quint16 id = 0;
+    do {
+        id = RecordHeader.Id;
+        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+
+        // A marker keeps the place of each list in the substream's order.
+        if (id == xlr::XF && FXF.Count() == 0)
+            FMiscRecords.Add(std::make_unique<TSubListRecord>(&FXF));
+        else if (id == xlr::FONT && FFonts.Count() == 0)
+            FMiscRecords.Add(std::make_unique<TSubListRecord>(&FFonts));
+        else if (id == xlr::FORMAT && FFormats.Count() == 0)
+            FMiscRecords.Add(std::make_unique<TSubListRecord>(&FFormats));
+
+        if (id == xlr::PALETTE)
+            FPaletteCache = static_cast<TPaletteRecord*>(record.get());
+        if (id == xlr::XF || id == xlr::STYLE)
+            FPaletteIndex = FMiscRecords.Count();
+        else if (id == xlr::OBPROJ)
+            FHasMacro = true;
+        else if (id == xlr::CODENAME)
+            FCodeName = static_cast<TCodeNameRecord*>(record.get())->SheetName();
+
+        FileRecord(std::move(record));
+    } while (id != xlr::EOF_);
+    FBOF = std::move(First);
+}
+
+void TWorkbookGlobals::FileRecord(std::unique_ptr<TBaseRecord> Record)
+{
+    if (dynamic_cast<TIgnoreRecord*>(Record.get()))
+        return;
+    switch (Record->Id()) {
+    case xlr::BOF: XlsRaise(msg::ErrExcelInvalid);
+    case xlr::BOUNDSHEET: FBoundSheets.Add(TakeAs<TBoundSheetRecord>(Record)); return;
+    case xlr::NAME: FNames.Add(TakeAs<TNameRecord>(Record)); return;
+    case xlr::XF: FXF.Add(std::move(Record)); return;
+    case xlr::FONT: FFonts.Add(std::move(Record)); return;
+    case xlr::FORMAT: FFormats.Add(TakeAs<TFormatRecord>(Record)); return;
+    case xlr::EOF_: FEOF = TakeAs<TEOFRecord>(Record); return;
+    case xlr::SST: FSST->Load(static_cast<const TSSTRecord&>(*Record)); return;
+    case xlr::SUPBOOK: FReferences.AddSupBook(TakeAs<TSupBookRecord>(Record)); return;
+    case xlr::EXTERNNAME:
+    case xlr::EXTERNNAME2: FReferences.AddExternName(TakeAs<TExternNameRecord>(Record)); return;
+    case xlr::EXTERNSHEET: FReferences.AddExternRef(*Record); return;
+    case xlr::WINDOW1: FWindow1 = static_cast<TWindow1Record*>(Record.get()); break;
+    case xlr::DATEMODE: F1904 = static_cast<T1904Record*>(Record.get()); break;
+    case xlr::BOOKBOOL: FBookBool = Record.get(); break;
+    case xlr::PRECISION: FPrecision = Record.get(); break;
+    case xlr::TEMPLATE: FIsXltTemplate = true; return;
+    default: break; // the drawing group is kept with the other records until its layer reads it
+    }
+    FMiscRecords.Add(std::move(Record));
+}
+
+int TWorkbookGlobals::ActiveSheet() const { return FWindow1 ? FWindow1->ActiveSheet() : 0; }
+
+void TWorkbookGlobals::SetActiveSheet(int Index)
+{
+    if (FWindow1)
+        FWindow1->SetActiveSheet(quint16(Index));
+}
+
+quint32 TWorkbookGlobals::GetColorPalette(int Index) const
+{
+    return FPaletteCache ? FPaletteCache->GetColor(Index) : StandardPaletteColor(Index);
+}
+
+bool TWorkbookGlobals::Is1904() const { return F1904 && F1904->Is1904(); }
+
+} // namespace xls
