@@ -19,3 +19,9 @@ TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase)
     settings.Tethering = loopbackSettings(portBase);
     return settings;
 }
+
+TClientSettings nextWindowSettings(const QString& folder, quint16 firstBase)
+{
+    static int windows = 0;
+    return clientSettingsForTest(folder, quint16(firstBase + 40 * windows++));
+}

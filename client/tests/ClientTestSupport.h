@@ -9,6 +9,9 @@
 // `portBase`) so that tests can run side by side.
 TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase);
 tethering::TetheringSettings loopbackSettings(quint16 portBase);
+// The settings of the next window that a test program makes: each window
+// takes a block of 40 ports of its own, counted from `firstBase`.
+TClientSettings nextWindowSettings(const QString& folder, quint16 firstBase);
 
 // Port bases of the resource exchange tests, one block of 40 ports per slot.
 inline quint16 exchangeTestPortBase(int slot)

@@ -29,10 +29,7 @@ namespace {
 // Each window of these tests takes ports of its own.
 TClientSettings settingsIn(const QString& folder)
 {
-    static quint16 nextBase = 37000;
-    const quint16 base = nextBase;
-    nextBase += 40;
-    return clientSettingsForTest(folder, base);
+    return nextWindowSettings(folder, 37000);
 }
 
 QDockWidget* panel(TfrmMain& window, const char* name)
