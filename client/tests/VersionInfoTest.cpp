@@ -180,7 +180,8 @@ TEST_F(VersionFiles, TruncatedAndDamagedFilesNeverReadPastTheirEnd)
     for (qsizetype length = 0; length < whole.size(); length += 7)
         EXPECT_FALSE(failure(file(whole.left(length))).isEmpty()) << length;
     QByteArray hugeTable = whole;
-    reinterpret_cast<Elf64_Ehdr*>(hugeTable.data())->e_shnum = 0xFFFF;
+    const Elf64_Half manySections = 0xFFFF;
+    std::memcpy(hugeTable.data() + offsetof(Elf64_Ehdr, e_shnum), &manySections, sizeof manySections);
     EXPECT_EQ(failure(file(hugeTable)), QStringLiteral("No Version Info Available."));
 }
 
