@@ -1,5 +1,7 @@
 #include "CalibrationChartView.h"
 
+#include "PointLabels.h"
+
 #include <QChart>
 #include <QLineSeries>
 #include <QPen>
@@ -85,7 +87,17 @@ double niceStep(double span)
     return 10 * magnitude;
 }
 
-void setRange(QValueAxis* axis, Range range)
+// Room left around the data, as shares of its span: points at the ends of
+// the range are drawn whole, and the top leaves room for the labels above
+// the highest points.
+struct Margins {
+    double below;
+    double above;
+};
+constexpr Margins kXMargins{0.05, 0.05};
+constexpr Margins kYMargins{0.05, 0.12};
+
+void setRange(QValueAxis* axis, Range range, Margins margins)
 {
     if (range.empty()) {
         range.low = 0;
@@ -96,14 +108,16 @@ void setRange(QValueAxis* axis, Range range)
         range.low -= pad;
         range.high += pad;
     }
-    const double step = niceStep(range.high - range.low);
-    double low = std::floor(range.low / step) * step;
-    double high = std::ceil(range.high / step) * step;
+    const double span = range.high - range.low;
+    const double low = range.low - span * margins.below;
+    const double high = range.high + span * margins.above;
+    const double step = niceStep(span);
     if (!std::isfinite(step) || !std::isfinite(low) || !std::isfinite(high) || step <= 0) {
         axis->setTickType(QValueAxis::TicksFixed);
         axis->setRange(range.low, range.high);
         return;
     }
+    // The ticks stay on round values from 0; the range ends between them.
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(step);
@@ -128,9 +142,6 @@ CalibrationChartView::CalibrationChartView(const QString& title)
     points_->setMarkerSize(7);
     points_->setColor(kRed);
     points_->setBorderColor(kRed);
-    points_->setPointLabelsFormat(QStringLiteral("@xPoint"));
-    points_->setPointLabelsVisible(true);
-    points_->setPointLabelsClipping(false);
 
     QPen linePen(kGreen);
     linePen.setWidth(1);
@@ -153,6 +164,7 @@ CalibrationChartView::CalibrationChartView(const QString& title)
         series->attachAxis(axisX_);
         series->attachAxis(axisY_);
     }
+    labels_ = new PointLabels(chart_, points_);
 }
 
 CalibrationChartView::~CalibrationChartView()
@@ -185,11 +197,12 @@ void CalibrationChartView::show(const CalibrationChart& data)
     line_->clear();
     reslope_->clear();
     axisX_->setTitleText(data.bottomAxisTitle);
-    setRange(axisX_, xs);
-    setRange(axisY_, ys);
+    setRange(axisX_, xs, kXMargins);
+    setRange(axisY_, ys, kYMargins);
     points_->replace(points);
     line_->replace(line);
     reslope_->replace(reslope);
+    labels_->setPoints(points);
 }
 
 } // namespace quorbit

@@ -12,8 +12,11 @@ class QValueAxis;
 namespace quorbit {
 
 // A Qt chart laid out as the calibration chart: 2-D, no legend, a title,
-// "Signal" on the left axis, and the point, line and reslope series. The main
+// "Signal" on the left axis, the point, line and reslope series, and the
+// points' X labels; the axes leave a margin around the data. The main
 // window and the report each hold one.
+class PointLabels;
+
 class CalibrationChartView {
 public:
     explicit CalibrationChartView(const QString& title);
@@ -36,6 +39,8 @@ public:
     QLineSeries* reslopeSeries() const { return reslope_; }
     QValueAxis* bottomAxis() const { return axisX_; }
     QValueAxis* leftAxis() const { return axisY_; }
+    // The X labels of the points.
+    PointLabels* pointLabels() const { return labels_; }
 
 private:
     QChart* chart_;
@@ -45,6 +50,7 @@ private:
     QLineSeries* reslope_;
     QValueAxis* axisX_;
     QValueAxis* axisY_;
+    PointLabels* labels_;
 };
 
 } // namespace quorbit

@@ -40,7 +40,7 @@ bool readSamples(const PointGrid& grid, int yColumn, const platform::FormatSetti
 {
     for (int row = kFirstPointRow; row <= kLastPointRow && !grid.cell(row, ColConcentration).isEmpty(); ++row) {
         Sample sample{row, 0, 0, grid.isIncluded(row)};
-        if (!parseSingle(grid.cell(row, ColConcentration), sample.x, settings)
+        if (!parseConcentration(grid, row, sample.x, settings)
             || !parseSingle(grid.cell(row, yColumn), sample.y, settings))
             return false;
         samples.append(sample);
@@ -185,6 +185,18 @@ FitKind fitKindOf(const QString& fitText)
     if (text == QLatin1String("quadratic"))
         return FitKind::Quadratic;
     return FitKind::None;
+}
+
+bool parseConcentration(const PointGrid& grid, int row, float& x, const platform::FormatSettings& settings)
+{
+    const auto& exact = grid.exactMass(row);
+    if (!exact)
+        return parseSingle(grid.cell(row, ColConcentration), x, settings);
+    const float single = toSingle(exact->value());
+    if (!std::isfinite(single))
+        return false;
+    x = single;
+    return true;
 }
 
 int signalColumnFor(const QString& modeText)

@@ -21,6 +21,11 @@ FitKind fitKindOf(const QString& fitText);
 // is "height" in any letter case, "Pk Area" otherwise.
 int signalColumnFor(const QString& modeText);
 
+// The X value of a point row in single precision: the row's exact mass after
+// a pg/ng switch, else its concentration cell parsed with the locale. False
+// when it does not parse or is beyond the single range.
+bool parseConcentration(const PointGrid& grid, int row, float& x, const platform::FormatSettings& settings);
+
 // Number of included points: rows from 1 while the channel is not empty.
 int countIncludedPoints(const PointGrid& grid);
 

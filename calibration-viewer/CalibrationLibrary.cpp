@@ -1,5 +1,10 @@
 #include "CalibrationLibrary.h"
 
+#include "core/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 namespace quorbit {
 
 bool isPointRowKey(const QString& key)
@@ -31,11 +36,52 @@ QStringList readRunTitles(const QString& libraryPath)
     return platform::IniFile::load(libraryPath).sectionNames();
 }
 
-LibrarySection readRun(const QString& libraryPath, const QString& runTitle)
+namespace {
+
+// The file's text cut at its section header lines: one piece per section,
+// its header line first. A header is what the INI reader takes for one: a
+// line that, blanks and tabs aside, starts with '[' and holds a ']'.
+QList<QStringView> sectionTexts(QStringView text)
+{
+    QList<QStringView> pieces;
+    qsizetype start = -1;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype eol = pos;
+        while (eol < text.size() && text[eol] != u'\n' && text[eol] != u'\r')
+            ++eol;
+        QStringView line = text.sliced(pos, eol - pos);
+        while (!line.isEmpty() && (line.front() == u' ' || line.front() == u'\t'))
+            line = line.sliced(1);
+        if (line.startsWith(u'[') && line.contains(u']')) {
+            if (start >= 0)
+                pieces.append(text.sliced(start, pos - start));
+            start = pos;
+        }
+        pos = eol + 1;
+    }
+    if (start >= 0)
+        pieces.append(text.sliced(start));
+    return pieces;
+}
+
+} // namespace
+
+LibrarySection readRun(const QString& libraryPath, const QString& runTitle, qsizetype position)
 {
     if (libraryPath.isEmpty())
         return {};
-    return LibrarySection{platform::IniFile::load(libraryPath).entries(runTitle)};
+    QFile file(libraryPath);
+    if (!QFileInfo(libraryPath).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = platform::decodeText(file.readAll());
+    const QList<QStringView> pieces = sectionTexts(text);
+    if (position >= 0 && position < pieces.size()) {
+        const platform::IniFile section = platform::IniFile::parseText(pieces[position]);
+        if (section.hasSection(runTitle))
+            return LibrarySection{section.entries(runTitle)};
+    }
+    return LibrarySection{platform::IniFile::parseText(text).entries(runTitle)};
 }
 
 } // namespace quorbit

@@ -42,6 +42,10 @@ struct LibrarySection {
 QStringList readRunTitles(const QString& libraryPath);
 
 // The keys of one run, read afresh from the file; a missing run has none.
-LibrarySection readRun(const QString& libraryPath, const QString& runTitle);
+// Titles may repeat, so a run is found by its position among the sections
+// in file order; when the file has changed since it was listed and the
+// section there no longer carries the title, the first section of that
+// title is taken.
+LibrarySection readRun(const QString& libraryPath, const QString& runTitle, qsizetype position);
 
 } // namespace quorbit

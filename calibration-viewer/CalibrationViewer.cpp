@@ -72,7 +72,8 @@ void CalibrationViewer::cbxCalLibraryChange(int index)
     display_.history.selected = index;
     std::exception_ptr loadFailure;
     try {
-        LoadCalFromLib(display_.history.text());
+        // The history lists the sections last first.
+        LoadCalFromLib(display_.history.text(), display_.history.entries.size() - 1 - index);
     } catch (...) {
         loadFailure = std::current_exception();
     }
@@ -87,9 +88,9 @@ void CalibrationViewer::cbxCalLibraryChange(int index)
         std::rethrow_exception(loadFailure);
 }
 
-void CalibrationViewer::LoadCalFromLib(const QString& calTitle)
+void CalibrationViewer::LoadCalFromLib(const QString& calTitle, qsizetype sectionPosition)
 {
-    const LibrarySection section = readRun(fileToOpen, calTitle);
+    const LibrarySection section = readRun(fileToOpen, calTitle, sectionPosition);
     ClearCalibration();
     display_.indexText = QStringLiteral("----");
 
@@ -170,6 +171,8 @@ void CalibrationViewer::Calibrate()
         chart.setPoints({});
         if (!chart.lineFollowsTrend)
             chart.setLine({});
+        if (displayRefresh_)
+            displayRefresh_();
         platform::DialogService::current().information(kIllegalCalibrationData);
         return;
     case FitResult::Outcome::Fitted:

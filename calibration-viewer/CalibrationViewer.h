@@ -31,6 +31,9 @@ public:
     // Told true before and false after each refit, so that the window can
     // show the hourglass while it computes (and not while it asks).
     void setBusyIndicator(std::function<void(bool)> indicator) { busyIndicator_ = std::move(indicator); }
+    // Told before a notice is shown in the middle of a handler, so that the
+    // window shows the display as it stands first (the run just picked).
+    void setDisplayRefresh(std::function<void()> refresh) { displayRefresh_ = std::move(refresh); }
     const platform::FormatSettings& formatSettings() const { return settings_; }
 
     // Start: the arguments (without the program name) and the program's own
@@ -42,7 +45,9 @@ public:
 
     // The user picks a run in the history box.
     void cbxCalLibraryChange(int index);
-    void LoadCalFromLib(const QString& calTitle);
+    // Loads the run of that title at that position among the library's
+    // sections in file order (titles may repeat).
+    void LoadCalFromLib(const QString& calTitle, qsizetype sectionPosition);
     void SetCalibrationUnit(const QString& unitText);
     void ClearCalibration();
     void Calibrate();
@@ -77,6 +82,7 @@ private:
     platform::FormatSettings settings_;
     CalibrationDisplay display_;
     std::function<void(bool)> busyIndicator_;
+    std::function<void()> displayRefresh_;
 };
 
 } // namespace quorbit

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace quorbit {
@@ -25,6 +26,13 @@ constexpr int kClientWidth = 631;
 constexpr int kClientHeight = 530;
 constexpr std::array<int, kGridColumns> kColumnWidths{45, 54, 54, 54, 46, 64, 64, 49, 55, 100};
 constexpr int kGridRowHeight = 14;
+// The value boxes: left edge and least width inside the panel; they widen to
+// their text up to the most width, and the chart to their right gives way.
+constexpr int kValueBoxLeft = 146;
+constexpr int kValueBoxWidth = 88;
+constexpr int kValueBoxMostWidth = 240;
+constexpr int kChartGap = 4;
+constexpr int kLineEditTextMargin = 6; // a line edit's inner space beside its text, and some to spare
 const char* const kTagProperty = "tag";
 
 // A small printer glyph for the print button.
@@ -118,6 +126,7 @@ TfrmQuorbiter::TfrmQuorbiter(const QStringList& arguments, const QString& progra
         else
             QApplication::restoreOverrideCursor();
     });
+    viewer_.setDisplayRefresh([this] { showDisplay(); });
     viewer_.FormCreate(arguments, programFolder);
     showDisplay();
 
@@ -159,7 +168,7 @@ void TfrmQuorbiter::createControls()
     bold.setBold(true);
     lblCalIndex->setFont(bold);
 
-    const int captionLeft = 8, captionWidth = 140, boxLeft = 146, boxWidth = 88;
+    const int captionLeft = 8, captionWidth = 140, boxLeft = kValueBoxLeft, boxWidth = kValueBoxWidth;
     label(panel, QStringLiteral("Fit Type"), QRect(captionLeft, 30, captionWidth, 18));
     cbxFitType = dropDownList(panel, QStringLiteral("cbxFitType"), QRect(captionLeft, 48, 220, 24),
                               viewer_.display().fitBox.entries);
@@ -197,7 +206,7 @@ void TfrmQuorbiter::createControls()
     chart_ = std::make_unique<CalibrationChartView>(QStringLiteral("METHOD CALIBRATION"));
     ChartCalHistory = new QChartView(chart_->releaseChart(), panel);
     ChartCalHistory->setObjectName(QStringLiteral("ChartCalHistory"));
-    ChartCalHistory->setGeometry(238, 26, panel->width() - 244, 246);
+    layoutValueBoxes();
     ChartCalHistory->setRenderHint(QPainter::Antialiasing, false);
 
     StringGridCalibration0 = new QTableWidget(kLastPointRow, kGridColumns, panel);
@@ -340,6 +349,7 @@ void TfrmQuorbiter::showDisplay()
         edit->setText(*text);
         edit->setCursorPosition(0); // a long number shows from its start
     }
+    layoutValueBoxes();
     Label8->setText(d.correlationCaption);
     lblPassed->setText(verdictText(d.verdict));
     lblPassed->setStyleSheet(verdictStyle(d.verdict));
@@ -353,7 +363,27 @@ void TfrmQuorbiter::showDisplay()
     if (shownChartRevision_ != d.chart.revision) {
         chart_->show(d.chart);
         shownChartRevision_ = d.chart.revision;
+        ChartCalHistory->viewport()->update(); // the whole chart, margins and labels included
     }
+}
+
+void TfrmQuorbiter::layoutValueBoxes()
+{
+    const std::array<QLineEdit*, 4> boxes{edtCalibrationSlope, edtCalibrationYIntercept, edtCalibrationCC,
+                                          edtReslopePC};
+    int width = kValueBoxWidth;
+    for (QLineEdit* box : boxes) {
+        // The text, the frame on both sides and the line edit's own margins.
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        const QMargins margins = box->textMargins();
+        const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 2 * frame + margins.left()
+            + margins.right() + 2 * kLineEditTextMargin;
+        width = std::max(width, std::min(needed, kValueBoxMostWidth));
+    }
+    for (QLineEdit* box : boxes)
+        box->resize(width, box->height());
+    const int chartLeft = kValueBoxLeft + width + kChartGap;
+    ChartCalHistory->setGeometry(chartLeft, 26, PanelCalHistory->width() - 6 - chartLeft, 246);
 }
 
 void TfrmQuorbiter::showGrid()
@@ -366,8 +396,9 @@ void TfrmQuorbiter::showGrid()
     for (int row = kFirstPointRow; row <= kLastPointRow; ++row)
         for (int column = 0; column < kGridColumns; ++column)
             StringGridCalibration0->item(row - 1, column)->setText(grid.cell(row, column));
+    // Once a run is shown, the row the point buttons act on is shown selected.
     const int current = viewer_.display().currentRow - 1;
-    if (StringGridCalibration0->currentRow() >= 0 && StringGridCalibration0->currentRow() != current)
+    if (viewer_.display().history.selected >= 0 && current >= 0 && StringGridCalibration0->currentRow() != current)
         StringGridCalibration0->setCurrentCell(current, std::max(0, StringGridCalibration0->currentColumn()));
 }
 

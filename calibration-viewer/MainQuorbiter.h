@@ -76,6 +76,8 @@ private:
     void handle(const std::function<void()>& handler, bool busy = false);
     void showDisplay();
     void showGrid();
+    // Widens the value boxes to their texts; the chart gives way.
+    void layoutValueBoxes();
     void showChoice(QComboBox* box, const ChoiceBox& choice);
 
     CalibrationViewer viewer_;

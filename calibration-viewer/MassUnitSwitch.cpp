@@ -9,11 +9,14 @@ void convertMasses(PointGrid& grid, MassConversion conversion, const platform::F
 {
     const int last = grid.lastChannelRow();
     for (int row = kFirstPointRow; row <= last; ++row) {
-        long double mass = 0;
-        if (!platform::tryStrToFloat(grid.cell(row, ColConcentration), mass, settings))
+        // Converted from the unrounded mass, never from the four decimals shown.
+        PointGrid::ExactMass mass;
+        if (const auto& exact = grid.exactMass(row))
+            mass = *exact;
+        else if (!platform::tryStrToFloat(grid.cell(row, ColConcentration), mass.loaded, settings))
             throw platform::Exception(QStringLiteral("Invalid calibration data"));
-        mass = conversion == MassConversion::NanogramToPicogram ? mass * 1000 : mass / 1000;
-        grid.setCell(row, ColConcentration, platform::formatFixedWidth(mass, 11, 4, settings).trimmed());
+        mass.thousands += conversion == MassConversion::NanogramToPicogram ? 1 : -1;
+        grid.setMass(row, platform::formatFixedWidth(mass.value(), 11, 4, settings).trimmed(), mass);
     }
 }
 

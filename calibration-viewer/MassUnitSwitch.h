@@ -15,7 +15,9 @@ enum class MassConversion { NanogramToPicogram, PicogramToNanogram };
 
 // Converts the mass (column 1) of every point row, from row 1 while the
 // channel is not empty: multiplied or divided by 1000 in extended precision
-// and written back as "%11.4f" without the leading blanks. Throws
+// and shown as "%11.4f" without the leading blanks. The grid keeps each
+// mass unrounded behind its text, so the fit uses the exact value and a
+// switch to ng and back gives the loaded masses again. Throws
 // platform::Exception "Invalid calibration data" at the first mass that does
 // not parse; the rows before it stay converted.
 void convertMasses(PointGrid& grid, MassConversion conversion, const platform::FormatSettings& settings);

@@ -18,11 +18,36 @@ QStringList PointGrid::titles(const QString& concentrationTitle)
             QStringLiteral("Date/Time")};
 }
 
+void PointGrid::setCell(int row, int column, const QString& text)
+{
+    rows_[row].cells[column] = text;
+    if (column == ColConcentration)
+        rows_[row].mass.reset();
+}
+
+long double PointGrid::ExactMass::value() const
+{
+    // Scaled afresh from the loaded value each time, so that switching back
+    // gives the loaded value itself and no rounding builds up.
+    long double v = loaded;
+    for (int i = 0; i < thousands; ++i)
+        v *= 1000;
+    for (int i = 0; i > thousands; --i)
+        v /= 1000;
+    return v;
+}
+
+void PointGrid::setMass(int row, const QString& shown, const ExactMass& exact)
+{
+    rows_[row].cells[ColConcentration] = shown;
+    rows_[row].mass = exact;
+}
+
 void PointGrid::writeTitles(const QString& concentrationTitle)
 {
     const QStringList texts = titles(concentrationTitle);
     for (int column = 0; column < kGridColumns; ++column)
-        cells_[0][column] = texts[column];
+        rows_[0].cells[column] = texts[column];
 }
 
 void ClearGrid(PointGrid& grid)
@@ -34,12 +59,13 @@ void ClearGrid(PointGrid& grid)
 void PointGrid::fillRow(int row, const QStringList& fields)
 {
     for (int column = 0; column < kGridColumns; ++column)
-        cells_[row][column] = column < fields.size() ? fields[column] : QString();
+        rows_[row].cells[column] = column < fields.size() ? fields[column] : QString();
+    rows_[row].mass.reset();
 }
 
 void PointGrid::insertMissingPeakArea(int row)
 {
-    Row& cells = cells_[row];
+    auto& cells = rows_[row].cells;
     for (int column = ColVolume; column >= ColPkArea; --column)
         cells[column + 1] = cells[column];
     cells[ColPkArea] = QStringLiteral("0.000");
@@ -50,14 +76,14 @@ void PointGrid::deleteRow(int row)
     if (!isPointRow(row))
         return;
     for (int r = row; r < kLastPointRow; ++r)
-        cells_[r] = cells_[r + 1];
-    cells_[kLastPointRow].fill(QString());
+        rows_[r] = rows_[r + 1];
+    rows_[kLastPointRow] = Row{};
 }
 
 int PointGrid::lastChannelRow() const
 {
     int row = kFirstPointRow;
-    while (row < kLastPointRow && !cells_[row + 1][ColChannel].isEmpty())
+    while (row < kLastPointRow && !rows_[row + 1].cells[ColChannel].isEmpty())
         ++row;
     return row;
 }
@@ -66,7 +92,7 @@ QString PointGrid::includeState(int row) const
 {
     if (row < 0 || row >= kGridRows)
         return {};
-    return cells_[row][ColInclude].toLower();
+    return rows_[row].cells[ColInclude].toLower();
 }
 
 } // namespace quorbit

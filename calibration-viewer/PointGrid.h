@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <array>
+#include <optional>
 
 namespace quorbit {
 
@@ -32,8 +34,22 @@ class PointGrid {
 public:
     PointGrid();
 
-    const QString& cell(int row, int column) const { return cells_[row][column]; }
-    void setCell(int row, int column, const QString& text) { cells_[row][column] = text; }
+    const QString& cell(int row, int column) const { return rows_[row].cells[column]; }
+    // Writing a concentration cell drops the row's exact mass (below).
+    void setCell(int row, int column, const QString& text);
+
+    // The pg/ng switch shows its masses with four decimals but keeps each
+    // row's mass in full precision: the value as loaded and the number of
+    // thousands it was scaled by since (+1 per pg step up, -1 per ng step).
+    struct ExactMass {
+        long double loaded = 0;
+        int thousands = 0;
+        long double value() const;
+    };
+    // The row's exact mass, if a switch has converted it since it was loaded.
+    const std::optional<ExactMass>& exactMass(int row) const { return rows_[row].mass; }
+    // Shows the text in the concentration cell and keeps the exact mass behind it.
+    void setMass(int row, const QString& shown, const ExactMass& exact);
 
     // Column titles, with column 1 as "Mass" or "Conc.".
     void writeTitles(const QString& concentrationTitle);
@@ -59,8 +75,11 @@ public:
     static QStringList titles(const QString& concentrationTitle);
 
 private:
-    using Row = std::array<QString, kGridColumns>;
-    std::array<Row, kGridRows> cells_;
+    struct Row {
+        std::array<QString, kGridColumns> cells;
+        std::optional<ExactMass> mass;
+    };
+    std::array<Row, kGridRows> rows_;
 };
 
 // Empties every cell of rows 1 to 12; row 0 keeps its titles.

@@ -14,8 +14,11 @@ double raised(long double y, float percent) { return static_cast<double>(y * (pe
 float largestConcentration(const PointGrid& grid, const platform::FormatSettings& settings)
 {
     float largest = 0;
-    for (int row = kFirstPointRow; row <= kLastPointRow && !grid.cell(row, ColConcentration).isEmpty(); ++row)
-        largest = std::max(largest, parseSingleOrZero(grid.cell(row, ColConcentration), settings));
+    for (int row = kFirstPointRow; row <= kLastPointRow && !grid.cell(row, ColConcentration).isEmpty(); ++row) {
+        float x = 0;
+        if (parseConcentration(grid, row, x, settings))
+            largest = std::max(largest, x);
+    }
     return largest;
 }
 

@@ -8,11 +8,14 @@
 #include <QChart>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QWidget>
+
+#include <cmath>
 
 namespace quorbit {
 
@@ -34,8 +37,11 @@ constexpr double kSummaryHeight = 110;
 constexpr double kPageFooterHeight = 8;
 constexpr double kCaptionWidth = 48;
 
-// Share of the printable width of each of the ten columns.
-constexpr std::array<double, kGridColumns> kColumnShares{8, 9, 9, 9, 7, 9, 9, 8, 9, 17};
+// The point table: its font size, the least size it shrinks to when its
+// texts are too wide for the page, and the room between two columns.
+constexpr double kTablePoints = 8;
+constexpr double kTableLeastPoints = 5;
+constexpr double kColumnGap = 2;
 
 QFont reportFont(double points, bool bold = false, bool italic = false, bool underline = false)
 {
@@ -86,6 +92,7 @@ public:
         const QRectF paint = printer.pageLayout().paintRectPixels(printer.resolution());
         painter_.translate(-paint.left(), -paint.top());
         printed_ = QDateTime::currentDateTime();
+        layOutColumns();
     }
 
     void run()
@@ -168,16 +175,60 @@ private:
         y_ += kHeadingHeight;
     }
 
+    QFont headerFont() const { return reportFont(tablePoints_, true, true); }
+    QFont detailFont() const { return reportFont(tablePoints_); }
+
+    // The widest text of each column, in millimetres, measured with the
+    // printer's own font metrics: at its resolution a text is not as wide
+    // as on the screen.
+    std::array<double, kGridColumns> textWidths()
+    {
+        const QStringList titles = reportColumnTitles();
+        const QFontMetricsF header(headerFont(), painter_.device());
+        const QFontMetricsF detail(detailFont(), painter_.device());
+        std::array<double, kGridColumns> widths{};
+        for (int column = 0; column < kGridColumns; ++column)
+            widths[column] = header.horizontalAdvance(titles[column]);
+        const QStringList& cells = report_.SomeList;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            double& width = widths[i % kGridColumns];
+            width = std::max(width, detail.horizontalAdvance(cells[i]));
+        }
+        for (double& width : widths)
+            width /= scale_;
+        return widths;
+    }
+
+    // Each column as wide as its widest text and a gap; the room left over
+    // is shared out evenly. Texts too wide for the page shrink the table's
+    // font, down to a least size.
+    void layOutColumns()
+    {
+        std::array<double, kGridColumns> widths = textWidths();
+        double total = kGridColumns * kColumnGap;
+        for (double width : widths)
+            total += width;
+        if (total > printableWidth()) {
+            const double textTotal = total - kGridColumns * kColumnGap;
+            const double fits = (printableWidth() - kGridColumns * kColumnGap) / textTotal;
+            tablePoints_ = std::max(kTableLeastPoints, std::floor(kTablePoints * fits * 10) / 10);
+            widths = textWidths();
+            total = kGridColumns * kColumnGap;
+            for (double width : widths)
+                total += width;
+        }
+        const double spare = (printableWidth() - total) / kGridColumns;
+        for (int column = 0; column < kGridColumns; ++column)
+            columnWidths_[column] = widths[column] + kColumnGap + spare;
+    }
+
     template <typename CellText>
     void columns(double height, const QFont& font, CellText cellText)
     {
-        double total = 0;
-        for (double share : kColumnShares)
-            total += share;
         double left = kMarginLeft;
         for (int column = 0; column < kGridColumns; ++column) {
-            const double width = printableWidth() * kColumnShares[column] / total;
-            text(left, y_, width - 1, height, cellText(column), font);
+            const double width = columnWidths_[column];
+            text(left, y_, width - kColumnGap, height, cellText(column), font);
             left += width;
         }
         y_ += height;
@@ -186,12 +237,12 @@ private:
     void columnHeaderBand()
     {
         const QStringList titles = reportColumnTitles();
-        columns(kColumnHeaderHeight, reportFont(8, true, true), [&](int column) { return titles[column]; });
+        columns(kColumnHeaderHeight, headerFont(), [&](int column) { return titles[column]; });
     }
 
     void detailBand()
     {
-        columns(kDetailHeight, reportFont(8), [&](int column) { return report_.detailLabels[column]; });
+        columns(kDetailHeight, detailFont(), [&](int column) { return report_.detailLabels[column]; });
     }
 
     void pageFooter()
@@ -213,6 +264,8 @@ private:
     double y_ = 0;
     int page_ = 0;
     QDateTime printed_;
+    double tablePoints_ = kTablePoints;
+    std::array<double, kGridColumns> columnWidths_{};
 };
 
 TRptCalibrationFrm::TRptCalibrationFrm(QWidget* mainWindow, platform::FormatSettings settings)

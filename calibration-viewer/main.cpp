@@ -1,3 +1,4 @@
+#include "InformationQuestion.h"
 #include "MainQuorbiter.h"
 #include "core/ProgramFolder.h"
 #include "ui/ScreenshotHook.h"
@@ -8,6 +9,8 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calibration Viewer"));
+
+    platform::DialogService::install(std::make_shared<quorbit::InformationQuestionDialogs>());
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

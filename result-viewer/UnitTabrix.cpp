@@ -1,5 +1,7 @@
 #include "UnitTabrix.h"
 
+#include "import/GridExcelIO.h"
+
 #include "TabrixLogic.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
@@ -101,6 +103,12 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(
     };
     printDialog = [this](QPrinter& p, int& fromPage, int& toPage, int maxPage) {
         return showPrintDialog(this, p, fromPage, toPage, maxPage);
+    };
+    GridExcelIO1 = new xls::TGridExcelIO(this);
+    GridExcelIO1->Options().ImportCellProperties = true;
+    xlsImport = [this](platform::TDataGrid& grid, const QString& fileName) {
+        GridExcelIO1->SetDataGrid(&grid);
+        GridExcelIO1->XLSImport(fileName);
     };
     FormCreate(start);
     if (!start.handOverSocketPath.isEmpty())

@@ -22,6 +22,10 @@ class TGridWorkbook;
 class TGridPrintCanvas;
 } // namespace platform
 
+namespace xls {
+class TGridExcelIO;
+} // namespace xls
+
 namespace tabrix {
 
 class TToolPanelTab;
@@ -87,7 +91,9 @@ public:
     // print dialog for the page range (false: cancelled).
     std::function<bool(QString& fileName, int& filterIndex)> openDialog;
     std::function<bool(QPrinter& printer, int& fromPage, int& toPage, int maxPage)> printDialog;
-    // Imports an Excel workbook into the grid; set by the workbook import.
+    // The workbook import (its options as the viewer sets them).
+    xls::TGridExcelIO* GridExcelIO1 = nullptr;
+    // Imports an Excel workbook into the grid: the workbook import.
     std::function<void(platform::TDataGrid& grid, const QString& fileName)> xlsImport;
 
     static const QString OpenFilter;

@@ -1,5 +1,6 @@
 #include "CalibrationFit.h"
 #include "QuadraticCurve.h"
+#include "ReslopeLine.h"
 #include "TestLibraries.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,26 @@ TEST(QuorbitFit, QuadraticOnExactLine)
     EXPECT_LE(fit.line.back().x(), 3.0);
     EXPECT_NEAR(fit.line.back().y(), 10 * fit.line.back().x(), 1e-3);
     EXPECT_FLOAT_EQ(float(fit.line[1].x()), 0.01f);
+}
+
+TEST(QuorbitFit, QuadraticCurveOverATinyRange)
+{
+    // y = 1000x² + 50x + 0.1 up to a largest concentration of 0.008: the
+    // curve and its reslope curve still take 300 steps across the range
+    const PointGrid grid = gridOf({{"1", "0.002", "0.204", "0", "yes"},
+                                   {"2", "0.004", "0.316", "0", "yes"},
+                                   {"3", "0.008", "0.564", "0", "yes"}});
+    const FitResult fit = calibrate(grid, "Height", "Quadratic", usSettings());
+    EXPECT_NEAR(fit.curvature, 1000, 0.05); // single-precision sums of tiny powers
+    ASSERT_EQ(fit.line.size(), 301);
+    EXPECT_EQ(fit.line.front().x(), 0);
+    EXPECT_FLOAT_EQ(float(fit.line.back().x()), 0.008f);
+    EXPECT_NEAR(fit.line[150].y(), 1000 * 0.004 * 0.004 + 50 * 0.004 + 0.1, 1e-4);
+
+    const ReslopeInput input{grid, "Quadratic", fit.line, fit.slopeText, fit.interceptText, *fit.correlationText};
+    const QList<QPointF> reslope = reslopeLine(input, 10, usSettings());
+    ASSERT_EQ(reslope.size(), 301);
+    EXPECT_NEAR(reslope.back().y(), 1.1 * 0.564, 1e-4);
 }
 
 TEST(QuorbitFit, QuadraticFindsTheCurvature)
@@ -186,7 +207,8 @@ TEST(QuorbitQuadraticCurve, WalkIsBoundedForEveryConcentration)
         int minPoints;
         int maxPoints;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{3, 300, 302}, Case{1000, 99000, 100002}, Case{1000.5f, 100001, 100001},
+    for (const Case& c : {Case{0, 1, 1}, Case{0.008f, 301, 301}, Case{0.02f, 301, 301}, Case{2.99f, 301, 301},
+                          Case{3, 300, 302}, Case{1000, 99000, 100002}, Case{1000.5f, 100001, 100001},
                           Case{131072, 100001, 100001}, Case{1e7f, 100001, 100001}, Case{3.4e38f, 100001, 100001}}) {
         const QList<QPointF> curve = walkCurve(c.largest, [](float x) { return double(x); });
         EXPECT_GE(curve.size(), c.minPoints) << c.largest;
@@ -196,7 +218,7 @@ TEST(QuorbitQuadraticCurve, WalkIsBoundedForEveryConcentration)
         // the curve still reaches the largest concentration
         EXPECT_GE(curve.back().x(), c.largest * 0.9999) << c.largest;
         EXPECT_LE(curve.back().x(), c.largest) << c.largest;
-        if (c.largest > kLargestStepwiseConcentration) {
+        if (c.largest > kLargestStepwiseConcentration || (c.largest > 0 && c.largest < kSmallestStepwiseConcentration)) {
             EXPECT_EQ(curve.back().x(), c.largest) << c.largest;
         }
     }

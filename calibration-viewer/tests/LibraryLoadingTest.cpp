@@ -388,6 +388,35 @@ TEST_F(QuorbitLibrary, PickingTheSameRunTwiceShowsTheSame)
     EXPECT_EQ(snapshot(), first);
 }
 
+TEST_F(QuorbitLibrary, RunsWithTheSameTitleArePickedByPosition)
+{
+    const QString path = library({
+        "[Daily]",
+        "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=old",
+        "P1=1,1,10,0,yes", "P2=2,2,20,0,yes",
+        "[Other]",
+        "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=other",
+        "P1=1,1,30,0,yes", "P2=2,2,60,0,yes",
+        "  [daily]  ",
+        "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=new",
+        "P1=1,1,40,0,yes", "P2=2,2,80,0,yes",
+    });
+    CalibrationViewer& viewer = start({path});
+    ASSERT_EQ(viewer.display().history.entries, (QStringList{"daily", "Other", "Daily"}));
+    viewer.cbxCalLibraryChange(0); // the newer run, listed first
+    EXPECT_EQ(viewer.display().indexText, "new");
+    EXPECT_EQ(viewer.display().slopeText, "   40.00000");
+    viewer.cbxCalLibraryChange(2);
+    EXPECT_EQ(viewer.display().indexText, "old");
+    EXPECT_EQ(viewer.display().slopeText, "   10.00000");
+
+    // the file changed since it was listed: a title no longer at its place
+    // is looked up by name
+    library({"[Daily]", "Unit=pg", "Index=rewritten", "P1=1,1,10,0,yes", "P2=2,2,20,0,yes"});
+    viewer.cbxCalLibraryChange(0);
+    EXPECT_EQ(viewer.display().indexText, "rewritten");
+}
+
 TEST_F(QuorbitLibrary, MalformedSectionsAndRows)
 {
     const QString path = library({

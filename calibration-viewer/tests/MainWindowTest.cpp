@@ -1,4 +1,6 @@
 #include "CalibrationChartView.h"
+#include "InformationQuestion.h"
+#include "PointLabels.h"
 #include "MainQuorbiter.h"
 #include "ReportPreview.h"
 #include "RptCalibration.h"
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -21,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +283,74 @@ TEST_F(QuorbitWindow, FailuresAreShownAndTheWindowGoesOn)
     EXPECT_FALSE(QApplication::overrideCursor());
 }
 
+TEST_F(QuorbitWindow, IllegalDataIsReportedOverThePickedRun)
+{
+    // what the window shows at the moment the notice appears
+    struct Watching : platform::ScriptedDialogService {
+        std::function<void()> onInformation;
+        void information(const QString& text) override
+        {
+            ScriptedDialogService::information(text);
+            onInformation();
+        }
+    };
+    const QString path = writeLibrary(folder_, "Bad.lib",
+                                      {"[Good]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=1",
+                                       "P1=1,1,10,0,yes", "P2=2,2,20,0,yes", "[Bad]", "Unit=pg", "Mode=Height",
+                                       "FitType=Least Squares", "Index=2", "P1=7,1,10,0,yes", "P2=8,?,20,0,yes"});
+    auto window = start({path});
+    pick(*window, "Good");
+    auto watching = std::make_shared<Watching>();
+    QStringList seen;
+    watching->onInformation = [&] { seen << cell(*window, 1, 0) << window->lblCalIndex->text(); };
+    const auto previous = platform::DialogService::install(watching);
+    pick(*window, "Bad");
+    platform::DialogService::install(previous);
+    EXPECT_EQ(watching->texts(), QStringList{kIllegalCalibrationData});
+    EXPECT_EQ(seen, (QStringList{"7", "2"}));
+}
+
+TEST_F(QuorbitWindow, ThePointButtonsRowIsShownSelected)
+{
+    auto window = start({"itNone", library()});
+    QTableWidget* grid = window->StringGridCalibration0;
+    auto selectedRows = [grid] {
+        QList<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+            rows << index.row();
+        return rows;
+    };
+    EXPECT_TRUE(selectedRows().isEmpty()); // nothing before a run is shown
+    pick(*window, "Mass run");
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(selectedRows(), QList<int>{0});
+    EXPECT_TRUE(window->btnIgnorePnt->isEnabled());
+
+    selectRow(*window, 4); // ignored: Restore acts on it
+    pick(*window, "Older run");
+    EXPECT_EQ(selectedRows(), QList<int>{3});
+    EXPECT_FALSE(window->btnRestorePnt->isEnabled()); // row 4 of this run is empty
+    EXPECT_FALSE(window->btnIgnorePnt->isEnabled());
+    pick(*window, "Mass run");
+    EXPECT_EQ(selectedRows(), QList<int>{3});
+    EXPECT_TRUE(window->btnRestorePnt->isEnabled());
+}
+
+TEST(QuorbitQuestion, AnInformationBoxWhereEnterAnswersYes)
+{
+    const auto box = informationQuestionBox(nullptr, kQuestionProceed);
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->windowTitle(), "Information");
+    EXPECT_EQ(box->text(), kQuestionProceed);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    box->show();
+    QApplication::processEvents();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box.get(), &enter);
+    EXPECT_EQ(box->clickedButton(), box->button(QMessageBox::Yes));
+    EXPECT_EQ(box->result(), QMessageBox::Yes);
+}
+
 TEST_F(QuorbitWindow, DefaultLibraryIsFoundInTheProgramFolder)
 {
     ASSERT_TRUE(QDir(folder_.path()).mkpath("Calibration"));
@@ -323,6 +396,81 @@ TEST_F(QuorbitWindow, PrintShowsThePreviewWhichSavesAPdf)
     EXPECT_TRUE(words.contains("4 6 70 400 no"));
     EXPECT_TRUE(words.contains("5 7.5 75 500 yes 0.00000 0.00000 25.5 1.0 01/02/2024 10:20"));
     EXPECT_TRUE(dialogs_->texts().isEmpty());
+}
+
+TEST_F(QuorbitWindow, PointLabelsStayWholeInsideThePlot)
+{
+    const QString path = writeLibrary(folder_, "Labels.lib",
+                                      {"[Crowded]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
+                                       "P1=1,0.1,1,0,yes", "P2=2,0.2,2,0,yes", "P3=3,0.3,3,0,yes", "P4=4,10,100,0,yes"});
+    auto window = start({path});
+    pick(*window, "Crowded");
+    QChart* chart = window->ChartCalHistory->chart();
+    PointLabels* labels = nullptr;
+    for (QGraphicsItem* item : chart->childItems())
+        if (auto* found = dynamic_cast<PointLabels*>(item))
+            labels = found;
+    ASSERT_TRUE(labels);
+    auto texts = [&] {
+        QStringList shown;
+        for (const PointLabels::Placed& label : labels->placed()) {
+            EXPECT_TRUE(chart->plotArea().contains(label.rect)) << label.text.toStdString();
+            shown << label.text;
+        }
+        return shown;
+    };
+    // the labels at low x would overlap: the first stays; the one at the
+    // right end of the axis is whole, "10" and not cut to "1"
+    const QStringList first = texts();
+    EXPECT_EQ(first.front(), "0.1");
+    EXPECT_TRUE(first.contains("10"));
+    EXPECT_LT(first.size(), 4);
+    const QList<PointLabels::Placed> placed = labels->placed();
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        for (qsizetype j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].rect.intersects(placed[j].rect));
+
+    // the axes leave room around the points: none sits on an axis end
+    const auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    const auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    EXPECT_LT(x->min(), 0.1);
+    EXPECT_GT(x->max(), 10);
+    EXPECT_LT(y->min(), 0); // the line starts on the signal axis at 0
+    EXPECT_GT(y->max(), 100);
+
+    // after a refit the labels follow the points: the ignored point's label goes
+    selectRow(*window, 4);
+    dialogs_->answerNext(DialogAnswer::Yes);
+    window->btnIgnorePnt->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(texts().contains("10"));
+    EXPECT_LT(x->max(), 1);
+}
+
+TEST_F(QuorbitWindow, ValueBoxesWidenToTheirNumbers)
+{
+    const QString path = writeLibrary(folder_, "Large.lib",
+                                      {"[Large]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
+                                       "Reslope%=12.5", "P1=1,10,358621.875,0,yes", "P2=2,20,1871618.125,0,yes",
+                                       "[Small]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
+                                       "P1=1,1,10,0,yes", "P2=2,2,20,0,yes"});
+    auto window = start({path});
+    const QRect chartAtStart = window->ChartCalHistory->geometry();
+    pick(*window, "Large");
+    EXPECT_TRUE(window->edtCalibrationSlope->text().contains("151299.6")) << window->edtCalibrationSlope->text().toStdString();
+    EXPECT_TRUE(window->edtCalibrationYIntercept->text().contains("-1154374.")) << window->edtCalibrationYIntercept->text().toStdString();
+    for (QLineEdit* box : {window->edtCalibrationSlope, window->edtCalibrationYIntercept, window->edtCalibrationCC,
+                           window->edtReslopePC}) {
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + 8, box->contentsRect().width())
+            << box->objectName().toStdString();
+        EXPECT_LT(box->geometry().right(), window->ChartCalHistory->geometry().left());
+    }
+    EXPECT_GT(window->edtCalibrationSlope->width(), 88);
+    EXPECT_GT(window->ChartCalHistory->width(), 300);
+
+    pick(*window, "Small"); // back to the usual widths
+    EXPECT_EQ(window->edtCalibrationSlope->width(), 88);
+    EXPECT_EQ(window->ChartCalHistory->geometry(), chartAtStart);
 }
 
 TEST_F(QuorbitWindow, LongCurvesAreDrawnThinned)

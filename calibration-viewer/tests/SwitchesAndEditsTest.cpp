@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quorbit;
 using platform::DialogAnswer;
 using quorbit::test::usSettings;
@@ -42,6 +44,14 @@ protected:
                                               "P1=1,1.5,15,100,yes",
                                               "P2=2,oops,30,200,yes",
                                               "P3=3,4.5,45,300,yes",
+                                              "[Fine mass]",
+                                              "Unit=pg",
+                                              "Mode=Height",
+                                              "FitType=Least Squares",
+                                              "P1=1,0.125,19,0,yes",
+                                              "P2=2,0.25,38,0,yes",
+                                              "P3=3,1.25,190,0,yes",
+                                              "P4=4,2.75,418,0,yes",
                                           });
         viewer_.FormCreate({"itNone", path}, folder_.path() + u'/');
         viewer_.FormShow();
@@ -87,6 +97,48 @@ TEST_F(QuorbitSwitches, MassSwitchesBetweenPicogramAndNanogram)
     EXPECT_EQ(masses(2), (QStringList{"1.5000", "3.0000"}));
     EXPECT_EQ(viewer_.CalUnit, "pg");
     EXPECT_EQ(display().slopeText, "   10.00000");
+}
+
+TEST_F(QuorbitSwitches, FineMassesSurviveARoundTrip)
+{
+    // a perfect line of slope 152 through masses finer than the four decimals shown
+    pick("Fine mass");
+    const QStringList residuals{"0.00000", "0.00000", "0.00000", "0.00000"};
+    auto residualPercents = [this] {
+        QStringList texts;
+        for (int r = 1; r <= 4; ++r)
+            texts << cell(r, ColResidualPercent);
+        return texts;
+    };
+    EXPECT_EQ(display().slopeText, "  152.00000");
+
+    dialogs_->answerNext(DialogAnswer::Yes);
+    viewer_.cbxCalUnitChange(1);
+    EXPECT_EQ(masses(4), (QStringList{"0.0001", "0.0003", "0.0013", "0.0028"})); // shown rounded
+    EXPECT_EQ(display().slopeText, "152000.00000");                                // fitted exactly
+    for (const QString& percent : residualPercents()) // single precision at a ten-thousandth
+        EXPECT_LT(std::fabs(percent.toDouble()), 1e-4) << percent.toStdString();
+
+    dialogs_->answerNext(DialogAnswer::Yes);
+    viewer_.cbxCalUnitChange(0);
+    EXPECT_EQ(masses(4), (QStringList{"0.1250", "0.2500", "1.2500", "2.7500"}));
+    EXPECT_EQ(display().slopeText, "  152.00000");
+    EXPECT_EQ(display().interceptText, "    0.00000");
+    EXPECT_EQ(residualPercents(), residuals);
+    for (int r = 1; r <= 4; ++r) {
+        ASSERT_TRUE(display().grid.exactMass(r));
+        EXPECT_EQ(display().grid.exactMass(r)->value(), QStringLiteral("0.125 0.25 1.25 2.75").split(' ')[r - 1].toDouble());
+    }
+
+    // a point edit keeps the exact masses; picking the run again drops them
+    dialogs_->answerNext(DialogAnswer::Yes);
+    viewer_.StringGridCalibration0SelectCell(0, 1);
+    viewer_.btnIgnorePntClick(PointEdit::Delete);
+    EXPECT_EQ(display().slopeText, "  152.00000");
+    EXPECT_EQ(display().grid.exactMass(1)->value(), 0.25L);
+    pick("Fine mass");
+    EXPECT_FALSE(display().grid.exactMass(1));
+    EXPECT_EQ(masses(1), QStringList{"0.125"});
 }
 
 TEST_F(QuorbitSwitches, MassSwitchAnsweredNoPutsTheBoxBack)

@@ -1,27 +1,29 @@
 #include "ClientTestSupport.h"
 
-tethering::TetheringSettings loopbackSettings(quint16 portBase)
+#include "testing/TestPorts.h"
+
+tethering::TetheringSettings loopbackSettings(int slot)
 {
-    tethering::TetheringSettings settings =
-        tethering::TetheringSettings{}.withPorts(portBase, portBase + 19, portBase + 20, portBase + 39);
+    const quint16 base = testing_support::testPortBase(testing_support::PortBlock::Client, slot);
+    tethering::TetheringSettings settings = tethering::TetheringSettings{}.withPorts(base, base + 19, base + 20, base + 39);
     settings.listenAddress = QStringLiteral("127.0.0.1");
     settings.discoveryTargets = QStringLiteral("127.0.0.1");
     settings.discoveryTimeoutMs = 600;
     return settings;
 }
 
-TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase)
+TClientSettings clientSettingsForTest(const QString& folder, int slot)
 {
     TClientSettings settings;
     settings.AppPath = folder + QLatin1Char('/');
     // Layout files stay in the test's folder, never in the working folder.
     settings.LayoutFolder = settings.AppPath;
-    settings.Tethering = loopbackSettings(portBase);
+    settings.Tethering = loopbackSettings(slot);
     return settings;
 }
 
-TClientSettings nextWindowSettings(const QString& folder, quint16 firstBase)
+TClientSettings nextWindowSettings(const QString& folder, int firstSlot)
 {
     static int windows = 0;
-    return clientSettingsForTest(folder, quint16(firstBase + 40 * windows++));
+    return clientSettingsForTest(folder, firstSlot + windows++);
 }

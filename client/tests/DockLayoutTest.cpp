@@ -26,10 +26,10 @@
 
 namespace {
 
-// Each window of these tests takes ports of its own.
+// Each window of these tests takes ports of its own: slots 70 to 79.
 TClientSettings settingsIn(const QString& folder)
 {
-    return nextWindowSettings(folder, 37000);
+    return nextWindowSettings(folder, 70);
 }
 
 QDockWidget* panel(TfrmMain& window, const char* name)

@@ -19,8 +19,8 @@ namespace {
 // A client online with a bare test server.
 struct OnlinePair {
     explicit OnlinePair(int slot)
-        : server(loopbackSettings(exchangeTestPortBase(slot)), TestServer::Options{})
-        , client(exchangeTestPortBase(slot))
+        : server(loopbackSettings(exchangeTestSlot(slot)), TestServer::Options{})
+        , client(exchangeTestSlot(slot))
     {
         online = client.showAndWaitForServers() && client.connectTo(0)
                  && QTest::qWaitFor([&] { return !server.clients().isEmpty() && server.received().size() >= 2; }, 10000);

@@ -20,7 +20,7 @@ namespace {
 // Each window of these tests takes ports of its own.
 TClientSettings settingsIn(const QString& folder)
 {
-    return nextWindowSettings(folder, 34000);
+    return nextWindowSettings(folder, 40);
 }
 
 bool enabled(const TfrmMain& window, const char* name)

@@ -13,9 +13,9 @@
 
 namespace {
 
-// The ports of these tests, kept in one place.
-constexpr quint16 ReportPorts = 36800;
-constexpr quint16 CalibrationPorts = 36840;
+// The port slots of these tests, kept in one place.
+constexpr int ReportSlot = 90;
+constexpr int CalibrationSlot = 91;
 
 class ViewerProcess : public ::testing::Test {
 protected:
@@ -61,15 +61,15 @@ protected:
 
     // A simulated server and a client of this folder, connected.
     struct Connected {
-        Connected(quint16 ports, const QString& app)
+        Connected(int slot, const QString& app)
             : server([&] {
                 sim::ServerOptions options;
-                options.tethering = loopbackSettings(ports);
+                options.tethering = loopbackSettings(slot);
                 options.managerText = QStringLiteral("Instrument Simulator");
                 options.tickSeconds = 0;
                 return options;
             }())
-            , client(ports, [&](TClientSettings& settings) {
+            , client(slot, [&](TClientSettings& settings) {
                 settings.AppPath = app;
                 settings.LayoutFolder = app;
             })
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(ViewerProcess, ARequestedReportOpensInTabrix)
 {
-    Connected session(ReportPorts, app());
+    Connected session(ReportSlot, app());
     ASSERT_TRUE(session.client.showAndWaitForServers());
     ASSERT_TRUE(session.client.connectTo(0));
 
@@ -108,7 +108,7 @@ TEST_F(ViewerProcess, ARequestedReportOpensInTabrix)
 
 TEST_F(ViewerProcess, ACalibrationLibraryReachesQuorbit)
 {
-    Connected session(CalibrationPorts, app());
+    Connected session(CalibrationSlot, app());
     ASSERT_TRUE(session.client.showAndWaitForServers());
     ASSERT_TRUE(session.client.connectTo(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session.client.window().instrumentTypes().isEmpty(); }, 10000));

@@ -89,10 +89,19 @@ const TCellProperties& GridSheet::properties(int col, int row) const
 {
     static const TCellProperties none;
     auto it = properties_.constFind(cellKey(col, row));
-    return it == properties_.constEnd() ? none : it.value();
+    if (it != properties_.constEnd())
+        return it.value();
+    return col >= fixedCols_ && row >= fixedRows_ ? cellDefaults_ : none;
 }
 
-TCellProperties& GridSheet::editProperties(int col, int row) { return properties_[cellKey(col, row)]; }
+TCellProperties& GridSheet::editProperties(int col, int row)
+{
+    const std::uint64_t key = cellKey(col, row);
+    auto it = properties_.find(key);
+    if (it == properties_.end())
+        it = properties_.insert(key, col >= fixedCols_ && row >= fixedRows_ ? cellDefaults_ : TCellProperties{});
+    return it.value();
+}
 
 void GridSheet::setRowColor(int row, const QColor& color)
 {
@@ -198,6 +207,7 @@ void GridSheet::clearAll()
 {
     cells_.clearAll();
     properties_.clear();
+    cellDefaults_ = TCellProperties{};
     rowColors_.clear();
     rowFontColors_.clear();
     mergeAnchors_.clear();

@@ -96,6 +96,11 @@ public:
 
     const TCellProperties& properties(int col, int row) const;
     TCellProperties& editProperties(int col, int row);
+    // What a non-fixed cell without properties of its own reads as (and
+    // starts from when it gets some): an imported sheet's common look, so
+    // that only the cells that differ cost an entry. Cleared by clearAll.
+    void setCellDefaults(const TCellProperties& defaults) { cellDefaults_ = defaults; }
+    const TCellProperties& cellDefaults() const { return cellDefaults_; }
     bool hasProperties(int col, int row) const { return properties_.contains(cellKey(col, row)); }
     QColor rowColor(int row) const { return rowColors_.value(row); }
     QColor rowFontColor(int row) const { return rowFontColors_.value(row); }
@@ -145,6 +150,7 @@ private:
     QSet<int> hiddenCols_;
     GridCellStore cells_;
     QHash<std::uint64_t, TCellProperties> properties_;
+    TCellProperties cellDefaults_;
     QHash<int, QColor> rowColors_;
     QHash<int, QColor> rowFontColors_;
     QHash<std::uint64_t, QSize> mergeAnchors_;     // anchor -> spans

@@ -354,7 +354,14 @@ void TDataGrid::AutoSizeCol(int col, int padding)
     if (col < 0 || col >= ColCount() || sheet_->colHidden(col))
         return;
     TextWidthMeter fixedMeter(fixedFont_);
-    TextWidthMeter cellMeter(gridFont_);
+    QFont cellFont = gridFont_; // as a cell without properties of its own shows
+    if (const TCellProperties& d = sheet_->cellDefaults(); !d.fontName.isEmpty() || d.fontSize > 0) {
+        if (!d.fontName.isEmpty())
+            cellFont.setFamily(d.fontName);
+        if (d.fontSize > 0)
+            cellFont.setPointSize(d.fontSize);
+    }
+    TextWidthMeter cellMeter(cellFont);
     int widest = -1;
     for (int r = 0; r < RowCount(); ++r) {
         const QStringView text = sheet_->cellView(col, r);

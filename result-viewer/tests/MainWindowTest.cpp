@@ -1,3 +1,4 @@
+#include "CorpusFiles.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
 #include "UnitTabrix.h"
@@ -248,4 +249,45 @@ TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
     EXPECT_EQ(options.BorderIndex, 2);
     EXPECT_EQ(options.FontStr, u"Tahoma");
     EXPECT_EQ(kept.myowntitle, u"Your company name can go here");
+}
+
+TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
+{
+    if (xls_test::corpusDir().isEmpty())
+        GTEST_SKIP() << "workbook corpus not present";
+    auto window = start();
+    window->openFilterIndex = 3; // "Excel Files": the first row stays a row
+    window->OpenResultFile(xls_test::corpusDir() + QStringLiteral("/files/calamine-merge_cells.xls"));
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"calamine-merge_cells.xls");
+    EXPECT_EQ(grid.Cells(1, 1), u"Row Merge");
+    EXPECT_EQ(grid.Cells(3, 1), u"Not Merged");
+    EXPECT_EQ(grid.Cells(1, 2), u"Column Merge");
+    EXPECT_EQ(grid.Cells(2, 2), u"Chunk Merged");
+    EXPECT_EQ(grid.Sheet().mergedBlock(1, 1), QRect(1, 1, 2, 1));
+    EXPECT_TRUE(grid.IsMergedCell(1, 2));
+    EXPECT_FALSE(grid.IsMergedCell(3, 1));
+    EXPECT_EQ(grid.Alignments(1, 1), platform::TAlignment::taCenter); // the merged block is centred
+    EXPECT_EQ(grid.Alignments(3, 1), platform::TAlignment::taLeftJustify);
+    EXPECT_EQ(grid.Colors(3, 1), QColor(Qt::white));
+    EXPECT_EQ(grid.FontColors(3, 1), QColor(Qt::black));
+    EXPECT_EQ(grid.FontNames(3, 1), u"Calibri");
+    EXPECT_GT(grid.ColWidths(3), 40); // sized to "Not Merged"
+    EXPECT_TRUE(dialogs_->shown().empty());
+}
+
+TEST_F(MainWindow, AFileThatIsNoWorkbookShowsTheReadersMessage)
+{
+    auto window = start();
+    window->openDialog = [&](QString& fileName, int&) {
+        fileName = write(QStringLiteral("plain.xls"), "plain text, not a workbook at all, long enough to be read");
+        return true;
+    };
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == u"&Open...")
+            action->trigger();
+    ASSERT_EQ(dialogs_->texts().size(), 1);
+    EXPECT_TRUE(dialogs_->texts()[0].contains(u"plain.xls") || dialogs_->texts()[0].contains(u"invalid"))
+        << dialogs_->texts()[0].toStdString();
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
 }

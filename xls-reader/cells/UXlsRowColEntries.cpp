@@ -2,6 +2,7 @@
 
 #include "cells/UXlsCellRecords.h"
 #include "formulas/UXlsFormula.h"
+#include "formulas/UXlsFormulaParser.h"
 #include "records/UXlsOtherRecords.h"
 #include "formulas/UXlsReferences.h"
 #include "text/UXlsSST.h"
@@ -226,6 +227,14 @@ TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
     if (!entry || entry->Kind != TCellKind::Formula)
         return nullptr;
     return static_cast<TFormulaRecord*>(entry->Record);
+}
+
+QString TCellList::GetFormula(int Row, int Col)
+{
+    const TFormulaRecord* formula = GetFormulaRecord(Row, Col);
+    if (!formula)
+        return QString();
+    return TokensToFormulaText(formula->Data(), formula->DataSize(), TFormulaRecord::TokensOffset, *this);
 }
 
 template <typename T>

@@ -97,6 +97,10 @@ public:
     // The FORMULA record at the cell, or none (same checks).
     TFormulaRecord* GetFormulaRecord(int Row, int Col);
 
+    // The formula text of the cell (same checks); empty when it holds no
+    // formula. Raises the formula text's failures.
+    QString GetFormula(int Row, int Col);
+
     // The ARRAY or TABLE record of the formula at the cell (for the formula
     // text of tExp and tTbl tokens).
     const TArrayRecord& ArrayFormula(int Row, int Col);

@@ -97,8 +97,10 @@ void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
         XlsRaise(msg::ErrReadingRecord);
     try {
         ArrangeSharedTokens(data.get() + TokensOffset, tokenLength, Row(), Column());
-    } catch (const ETokenException& e) {
-        XlsRaise(XlsFormat(msg::ErrFormulaNotSupported, Row() + 1, Column() + 1, unsigned(e.Token)));
+    } catch (const ETokenException&) {
+        // A token the walk cannot step over: the cell keeps its tExp token,
+        // so it shows its cached result and the workbook still opens.
+        return;
     }
     ReplaceData(std::move(data), quint16(newSize));
 }

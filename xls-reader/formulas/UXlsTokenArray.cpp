@@ -16,7 +16,8 @@ namespace {
 constexpr quint8 tExp = 0x01, tTbl = 0x02, tStr = 0x17, tAttr = 0x19, tErr = 0x1C, tBool = 0x1D, tInt = 0x1E,
                  tNum = 0x1F;
 constexpr quint8 tArray = 0x20, tFunc = 0x21, tFuncVar = 0x22, tName = 0x23, tRef = 0x24, tArea = 0x25,
-                 tMemFunc = 0x29, tRefErr = 0x2A, tAreaErr = 0x2B, tRefN = 0x2C, tAreaN = 0x2D, tNameX = 0x39,
+                 tMemArea = 0x26, tMemErr = 0x27, tMemNoMem = 0x28, tMemFunc = 0x29, tMemAreaN = 0x2E,
+                 tMemNoMemN = 0x2F, tRefErr = 0x2A, tAreaErr = 0x2B, tRefN = 0x2C, tAreaN = 0x2D, tNameX = 0x39,
                  tRef3d = 0x3A, tArea3d = 0x3B, tRefErr3d = 0x3C, tAreaErr3d = 0x3D;
 constexpr quint8 tAttrChoose = 0x04;
 
@@ -76,7 +77,6 @@ int TokenSize(const quint8* Tokens, int TokenLength, int Pos)
     case tBool: return 2;
     case tInt: return 3;
     case tNum: return 9;
-    case tMemFunc: return 3; // the reference class only
     default: break;
     }
     if (id < 0x20 || id > 0x7F)
@@ -93,6 +93,14 @@ int TokenSize(const quint8* Tokens, int TokenLength, int Pos)
     case tAreaErr:
     case tAreaN: return 9;
     case tNameX: return 7;
+    // The memory tokens of every class: their range lists lie in the extra
+    // data after the tokens, which the expansion copies unchanged.
+    case tMemArea:
+    case tMemErr:
+    case tMemNoMem:
+    case tMemAreaN:
+    case tMemNoMemN: return 7;
+    case tMemFunc: return 3;
     case tRef3d:
     case tRefErr3d: return 7;
     case tArea3d:

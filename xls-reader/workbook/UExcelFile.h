@@ -19,6 +19,9 @@ public:
     TExcelFile& operator=(const TExcelFile&) = delete;
 
     virtual QVariant GetCellValue(int aRow, int aCol) = 0;
+    // The formula text of a formula cell ("=...", or "{=...}" for a cell of
+    // an array formula or data table); empty for any other cell.
+    virtual QString GetCellFormula(int aRow, int aCol) = 0;
     virtual int ActiveSheet() const = 0;
     virtual void SetActiveSheet(int Value) = 0;
     virtual QString ActiveSheetName() const = 0;

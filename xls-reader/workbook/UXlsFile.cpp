@@ -117,6 +117,12 @@ QVariant TXLSFile::GetCellData(int aRow, int aColOffset)
     return sheet->Cells().CellList().GetValue(aRow - 1, aColOffset + FirstColumn).Value;
 }
 
+QString TXLSFile::GetCellFormula(int aRow, int aCol)
+{
+    TWorkSheet* sheet = ActiveWorkSheet();
+    return sheet ? sheet->Cells().CellList().GetFormula(aRow - 1, aCol - 1) : QString();
+}
+
 int TXLSFile::GetCellFormat(int aRow, int aCol)
 {
     TWorkSheet* sheet = ActiveWorkSheet();
@@ -239,7 +245,8 @@ TXlFormat TXLSFile::GetFormatList(int index)
         return TXlFormat{}; // a workbook without formats
     if (index < 0 || index >= xf.Count())
         index = 0;
-    return xf.GetItems(index)->XlFormat(globals.Fonts(), globals.Formats());
+    return xf.GetItems(index)->XlFormat(globals.Fonts(), globals.Formats(),
+                                        FFormatSettings ? *FFormatSettings : DefaultFormatSettings());
 }
 
 bool TXLSFile::Options1904Dates() const { return Loaded().Globals().Is1904(); }

@@ -24,6 +24,7 @@ public:
     ~TXLSFile() override;
 
     QVariant GetCellValue(int aRow, int aCol) override;
+    QString GetCellFormula(int aRow, int aCol) override;
     int ActiveSheet() const override { return FActiveSheet; }
     void SetActiveSheet(int Value) override { FActiveSheet = Value; }
     QString ActiveSheetName() const override;
@@ -55,6 +56,10 @@ public:
     int GetRowOutlineLevel(int aRow) override;
     int DefaultFormatId() const override { return 15; }
 
+    // The locale settings that built-in date formats follow (null: the
+    // user's); not owned.
+    void SetFormatSettings(const platform::FormatSettings* Settings) { FFormatSettings = Settings; }
+
     // Loads a workbook from a compound file given as a stream.
     void OpenWorkbookStream(QIODevice* Stream);
 
@@ -76,6 +81,7 @@ private:
     int LastColumn = 0;
     bool AllowOverwritingFiles;
     bool FIsFileModified = false;
+    const platform::FormatSettings* FFormatSettings = nullptr;
 };
 
 // The size in pixels of the rectangle a picture anchor covers on the sheet

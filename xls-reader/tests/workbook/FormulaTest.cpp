@@ -98,17 +98,22 @@ TEST(SharedFormulas, AreasThreeDAndStrings)
     EXPECT_EQ(tokensOf(formula.get()), expected);
 }
 
-TEST(SharedFormulas, UnsupportedTokensFailTheSheet)
+TEST(SharedFormulas, MemoryTokensSteppedOverOthersKeepTheCell)
 {
-    // tMemArea (0x26) inside the shared tokens, first used by the cell at C2.
-    const QByteArray memArea = u8(0x26) + u32(0) + u16(0) + refN(0, -1);
-    EXPECT_XLS_MESSAGE(oneSheet(formulaRecord(1, 2, numberResult(0), tExp(1, 2)) + shrFmla(1, 2, 2, 2, memArea)),
-                       "Formula at Row 2, column 3 is not supported. Token Id: 0x26");
-    for (quint8 id : {quint8(0x1A), quint8(0x18), quint8(0x49), quint8(0x80)}) {
+    // tMemArea (0x26) and the value and array classes of tMemFunc (0x49,
+    // 0x69) have fixed sizes: the shared formula expands around them.
+    const QByteArray memory = u8(0x26) + u32(0) + u16(0) + u8(0x49) + u16(0) + u8(0x69) + u16(0) + refN(0, -1);
+    auto file = oneSheet(formulaRecord(1, 2, numberResult(4), tExp(1, 2)) + shrFmla(1, 2, 2, 2, memory));
+    auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+    EXPECT_EQ(tokensOf(cells.GetFormulaRecord(1, 2)), memory.left(13) + u8(0x44) + u16(1) + u16(0xC101));
+    EXPECT_EQ(cells.GetValue(1, 2).Value, 4.0);
+    // An id the walk does not know leaves the formula unexpanded (the cell
+    // keeps its cached result) instead of refusing the workbook.
+    for (quint8 id : {quint8(0x1A), quint8(0x18), quint8(0x80)}) {
         auto formula = makeRecordAs<TFormulaRecord>(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(5) + tExp(0, 0));
         const QByteArray body = QByteArray(8, '\0') + u16(1) + u8(id);
-        EXPECT_XLS_MESSAGE(formula->MixShared(reinterpret_cast<const quint8*>(body.constData()), int(body.size())),
-                           XlsFormat("Formula at Row 1, column 1 is not supported. Token Id: 0x%2x", unsigned(id)));
+        formula->MixShared(reinterpret_cast<const quint8*>(body.constData()), int(body.size()));
+        EXPECT_EQ(tokensOf(formula.get()), tExp(0, 0)) << int(id);
     }
     // A token cut short by the end of the array.
     auto cut = makeRecordAs<TFormulaRecord>(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(5) + tExp(0, 0));

@@ -65,6 +65,29 @@ QByteArray formulaRecord(quint16 row, quint16 col, const QByteArray& result8, co
     return record(0x0006, cell(row, col) + result8 + u16(0) + u32(0) + u16(quint16(tokens.size())) + tokens);
 }
 
+QByteArray localSupBook(quint16 sheets) { return record(0x01AE, u16(sheets) + u16(0x0401)); }
+QByteArray addInSupBook() { return record(0x01AE, u16(1) + u16(0x3A01)); }
+QByteArray externalSupBook(const QString& path, const QStringList& sheets)
+{
+    QByteArray body = u16(quint16(sheets.size())) + biffString(path);
+    for (const QString& s : sheets)
+        body += biffString(s);
+    return record(0x01AE, body);
+}
+QByteArray externSheet(const QList<std::array<quint16, 3>>& refs)
+{
+    QByteArray body = u16(quint16(refs.size()));
+    for (const auto& r : refs)
+        body += u16(r[0]) + u16(r[1]) + u16(r[2]);
+    return record(0x0017, body);
+}
+QByteArray externName(const QString& name) { return record(0x0023, u16(0) + u32(0) + u8(quint8(name.size())) + u8(0) + name.toLatin1() + u16(0)); }
+QByteArray nameRecord(const QString& name)
+{
+    return record(0x0018, u16(0) + u8(0) + u8(quint8(name.size())) + u16(0) + u16(0) + u16(0) + QByteArray(4, '\0')
+                              + u8(0) + name.toLatin1());
+}
+
 std::unique_ptr<xls::TXLSFile> openStream(const QByteArray& stream)
 {
     auto file = std::make_unique<xls::TXLSFile>();

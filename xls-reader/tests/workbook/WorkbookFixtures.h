@@ -33,6 +33,14 @@ QByteArray mergedCellsRecord(const QList<std::array<quint16, 4>>& ranges); // R1
 QByteArray formulaRecord(quint16 row, quint16 col, const QByteArray& result8, const QByteArray& tokens);
 QByteArray numberResult(double value);
 
+// External references and names of the globals.
+QByteArray localSupBook(quint16 sheets);
+QByteArray addInSupBook();
+QByteArray externalSupBook(const QString& path, const QStringList& sheets);
+QByteArray externSheet(const QList<std::array<quint16, 3>>& refs); // SUPBOOK, first sheet, last sheet
+QByteArray externName(const QString& name);
+QByteArray nameRecord(const QString& name);
+
 // Opens a workbook stream (wrapped into a compound file) in a file object.
 std::unique_ptr<xls::TXLSFile> openStream(const QByteArray& stream);
 

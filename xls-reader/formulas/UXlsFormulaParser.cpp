@@ -1,0 +1,382 @@
+#include "formulas/UXlsFormulaParser.h"
+
+#include "cells/UXlsCellRecords.h"
+#include "cells/UXlsRowColEntries.h"
+#include "formulas/UXlStack.h"
+#include "formulas/UXlsFormula.h"
+#include "formulas/XlsFormulaMessages.h"
+#include "text/UXlsStrings.h"
+
+#include <cstring>
+
+namespace xls {
+
+namespace {
+
+constexpr quint8 tExp = 0x01, tTbl = 0x02, tAdd = 0x03, tRange = 0x11, tUplus = 0x12, tUminus = 0x13,
+                 tPercent = 0x14, tParen = 0x15, tMissArg = 0x16, tStr = 0x17, tAttr = 0x19, tSheet = 0x1A,
+                 tEndSheet = 0x1B, tErr = 0x1C, tBool = 0x1D, tInt = 0x1E, tNum = 0x1F, tArray = 0x20,
+                 tFunc = 0x21, tFuncVar = 0x22, tName = 0x23, tRef = 0x24, tArea = 0x25, tMemArea = 0x26,
+                 tMemErr = 0x27, tMemNoMem = 0x28, tMemFunc = 0x29, tRefErr = 0x2A, tAreaErr = 0x2B, tRefN = 0x2C,
+                 tAreaN = 0x2D, tMemAreaN = 0x2E, tMemNoMemN = 0x2F, tNameX = 0x39, tRef3d = 0x3A, tArea3d = 0x3B,
+                 tRefErr3d = 0x3C, tAreaErr3d = 0x3D;
+
+constexpr quint8 AttrChoose = 0x04, AttrSum = 0x10, AttrSpace = 0x40;
+
+const char16_t* const BinaryOperators[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=",
+                                           u"=", u">=", u">", u"<>", u" ", u",", u":"};
+
+quint8 normalised(quint8 Id)
+{
+    Id &= 0x7F;
+    return (Id & 0x40) ? quint8((Id & 0x3F) | 0x20) : quint8(Id & 0x3F);
+}
+
+QString errorText(quint8 Code)
+{
+    QString text;
+    if (!ErrorCodeText(Code, text))
+        text = QStringLiteral("#UNKNOWN!");
+    return text;
+}
+
+QString quotedString(QString Text) { return u'"' + Text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+// "$" unless relative, column letters, "$" unless relative, row.
+QString cellReference(quint16 Row, quint16 ColWord)
+{
+    QString text;
+    if (!(ColWord & 0x4000))
+        text += u'$';
+    text += ColumnLetters((ColWord & 0xFF) + 1);
+    if (!(ColWord & 0x8000))
+        text += u'$';
+    text += QString::number(int(Row) + 1);
+    return text;
+}
+
+QString areaReference(quint16 Row1, quint16 Row2, quint16 Col1, quint16 Col2)
+{
+    if ((Col1 & 0xFF) == 0 && (Col2 & 0xFF) == 0xFF) {
+        const QString first = (Col1 & 0x8000) ? QString() : QStringLiteral("$");
+        const QString last = (Col2 & 0x8000) ? QString() : QStringLiteral("$");
+        return first + QString::number(int(Row1) + 1) + u':' + last + QString::number(int(Row2) + 1);
+    }
+    if (Row1 == 0 && Row2 == 0xFFFF) {
+        const QString first = (Col1 & 0x4000) ? QString() : QStringLiteral("$");
+        const QString last = (Col2 & 0x4000) ? QString() : QStringLiteral("$");
+        return first + ColumnLetters((Col1 & 0xFF) + 1) + u':' + last + ColumnLetters((Col2 & 0xFF) + 1);
+    }
+    return cellReference(Row1, Col1) + u':' + cellReference(Row2, Col2);
+}
+
+// Bounded reads over the record body.
+class TTokenReader {
+public:
+    TTokenReader(const quint8* Data, int DataSize) : FData(Data), FSize(DataSize) {}
+
+    void Need(int Pos, int Count) const
+    {
+        if (Pos < 0 || Count < 0 || Pos + Count > FSize)
+            XlsRaise(msg::ErrReadingRecord);
+    }
+    quint8 Byte(int Pos) const
+    {
+        Need(Pos, 1);
+        return FData[Pos];
+    }
+    quint16 Word(int Pos) const
+    {
+        Need(Pos, 2);
+        return GetWord(FData, Pos);
+    }
+    double Double(int Pos) const
+    {
+        Need(Pos, 8);
+        double value = 0;
+        std::memcpy(&value, FData + Pos, 8);
+        return value;
+    }
+    // A BIFF8 string at Pos; Size is its stored size.
+    QString String(bool TwoByteCount, int Pos, int& Size) const
+    {
+        QString text;
+        qint64 stored = 0;
+        ReadBiffString(TwoByteCount, FData, FSize, Pos, false, 0, text, stored);
+        Size = int(stored);
+        return text;
+    }
+    const quint8* Data() const { return FData; }
+    int Size() const { return FSize; }
+
+private:
+    const quint8* FData;
+    int FSize;
+};
+
+class TFormulaWriter {
+public:
+    TFormulaWriter(const TTokenReader& Reader, TCellList& CellList, bool InArray)
+        : R(Reader), Cells(CellList), FInArray(InArray)
+    {
+    }
+
+    QString Run(int Start)
+    {
+        const int length = R.Word(Start - 2);
+        const int end = Start + length;
+        R.Need(Start, length);
+        FExtra = end;
+        int pos = Start;
+        while (pos < end) {
+            const quint8 raw = R.Byte(pos);
+            const int size = Token(raw, normalised(raw), pos + 1);
+            pos += size + 1;
+        }
+        const QString text = Stack.Pop();
+        return FBraced ? text : u'=' + text;
+    }
+
+private:
+    QString pending() const { return Stack.FmSpaces; }
+
+    void pushOperand(const QString& Text) { Stack.Push(pending() + Text); }
+
+    // Pops Count arguments and joins them with ",".
+    QString arguments(int Count)
+    {
+        if (Count < 1)
+            return QString();
+        QString text = Stack.Pop();
+        for (int i = 1; i < Count; ++i)
+            text = Stack.Pop() + u',' + text;
+        return text;
+    }
+
+    // Acts on one token; returns the number of data bytes after its id.
+    int Token(quint8 Raw, quint8 Id, int P)
+    {
+        if (Id >= tAdd && Id <= tRange) {
+            const QString right = Stack.Pop();
+            const QString left = Stack.Pop();
+            Stack.Push(left + pending() + QString::fromUtf16(BinaryOperators[Id - tAdd]) + right);
+            return 0;
+        }
+        switch (Id) {
+        case tExp: {
+            if (FInArray)
+                throw ETokenException(Raw); // an array formula never refers to another
+            const QString inner = ArrayFormulaText(R.Word(P), R.Word(P + 2));
+            Stack.Push(u'{' + inner + u'}');
+            FBraced = true;
+            return 4;
+        }
+        case tTbl:
+            Stack.Push(u'{' + QStringLiteral("=TABLE(") + TableInputs(R.Word(P), R.Word(P + 2)) + QStringLiteral(")}"));
+            FBraced = true;
+            return 4;
+        case tUplus: {
+            const QString x = Stack.Pop();
+            Stack.Push(pending() + u'+' + x);
+            return 0;
+        }
+        case tUminus: {
+            const QString x = Stack.Pop();
+            Stack.Push(pending() + u'-' + x);
+            return 0;
+        }
+        case tPercent: {
+            const QString x = Stack.Pop();
+            Stack.Push(x + pending() + u'%');
+            return 0;
+        }
+        case tParen: {
+            const QString x = Stack.Pop();
+            Stack.Push(Stack.FmPreSpaces + u'(' + x + Stack.FmPostSpaces + u')');
+            return 0;
+        }
+        case tMissArg: Stack.Push(pending()); return 0;
+        case tStr: {
+            int size = 0;
+            const QString text = R.String(false, P, size);
+            pushOperand(quotedString(text));
+            return size;
+        }
+        case tAttr: return Attribute(P);
+        case tSheet:
+        case tEndSheet: return 0;
+        case tErr: pushOperand(errorText(R.Byte(P))); return 1;
+        case tBool: pushOperand(R.Byte(P) == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); return 1;
+        case tInt: pushOperand(QString::number(R.Word(P))); return 2;
+        case tNum: pushOperand(FormulaNumberText(R.Double(P))); return 8;
+        case tArray: pushOperand(ArrayConstant()); R.Need(P, 7); return 7;
+        case tFunc: {
+            const TFunctionEntry& f = FunctionEntry(R.Word(P));
+            const QString args = arguments(f.MaxArgCount);
+            pushOperand(QString::fromUtf16(f.Name) + u'(' + args + u')');
+            return 2;
+        }
+        case tFuncVar: {
+            const int count = R.Byte(P) & 0x7F;
+            const int index = R.Word(P + 1) & 0x7FFF;
+            if (index == AddInFunctionIndex) {
+                const QString args = arguments(count - 1);
+                const QString name = Stack.Pop();
+                pushOperand(name + u'(' + args + u')');
+            } else {
+                const TFunctionEntry& f = FunctionEntry(index);
+                const QString args = arguments(count);
+                pushOperand(QString::fromUtf16(f.Name) + u'(' + args + u')');
+            }
+            return 3;
+        }
+        case tName: pushOperand(Cells.GetName(-1, int(R.Word(P)) - 1)); R.Need(P, 4); return 4;
+        case tRef:
+        case tRefN: pushOperand(cellReference(R.Word(P), R.Word(P + 2))); return 4;
+        case tArea:
+        case tAreaN: pushOperand(areaReference(R.Word(P), R.Word(P + 2), R.Word(P + 4), R.Word(P + 6))); return 8;
+        case tMemArea:
+        case tMemAreaN: {
+            R.Need(P, 6);
+            const int count = R.Word(FExtra);
+            R.Need(FExtra, 2 + 8 * count);
+            FExtra += 2 + 8 * count;
+            return 6;
+        }
+        case tMemErr:
+        case tMemNoMem:
+        case tMemNoMemN: R.Need(P, 6); return 6;
+        case tMemFunc: R.Need(P, 2); return 2;
+        case tRefErr: R.Need(P, 4); pushOperand(QStringLiteral("#REF!")); return 4;
+        case tAreaErr: R.Need(P, 8); pushOperand(QStringLiteral("#REF!")); return 8;
+        case tNameX: {
+            R.Need(P, 6);
+            const int sheetRef = R.Word(P);
+            pushOperand(Cells.GetSheetName(sheetRef) + Cells.GetName(sheetRef, int(R.Word(P + 2)) - 1));
+            return 6;
+        }
+        case tRef3d:
+            pushOperand(Cells.GetSheetName(R.Word(P)) + cellReference(R.Word(P + 2), R.Word(P + 4)));
+            return 6;
+        case tArea3d: {
+            const QString prefix = Cells.GetSheetName(R.Word(P));
+            pushOperand(prefix + cellReference(R.Word(P + 2), R.Word(P + 6)) + u':'
+                        + cellReference(R.Word(P + 4), R.Word(P + 8)));
+            return 10;
+        }
+        case tRefErr3d: R.Need(P, 6); pushOperand(QStringLiteral("#REF!")); return 6;
+        case tAreaErr3d: R.Need(P, 10); pushOperand(QStringLiteral("#REF!")); return 10;
+        default: throw ETokenException(Raw);
+        }
+    }
+
+    int Attribute(int P)
+    {
+        const quint8 flags = R.Byte(P);
+        const quint16 value = R.Word(P + 1);
+        if (flags & AttrChoose) {
+            const int size = 3 + 2 * value + 2;
+            R.Need(P, size);
+            return size;
+        }
+        if (flags & AttrSum) {
+            const QString x = Stack.Pop();
+            pushOperand(QString::fromUtf16(FunctionEntry(4).Name) + u'(' + x + u')');
+        } else if (flags & AttrSpace) {
+            const int count = value >> 8;
+            const QString blanks(count, u' ');
+            const QString returns(count, QChar(13));
+            switch (value & 0xFF) {
+            case 0: Stack.FmSpaces = blanks; break;
+            case 1: Stack.FmSpaces = returns; break;
+            case 2: Stack.FmPreSpaces = blanks; break;
+            case 3: Stack.FmPreSpaces = returns; break;
+            case 4: Stack.FmPostSpaces = blanks; break;
+            case 5: Stack.FmPostSpaces = returns; break;
+            default: break;
+            }
+        }
+        return 3;
+    }
+
+    QString ArrayConstant()
+    {
+        const int cols = R.Byte(FExtra) + 1;
+        const int rows = R.Word(FExtra + 1) + 1;
+        FExtra += 3;
+        QString text = QStringLiteral("{");
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0)
+                text += u';';
+            for (int c = 0; c < cols; ++c) {
+                if (c > 0)
+                    text += u',';
+                const quint8 type = R.Byte(FExtra);
+                ++FExtra;
+                switch (type) {
+                case 1: text += FormulaNumberText(R.Double(FExtra)); FExtra += 8; break;
+                case 2: {
+                    int size = 0;
+                    text += quotedString(R.String(true, FExtra, size));
+                    FExtra += size;
+                    break;
+                }
+                case 4: R.Need(FExtra, 8); text += R.Byte(FExtra) == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); FExtra += 8; break;
+                case 16: R.Need(FExtra, 8); text += errorText(R.Byte(FExtra)); FExtra += 8; break;
+                default: throw ETokenException(type);
+                }
+            }
+        }
+        return text + u'}';
+    }
+
+    QString ArrayFormulaText(int Row, int Col)
+    {
+        const TArrayRecord& array = Cells.ArrayFormula(Row, Col);
+        TTokenReader reader(array.Data(), array.DataSize());
+        return TFormulaWriter(reader, Cells, true).Run(14);
+    }
+
+    QString TableInputs(int Row, int Col)
+    {
+        const TTableRecord& table = Cells.TableFormula(Row, Col);
+        const TTokenReader reader(table.Data(), table.DataSize());
+        QString text = cellReference(reader.Word(8), reader.Word(10)) + u',';
+        if (reader.Word(6) & 0x08)
+            text += cellReference(reader.Word(12), reader.Word(14));
+        return text;
+    }
+
+    const TTokenReader& R;
+    TCellList& Cells;
+    bool FInArray;
+    TFormulaStack Stack;
+    int FExtra = 0;
+    bool FBraced = false;
+};
+
+} // namespace
+
+QString FormulaNumberText(double Value)
+{
+    if (Value == 0)
+        return QStringLiteral("0");
+    QString text = QString::number(Value, 'g', 15);
+    const qsizetype e = text.indexOf(u'e');
+    if (e < 0)
+        return text;
+    QString exponent = text.mid(e + 1);
+    const bool negative = exponent.startsWith(u'-');
+    exponent.remove(0, 1); // the sign
+    while (exponent.size() > 1 && exponent.startsWith(u'0'))
+        exponent.remove(0, 1);
+    return text.left(e) + u'E' + (negative ? QStringLiteral("-") : QString()) + exponent;
+}
+
+QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TCellList& CellList)
+{
+    const TTokenReader reader(Data, DataSize);
+    return TFormulaWriter(reader, CellList, false).Run(Start);
+}
+
+} // namespace xls

@@ -1,0 +1,28 @@
+#pragma once
+
+// Formula tokens to text: a BIFF8 parsed expression (tokens in reverse
+// Polish order) written back as the text a spreadsheet shows: "=" and the
+// expression with operands, operators, parentheses, blanks and line breaks as
+// stored, references in A1 notation, names, calls and constants. Numbers are
+// always written in fixed English (United States) form.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace xls {
+
+class TCellList;
+
+// The formula text of the tokens at Start of Data (DataSize bytes; the token
+// length is the word before Start, the extra data of array constants and
+// memory areas follows the tokens). A cell of an array formula or data table
+// gives its text in braces without a leading "=". Lookups of names, sheets,
+// array and table formulas go through CellList. Raises ETokenException for a
+// token it does not know, and the reader's messages for everything else.
+QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TCellList& CellList);
+
+// A number as formula text: 15 significant digits, "." as decimal point,
+// scientific form (1E-5, 1E15) outside 0.0001 <= |x| < 1E15.
+QString FormulaNumberText(double Value);
+
+} // namespace xls

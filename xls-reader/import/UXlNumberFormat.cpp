@@ -1,0 +1,875 @@
+#include "import/UXlNumberFormat.h"
+
+#include "core/DateTimeFormat.h"
+#include "text/UXlMessages.h"
+
+#include <QDateTime>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace xls {
+
+namespace {
+
+const QString NoSectionText = QString(19, u'#');
+
+struct ColorName {
+    const char16_t* Name;
+    quint32 Color; // 0x00BBGGRR
+};
+constexpr std::array<ColorName, 8> ColorNames{{
+    {u"Black", 0x000000},
+    {u"Cyan", 0xFFFF00},
+    {u"Blue", 0xFF0000},
+    {u"Green", 0x008000},
+    {u"Magenta", 0xFF00FF},
+    {u"Red", 0x0000FF},
+    {u"White", 0xFFFFFF},
+    {u"Yellow", 0x00FFFF},
+}};
+
+// One section's condition.
+struct TSectionCondition {
+    bool DropSign = false;         // when chosen by this condition
+    bool DropSecondSign = false;   // of the second section, when this first-section condition fails
+    bool NotSatisfied = false;
+    bool HasCondition = false;
+};
+
+struct TSections {
+    QStringList Texts;
+    std::array<TSectionCondition, 4> Conditions{};
+    int ChosenByCondition = 0; // 1-based, 0 for none
+};
+
+// The value being rendered, with what the rendering found out.
+struct TRenderState {
+    const platform::FormatSettings& Settings;
+    bool Dates1904 = false;
+    bool HasDate = false;
+    bool HasTime = false;
+    bool MinutesNext = false; // after an elapsed-hours block
+    bool TwelveHour = false;  // the section holds an AM/PM designator
+};
+
+bool isNumberType(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
+    }
+}
+
+bool isDateType(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+}
+
+double dateSerial(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return platform::dateTimeToSerial(QDateTime(v.toDate(), QTime(0, 0)));
+    return platform::dateTimeToSerial(v.toDateTime());
+}
+
+// The platform's plain conversion: shortest form with up to 15 significant
+// digits; a large or tiny magnitude in the exponent form 1.5E+20.
+QString plainNumber(double x, const platform::FormatSettings& Settings)
+{
+    QString text = QString::number(x, 'g', 15);
+    const qsizetype e = text.indexOf(u'e');
+    if (e >= 0) {
+        QString exponent = text.mid(e + 1);
+        const QChar sign = exponent.startsWith(u'-') ? u'-' : u'+';
+        if (exponent.startsWith(u'-') || exponent.startsWith(u'+'))
+            exponent.remove(0, 1);
+        while (exponent.size() > 2 && exponent.startsWith(u'0'))
+            exponent.remove(0, 1);
+        text = text.left(e) + u'E' + sign + exponent;
+    }
+    if (Settings.decimalSeparator != u'.')
+        text.replace(u'.', Settings.decimalSeparator);
+    return text;
+}
+
+QString plainText(const QVariant& Value, const platform::FormatSettings& Settings)
+{
+    if (Value.typeId() == QMetaType::Bool)
+        return Value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (isNumberType(Value))
+        return plainNumber(Value.toDouble(), Settings);
+    if (isDateType(Value))
+        return platform::formatDateTime(u"c", dateSerial(Value), Settings);
+    return Value.toString();
+}
+
+bool startsWithNoCase(QStringView Text, qsizetype Pos, QStringView Prefix)
+{
+    return Pos + Prefix.size() <= Text.size()
+        && Text.sliced(Pos, Prefix.size()).compare(Prefix, Qt::CaseInsensitive) == 0;
+}
+
+// ---- sections --------------------------------------------------------------
+
+// Reads "<op><number>" (the text between the brackets); false when it is
+// no condition.
+bool ParseCondition(QStringView Text, double x, TSectionCondition& Condition)
+{
+    static const std::array<QStringView, 6> operators{u"<=", u"<>", u">=", u"<", u">", u"="};
+    int op = -1;
+    for (int i = 0; i < int(operators.size()); ++i)
+        if (Text.startsWith(operators[size_t(i)])) {
+            op = i;
+            break;
+        }
+    if (op < 0)
+        return false;
+    long double bound = 0;
+    if (!TryStrToXlsFloat(Text.sliced(operators[size_t(op)].size()).toString(), bound))
+        return false;
+    const double b = double(bound);
+    bool satisfied = false;
+    Condition = TSectionCondition{};
+    Condition.HasCondition = true;
+    switch (op) {
+    case 0: satisfied = x <= b; Condition.DropSign = b <= 0; Condition.DropSecondSign = true; break;
+    case 1: satisfied = x != b; Condition.DropSecondSign = true; break;
+    case 2: satisfied = x >= b; Condition.DropSecondSign = b <= 0; break;
+    case 3: satisfied = x < b; Condition.DropSign = b <= 0; Condition.DropSecondSign = true; break;
+    case 4: satisfied = x > b; Condition.DropSecondSign = b <= 0; break;
+    default: satisfied = x == b; Condition.DropSign = true; break;
+    }
+    Condition.NotSatisfied = !satisfied;
+    return true;
+}
+
+TSections SplitSections(const QString& Format, double x)
+{
+    TSections result;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    bool quoted = false;
+    const qsizetype n = Format.size();
+    while (i < n) {
+        const QChar c = Format[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        if (quoted) {
+            ++i;
+            continue;
+        }
+        if (c == u'\\') {
+            i += 2;
+            continue;
+        }
+        if (c == u'[' && i + 2 < n) {
+            qsizetype close = Format.indexOf(u']', i + 1);
+            if (close < 0)
+                close = n;
+            TSectionCondition condition;
+            const int section = int(result.Texts.size());
+            if (ParseCondition(QStringView(Format).sliced(i + 1, close - i - 1), x, condition)) {
+                result.Conditions[size_t(section)] = condition;
+                if (!condition.NotSatisfied && result.ChosenByCondition == 0)
+                    result.ChosenByCondition = section + 1;
+            }
+            i = close + 1;
+            continue;
+        }
+        if (c == u';') {
+            result.Texts.append(Format.mid(start, i - start));
+            start = i + 1;
+            ++i;
+            if (result.Texts.size() == 4)
+                return result;
+            continue;
+        }
+        ++i;
+    }
+    result.Texts.append(Format.mid(start));
+    return result;
+}
+
+// The section to use (1-based; 0 for none) and whether to drop the sign.
+int ChooseSection(const TSections& Sections, double x, bool IsNumber, bool& DropSign)
+{
+    const int n = int(Sections.Texts.size());
+    const auto& cond = Sections.Conditions;
+    int chosen = 0;
+    DropSign = false;
+    if (Sections.ChosenByCondition > 0) {
+        chosen = Sections.ChosenByCondition;
+        DropSign = cond[size_t(chosen - 1)].DropSign;
+    } else if (!cond[0].HasCondition && (x > 0 || !IsNumber || n == 1 || (x == 0 && n <= 2))) {
+        chosen = 1;
+    } else if (cond[1].HasCondition || (x >= 0 && n > 2)) {
+        chosen = cond[2].HasCondition ? 4 : 3;
+    } else {
+        chosen = 2;
+        DropSign = true;
+        if (n == 2 && cond[0].HasCondition)
+            DropSign = cond[0].DropSecondSign;
+    }
+    return chosen <= n ? chosen : 0;
+}
+
+std::optional<QString> SelectSection(const QString& Format, double x, bool IsNumber, bool& DropSign)
+{
+    const TSections sections = SplitSections(Format, x);
+    const int chosen = ChooseSection(sections, x, IsNumber, DropSign);
+    if (chosen == 0)
+        return std::nullopt;
+    return sections.Texts[chosen - 1];
+}
+
+// Position after a leading colour block, setting Color when it names one.
+qsizetype ReadSectionColor(const QString& Section, quint32& Color)
+{
+    if (!Section.startsWith(u'['))
+        return 0;
+    const qsizetype close = Section.indexOf(u']');
+    if (close < 0)
+        return 0;
+    const QStringView name = QStringView(Section).sliced(1, close - 1);
+    for (const ColorName& entry : ColorNames)
+        if (name == QStringView(entry.Name)) {
+            Color = entry.Color;
+            return close + 1;
+        }
+    return 0;
+}
+
+// ---- recognisers of a number section --------------------------------------------
+
+qsizetype closingBracket(const QString& Section, qsizetype Pos)
+{
+    const qsizetype close = Section.indexOf(u']', Pos);
+    return close < 0 ? Section.size() : close;
+}
+
+// "[$text-locale]": appends the text, skips the locale code.
+bool AppendDollarBlock(const QString& Section, qsizetype& Pos, QString& Text)
+{
+    const qsizetype close = closingBracket(Section, Pos);
+    qsizetype end = Pos + 2;
+    while (end < close && Section[end] != u'-')
+        ++end;
+    Text += QStringView(Section).sliced(Pos + 2, end - Pos - 2);
+    Pos = close + 1;
+    return true;
+}
+
+bool SkipLocaleBlock(const QString& Section, qsizetype& Pos, QString& Text)
+{
+    if (!(Pos + 3 < Section.size() && Section[Pos] == u'[' && Section[Pos + 1] == u'$'))
+        return false;
+    return AppendDollarBlock(Section, Pos, Text);
+}
+
+bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
+{
+    if (Pos + 2 >= Section.size() + 0 || Section[Pos] != u'[')
+        return false;
+    const QChar letter = Section[Pos + 1].toUpper();
+    if (letter != u'H' && letter != u'M' && letter != u'S')
+        return false;
+    qsizetype end = Pos + 1;
+    while (end < Section.size() && Section[end].toUpper() == letter)
+        ++end;
+    if (end >= Section.size() || Section[end] != u']')
+        return false;
+    const int digits = int(end - Pos - 1);
+    const double factor = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
+    // A tiny epsilon keeps 1.5 days at 36 hours despite binary fractions.
+    double amount = Value * factor;
+    amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
+    const qint64 whole = qint64(amount);
+    QString number = QString::number(whole < 0 ? -whole : whole).rightJustified(digits, u'0');
+    if (whole < 0)
+        number.prepend(u'-');
+    Text += number;
+    State.HasTime = true;
+    State.MinutesNext = letter == u'H';
+    Pos = end + 1;
+    return true;
+}
+
+bool AppendCurrencyText(const QString& Section, qsizetype& Pos, QString& Text)
+{
+    if (Pos >= Section.size() || Section[Pos] != u'[')
+        return false;
+    if (Pos + 1 < Section.size() && Section[Pos + 1] == u'$')
+        return AppendDollarBlock(Section, Pos, Text);
+    Pos = closingBracket(Section, Pos) + 1;
+    return true;
+}
+
+bool AppendLiteral(const QString& Section, qsizetype& Pos, QString& Text)
+{
+    if (Pos >= Section.size())
+        return false;
+    const QChar c = Section[Pos];
+    static const QString plain = QStringLiteral(" !$&'()<=>^{}~\u00B4");
+    if (plain.contains(c)) {
+        Text += c;
+        ++Pos;
+        return true;
+    }
+    if (c == u'\\' || c == u'*') {
+        if (Pos + 1 < Section.size())
+            Text += Section[Pos + 1];
+        Pos += 2;
+        return true;
+    }
+    if (c == u'_') {
+        Text += u' ';
+        Pos += 2;
+        return true;
+    }
+    if (c == u'"') {
+        qsizetype close = Section.indexOf(u'"', Pos + 1);
+        if (close < 0)
+            close = Section.size();
+        Text += QStringView(Section).sliced(Pos + 1, close - Pos - 1);
+        Pos = close + 1;
+        return true;
+    }
+    return false;
+}
+
+bool isDateRunChar(QChar c)
+{
+    switch (c.toUpper().unicode()) {
+    case u'.': case u'/': case u':': case u'\\':
+    case u'A': case u'C': case u'D': case u'H': case u'M': case u'N':
+    case u'P': case u'Q': case u'S': case u'T': case u'W': case u'Y': return true;
+    default: return false;
+    }
+}
+
+// One character of a date-time run, or a designator.
+struct TDateItem {
+    QChar Char;
+    bool Literal = false;   // taken after a backslash
+    bool Designator = false; // AM/PM
+};
+
+// The picture text of a run of date letters, as the platform formatter
+// reads it.
+QString quoted(const QString& Text) { return u'"' + Text + u'"'; }
+
+bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
+{
+    if (Pos >= Section.size() || !isDateRunChar(Section[Pos]))
+        return false;
+    std::vector<TDateItem> items;
+    qsizetype i = Pos;
+    while (i < Section.size() && isDateRunChar(Section[i])) {
+        if (Section[i] == u'\\') {
+            if (i + 1 < Section.size())
+                items.push_back({Section[i + 1], true, false});
+            i += 2;
+            continue;
+        }
+        if (startsWithNoCase(Section, i, u"AM/PM")) {
+            items.push_back({QChar(), false, true});
+            i += 5;
+            continue;
+        }
+        items.push_back({Section[i], false, false});
+        ++i;
+    }
+    Pos = i;
+
+    // Which "m" runs are minutes: after an hour (or an elapsed-hours block),
+    // or before seconds.
+    const int count = int(items.size());
+    auto letterAt = [&items](int k) { return items[size_t(k)].Literal ? QChar() : items[size_t(k)].Char.toUpper(); };
+    auto neighbourLetter = [&](int from, int step) {
+        for (int k = from; k >= 0 && k < count; k += step) {
+            const QChar l = letterAt(k);
+            if (l.isLetter() && l != u'M')
+                return l;
+            if (l == u'M')
+                return QChar(u'M');
+        }
+        return QChar();
+    };
+    bool afterHour = State.MinutesNext;
+    State.MinutesNext = false;
+    const platform::FormatSettings& s = State.Settings;
+    const QString am = s.timeAMString.isEmpty() ? QStringLiteral("AM") : s.timeAMString;
+    const QString pm = s.timePMString.isEmpty() ? QStringLiteral("PM") : s.timePMString;
+
+    QString picture;
+    int k = 0;
+    while (k < count) {
+        const TDateItem& item = items[size_t(k)];
+        if (item.Designator) {
+            const double fraction = Value - std::floor(Value);
+            picture += quoted(fraction >= 0.5 ? pm : am);
+            ++k;
+            continue;
+        }
+        if (item.Literal) {
+            picture += item.Char == u'"' ? QStringLiteral("'\"'") : quoted(QString(item.Char));
+            ++k;
+            continue;
+        }
+        const QChar upper = item.Char.toUpper();
+        int run = 1;
+        while (k + run < count && !items[size_t(k + run)].Literal && !items[size_t(k + run)].Designator
+               && items[size_t(k + run)].Char.toUpper() == upper)
+            ++run;
+        if (upper == u'M') {
+            const bool minutes = afterHour || neighbourLetter(k + run, 1) == u'S';
+            if (minutes) {
+                picture += run >= 2 ? QStringLiteral("nn") : QStringLiteral("n");
+                State.HasTime = true;
+            } else {
+                picture += QString(run, u'm');
+                State.HasDate = true;
+            }
+            afterHour = false;
+        } else if (upper == u'H') {
+            if (State.TwelveHour) {
+                // The section shows a designator (in this run or another):
+                // the hour counts to 12.
+                const double fraction = Value - std::floor(Value);
+                int hour = int(std::floor(fraction * 24 + 1e-9)) % 12;
+                if (hour == 0)
+                    hour = 12;
+                picture += quoted(QString::number(hour).rightJustified(std::min(run, 2), u'0'));
+            } else {
+                picture += QString(run, u'h');
+            }
+            State.HasTime = true;
+            afterHour = true;
+        } else {
+            picture += QString(run, item.Char);
+            if (upper == u'C' || upper == u'D' || upper == u'Y')
+                State.HasDate = true;
+            else if (upper == u'N' || upper == u'S')
+                State.HasTime = true;
+            if (upper.isLetter())
+                afterHour = false;
+        }
+        k += run;
+    }
+    Text += XlsFormatDateTime(picture, State.Dates1904, s, Value);
+    return true;
+}
+
+bool isNumberRunChar(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ': case u'"': case u'#': case u'%': case u'*': case u'+': case u',':
+    case u'-': case u'.': case u'0': case u'?': case u'E': case u'\\': case u'e': return true;
+    default: return false;
+    }
+}
+
+// |x| in fixed notation with Decimals places, "." as decimal point, rounded
+// half away from zero from its 15 significant digits (2.675 gives 2.68, as a
+// spreadsheet shows it). Empty when |x| has more than 15 integer digits.
+QString roundedFixed(double x, int Decimals)
+{
+    x = std::fabs(x);
+    if (x == 0)
+        return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
+    const QString e = QString::number(x, 'e', 14); // d.dddddddddddddde+XX
+    const qsizetype ePos = e.indexOf(u'e');
+    const int exponent = e.mid(ePos + 1).toInt();
+    if (exponent >= 15)
+        return QString();
+    std::vector<int> digits; // 15 significant digits
+    for (qsizetype i = 0; i < ePos; ++i)
+        if (e[i].isDigit())
+            digits.push_back(e[i].digitValue());
+    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals.
+    const int top = std::max(exponent, 0);
+    const int count = top + 1 + Decimals;
+    std::vector<int> out(size_t(count), 0);
+    int roundDigit = 0;
+    for (int k = 0; k < int(digits.size()); ++k) {
+        const int power = exponent - k;
+        const int index = top - power;
+        if (index >= 0 && index < count)
+            out[size_t(index)] = digits[size_t(k)];
+        else if (index == count)
+            roundDigit = digits[size_t(k)];
+    }
+    if (roundDigit >= 5) {
+        int i = count - 1;
+        while (i >= 0 && ++out[size_t(i)] == 10) {
+            out[size_t(i)] = 0;
+            --i;
+        }
+        if (i < 0)
+            out.insert(out.begin(), 1);
+    }
+    QString text;
+    const int intCount = int(out.size()) - Decimals;
+    for (int i = 0; i < int(out.size()); ++i) {
+        if (i == intCount)
+            text += u'.';
+        text += QChar(u'0' + out[size_t(i)]);
+    }
+    while (text.size() > 1 && text.startsWith(u'0') && text[1] != u'.')
+        text.remove(0, 1);
+    return text;
+}
+
+// One piece of a digit format.
+struct TDigitItem {
+    enum Kind { Zero, Hash, Point, Exponent, Literal } Type;
+    QString Text;             // Literal: the text; Exponent: "+" or "-"
+};
+
+QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double Value, bool ShowSign,
+                     const platform::FormatSettings& Settings)
+{
+    // Where the parts are: integer placeholders, decimals, exponent digits.
+    int pointAt = -1, exponentAt = -1;
+    for (int i = 0; i < int(Items.size()); ++i) {
+        if (Items[size_t(i)].Type == TDigitItem::Point && pointAt < 0 && exponentAt < 0)
+            pointAt = i;
+        if (Items[size_t(i)].Type == TDigitItem::Exponent && exponentAt < 0)
+            exponentAt = i;
+    }
+    const int n = int(Items.size());
+    const int intEnd = pointAt >= 0 ? pointAt : exponentAt >= 0 ? exponentAt : n;
+    const int decEnd = exponentAt >= 0 ? exponentAt : n;
+    auto isDigit = [&Items](int i) {
+        return Items[size_t(i)].Type == TDigitItem::Zero || Items[size_t(i)].Type == TDigitItem::Hash;
+    };
+    int intPlaces = 0, intZeros = 0, decimals = 0, decZeros = 0, expZeros = 0;
+    bool intHash = false;
+    for (int i = 0; i < intEnd; ++i)
+        if (isDigit(i)) {
+            ++intPlaces;
+            if (Items[size_t(i)].Type == TDigitItem::Zero)
+                ++intZeros;
+            else
+                intHash = true;
+        }
+    if (pointAt >= 0)
+        for (int i = pointAt + 1; i < decEnd; ++i)
+            if (isDigit(i)) {
+                ++decimals;
+                if (Items[size_t(i)].Type == TDigitItem::Zero)
+                    decZeros = decimals;
+            }
+    if (exponentAt >= 0)
+        for (int i = exponentAt + 1; i < n; ++i)
+            if (isDigit(i))
+                ++expZeros;
+
+    double x = std::fabs(Value);
+    int exponent = 0;
+    if (exponentAt >= 0 && x != 0) {
+        const int step = intPlaces > 1 && intHash ? intPlaces : 1;
+        const int mantissaDigits = std::max(1, intPlaces);
+        exponent = int(std::floor(std::log10(x)));
+        if (step > 1)
+            exponent = int(std::floor(double(exponent) / step)) * step;
+        else
+            exponent -= mantissaDigits - 1;
+        double mantissa = x / std::pow(10.0, exponent);
+        // Rounding may carry into another digit.
+        const QString probe = roundedFixed(mantissa, decimals);
+        if (step == 1 && probe.indexOf(u'.') != -1 ? probe.indexOf(u'.') > mantissaDigits
+                                                   : step == 1 && probe.size() > mantissaDigits) {
+            exponent += 1;
+            mantissa = x / std::pow(10.0, exponent);
+        }
+        x = mantissa;
+    }
+    if (intPlaces == 0 && pointAt < 0 && exponentAt < 0) {
+        // No digit placeholder: the run shows its literal text only.
+        QString literals;
+        for (const TDigitItem& item : Items)
+            if (item.Type == TDigitItem::Literal)
+                literals += item.Text;
+        return literals;
+    }
+    const QString fixed = roundedFixed(x, decimals);
+    if (fixed.isEmpty())
+        return plainNumber(Value, Settings); // too large for digits
+    const qsizetype dot = fixed.indexOf(u'.');
+    QString intDigits = dot >= 0 ? fixed.left(dot) : fixed;
+    QString decDigits = dot >= 0 ? fixed.mid(dot + 1) : QString();
+    if (intDigits == u"0")
+        intDigits.clear();
+    while (intDigits.size() < intZeros)
+        intDigits.prepend(u'0');
+    while (decDigits.size() > decZeros && decDigits.endsWith(u'0'))
+        decDigits.chop(1);
+    const bool nonZero = (!intDigits.isEmpty() && intDigits.count(u'0') != intDigits.size())
+        || decDigits.count(u'0') != decDigits.size();
+
+    // Integer part, right to left; the first placeholder takes the digits
+    // left over.
+    QString intText;
+    {
+        int taken = 0; // digits written
+        int digitPos = int(intDigits.size());
+        int placesLeft = intPlaces;
+        for (int i = intEnd - 1; i >= 0; --i) {
+            const TDigitItem& item = Items[size_t(i)];
+            if (item.Type == TDigitItem::Literal) {
+                intText.prepend(item.Text);
+                continue;
+            }
+            if (!isDigit(i))
+                continue;
+            --placesLeft;
+            const int want = placesLeft == 0 ? digitPos : 1;
+            for (int d = 0; d < want && digitPos > 0; ++d) {
+                if (Grouping && taken > 0 && taken % 3 == 0)
+                    intText.prepend(Settings.thousandSeparator);
+                intText.prepend(intDigits[--digitPos]);
+                ++taken;
+            }
+        }
+        if (intPlaces == 0 && !intDigits.isEmpty()) // no placeholder: the digits go first
+            intText.prepend(intDigits);
+    }
+    QString out = intText;
+    if (pointAt >= 0) {
+        out += Settings.decimalSeparator;
+        int d = 0;
+        for (int i = pointAt + 1; i < decEnd; ++i) {
+            const TDigitItem& item = Items[size_t(i)];
+            if (item.Type == TDigitItem::Literal)
+                out += item.Text;
+            else if (isDigit(i) && d < decDigits.size())
+                out += decDigits[d++];
+        }
+    }
+    if (exponentAt >= 0) {
+        out += u'E';
+        if (exponent < 0)
+            out += u'-';
+        else if (Items[size_t(exponentAt)].Text == u"+")
+            out += u'+';
+        out += QString::number(std::abs(exponent)).rightJustified(expZeros, u'0');
+        for (int i = exponentAt + 1; i < n; ++i)
+            if (Items[size_t(i)].Type == TDigitItem::Literal)
+                out += Items[size_t(i)].Text;
+    }
+    if (ShowSign && Value < 0 && nonZero)
+        out.prepend(u'-');
+    return out;
+}
+
+bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
+                     const platform::FormatSettings& Settings, QString& Text)
+{
+    if (Pos >= Section.size() || !isNumberRunChar(Section[Pos]))
+        return false;
+    std::vector<TDigitItem> items;
+    bool grouping = false;
+    const qsizetype start = Pos;
+    qsizetype i = Pos;
+    while (i < Section.size() && isNumberRunChar(Section[i])) {
+        const QChar c = Section[i];
+        switch (c.unicode()) {
+        case u'0': items.push_back({TDigitItem::Zero, {}}); ++i; break;
+        case u'#':
+        case u'?': items.push_back({TDigitItem::Hash, {}}); ++i; break;
+        case u'.': items.push_back({TDigitItem::Point, {}}); ++i; break;
+        case u',': grouping = true; ++i; break;
+        case u'%': items.push_back({TDigitItem::Literal, QStringLiteral("%")}); Value *= 100; ++i; break;
+        case u'*':
+        case u'\\':
+            if (i + 1 < Section.size())
+                items.push_back({TDigitItem::Literal, QString(Section[i + 1])});
+            i += 2;
+            break;
+        case u'"': {
+            if (i == start) { // a run never starts with a quote; kept for safety
+                ++i;
+                break;
+            }
+            qsizetype close = Section.indexOf(u'"', i + 1);
+            if (close < 0)
+                close = Section.size();
+            QString literal = Section.mid(i + 1, close - i - 1);
+            literal.remove(u'\\');
+            items.push_back({TDigitItem::Literal, literal});
+            i = close + 1;
+            break;
+        }
+        case u'E':
+        case u'e':
+            if (i + 1 < Section.size() && (Section[i + 1] == u'+' || Section[i + 1] == u'-')) {
+                items.push_back({TDigitItem::Exponent, QString(Section[i + 1])});
+                i += 2;
+            } else {
+                items.push_back({TDigitItem::Literal, QString(c)});
+                ++i;
+            }
+            break;
+        default: items.push_back({TDigitItem::Literal, QString(c)}); ++i; break;
+        }
+    }
+    Pos = i;
+    Text += formatDigits(items, grouping, Value, !(DropSign && Value < 0), Settings);
+    return true;
+}
+
+// True when the section shows an AM/PM or A/P designator outside quotes.
+bool sectionHasDesignator(const QString& Section)
+{
+    bool quotedText = false;
+    for (qsizetype i = 0; i < Section.size(); ++i) {
+        const QChar c = Section[i];
+        if (c == u'"')
+            quotedText = !quotedText;
+        else if (quotedText)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if (startsWithNoCase(Section, i, u"AM/PM") || startsWithNoCase(Section, i, u"A/P"))
+            return true;
+    }
+    return false;
+}
+
+QString FormatNumberSection(double Value, bool DropSign, const QString& Section, TRenderState& State, quint32& Color)
+{
+    qsizetype pos = ReadSectionColor(Section, Color);
+    State.TwelveHour = sectionHasDesignator(Section);
+    QString text;
+    while (pos < Section.size()) {
+        bool consumed = false;
+        consumed |= SkipLocaleBlock(Section, pos, text);
+        consumed |= AppendElapsedTime(Section, pos, Value, State, text);
+        consumed |= AppendCurrencyText(Section, pos, text);
+        consumed |= AppendLiteral(Section, pos, text);
+        consumed |= AppendDateTimeRun(Section, pos, Value, State, text);
+        consumed |= AppendNumberRun(Section, pos, Value, DropSign, State.Settings, text);
+        if (!consumed)
+            return plainNumber(DropSign && Value < 0 ? -Value : Value, State.Settings);
+    }
+    return text;
+}
+
+bool AppendTextPlaceholder(const QString& Section, qsizetype& Pos, const QString& Value, QString& Text)
+{
+    if (Pos >= Section.size() || Section[Pos] != u'@')
+        return false;
+    Text += Value;
+    ++Pos;
+    return true;
+}
+
+QString FormatTextSection(const QString& Value, const QString& Format, quint32& Color)
+{
+    const TSections sections = SplitSections(Format, 0);
+    const bool useFirst = sections.Texts.size() != 4;
+    const QString& section = useFirst ? sections.Texts[0] : sections.Texts[3];
+    if (useFirst && !section.contains(u'@')) {
+        quint32 color = Color;
+        const qsizetype pos = ReadSectionColor(section, color);
+        if (section.mid(pos).toUpper() != u"GENERAL")
+            Color = color;
+        return Value;
+    }
+    qsizetype pos = ReadSectionColor(section, Color);
+    QString text;
+    while (pos < section.size()) {
+        bool consumed = false;
+        consumed |= AppendCurrencyText(section, pos, text);
+        consumed |= AppendLiteral(section, pos, text);
+        consumed |= AppendTextPlaceholder(section, pos, Value, text);
+        if (!consumed)
+            return Value;
+    }
+    return text;
+}
+
+QString RenderNumber(double x, bool IsDate, const QString& Format, TRenderState& State, quint32& Color)
+{
+    if (IsDate && x < 0)
+        return NoSectionText;
+    bool dropSign = false;
+    const std::optional<QString> section = SelectSection(Format, x, true, dropSign);
+    if (!section)
+        return NoSectionText;
+    const QString upper = section->toUpper();
+    if (upper.contains(u"[$-F800]")) {
+        State.HasDate = true;
+        return XlsFormatDateTime(State.Settings.longDateFormat, State.Dates1904, State.Settings, x);
+    }
+    if (upper.contains(u"[$-F400]")) {
+        State.HasTime = true;
+        return XlsFormatDateTime(State.Settings.longTimeFormat, State.Dates1904, State.Settings, x);
+    }
+    return FormatNumberSection(x, dropSign, *section, State, Color);
+}
+
+} // namespace
+
+void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
+                          const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)
+{
+    HasTime = false;
+    HasDate = false;
+    const platform::FormatSettings& settings = Settings ? *Settings : DefaultFormatSettings();
+    if (!Value.isValid() || Value.isNull()) {
+        Text.clear();
+        return;
+    }
+    if (Format.isEmpty()) {
+        Text = plainText(Value, settings);
+        return;
+    }
+    TRenderState state{settings, Dates1904};
+    if (isNumberType(Value))
+        Text = RenderNumber(Value.toDouble(), false, Format, state, Color);
+    else if (isDateType(Value))
+        Text = RenderNumber(dateSerial(Value), true, Format, state, Color);
+    else if (Value.typeId() == QMetaType::QString)
+        Text = FormatTextSection(Value.toString(), Format, Color);
+    else if (Value.typeId() == QMetaType::Bool)
+        Text = Value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    else
+        Text = plainText(Value, settings);
+    HasTime = state.HasTime;
+    HasDate = state.HasDate;
+}
+
+void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
+                     const platform::FormatSettings* Settings, quint32& Color)
+{
+    bool hasTime = false, hasDate = false;
+    RenderFormattedValue(Value, Format, Dates1904, Text, Settings, hasTime, hasDate, Color);
+}
+
+bool FormatHasDateTime(const QString& Format, bool& HasDate, bool& HasTime, const platform::FormatSettings* Settings)
+{
+    QString text;
+    quint32 color = 0;
+    RenderFormattedValue(QVariant(10), Format, false, text, Settings, HasTime, HasDate, color);
+    return HasDate || HasTime;
+}
+
+} // namespace xls

@@ -1,0 +1,31 @@
+#pragma once
+
+// Number-format rendering: a cell value shown as text through the number
+// format string of its cell format, as a spreadsheet displays it. The format
+// is split into sections, one is chosen by the value's sign or by
+// conditions, its optional colour is read, and it is turned into text piece
+// by piece: literals, currency text, elapsed times, date-time runs and digit
+// runs. Free functions without state.
+
+#include "core/FormatSettings.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace xls {
+
+// Colours are 0x00BBGGRR values.
+
+// Renders Value with Format. Settings may be null (the user's locale). Color
+// changes only when the chosen section names a colour.
+void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
+                     const platform::FormatSettings* Settings, quint32& Color);
+
+// The same, also telling whether the section showed a date or a time part.
+void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
+                          const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color);
+
+// True when Format shows a date or a time part (tried with the integer 10).
+bool FormatHasDateTime(const QString& Format, bool& HasDate, bool& HasTime, const platform::FormatSettings* Settings);
+
+} // namespace xls

@@ -1,0 +1,157 @@
+// The grid import end to end on small workbooks written by the tests: what
+// lands in the grid (texts, sizes, fonts, colours, merges, outline nodes).
+#include "ImportFixtures.h"
+#include "WorkbookFixtures.h"
+
+#include "ExpectMessage.h"
+#include "import/GridExcelIO.h"
+
+#include "grid/TDataGrid.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace xls_fixture;
+using namespace xls_test;
+using platform::TAlignment;
+
+namespace {
+
+// XF indexes of the cell formats the sheet below uses (16 built-in ones first).
+enum : quint16 { xfPercent = 16, xfRed, xfFill, xfUp45, xfDown45, xfStacked, xfCentre, xfBoldFont };
+
+QByteArray formatsAndFonts()
+{
+    return fontRecord("Courier New", 240, 10, 700, 2, 1) // font 1: 12 pt, red, bold, italic, underlined
+        + formatRecord(164, "0.00%") + formatRecord(165, "[Red]0")
+        + xfRecord({.Format = 164}) + xfRecord({.Format = 165}) + xfRecord({.Pattern = 1, .FgColor = 12})
+        + xfRecord({.Rotation = 45}) + xfRecord({.Rotation = 135}) + xfRecord({.Rotation = 255})
+        + xfRecord({.HAlign = 2}) + xfRecord({.Font = 1});
+}
+
+QByteArray formulaCell(quint16 row, quint16 col, double cached, const QByteArray& tokens, quint16 xf = 15)
+{
+    return record(0x0006, u16(row) + u16(col) + u16(xf) + f64(cached) + u16(0) + u32(0) + u16(quint16(tokens.size()))
+                              + tokens);
+}
+
+QByteArray ref(quint16 row, quint16 col) { return u8(0x44) + u16(row) + u16(col | 0xC000); }
+
+struct ImportedGrid {
+    QTemporaryDir dir;
+    platform::TDataGrid grid;
+    xls::TGridExcelIO io;
+    const platform::FormatSettings enUS = platform::FormatSettings::englishUS();
+    ImportedGrid() { io.FormatSettings = &enUS; }
+
+    QString write(const QByteArray& stream)
+    {
+        const QString path = dir.filePath("book.xls");
+        writeWorkbookFile(path, stream);
+        return path;
+    }
+    void import(const QByteArray& stream)
+    {
+        io.SetDataGrid(&grid);
+        io.Options().ImportCellProperties = true;
+        io.XLSImport(write(stream));
+    }
+};
+
+} // namespace
+
+TEST(GridImport, ValuesFormatsAndCellLooks)
+{
+    const QByteArray cells = rowRecord(0, 600, 0x0100) + rowRecord(2, 255, 0x0101) + rowRecord(3, 255, 0x0101)
+        + rowRecord(4, 255, 0x0101) + colInfoRecord(0, 0, 5120) + numberRecord(0, 0, 0.125, xfPercent)
+        + numberRecord(0, 1, 5, xfRed) + labelSstRecord(0, 2, 0) + boolErrRecord(0, 3, 1, 0)
+        + formulaCell(1, 0, 5.125, ref(0, 0) + ref(0, 1) + u8(0x03)) + formulaCell(1, 1, 7, u8(0x18) + u8(0))
+        + numberRecord(1, 2, 1, xfFill) + labelSstRecord(1, 3, 0, xfCentre) + numberRecord(2, 0, 1, xfUp45)
+        + numberRecord(2, 1, 2, xfDown45) + numberRecord(2, 2, 3, xfStacked) + labelSstRecord(3, 0, 0, xfBoldFont)
+        + numberRecord(4, 3, 9) + mergedCellsRecord({{2, 3, 1, 3}});
+    ImportedGrid g;
+    g.import(globals({"Data"}, {"abc"}, formatsAndFonts()) + sheet(cells));
+    platform::TDataGrid& grid = g.grid;
+
+    EXPECT_EQ(grid.RowCount(), 6); // grown to the sheet's 5 rows below the fixed one
+    EXPECT_EQ(grid.Cells(1, 1), "12.50%");
+    EXPECT_EQ(grid.Cells(2, 1), "5");
+    EXPECT_EQ(grid.FontColors(2, 1), QColor(255, 0, 0));
+    EXPECT_EQ(grid.FontColors(1, 1), QColor(0, 0, 0));
+    EXPECT_EQ(grid.Cells(3, 1), "abc");
+    EXPECT_EQ(grid.Cells(4, 1), "True");
+    EXPECT_EQ(grid.Alignments(1, 1), TAlignment::taRightJustify);
+    EXPECT_EQ(grid.Alignments(3, 1), TAlignment::taLeftJustify);
+    EXPECT_EQ(grid.Alignments(4, 1), TAlignment::taCenter);
+    // The formula shows its text, aligned as its value; an unsupported token
+    // leaves the cached value.
+    EXPECT_EQ(grid.Cells(1, 2), "=A1+B1");
+    EXPECT_EQ(grid.Alignments(1, 2), TAlignment::taRightJustify);
+    EXPECT_EQ(grid.Cells(2, 2), "7");
+    EXPECT_EQ(grid.Colors(3, 2), QColor(0, 0, 255)); // palette index 5 (BIFF 12): blue
+    EXPECT_EQ(grid.Colors(1, 2), QColor(255, 255, 255));
+    EXPECT_EQ(grid.Alignments(4, 2), TAlignment::taCenter);
+    EXPECT_EQ(grid.Rotated(1, 3), 45);
+    EXPECT_EQ(grid.Rotated(2, 3), -45);
+    EXPECT_EQ(grid.Rotated(3, 3), 0);
+    EXPECT_EQ(grid.FontNames(1, 4), "Courier New");
+    EXPECT_EQ(grid.FontSizes(1, 4), 12);
+    EXPECT_EQ(grid.FontStyles(1, 4), platform::fsBold | platform::fsItalic | platform::fsUnderline);
+    EXPECT_EQ(grid.FontColors(1, 4), QColor(255, 0, 0));
+    EXPECT_EQ(grid.FontNames(1, 1), "Arial");
+    EXPECT_EQ(grid.FontSizes(1, 1), 10);
+    // B3:D4 merged in the sheet: a 3 x 2 block at grid (2, 3).
+    EXPECT_EQ(grid.Sheet().mergedBlock(2, 3), QRect(2, 3, 3, 2));
+    // Sizes: twips / 15 and 1/256 characters / (256 / 7), plus the text offset.
+    EXPECT_EQ(grid.RowHeights(1), 40 + grid.XYOffset().y());
+    EXPECT_EQ(grid.ColWidths(1), 140 + grid.XYOffset().x());
+    EXPECT_EQ(grid.DefaultRowHeight(), 17 + grid.XYOffset().y());
+    // Rows 3 to 5 at outline level 1: a node on grid row 2 over 4 rows.
+    EXPECT_TRUE(grid.IsNode(2));
+    EXPECT_EQ(grid.Sheet().nodes().at(2).span, 4);
+    EXPECT_EQ(grid.VAlignment(), platform::TVAlignment::vtaBottom);
+    EXPECT_EQ(g.io.SheetNames(), QStringList{"Data"});
+}
+
+TEST(GridImport, ZoomScalesSizesAndFonts)
+{
+    const QByteArray cells = record(0x00A0, u16(3) + u16(4)) + rowRecord(0, 600) + colInfoRecord(0, 0, 5120)
+        + numberRecord(0, 0, 1);
+    ImportedGrid g;
+    g.import(globals({"Data"}) + sheet(cells));
+    EXPECT_EQ(g.grid.RowHeights(1), 30 + g.grid.XYOffset().y());
+    EXPECT_EQ(g.grid.ColWidths(1), 105 + g.grid.XYOffset().x());
+    EXPECT_EQ(g.grid.FontSizes(1, 1), 7); // 10 pt at 75 %, truncated
+}
+
+TEST(GridImport, EmptySheetClearsAndKeepsTheGridSize)
+{
+    ImportedGrid g;
+    g.grid.SetColCount(8);
+    g.grid.SetRowCount(9);
+    g.grid.SetCells(3, 3, "old");
+    g.import(globals({"Empty"}) + sheet({}));
+    EXPECT_EQ(g.grid.ColCount(), 8);
+    EXPECT_EQ(g.grid.RowCount(), 9);
+    EXPECT_EQ(g.grid.Cells(3, 3), "");
+}
+
+TEST(GridImport, FailuresLeaveTheGridAndNameTheCause)
+{
+    ImportedGrid g;
+    g.grid.SetCells(1, 1, "kept");
+    const QString path = g.dir.filePath("plain.xls");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no workbook at all, just text in a file named .xls");
+    }
+    g.io.SetDataGrid(&g.grid);
+    EXPECT_THROW(g.io.XLSImport(path), platform::Exception);
+    EXPECT_EQ(g.grid.Cells(1, 1), "kept");
+
+    xls::TGridExcelIO unbound;
+    EXPECT_XLS_MESSAGE(unbound.XLSImport(path), "There is no grid assigned to this component");
+    EXPECT_XLS_MESSAGE(g.io.ImportFile(g.write(globals({"One"}) + sheet({})), 2, {}),
+                       "The index \"2\" of the property \"ActiveSheet\" is not in the range 1-1");
+}

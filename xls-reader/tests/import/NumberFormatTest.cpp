@@ -1,0 +1,104 @@
+// Number-format rendering under fixed en-US settings: a table of value,
+// format, expected text and colour.
+#include "import/UXlNumberFormat.h"
+
+#include "core/FormatSettings.h"
+
+#include <QDateTime>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+using xls::FormatCellValue;
+
+namespace {
+
+constexpr quint32 Unchanged = 0x123456;
+constexpr quint32 Red = 0x0000FF, Blue = 0xFF0000;
+
+struct Case {
+    QVariant value;
+    const char16_t* format;
+    const char16_t* text;
+    quint32 color = Unchanged;
+    bool dates1904 = false;
+};
+
+const platform::FormatSettings& enUS()
+{
+    static const platform::FormatSettings settings = platform::FormatSettings::englishUS();
+    return settings;
+}
+
+} // namespace
+
+TEST(NumberFormat, RendersEveryKindOfSection)
+{
+
+    const Case cases[] = {
+        {0.5, u"", u"0.5"},
+        {true, u"", u"True"},
+        {true, u"0", u"TRUE"},
+        {12345.678, u"General", u"12345.678"},
+        {3.14159, u"0.00", u"3.14"},
+        {-3.14159, u"0.00", u"-3.14"},
+        {2.675, u"0.00", u"2.68"},
+        {-1234, u"#,##0 _$;[Red]-#,##0 _$", u"-1,234  ", Red},
+        {1234567.891, u"#,##0.00", u"1,234,567.89"},
+        {0.125, u"0.00%", u"12.50%"},
+        {12345, u"0.00E+00", u"1.23E+04"},
+        {0.000123, u"0.00E+00", u"1.23E-04"},
+        {12345, u"##0.0E+0", u"12.3E+3"},
+        {50, u"[>100]\"big\";\"small\"", u"small"},
+        {150, u"[>100]\"big\";\"small\"", u"big"},
+        {0, u"0;-0;\"zero\"", u"zero"},
+        {0, u"0;-0", u"0"},
+        {-5, u"0;(0)", u"(5)"},
+        {5, u"[>100]0;[<-100]0", u"###################"},
+        {0, u"0;-0;", u""},
+        {1.5, u"[h]:mm:ss", u"36:00:00"},
+        {0.999988, u"[mm]", u"1439"},
+        {45000, u"mm/dd/YYYY", u"03/15/2023"},
+        {45000, u"mm/dd/YYYY", u"03/16/2027", Unchanged, true},
+        {45000.75, u"dd-mmm-yy h:mm", u"15-Mar-23 18:00"},
+        {45000.75, u"h:mm AM/PM", u"6:00 PM"},
+        {0.25, u"hh:mm:ss", u"06:00:00"},
+        {0.0104166667, u"mm:ss", u"15:00"},
+        {45000, u"[$-F800]dddd, mmmm dd, yyyy", u"Wednesday, March 15, 2023"},
+        {1234.5, u"[$\u20AC-407] #,##0.00", u"\u20AC 1,234.50"},
+        {5, u"[Blue]0", u"5", Blue},
+        {5, u"0 \"pcs\"", u"5 pcs"},
+        {5, u"\\(0\\)", u"(5)"},
+        {0.5, u"#.00", u".50"},
+        {7, u"000", u"007"},
+        {QString("abc"), u"[Blue]@", u"abc", Blue},
+        {QString("abc"), u"[Blue]General", u"abc"},
+        {QString("abc"), u"\"<\"@\">\"", u"<abc>"},
+        {QString("abc"), u"0;0;0;\"text: \"@", u"text: abc"},
+        {QString("abc"), u"0.00", u"abc"},
+        {QVariant(), u"0.00", u""},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        quint32 color = Unchanged;
+        FormatCellValue(c.value, QString::fromUtf16(c.format), c.dates1904, text, &enUS(), color);
+        EXPECT_EQ(text, QString::fromUtf16(c.text)) << QString::fromUtf16(c.format).toStdString();
+        EXPECT_EQ(color, c.color) << QString::fromUtf16(c.format).toStdString();
+    }
+}
+
+TEST(NumberFormat, NegativeDatesAndDateFlags)
+{
+    QString text;
+    quint32 color = 0;
+    FormatCellValue(QDateTime(QDate(1899, 12, 1), QTime(0, 0)), "dd/mm/yyyy", false, text, &enUS(), color);
+    EXPECT_EQ(text, QString(19, u'#'));
+
+    bool hasDate = false, hasTime = false;
+    EXPECT_TRUE(xls::FormatHasDateTime("dd/mm/yy", hasDate, hasTime, &enUS()));
+    EXPECT_TRUE(hasDate);
+    EXPECT_FALSE(hasTime);
+    EXPECT_TRUE(xls::FormatHasDateTime("[h]:mm", hasDate, hasTime, &enUS()));
+    EXPECT_FALSE(hasDate);
+    EXPECT_TRUE(hasTime);
+    EXPECT_FALSE(xls::FormatHasDateTime("#,##0.00", hasDate, hasTime, &enUS()));
+}

@@ -1,0 +1,128 @@
+// Formula tokens to text: token sequences of every kind and the texts they
+// read as, through a real workbook (names, sheet prefixes, array and table
+// formulas are looked up in it).
+#include "ExpectMessage.h"
+#include "WorkbookFixtures.h"
+#include "formulas/UXlsFormulaParser.h"
+
+#include <gtest/gtest.h>
+
+using namespace xls;
+using namespace xls_fixture;
+
+namespace {
+
+QByteArray ref(quint16 row, quint16 colWord) { return u8(0x44) + u16(row) + u16(colWord); }
+QByteArray rel(quint16 row, quint8 col) { return ref(row, quint16(col | 0xC000)); }
+QByteArray area(quint16 r1, quint16 r2, quint16 c1, quint16 c2) { return u8(0x25) + u16(r1) + u16(r2) + u16(c1) + u16(c2); }
+QByteArray funcVar(quint8 count, quint16 index) { return u8(0x42) + u8(count) + u16(index); }
+QByteArray func(quint16 index) { return u8(0x41) + u16(index); }
+QByteArray space(quint8 kind, quint8 count) { return u8(0x19) + u8(0x40) + u8(kind) + u8(count); }
+QByteArray number(double v) { return u8(0x1F) + f64(v); }
+
+// Globals with names and external references: sheets Sheet1 and Data, a
+// local book, an add-in book with one function and another workbook.
+QByteArray referenceGlobals()
+{
+    return localSupBook(2) + addInSupBook() + externName("MYADDIN") + externalSupBook(QString(QChar(1)) + QChar(1) + "C" + "Prices.xls", {"Data"})
+        + externSheet({{0, 1, 1}, {0, 0, 1}, {1, 0xFFFE, 0xFFFE}, {2, 0, 0}}) + nameRecord("Total");
+}
+
+// The text of one formula at A1; extra data of the tokens after them.
+QString textOf(const QByteArray& tokens, const QByteArray& extra = {})
+{
+    auto file = openStream(globals({"Sheet1", "Data"}, {}, referenceGlobals())
+                           + sheet(record(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0)
+                                                      + u16(quint16(tokens.size())) + tokens + extra))
+                           + sheet({}));
+    file->SetActiveSheet(1);
+    return file->GetCellFormula(1, 1);
+}
+
+} // namespace
+
+TEST(FormulaText, TokensOfEveryKind)
+{
+    const struct {
+        QByteArray tokens;
+        QByteArray extra;
+        const char* text;
+    } cases[] = {
+        {rel(0, 0) + rel(0, 1) + u8(0x03), {}, "=A1+B1"},
+        {ref(0, 0) + ref(0, 1) + u8(0x03), {}, "=$A$1+$B$1"},
+        {ref(0, 0x8000) + ref(0, 0x8001) + u8(0x03), {}, "=$A1+$B1"},
+        {rel(0, 0) + rel(0, 1) + u8(0x04) + rel(0, 2) + u8(0x05) + u8(0x15), {}, "=(A1-B1*C1)"},
+        {rel(0, 0) + rel(0, 1) + u8(0x07) + rel(0, 2) + u8(0x08), {}, "=A1^B1&C1"},
+        {rel(0, 0) + rel(0, 1) + u8(0x0A), {}, "=A1<=B1"},
+        {rel(0, 0) + rel(0, 1) + u8(0x0E) + rel(0, 2) + u8(0x10), {}, "=A1<>B1,C1"},
+        {area(0, 0xFFFF, 0xC000, 0xC002) + funcVar(1, 4), {}, "=SUM(A:C)"},
+        {area(0, 2, 0x8000, 0x80FF) + funcVar(1, 4), {}, "=SUM(1:3)"},
+        {area(0, 2, 0, 0xFF) + funcVar(1, 4), {}, "=SUM($1:$3)"},
+        {area(0, 0xFFFF, 0, 0xFF), {}, "=$1:$65536"},
+        {area(1, 2, 0xC000, 0xC001), {}, "=A2:B3"},
+        {rel(0, 0) + rel(0, 1) + space(0, 1) + u8(0x03), {}, "=A1 +B1"},
+        {rel(0, 0) + space(2, 2) + u8(0x15), {}, "=  (A1)"},
+        {rel(0, 0) + space(4, 1) + u8(0x15), {}, "=(A1 )"},
+        {rel(0, 0) + rel(0, 1) + space(1, 1) + u8(0x03), {}, "=A1\r+B1"},
+        {u8(0x17) + u8(5) + u8(0) + "a\"b\"c", {}, "=\"a\"\"b\"\"c\""},
+        {number(0.1), {}, "=0.1"},
+        {number(1e20), {}, "=1E20"},
+        {number(1e-5), {}, "=1E-5"},
+        {number(-2.5), {}, "=-2.5"},
+        {u8(0x1E) + u16(65535), {}, "=65535"},
+        {u8(0x1D) + u8(1), {}, "=TRUE"},
+        {u8(0x1C) + u8(0x07), {}, "=#DIV/0!"},
+        {u8(0x1C) + u8(0x99), {}, "=#UNKNOWN!"},
+        {u8(0x60) + QByteArray(7, '\0'), u8(1) + u16(1) + u8(1) + f64(1) + u8(1) + f64(2) + u8(1) + f64(3) + u8(1) + f64(4), "={1,2;3,4}"},
+        {u8(0x60) + QByteArray(7, '\0'), u8(2) + u16(0) + u8(2) + u16(2) + u8(0) + "ab" + u8(4) + u8(1) + QByteArray(7, '\0') + u8(16) + u8(0x2A) + QByteArray(7, '\0'), "={\"ab\",TRUE,#N/A}"},
+        {rel(0, 0) + rel(0, 1) + rel(0, 2) + funcVar(3, 1), {}, "=IF(A1,B1,C1)"},
+        {rel(0, 0) + u8(0x16) + rel(0, 2) + funcVar(3, 1), {}, "=IF(A1,,C1)"},
+        {func(19), {}, "=PI()"},
+        {rel(0, 0) + func(24), {}, "=ABS(A1)"},
+        {rel(0, 0) + u8(0x19) + u8(0x10) + u16(0), {}, "=SUM(A1)"},
+        {rel(0, 0) + u8(0x19) + u8(0x04) + u16(1) + u16(4) + u16(8) + rel(0, 1) + funcVar(2, 100), {}, "=CHOOSE(A1,B1)"},
+        {rel(0, 0) + u8(0x12) + rel(0, 1) + u8(0x13) + u8(0x03) + u8(0x14), {}, "=+A1+-B1%"},
+        {u8(0x23) + u16(1) + u16(0), {}, "=Total"},
+        {u8(0x39) + u16(2) + u16(1) + u16(0) + rel(0, 0) + funcVar(2, 255), {}, "=MYADDIN(A1)"},
+        {u8(0x3A) + u16(0) + u16(0) + u16(0xC000), {}, "='Data'!A1"},
+        {u8(0x3A) + u16(1) + u16(4) + u16(2), {}, "='Sheet1:Data'!$C$5"},
+        {u8(0x3A) + u16(3) + u16(0) + u16(0), {}, "='C:\\[Prices.xls]Data'!$A$1"},
+        {u8(0x3B) + u16(0) + u16(0) + u16(0xFFFF) + u16(0) + u16(2), {}, "='Data'!$A$1:$C$65536"},
+        {u8(0x2A) + u32(0), {}, "=#REF!"},
+        {u8(0x6B) + QByteArray(8, '\0'), {}, "=#REF!"},
+        {u8(0x3C) + QByteArray(6, '\0'), {}, "=#REF!"},
+        {u8(0x26) + u32(0) + u16(0) + rel(0, 0), u16(1) + QByteArray(8, '\0'), "=A1"},
+        {u8(0x29) + u16(5) + rel(0, 0), {}, "=A1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(c.tokens, c.extra), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(FormulaText, ArrayAndTableFormulasInBraces)
+{
+    const QByteArray arrayTokens = area(0, 1, 0xC000, 0xC001) + u8(0x1E) + u16(2) + u8(0x05) + funcVar(1, 4);
+    const QByteArray array = record(0x0221, u16(0) + u16(1) + u8(0) + u8(1) + u16(0) + u32(0)
+                                                + u16(quint16(arrayTokens.size())) + arrayTokens);
+    const QByteArray exp = u8(0x01) + u16(0) + u16(0);
+    const QByteArray table = record(0x0236, u16(4) + u16(5) + u8(4) + u8(4) + u16(0) + u16(0) + u16(0x0001) + u16(0) + u16(0));
+    auto file = openStream(globals({"Sheet1"})
+                           + sheet(formulaRecord(0, 0, numberResult(1), exp) + array + formulaRecord(1, 1, numberResult(1), exp)
+                                   + formulaRecord(4, 4, numberResult(1), u8(0x02) + u16(4) + u16(4)) + table
+                                   + formulaRecord(6, 0, numberResult(1), exp)));
+    file->SetActiveSheet(1);
+    EXPECT_EQ(file->GetCellFormula(1, 1), "{=SUM(A1:B2*2)}");
+    EXPECT_EQ(file->GetCellFormula(2, 2), "{=SUM(A1:B2*2)}");
+    EXPECT_EQ(file->GetCellFormula(5, 5), "{=TABLE($B$1,)}");
+    EXPECT_EQ(file->GetCellFormula(3, 3), "");
+}
+
+TEST(FormulaText, FailuresNameTheCause)
+{
+    EXPECT_XLS_MESSAGE(textOf(u8(0x18) + u8(0)), "Error reading formula, Token Id: 0x18 is not supported");
+    EXPECT_XLS_MESSAGE(textOf(u8(0x60) + QByteArray(7, '\0'), u8(0) + u16(0) + u8(3) + QByteArray(8, '\0')),
+                       "Error reading formula, Token Id: 0x 3 is not supported");
+    EXPECT_XLS_MESSAGE(textOf(func(368)), "The index \"368\" of the property \"Function name\" is not in the range 0-367");
+    EXPECT_XLS_MESSAGE(textOf(u8(0x03)), "String Stack is empty");
+    EXPECT_XLS_MESSAGE(textOf(u8(0x23) + u16(5) + u16(0)), "The index \"4\" of the property \"Name Index\" is not in the range 0-0");
+    EXPECT_XLS_MESSAGE(textOf(u8(0x1F) + u16(0)), "Error reading record");
+}
