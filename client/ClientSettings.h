@@ -11,6 +11,9 @@
 struct TClientSettings {
     // Folder of the executable with a trailing '/'; empty: the program folder.
     QString AppPath;
+    // Folder of the dock layout files with a trailing '/'; empty: the
+    // working folder.
+    QString LayoutFolder;
     // Ports, discovery targets, timeouts and limits of the tethering layer.
     tethering::TetheringSettings Tethering;
     // The names and pass phrase shared with the instrument server.

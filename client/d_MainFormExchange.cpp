@@ -66,10 +66,6 @@ void TfrmMain::tapClientProfileResourceReceived(const TRemoteResource& resource)
     receipt_.receive(resource);
 }
 
-void TfrmMain::ReportFileReceived(const QString&, const QByteArray&)
-{
-}
-
 // ---- status values ------------------------------------------------------
 
 void TfrmMain::receiveMethodTime(const QString& text)

@@ -7,6 +7,7 @@
 #include "SystemColors.h"
 #include "ToolBarPager.h"
 #include "Delay.h"
+#include "PanelMenus.h"
 #include "charts/ChartLoader.h"
 
 #include "core/Exception.h"
@@ -96,6 +97,7 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     });
     registerResourceHandlers();
 
+    createReportCommands();
     createTethering();
     platform::runGuarded([this] { FormCreate(); });
     createEditCycles();
@@ -214,13 +216,14 @@ void TfrmMain::createFilePage()
     cbStyle->setMinimumWidth(140);
     styleColumn->layout()->addWidget(cbStyle);
     QWidget* smallColumn = appearance->addColumn();
-    smallColumn->layout()->addWidget(smallButton(QStringLiteral("btnFont"), QStringLiteral("Pick a new font"),
-                                                 QStyle::SP_FileDialogInfoView));
-    smallColumn->layout()->addWidget(smallButton(QStringLiteral("GlowButton10"), QStringLiteral("Load Default View"),
-                                                 QStyle::SP_DialogResetButton));
-    smallColumn->layout()->addWidget(smallButton(QStringLiteral("btnScrollDocTabs"),
-                                                 QStringLiteral("View/Hide Scroll Doc Tabs"),
-                                                 QStyle::SP_ArrowRight));
+    btnFont = smallButton(QStringLiteral("btnFont"), QStringLiteral("Pick a new font"), QStyle::SP_FileDialogInfoView);
+    smallColumn->layout()->addWidget(btnFont);
+    loadDefaultViewButton = smallButton(QStringLiteral("GlowButton10"), QStringLiteral("Load Default View"),
+                                        QStyle::SP_DialogResetButton);
+    smallColumn->layout()->addWidget(loadDefaultViewButton);
+    btnScrollDocTabs = smallButton(QStringLiteral("btnScrollDocTabs"), QStringLiteral("View/Hide Scroll Doc Tabs"),
+                                   QStyle::SP_ArrowRight);
+    smallColumn->layout()->addWidget(btnScrollDocTabs);
     btnView = largeButton(QStringLiteral("btnView"), QStringLiteral("View"), QStyle::SP_TitleBarMaxButton);
     PopupPanelMenu = new QMenu(this);
     PopupPanelMenu->setObjectName(QStringLiteral("PopupPanelMenu"));
@@ -274,8 +277,8 @@ void TfrmMain::createHelpPage()
                                         QStyle::SP_FileDialogListView);
     connect(feedback, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { GlowButton13Click(); }); });
     help->addWidget(feedback);
-    help->addWidget(largeButton(QStringLiteral("btnAbout"), QStringLiteral("About"),
-                                QStyle::SP_MessageBoxInformation));
+    btnAbout = largeButton(QStringLiteral("btnAbout"), QStringLiteral("About"), QStyle::SP_MessageBoxInformation);
+    help->addWidget(btnAbout);
 }
 
 QWidget* TfrmMain::createEditBar(const QString& caption, const QString& editName, const QString& applyName,
@@ -397,18 +400,7 @@ void TfrmMain::createDockPanels()
     QDockWidget* sequence = addDockPanel(QStringLiteral("pnlSequence"), QStringLiteral("Instrument Sequence"),
                                          createSequencePanel());
 
-    // A plain arrangement: schedules and instrument test on the left, the
-    // sequence and alarms tabbed on the right, the log and charts below.
-    setDockNestingEnabled(true);
-    addDockWidget(Qt::LeftDockWidgetArea, schedules);
-    splitDockWidget(schedules, instrumentTest, Qt::Horizontal);
-    addDockWidget(Qt::RightDockWidgetArea, sequence);
-    tabifyDockWidget(sequence, alarms);
-    addDockWidget(Qt::BottomDockWidgetArea, eventLog);
-    tabifyDockWidget(eventLog, recentHistory);
-    tabifyDockWidget(eventLog, resultTrends);
-    sequence->raise();
-    eventLog->raise();
+    createDockSite(alarms, eventLog, instrumentTest, recentHistory, resultTrends, schedules, sequence);
 }
 
 void TfrmMain::createStatusBar()
@@ -526,6 +518,10 @@ void TfrmMain::FormCreate()
     ViewInst = 1;
     XORMask = 3;
     ServerReset = false;
+    fileTargets_ = TReceivedFileTargets(AppPath);
+    for (QDockWidget* panel : dockPanels_)
+        panelMenus_->AddPanelMenuItem(panel);
+    FillStyleList();
     SrvIdentifier.clear();
     SrvConnected = false;
     setWindowTitle(designCaption() + QStringLiteral(" - ")
@@ -560,6 +556,7 @@ void TfrmMain::FormShow()
 {
     if (!FLoaded) {
         winId();
+        LoadLayoutAtFirstShow();
         FLoaded = true;
     }
     DiscoverServers();
@@ -586,6 +583,7 @@ void TfrmMain::FormCloseQuery(bool& canClose)
 
 void TfrmMain::FormClose()
 {
+    SaveLayoutAtClose();
 }
 
 // ---- commands -----------------------------------------------------------

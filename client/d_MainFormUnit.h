@@ -2,6 +2,9 @@
 
 #include "ClientSettings.h"
 #include "InstrumentGrid.h"
+#include "ReceivedFiles.h"
+#include "ReportNaming.h"
+#include "StyleManager.h"
 #include "resources/ResourceReceipt.h"
 #include "tables/GridEditCycle.h"
 
@@ -21,6 +24,8 @@ class QAction;
 class QPlainTextEdit;
 class QTimer;
 class QToolButton;
+class TDockSite;
+class TPanelMenus;
 class TRibbonToolBar;
 class TStatusBarPro;
 class TToolBarPager;
@@ -63,6 +68,22 @@ public:
     const TGridEditCycle& scheduledCalEdit() const { return *scheduledCalEdit_; }
     const TGridEditCycle& scheduledMaintEdit() const { return *scheduledMaintEdit_; }
     const TGridEditCycle& sequenceEdit() const { return *sequenceEdit_; }
+
+    // Docking, layout files and styles.
+    TDockSite* site() const { return Site; }
+    TPanelMenus* panelMenus() const { return panelMenus_; }
+    const TStyleManager& styleManager() const { return styles_; }
+    // The folder of "current.xml" and "default.xml".
+    QString layoutFolder() const;
+    void ApplyStyle(const QString& Name);
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+
+    // Reports and calibrations: the report request with the dialog's choice,
+    // and the calibration request ("Current" or "History").
+    void requestReport(const TReportPeriod& period, const QString& extension);
+    void CalibrationClick(bool current);
+    // The target that the next received report or calibration goes to.
+    const QString& reportTarget() const { return RptFilename; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -168,6 +189,23 @@ private:
     void sgCurrentAlarmsGridHint(int row, int col, QString& title, QString& hint) const;
     void connectFirstServerOnce();
 
+    // Dock layout, panel menus and styles.
+    void createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
+                        QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules,
+                        QDockWidget* sequence);
+    void LoadLayoutAtFirstShow();
+    void SaveLayoutAtClose();
+    void FillStyleList();
+    void cbStyleChange();
+    void GlowButton10Click();
+    void btnFontClick();
+    void btnScrollDocTabsClick();
+    void btnAboutClick();
+
+    // Reports, calibrations and the viewers.
+    void createReportCommands();
+    void btnRptRequestClick();
+
     void setOfflineSetEnabled(bool enabled);
     void clearInstrumentViews();
     static void showHourglass();
@@ -251,5 +289,14 @@ private:
 
     TStatusBarPro* StatusBarPro1 = nullptr;
     QTimer* Timer1 = nullptr;
+
+    TDockSite* Site = nullptr;
+    TPanelMenus* panelMenus_ = nullptr;
+    TStyleManager styles_;
+    TReceivedFileTargets fileTargets_;
+    QToolButton* btnFont = nullptr;
+    QToolButton* loadDefaultViewButton = nullptr;
+    QToolButton* btnScrollDocTabs = nullptr;
+    QToolButton* btnAbout = nullptr;
     QTimer* methodCountdown = nullptr;
 };

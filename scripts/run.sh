@@ -27,7 +27,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$bin/Tabrix" "$result" &
   "$bin/Quorbit" itVantor "$library" &
   # The user picks "Instrument Simulator" in the server list and presses Connect.
-  "$bin/Farlink"
+  # Farlink keeps its dock layout files in its working folder.
+  (cd "$bin" && ./Farlink)
   exit 0
 fi
 
@@ -40,6 +41,6 @@ on_virtual_display() {
 }
 # Without a person at the screen, Farlink connects to the first listed server
 # by itself so that the screenshot shows it online.
-FARLINK_DEMO_CONNECT=1 on_virtual_display Farlink 8000 "$bin/Farlink"
+(cd "$bin" && FARLINK_DEMO_CONNECT=1 on_virtual_display Farlink 8000 ./Farlink)
 on_virtual_display Tabrix 1500 "$bin/Tabrix" "$result"
 on_virtual_display Quorbit 1500 "$bin/Quorbit" itVantor "$library"

@@ -16,6 +16,14 @@ TClientSettings clientSettingsForTest(const QString& folder, int slot)
 {
     TClientSettings settings;
     settings.AppPath = folder + QLatin1Char('/');
+    // Layout files stay in the test's folder, never in the working folder.
+    settings.LayoutFolder = settings.AppPath;
     settings.Tethering = loopbackSettings(slot);
     return settings;
+}
+
+TClientSettings nextWindowSettings(const QString& folder, int firstSlot)
+{
+    static int windows = 0;
+    return clientSettingsForTest(folder, firstSlot + windows++);
 }

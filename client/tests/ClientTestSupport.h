@@ -9,6 +9,9 @@
 // manager ports and 20 profile ports) so that tests can run side by side.
 TClientSettings clientSettingsForTest(const QString& folder, int slot);
 tethering::TetheringSettings loopbackSettings(int slot);
+// The settings of the next window that a test program makes: each window
+// takes a slot of its own, counted from `firstSlot`.
+TClientSettings nextWindowSettings(const QString& folder, int firstSlot);
 
 // Slots of the resource exchange tests in the client block: 60 and on.
 inline int exchangeTestSlot(int slot)

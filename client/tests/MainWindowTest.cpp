@@ -20,8 +20,7 @@ namespace {
 // Each window of these tests takes ports of its own.
 TClientSettings settingsIn(const QString& folder)
 {
-    static int nextSlot = 40;
-    return clientSettingsForTest(folder, nextSlot++);
+    return nextWindowSettings(folder, 40);
 }
 
 bool enabled(const TfrmMain& window, const char* name)
