@@ -65,30 +65,31 @@ TCellList::~TCellList() { FreeRecords(); }
 
 void TCellList::FreeRecords()
 {
-    for (TCellRowList& row : FRows)
+    FRows.ForEach([](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i)
             if (row[i].Kind == TCellKind::Record || row[i].Kind == TCellKind::Formula)
                 delete row[i].Record;
+    });
 }
 
 void TCellList::Clear()
 {
     FreeRecords();
-    FRows.clear();
+    FRows.Clear();
+    FSharedFormulas.Clear();
 }
 
 void TCellList::ShrinkToFit()
 {
-    for (TCellRowList& row : FRows)
-        row.ShrinkToFit();
-    FRows.shrink_to_fit();
+    FRows.ForEach([](int, TCellRowList& row) { row.ShrinkToFit(); });
+    FRows.ShrinkToFit();
 }
 
-TCellRowList& TCellList::RowForAdd(int aRow)
+const TCellRowList& TCellList::Row(int Index) const
 {
-    if (aRow >= Count())
-        FRows.resize(size_t(aRow) + 1);
-    return FRows[size_t(aRow)];
+    static const TCellRowList none;
+    const TCellRowList* row = FRows.Find(Index);
+    return row ? *row : none;
 }
 
 void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
@@ -168,13 +169,11 @@ void TCellList::AddMultipleCells(TMultipleValueRecord& aRecord)
 const TCellEntry* TCellList::FindCell(int Row, int Col)
 {
     checkRowCol(Row, Col);
-    if (Row >= Count())
-        return nullptr;
-    TCellRowList& row = FRows[size_t(Row)];
+    TCellRowList* row = FRows.Find(Row);
     int index = 0;
-    if (!row.Find(Col, index))
+    if (!row || !row->Find(Col, index))
         return nullptr;
-    return &row[index];
+    return &(*row)[index];
 }
 
 QVariant TCellList::EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) const
@@ -234,7 +233,8 @@ QString TCellList::GetFormula(int Row, int Col)
     const TFormulaRecord* formula = GetFormulaRecord(Row, Col);
     if (!formula)
         return QString();
-    return TokensToFormulaText(formula->Data(), formula->DataSize(), TFormulaRecord::TokensOffset, *this);
+    const std::vector<quint8> data = formula->FormulaData();
+    return TokensToFormulaText(data.data(), int(data.size()), TFormulaRecord::TokensOffset, *this);
 }
 
 template <typename T>
@@ -273,11 +273,13 @@ QString TCellList::GetSheetName(int SheetNumber) const
     return FGlobals->References().GetSheetName(SheetNumber, *FGlobals);
 }
 
-void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas)
+void TCellList::FixFormulas()
 {
+    TShrFmlaRecordList& ShrFmlas = FSharedFormulas;
     if (ShrFmlas.Count() == 0)
         return;
-    for (TCellRowList& row : FRows) {
+    std::vector<quint8> scratch;
+    FRows.ForEach([&ShrFmlas, &scratch](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i) {
             const TCellEntry& entry = row[i];
             if (entry.Kind != TCellKind::Formula)
@@ -286,11 +288,10 @@ void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas)
             quint32 key = 0;
             int index = 0;
             if (formula->IsExp(key) && ShrFmlas.Find(key, index)) {
-                const TShrFmlaRecord* shared = ShrFmlas.GetItems(index);
-                formula->MixShared(shared->Data(), shared->DataSize());
+                formula->LinkShared(ShrFmlas.GetItems(index), scratch);
             }
         }
-    }
+    });
 }
 
 // ---- TCells ----------------------------------------------------------------
@@ -301,9 +302,9 @@ void TCells::PrepareRow(int aRow)
 {
     // A new row takes the width its ROW record gives as a first capacity
     // (at most 32 cells), so that rows are not grown step by step.
-    if (aRow < FCellList.Count() && !FCellList.Row(aRow).IsEmpty())
-        return;
     TCellRowList& row = FCellList.RowForAdd(aRow);
+    if (!row.IsEmpty())
+        return;
     if (FRowList.HasRow(aRow)) {
         const TRowRecord* rowRecord = FRowList.GetItems(aRow);
         row.Reserve(std::clamp(int(rowRecord->MaxCol()) - int(rowRecord->MinCol()), 1, 32));
@@ -333,9 +334,10 @@ void TCells::FixRows()
 {
     if (FRowList.Count() >= FCellList.Count())
         return;
-    for (int i = 0; i < FCellList.Count(); ++i)
-        if (FCellList.Row(i).Count() > 0 && !FRowList.HasRow(i))
+    FCellList.ForEachRow([this](int i, const TCellRowList& row) {
+        if (row.Count() > 0 && !FRowList.HasRow(i))
             FRowList.AddRow(quint16(i));
+    });
     const int last = FCellList.Count() - 1;
     if (!FRowList.HasRow(last))
         FRowList.AddRow(quint16(last));

@@ -10,6 +10,7 @@
 // first lookup sorts them by column. This keeps a sheet in memory at about
 // the size of its records in the file.
 
+#include "cells/URowPages.h"
 #include "text/UXlMessages.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
@@ -78,11 +79,13 @@ public:
     TCellList& operator=(const TCellList&) = delete;
 
     // Number of rows: 1 + the highest row that holds a cell.
-    int Count() const { return int(FRows.size()); }
-    TCellRowList& Row(int Index) { return FRows[size_t(Index)]; }
+    int Count() const { return FRows.Count(); }
     // The row's list, made when the row is new.
-    TCellRowList& RowForAdd(int aRow);
-    const TCellRowList& Row(int Index) const { return FRows[size_t(Index)]; }
+    TCellRowList& RowForAdd(int aRow) { return FRows.At(aRow); }
+    // The row's cells (none for a row without cells).
+    const TCellRowList& Row(int Index) const;
+    // Calls Visit(row, cells) for every row that may hold cells, in order.
+    template <typename F> void ForEachRow(F Visit) const { FRows.ForEach(Visit); }
 
     // Files one cell record under its row (a LABELSST must be bound to its
     // shared string table first).
@@ -111,9 +114,11 @@ public:
     QString GetName(int ExternSheet, int NameId) const;
     QString GetSheetName(int SheetNumber) const;
 
-    // Gives every formula that is one tExp token the tokens of the shared
-    // formula keyed by its tExp cell.
-    void FixFormulas(TShrFmlaRecordList& ShrFmlas);
+    // The SHRFMLA records of the sheet, kept for the formulas linked to them.
+    TShrFmlaRecordList& SharedFormulas() { return FSharedFormulas; }
+    // Links every formula that is one tExp token to the shared formula keyed
+    // by its tExp cell.
+    void FixFormulas();
     void ShrinkToFit();
     void Clear();
 
@@ -125,7 +130,8 @@ private:
 
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
-    std::vector<TCellRowList> FRows;
+    TRowPages<TCellRowList> FRows;
+    TShrFmlaRecordList FSharedFormulas;
 };
 
 // ROW records and cells of a sheet.

@@ -143,7 +143,6 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
 {
     Clear();
     TBaseRecordList* misc = &FMiscRecords1;
-    TShrFmlaRecordList shrFmlas;
     TFormulaRecord* lastFormula = nullptr;
     DefaultWidthTracker widths;
 
@@ -202,7 +201,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             requireLastFormula(lastFormula);
             auto shared = TakeAs<TShrFmlaRecord>(record);
             shared->Key = quint32(lastFormula->Column()) * 65536u + lastFormula->Row();
-            shrFmlas.Add(std::move(shared));
+            FCells.CellList().SharedFormulas().Add(std::move(shared));
             continue;
         }
         case xlr::STRING:
@@ -224,7 +223,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
         misc->Add(std::move(record));
     } while (id != xlr::EOF_);
 
-    FCells.CellList().FixFormulas(shrFmlas);
+    FCells.CellList().FixFormulas();
     FCells.FixRows();
     FCells.CellList().ShrinkToFit();
     FBOF = std::move(First);
