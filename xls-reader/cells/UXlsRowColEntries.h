@@ -92,6 +92,13 @@ public:
     void AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow);
     // Files each cell of a MULRK or MULBLANK record.
     void AddMultipleCells(TMultipleValueRecord& aRecord);
+    // Files the cell (or cells) of a BLANK, NUMBER, RK, BOOLERR, LABELSST,
+    // MULRK or MULBLANK body straight from its bytes, Size checked against
+    // ValueCellMinSize. A LABELSST index beyond SST fails with "Error
+    // reading Excel records. File invalid".
+    void AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST);
+    // The body a value cell needs; 0 for ids that are no value cell.
+    static int ValueCellMinSize(quint16 Id);
 
     // The cell at (Row, Col), counted from 0; "Invalid Row (%d)" or "Invalid
     // Column (%d)" outside 0..65535 and 0..255. No cell: Empty with XF -1.
@@ -123,6 +130,9 @@ public:
     void Clear();
 
 private:
+    // Files the cells of a MULRK or MULBLANK body from its Index-th cell on;
+    // returns the number of cells the body holds.
+    int AddMultipleFromBytes(quint16 Id, const quint8* Body, int Size, int Index);
     const TCellEntry* FindCell(int Row, int Col);
     QVariant EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) const;
     void FreeRecords();
@@ -146,6 +156,8 @@ public:
 
     void AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow);
     void AddMultipleCells(TMultipleValueRecord& aRecord);
+    // See TCellList::AddValueCell.
+    void AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST);
     void AddRow(std::unique_ptr<TRowRecord> aRecord);
     // Adds standard ROW records for rows that have cells but no ROW record,
     // when the row list is shorter than the cell list.

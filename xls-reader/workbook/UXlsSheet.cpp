@@ -146,9 +146,16 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
     TFormulaRecord* lastFormula = nullptr;
     DefaultWidthTracker widths;
 
+    std::vector<quint8> body;
     quint16 id = 0;
     do {
         id = RecordHeader.Id;
+        if (const int minSize = TCellList::ValueCellMinSize(id)) {
+            // Value cells go straight from their bytes into the cell table.
+            ReadRecordBody(DataStream, RecordHeader, minSize, body);
+            FCells.AddValueCell(id, body.data(), int(body.size()), SST);
+            continue;
+        }
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
         if (id == xlr::WINDOW2)
             misc = &FMiscRecords2;
