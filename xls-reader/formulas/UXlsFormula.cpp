@@ -173,12 +173,7 @@ QString TNameRecord::Name() const
     int ofs = 15;
     ReadStringAcrossContinue(record, ofs, Data()[3], (Data()[14] & 1) != 0,
                              [&name](bool Wide, const quint8* Chars, int CharCount) {
-                                 if (!Wide) {
-                                     name += CompressedToWide(Chars, CharCount);
-                                     return;
-                                 }
-                                 for (int i = 0; i < CharCount; ++i)
-                                     name += QChar(char16_t(GetWord(Chars, 2 * i)));
+                                 name += StoredChars(Chars, CharCount, Wide);
                              });
     return name;
 }
