@@ -165,7 +165,7 @@ void TfrmMain::btnRequestDataRefreshClick()
 
 void TfrmMain::ActionClick(QAction* item)
 {
-    sendRequest(rn::Action, item->statusTip());
+    sendRequest(rn::Action, item->data().toString());
 }
 
 void TfrmMain::PopupActionMenuPopup()

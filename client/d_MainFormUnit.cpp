@@ -1,5 +1,6 @@
 #include "d_MainFormUnit.h"
 
+#include "ClientIdentity.h"
 #include "ServerList.h"
 #include "StatusBarPro.h"
 #include "StatusImages.h"
@@ -13,6 +14,7 @@
 #include "ui/DefaultHandler.h"
 #include "ui/DialogService.h"
 
+#include "tethering/ExchangeConstants.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
@@ -239,7 +241,9 @@ void TfrmMain::createActionMenu()
     for (const Item& item : items) {
         QAction* action = PopupActionMenu->addAction(QString::fromLatin1(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
-        action->setStatusTip(QString::fromLatin1(item.hint));
+        // The hint is what the item sends (a status tip would show in the status bar).
+        action->setToolTip(QString::fromLatin1(item.hint));
+        action->setData(QString::fromLatin1(item.hint));
         connect(action, &QAction::triggered, this, [this, action] { platform::runGuarded([this, action] { ActionClick(action); }); });
     }
     ResetAlarm1 = PopupActionMenu->addMenu(QStringLiteral("Reset Alarm"));
@@ -488,6 +492,8 @@ void TfrmMain::createTethering()
             [=, this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
     connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
             [=, this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
+    connect(tmClientManager, &TTetheringManager::OnPairingNotAnswered, this,
+            [=, this](const auto& manager) { silently([&] { tmClientManagerPairingNotAnswered(manager); }); });
     connect(tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
             [=, this](const auto& profile, bool& allow) {
                 silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
@@ -499,6 +505,9 @@ void TfrmMain::createTethering()
             [=, this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
 
     platform::runGuarded([this] {
+        // Kept across runs, so that a server that remembers pairings knows us.
+        tmClientManager->SetIdentifier(persistentClientIdentifier(
+            settings_.AppPath.isEmpty() ? platform::programFolder() : settings_.AppPath));
         tmClientManager->SetManagerName(QStringLiteral("tmClientManager"));
         tmClientManager->SetText(settings_.Exchange.clientManagerText);
         tapClientProfile->SetText(settings_.Exchange.clientProfileText);
@@ -666,6 +675,9 @@ void TfrmMain::tmClientManagerEndManagersDiscovery(const QList<tethering::TTethe
 {
     if (remoteManagers.isEmpty()) {
         Log(QStringLiteral("No Server was found"));
+        // Discovery reaches only the hosts its setting names (loopback unless told otherwise).
+        Log(QStringLiteral("Searched: %1 (other hosts or networks: discoveryTargets in %2)")
+                .arg(settings_.Tethering.discoveryTargets, tethering::settingsFilePath()));
         StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
     } else {
         UpdateServerList();
@@ -726,14 +738,28 @@ void TfrmMain::btConnectClick()
             tmClientManager->PairManager(managers[i]);
             ARemoteManager = managers[i];
             // The hourglass stays until the client goes online.
+            awaitingConnection_ = true;
             return;
         }
     }
+    serverNotResponding(chosen);
+}
+
+void TfrmMain::serverNotResponding(const QString& chosen)
+{
+    awaitingConnection_ = false;
     restoreDefaultCursor();
     const QString notAvailable = QStringLiteral("Server Name \"%1\" not responding or not available").arg(chosen);
     Log(notAvailable);
     platform::DialogService::current().error(notAvailable);
     UpdateServerList();
+}
+
+void TfrmMain::tmClientManagerPairingNotAnswered(const tethering::TTetheringManagerInfo& managerInfo)
+{
+    if (!awaitingConnection_ || managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
+        return;
+    serverNotResponding(ARemoteManager.ManagerText);
 }
 
 void TfrmMain::tmClientManagerRequestManagerPassword(const QString&, QString& password)
@@ -760,6 +786,7 @@ void TfrmMain::tmClientManagerAuthenticationError(const tethering::TTetheringMan
 {
     if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
         return;
+    awaitingConnection_ = false;
     restoreDefaultCursor();
     const QString refused = QStringLiteral("Server Name \"%1\" refused the pass phrase").arg(managerInfo.ManagerText);
     Log(refused);
@@ -776,8 +803,15 @@ void TfrmMain::tmClientManagerEndProfilesDiscovery(const QList<tethering::TTethe
         ARemoteProfile = profile;
         Log(QStringLiteral("Connected to Remote Profile : ") + tethering::profileDescription(profile));
         SrvConnected = true;
+        awaitingConnection_ = false;
         postServerConnected();
         return;
+    }
+    // The paired server offers no profile of our group: it does not respond
+    // as a server; the pairing is let go.
+    if (awaitingConnection_ && !SrvIdentifier.isEmpty() && SrvIdentifier == ARemoteManager.ManagerIdentifier) {
+        unpairManager(ARemoteManager);
+        serverNotResponding(ARemoteManager.ManagerText);
     }
 }
 

@@ -117,6 +117,9 @@ private:
     void tmClientManagerEndProfilesDiscovery(const QList<tethering::TTetheringProfileInfo>& remoteProfiles);
     void tmClientManagerUnPairManager(const tethering::TTetheringManagerInfo& managerInfo);
     void tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier);
+    void tmClientManagerPairingNotAnswered(const tethering::TTetheringManagerInfo& managerInfo);
+    // The chosen server does not answer: the box, the normal cursor, the list.
+    void serverNotResponding(const QString& chosen);
     void tapClientProfileBeforeConnectProfile(const tethering::TTetheringProfileInfo& profileInfo, bool& allowConnect);
     void tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo);
     void tapClientProfileResourceReceived(const tethering::TRemoteResource& resource);
@@ -201,6 +204,8 @@ private:
     // rejection by the server.
     QString unpairedByUs_;
     bool demoConnectDone_ = false;
+    // Connect was pressed and the connection is not made yet.
+    bool awaitingConnection_ = false;
 
     tethering::TTetheringManager* tmClientManager = nullptr;
     tethering::TTetheringAppProfile* tapClientProfile = nullptr;

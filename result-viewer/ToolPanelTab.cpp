@@ -1,6 +1,7 @@
 #include "ToolPanelTab.h"
 
 #include "core/IniFile.h"
+#include "core/IniSections.h"
 
 #include <QFile>
 #include <QResizeEvent>
@@ -99,7 +100,12 @@ void TToolPanelTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     for (int i = 0; i < PanelCount(); ++i) {
-        if (PanelOpen(i) && OnPanelResize)
+        if (!PanelOpen(i))
+            continue;
+        // An open panel takes the width the user gives the side panel.
+        if (isVisible())
+            panels_[std::size_t(i)].openWidth = event->size().width();
+        if (OnPanelResize)
             OnPanelResize(i);
     }
 }
@@ -130,18 +136,9 @@ void TToolPanelTab::SaveState() const
 {
     if (settingsFile_.isEmpty())
         return;
-    const platform::IniFile old = platform::IniFile::load(settingsFile_);
     const QString prefix = name_;
     QString text;
     QTextStream out(&text);
-    // Sections of others stay as they were.
-    for (const QString& section : old.sectionNames()) {
-        if (section.compare(prefix, Qt::CaseInsensitive) == 0 || section.startsWith(prefix + QStringLiteral("PANEL"), Qt::CaseInsensitive))
-            continue;
-        out << '[' << section << "]\r\n";
-        for (const auto& entry : old.entries(section))
-            out << entry.key << '=' << entry.value << "\r\n";
-    }
     out << '[' << prefix << "]\r\nLocked=" << (locked_ ? 1 : 0) << "\r\n";
     out << '[' << panelsSection() << "]\r\nCount=" << PanelCount() << "\r\n";
     for (int i = 0; i < PanelCount(); ++i) {
@@ -153,9 +150,17 @@ void TToolPanelTab::SaveState() const
         out << "OpenWidth=" << p.openWidth << "\r\n";
     }
     out.flush();
+    QByteArray old;
+    if (QFile file(settingsFile_); file.open(QIODevice::ReadOnly))
+        old = file.readAll();
+    // Sections of others stay as they were, byte for byte, in the file's encoding.
+    const auto own = [&prefix](QStringView section) {
+        return section.compare(prefix, Qt::CaseInsensitive) == 0
+            || section.startsWith(QString(prefix + QStringLiteral("PANEL")), Qt::CaseInsensitive);
+    };
     QSaveFile file(settingsFile_);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
+        file.write(platform::replaceIniSections(old, own, text));
         file.commit();
     }
 }

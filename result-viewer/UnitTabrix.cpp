@@ -5,7 +5,9 @@
 #include "TabrixLogic.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
+#include "LoadProgress.h"
 #include "asprev.h"
+#include "export/ExcelExport.h"
 
 #include "core/Exception.h"
 #include "core/IniFile.h"
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 namespace tabrix {
 
@@ -74,6 +77,19 @@ bool showOpenDialog(QWidget* parent, const QString& initialDir, QString& fileNam
     return true;
 }
 
+// The standard save dialog; it asks before an existing file is replaced.
+bool showSaveDialog(QWidget* parent, QString& fileName)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(TfrmTabrix::SaveAsFilter);
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().front();
+    return true;
+}
+
 bool showPrintDialog(QWidget* parent, QPrinter& printer, int& fromPage, int& toPage, int maxPage)
 {
     QPrintDialog dialog(&printer, parent);
@@ -101,6 +117,7 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(
     openDialog = [this](QString& fileName, int& filterIndex) {
         return showOpenDialog(this, openInitialDir, fileName, filterIndex);
     };
+    saveDialog = [this](QString& fileName) { return showSaveDialog(this, fileName); };
     printDialog = [this](QPrinter& p, int& fromPage, int& toPage, int maxPage) {
         return showPrintDialog(this, p, fromPage, toPage, maxPage);
     };
@@ -140,7 +157,6 @@ void TfrmTabrix::buildWidgets()
     WorkBookGrid8->SetOptions(platform::goFixedVertLine | platform::goFixedHorzLine | platform::goVertLine
                               | platform::goHorzLine | platform::goRangeSelect | platform::goColSizing
                               | platform::goColMoving | platform::goEditing);
-    WorkBookGrid8->SetFloatFormat(QStringLiteral("%.2f"));
     WorkBookGrid8->EndUpdate();
     SetDesignPrintSettings(WorkBookGrid8->PrintSettings());
     WorkBookGrid8->OnPrintStart = [this](int& fromPage, int& toPage) { GridPrintStart(fromPage, toPage); };
@@ -166,12 +182,12 @@ void TfrmTabrix::buildWidgets()
     };
     connect(FileListBox1, &QListView::doubleClicked, this, &TfrmTabrix::FileListDblClick);
 
-    auto* splitter = new QSplitter(this);
-    splitter->addWidget(SidePanelTab);
-    splitter->addWidget(GridWorkbook1);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({107, 756});
-    setCentralWidget(splitter);
+    splitter_ = new QSplitter(this);
+    splitter_->addWidget(SidePanelTab);
+    splitter_->addWidget(GridWorkbook1);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({107, 756});
+    setCentralWidget(splitter_);
 }
 
 void TfrmTabrix::buildMenus()
@@ -179,10 +195,12 @@ void TfrmTabrix::buildMenus()
     auto guarded = [this](void (TfrmTabrix::*handler)()) {
         return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
     };
+    LoadProgress = std::make_unique<TLoadProgress>(*this);
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open..."), this, guarded(&TfrmTabrix::FileOpen1Accept));
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    file->addAction(QStringLiteral("&Close"), this, guarded(&TfrmTabrix::FileClose));
+    QAction* saveAs = file->addAction(QStringLiteral("Save &As..."), this, guarded(&TfrmTabrix::FileSaveAs1Accept));
+    QAction* close = file->addAction(QStringLiteral("&Close"), this, guarded(&TfrmTabrix::FileClose));
     file->addSeparator();
     QAction* setup = file->addAction(QStringLiteral("Print Setup"), this, guarded(&TfrmTabrix::PrintSetupClick));
     QAction* preview = file->addAction(QStringLiteral("Print Preview"), this, guarded(&TfrmTabrix::PrintPreviewClick));
@@ -191,7 +209,8 @@ void TfrmTabrix::buildMenus()
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
-    insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
+    QAction* worksheet = insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
+    loadLockedActions_ = {open, saveAs, close, setup, preview, print, worksheet};
 
     ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     SidePanelAction = ViewMenu->addAction(QStringLiteral("Side Panel"));
@@ -249,7 +268,7 @@ void TfrmTabrix::FormCreate(const TabrixStart& start)
     for (int i = 0; i < line.beeps; ++i)
         platform::DialogService::current().beep();
     if (line.exit)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
     fileToOpen = line.fileToOpen;
 
     setUpSidePanel();
@@ -265,6 +284,9 @@ void TfrmTabrix::setUpSidePanel()
     }
     SidePanelTab->SetSettingsFile(settings);
     SidePanelTab->Loaded();
+    // The side panel opens as wide as it was saved.
+    const int open = SidePanelTab->OpenWidth(0);
+    splitter_->setSizes({open, qMax(0, width() - open)});
 }
 
 void TfrmTabrix::showEvent(QShowEvent* event)
@@ -276,6 +298,18 @@ void TfrmTabrix::showEvent(QShowEvent* event)
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     runGuarded([this] { FormShow(); });
+}
+
+void TfrmTabrix::Terminate()
+{
+    // A box open on the way (the error of a file that failed at the first
+    // show) ends, as it would on the quit message. The request stands until
+    // the program's own event loop takes it: a loop of a box ignores it.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->isModal())
+            widget->close();
+    QCoreApplication::quit();
+    QTimer::singleShot(10, this, &TfrmTabrix::Terminate);
 }
 
 void TfrmTabrix::FormShow()
@@ -291,6 +325,12 @@ void TfrmTabrix::FormShow()
 
 void TfrmTabrix::closeEvent(QCloseEvent* event)
 {
+    if (LoadProgress->Active()) {
+        // The window closes once the file is in.
+        closeAfterLoad_ = true;
+        event->ignore();
+        return;
+    }
     if (SidePanelTab->Locked() && w > 0)
         SidePanelTab->SetOpenWidth(0, w);
     SidePanelTab->SaveState();
@@ -307,6 +347,11 @@ bool TfrmTabrix::sheetHoldsData(bool orEqual) const
 
 void TfrmTabrix::OpenResultFile(const QString& FileName)
 {
+    if (LoadProgress->Active()) {
+        // A file handed over or chosen while another loads opens after it.
+        pendingFiles_ << FileName;
+        return;
+    }
     if (sheetHoldsData(false))
         InsertWorksheetClick();
     platform::TDataGrid& grid = *WorkBookGrid8;
@@ -315,7 +360,14 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
             throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
         xlsImport(grid, FileName);
     } else {
-        grid.LoadFromCSV(FileName, -1, -1);
+        beginLoad(FileName);
+        try {
+            grid.LoadFromCSV(FileName, -1, -1);
+        } catch (...) {
+            endLoad();
+            throw;
+        }
+        endLoad();
     }
 
     grid.BeginUpdate();
@@ -332,6 +384,40 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
     grid.AutoSizeColumns(true, 0);
     grid.EndUpdate();
     trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(GridWorkbook1->ActiveSheet() + 1));
+}
+
+void TfrmTabrix::beginLoad(const QString& fileName)
+{
+    // The window stays alive during the load; what would change the
+    // workbook under it waits.
+    LoadProgress->Begin(fileName);
+    for (QAction* action : loadLockedActions_)
+        action->setEnabled(false);
+    GridWorkbook1->setEnabled(false);
+    FileListBox1->setEnabled(false);
+    WorkBookGrid8->OnLoadProgress = [this](qint64 done, qint64 total) { LoadProgress->Step(done, total); };
+}
+
+void TfrmTabrix::endLoad()
+{
+    WorkBookGrid8->OnLoadProgress = nullptr;
+    LoadProgress->End();
+    for (QAction* action : loadLockedActions_)
+        action->setEnabled(true);
+    GridWorkbook1->setEnabled(true);
+    FileListBox1->setEnabled(true);
+    if (closeAfterLoad_) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (!pendingFiles_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            const QStringList files = std::exchange(pendingFiles_, {});
+            runGuarded([&] {
+                for (const QString& file : files)
+                    OpenResultFile(file);
+            });
+        });
 }
 
 void TfrmTabrix::SetColumnHeaders()
@@ -384,6 +470,15 @@ void TfrmTabrix::FileOpen1Accept()
         return;
     openFilterIndex = filterIndex;
     OpenResultFile(fileName);
+}
+
+void TfrmTabrix::FileSaveAs1Accept()
+{
+    QString fileName;
+    if (!saveDialog || !saveDialog(fileName))
+        return;
+    const OfficeSettings settings = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
+    SaveToXLS(*WorkBookGrid8, fileName, settings);
 }
 
 void TfrmTabrix::FileClose()

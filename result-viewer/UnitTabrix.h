@@ -28,6 +28,7 @@ class TGridExcelIO;
 
 namespace tabrix {
 
+class TLoadProgress;
 class TToolPanelTab;
 
 // How the window starts: the command line, the program folder, and whether
@@ -53,11 +54,15 @@ public:
     // Opens each path of a text handed over by a later start.
     void ReceiveHandedOverFiles(const QString& text);
     void ApplyPrintOptions();
+    // Ends the program once its event loop runs ("exit" on the command line).
+    void Terminate();
     // Waits the given span while the window goes on handling its events.
     static void WaitProcessingMessages(int Seconds, int Milliseconds);
 
     // Menu commands.
     void FileOpen1Accept();
+    // Save As: the active sheet through the spreadsheet application.
+    void FileSaveAs1Accept();
     void FileClose();
     void PrintSetupClick();
     void PrintPreviewClick();
@@ -77,6 +82,7 @@ public:
     QMenu* FontPopupMenu1 = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* SidePanelAction = nullptr;
+    std::unique_ptr<TLoadProgress> LoadProgress;
 
     TPrintOptions PrintOptions;
     QString fileToOpen;
@@ -91,6 +97,8 @@ public:
     // print dialog for the page range (false: cancelled).
     std::function<bool(QString& fileName, int& filterIndex)> openDialog;
     std::function<bool(QPrinter& printer, int& fromPage, int& toPage, int maxPage)> printDialog;
+    // The save dialog (false: cancelled, or an existing file not to be replaced).
+    std::function<bool(QString& fileName)> saveDialog;
     // The workbook import (its options as the viewer sets them).
     xls::TGridExcelIO* GridExcelIO1 = nullptr;
     // Imports an Excel workbook into the grid: the workbook import.
@@ -114,8 +122,14 @@ private:
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
     bool sheetHoldsData(bool orEqual) const;
+    void beginLoad(const QString& fileName);
+    void endLoad();
 
     bool shown_ = false;
+    QList<QAction*> loadLockedActions_; // what waits while a file loads
+    QStringList pendingFiles_;          // files to open after the load
+    bool closeAfterLoad_ = false;
+    QSplitter* splitter_ = nullptr;
     std::unique_ptr<platform::HandOverServer> handOver_;
 };
 

@@ -12,8 +12,8 @@ namespace tabrix {
 
 namespace {
 
-// Draws the grid's preview page. The print header is made 150 high first,
-// and stays so for later prints.
+// Draws the grid's preview page into the whole box. The print header is made
+// 150 high first, and stays so for later prints.
 class PreviewBox : public QWidget {
 public:
     PreviewBox(QWidget* parent, platform::TDataGrid& grid) : QWidget(parent), grid_(grid)
@@ -28,10 +28,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         grid_.PrintSettings().HeaderSize = 150;
-        QRect area = rect();
-        area.setBottom(area.bottom() + y());
         QPainter painter(this);
-        grid_.PrintPreview(painter, area);
+        grid_.PrintPreview(painter, rect());
     }
 
 private:
@@ -48,6 +46,10 @@ TPagePreview* TPagePreview::CreatePreview(QWidget* owner, platform::TDataGrid& g
 TPagePreview::TPagePreview(QWidget* owner, platform::TDataGrid& grid) : QDialog(owner), asg(grid)
 {
     setWindowTitle(QStringLiteral("Print preview"));
+    // The header size the painting sets is set before the pages are laid
+    // out, so that they are laid out once for the whole preview.
+    grid.PrintSettings().HeaderSize = 150;
+    grid.BeginPreview();
     resize(674, 584);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -69,6 +71,8 @@ TPagePreview::TPagePreview(QWidget* owner, platform::TDataGrid& grid) : QDialog(
     connect(PrevButton, &QPushButton::clicked, this, &TPagePreview::PrevClick);
     connect(NextButton, &QPushButton::clicked, this, &TPagePreview::NextClick);
 }
+
+TPagePreview::~TPagePreview() { asg.EndPreview(); }
 
 void TPagePreview::showPageNumber() { PageLabel->setText(QStringLiteral("Page : ") + QString::number(asg.PreviewPage())); }
 

@@ -18,6 +18,7 @@ class TPagePreview : public QDialog {
 public:
     static TPagePreview* CreatePreview(QWidget* owner, platform::TDataGrid& grid);
     TPagePreview(QWidget* owner, platform::TDataGrid& grid);
+    ~TPagePreview() override;
 
     QPushButton* PrevButton = nullptr;
     QPushButton* NextButton = nullptr;

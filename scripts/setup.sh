@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest zlib1g-dev
   poppler-utils xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
+  libreoffice-dev libreoffice-calc-nogui
 )
 
 missing=()

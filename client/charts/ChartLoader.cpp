@@ -33,6 +33,8 @@ QAbstractSeries* barSeries(const charts::ChartSeries& source)
     auto* upper = new QLineSeries;
     upper->replace(outline);
     auto* area = new QAreaSeries(upper);
+    // The area series does not own its outline.
+    upper->setParent(area);
     area->setColor(source.color);
     area->setBorderColor(source.color);
     return area;

@@ -44,7 +44,10 @@ void TGridEditCycle::Apply(const std::function<void()>& send)
         cellsChanged_ = false;
         send();
     }
-    loadHeldTable();
+    if (hasHeldTable()) {
+        loadHeldTable();
+        grid_->SetRow(1);
+    }
 }
 
 void TGridEditCycle::Undo()
@@ -59,6 +62,8 @@ void TGridEditCycle::Undo()
     cellsChanged_ = false;
     LoadGridFromStream(grid_, snapshot);
     loadHeldTable();
+    // Loading renews the view, which forgets its current row.
+    grid_->SetRow(1);
 }
 
 bool TGridEditCycle::TableArrived(const QString& text)

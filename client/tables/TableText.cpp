@@ -51,12 +51,14 @@ QByteArray encodeLines(const QStringList& lines, TTableEncoding encoding)
 
 } // namespace
 
-QStringList splitTableLines(QStringView text)
+QStringList splitTableLines(QStringView text, qsizetype maxLines)
 {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
+        if (lines.size() == maxLines)
+            return lines;
         const QChar c = text[i];
         if (c != u'\r' && c != u'\n')
             continue;
@@ -65,7 +67,7 @@ QStringList splitTableLines(QStringView text)
             ++i;
         start = i + 1;
     }
-    if (start < size)
+    if (start < size && lines.size() != maxLines)
         lines << text.sliced(start).toString();
     return lines;
 }
@@ -87,14 +89,15 @@ bool isDataRow(const TInstrumentGrid* grid, int row)
 
 void LoadGridFromText(TInstrumentGrid* grid, const QString& text)
 {
-    const QStringList lines = splitTableLines(text);
+    // Lines beyond the grid's rows are not shown.
+    const QStringList lines = splitTableLines(text, grid->RowCount());
     grid->Clear();
     fillAndSize(grid, lines);
 }
 
 void LoadGridFromStream(TInstrumentGrid* grid, const QByteArray& stream)
 {
-    fillAndSize(grid, splitTableLines(decodeTableStream(stream)));
+    fillAndSize(grid, splitTableLines(decodeTableStream(stream), grid->RowCount()));
 }
 
 QByteArray SaveGridToStream(const TInstrumentGrid* grid, TTableEncoding encoding)

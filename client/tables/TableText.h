@@ -10,8 +10,8 @@
 // row first. These move them into a grid and back.
 
 // Splits a text into lines: CR LF, CR or LF end a line; a line break at the
-// very end adds no empty line.
-QStringList splitTableLines(QStringView text);
+// very end adds no empty line. At most `maxLines` lines are taken (-1: all).
+QStringList splitTableLines(QStringView text, qsizetype maxLines = -1);
 
 // Decodes a table stream: a byte-order mark selects its encoding, else it is
 // in the ANSI code page (Windows-1252).

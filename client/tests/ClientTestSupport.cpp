@@ -1,19 +1,21 @@
 #include "ClientTestSupport.h"
 
-tethering::TetheringSettings loopbackSettings(quint16 portBase)
+#include "testing/TestPorts.h"
+
+tethering::TetheringSettings loopbackSettings(int slot)
 {
-    tethering::TetheringSettings settings =
-        tethering::TetheringSettings{}.withPorts(portBase, portBase + 19, portBase + 20, portBase + 39);
+    const quint16 base = testing_support::testPortBase(testing_support::PortBlock::Client, slot);
+    tethering::TetheringSettings settings = tethering::TetheringSettings{}.withPorts(base, base + 19, base + 20, base + 39);
     settings.listenAddress = QStringLiteral("127.0.0.1");
     settings.discoveryTargets = QStringLiteral("127.0.0.1");
     settings.discoveryTimeoutMs = 600;
     return settings;
 }
 
-TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase)
+TClientSettings clientSettingsForTest(const QString& folder, int slot)
 {
     TClientSettings settings;
     settings.AppPath = folder + QLatin1Char('/');
-    settings.Tethering = loopbackSettings(portBase);
+    settings.Tethering = loopbackSettings(slot);
     return settings;
 }

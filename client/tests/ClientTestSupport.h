@@ -5,13 +5,19 @@
 #include <QString>
 
 // Settings of a client under test: its own program folder, loopback only,
-// and a port range of its own (20 manager ports and 20 profile ports from
-// `portBase`) so that tests can run side by side.
-TClientSettings clientSettingsForTest(const QString& folder, quint16 portBase);
-tethering::TetheringSettings loopbackSettings(quint16 portBase);
+// and the ports of one slot of the client block of the test port table (20
+// manager ports and 20 profile ports) so that tests can run side by side.
+TClientSettings clientSettingsForTest(const QString& folder, int slot);
+tethering::TetheringSettings loopbackSettings(int slot);
 
-// Port bases of the resource exchange tests, one block of 40 ports per slot.
-inline quint16 exchangeTestPortBase(int slot)
+// Slots of the resource exchange tests in the client block: 60 and on.
+inline int exchangeTestSlot(int slot)
 {
-    return quint16(36000 + 40 * slot);
+    return 60 + slot;
+}
+
+// Discovery of the exchange tests: a window long enough for a loaded machine.
+inline void slowDiscovery(TClientSettings& settings)
+{
+    settings.Tethering.discoveryTimeoutMs = 2000;
 }

@@ -17,9 +17,9 @@
 // One client window in a folder of its own.
 class ClientWindowDriver {
 public:
-    ClientWindowDriver(quint16 portBase, const std::function<void(TClientSettings&)>& adjust = {})
+    ClientWindowDriver(int slot, const std::function<void(TClientSettings&)>& adjust = {})
     {
-        TClientSettings settings = clientSettingsForTest(folder_.path(), portBase);
+        TClientSettings settings = clientSettingsForTest(folder_.path(), slot);
         if (adjust)
             adjust(settings);
         window_ = std::make_unique<TfrmMain>(settings);

@@ -34,10 +34,10 @@ TestServer::Options serverText(const char* text)
 
 TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefresh)
 {
-    constexpr quint16 base = 35000;
+    constexpr int slot = 0;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(base), serverText("Lab North"));
-    ClientWindowDriver client(base);
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    ClientWindowDriver client(slot);
 
     ASSERT_TRUE(client.showAndWaitForServers());
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Lab North")});
@@ -80,15 +80,15 @@ TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefr
 
 TEST(FarlinkConnection, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
 {
-    constexpr quint16 base = 35040;
+    constexpr int slot = 1;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer first(loopbackSettings(base), serverText("Lab Twin"));
-    TestServer second(loopbackSettings(base), serverText("Lab Twin"));
+    TestServer first(loopbackSettings(slot), serverText("Lab Twin"));
+    TestServer second(loopbackSettings(slot), serverText("Lab Twin"));
     TestServer::Options caseDiffers = serverText("Lab Case");
     caseDiffers.managerName = caseDiffers.managerName.toLower();
     ASSERT_NE(caseDiffers.managerName, tethering::ExchangeConstants::defaults().serverManagerName);
-    TestServer other(loopbackSettings(base), caseDiffers);
-    ClientWindowDriver client(base, [](TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 1500; });
+    TestServer other(loopbackSettings(slot), caseDiffers);
+    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 1500; });
 
     ASSERT_TRUE(client.showAndWaitForServers(2));
     EXPECT_EQ(client.listedServers(), (QStringList{"Lab Twin", "Lab Twin"}));
@@ -106,10 +106,10 @@ TEST(FarlinkConnection, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualT
 
 TEST(FarlinkConnection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
 {
-    constexpr quint16 base = 35080;
+    constexpr int slot = 2;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(base), serverText("Lab North"));
-    ClientWindowDriver client(base, [](TClientSettings& settings) { settings.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); });
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); });
 
     ASSERT_TRUE(client.showAndWaitForServers());
     client.serverList()->setCurrentIndex(0);
@@ -127,16 +127,16 @@ TEST(FarlinkConnection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
 
 TEST(FarlinkConnection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
 {
-    constexpr quint16 base = 35120;
+    constexpr int slot = 3;
     platform::ScopedScriptedDialogs dialogs;
     TestServer::Options options = serverText("Lab Solo");
     options.oneClientOnly = true;
-    TestServer server(loopbackSettings(base), options);
-    ClientWindowDriver first(base);
+    TestServer server(loopbackSettings(slot), options);
+    ClientWindowDriver first(slot);
     ASSERT_TRUE(first.showAndWaitForServers());
     ASSERT_TRUE(first.connectTo(0));
 
-    ClientWindowDriver second(base);
+    ClientWindowDriver second(slot);
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
@@ -152,10 +152,10 @@ TEST(FarlinkConnection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
 
 TEST(FarlinkConnection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
 {
-    constexpr quint16 base = 35160;
+    constexpr int slot = 4;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(base), serverText("Lab North"));
-    ClientWindowDriver client(base);
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    ClientWindowDriver client(slot);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, 5000));
@@ -177,10 +177,10 @@ TEST(FarlinkConnection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
 
 TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefreshesTheList)
 {
-    constexpr quint16 base = 35200;
+    constexpr int slot = 5;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(base), serverText("Lab North"));
-    ClientWindowDriver client(base);
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    ClientWindowDriver client(slot);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, 5000));
@@ -216,10 +216,10 @@ TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefr
 
 TEST(FarlinkConnection, TheServersShutdownStartsTheWatchdog)
 {
-    constexpr quint16 base = 35240;
+    constexpr int slot = 6;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(base), serverText("Lab North"));
-    ClientWindowDriver client(base);
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    ClientWindowDriver client(slot);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
     EXPECT_FALSE(client.window().isWatchdogRunning());
@@ -234,10 +234,10 @@ TEST(FarlinkConnection, TheServersShutdownStartsTheWatchdog)
 
 TEST(FarlinkConnection, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
 {
-    constexpr quint16 base = 35280;
+    constexpr int slot = 7;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(base), serverText("Lab North"));
-    ClientWindowDriver client(base);
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    ClientWindowDriver client(slot);
     ASSERT_TRUE(client.showAndWaitForServers());
     server.shutDown();
     QTest::qWait(1500);
@@ -247,10 +247,10 @@ TEST(FarlinkConnection, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
 
 TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailableBox)
 {
-    constexpr quint16 base = 35320;
+    constexpr int slot = 8;
     platform::ScopedScriptedDialogs dialogs;
-    ClientWindowDriver client(base);
-    auto server = std::make_unique<TestServer>(loopbackSettings(base), serverText("Lab North"));
+    ClientWindowDriver client(slot);
+    auto server = std::make_unique<TestServer>(loopbackSettings(slot), serverText("Lab North"));
     ASSERT_TRUE(client.showAndWaitForServers());
     // No server answers a discovery of a window shown again ...
     server.reset();
@@ -272,12 +272,12 @@ TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailabl
 
 TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWithoutARejection)
 {
-    constexpr quint16 base = 35360;
+    constexpr int slot = 9;
     platform::ScopedScriptedDialogs dialogs;
-    TestServer north(loopbackSettings(base), serverText("Lab North"));
-    TestServer south(loopbackSettings(base), serverText("Lab South"));
+    TestServer north(loopbackSettings(slot), serverText("Lab North"));
+    TestServer south(loopbackSettings(slot), serverText("Lab South"));
     const QString southId = south.identifier();
-    ClientWindowDriver client(base);
+    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 3000; });
     ASSERT_TRUE(client.showAndWaitForServers(2));
     const int northIndex = client.serverList()->findText(QStringLiteral("Lab North"));
     const int southIndex = client.serverList()->findText(QStringLiteral("Lab South"));
@@ -294,10 +294,13 @@ TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWitho
     EXPECT_TRUE(north.manager()->PairedManagers().isEmpty());
     EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected));
 
-    // To a server that has gone meanwhile (its text still listed): the
-    // pairing ends, the box follows, and the manager and profile stay off.
+    // To a server that has gone meanwhile (its text still listed while a new
+    // discovery runs): the pairing ends, the box follows, and the manager and
+    // profile stay off.
     north.shutDown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.window().clientManager()->RemoteManagers().size() == 1; }, 10000));
+    client.window().hide();
+    client.window().show();
+    ASSERT_TRUE(client.window().clientManager()->RemoteManagers().isEmpty());
     client.serverList()->setCurrentIndex(client.serverList()->findText(QStringLiteral("Lab North")));
     ASSERT_GE(client.serverList()->currentIndex(), 0);
     client.button("btConnect")->click();

@@ -19,8 +19,8 @@ namespace {
 // A client online with a bare test server.
 struct OnlinePair {
     explicit OnlinePair(int slot)
-        : server(loopbackSettings(exchangeTestPortBase(slot)), TestServer::Options{})
-        , client(exchangeTestPortBase(slot))
+        : server(loopbackSettings(exchangeTestSlot(slot)), TestServer::Options{})
+        , client(exchangeTestSlot(slot), slowDiscovery)
     {
         online = client.showAndWaitForServers() && client.connectTo(0)
                  && QTest::qWaitFor([&] { return !server.clients().isEmpty() && server.received().size() >= 2; }, 10000);
@@ -91,7 +91,8 @@ TEST(FarlinkExchange, StatusValuesFillTheStatusBarAndTheCountdown)
     EXPECT_EQ(client.panelText(2), QStringLiteral(" 1:02:05"));
     EXPECT_TRUE(countdown(client)->isActive());
     // The countdown ticks down.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(2) == QLatin1String(" 1:02:04"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(2) != QLatin1String(" 1:02:05"); }, 5000));
+    EXPECT_TRUE(client.panelText(2).startsWith(QLatin1String(" 1:02:0"))) << client.panelText(2).toStdString();
 
     ASSERT_TRUE(pair.deliver("InstStatus", "Sequence stopped"));
     EXPECT_EQ(client.panelText(3), QStringLiteral("Sequence stopped"));

@@ -20,10 +20,8 @@ namespace {
 // Each window of these tests takes ports of its own.
 TClientSettings settingsIn(const QString& folder)
 {
-    static quint16 nextBase = 34000;
-    const quint16 base = nextBase;
-    nextBase += 40;
-    return clientSettingsForTest(folder, base);
+    static int nextSlot = 40;
+    return clientSettingsForTest(folder, nextSlot++);
 }
 
 bool enabled(const TfrmMain& window, const char* name)

@@ -2,11 +2,16 @@
 // process, and once as the separate program the demonstration starts.
 #include "ClientWindowDriver.h"
 
+#include "StatusImages.h"
+
 #include "sim/InstrumentServer.h"
 
 #include "testing/TestPaths.h"
 
+#include <QAction>
 #include <QDir>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -14,10 +19,10 @@ namespace {
 
 using platform::DialogKind;
 
-sim::ServerOptions simulatorOptions(quint16 base, bool oneClient = false)
+sim::ServerOptions simulatorOptions(int slot, bool oneClient = false)
 {
     sim::ServerOptions options;
-    options.tethering = loopbackSettings(base);
+    options.tethering = loopbackSettings(slot);
     options.managerText = QStringLiteral("Instrument Simulator");
     options.oneClient = oneClient;
     options.tickSeconds = 0;
@@ -42,10 +47,10 @@ struct SimulatedServer {
 
 TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
 {
-    constexpr quint16 base = 35400;
+    constexpr int slot = 10;
     platform::ScopedScriptedDialogs dialogs;
-    SimulatedServer simulator(simulatorOptions(base));
-    ClientWindowDriver client(base);
+    SimulatedServer simulator(simulatorOptions(slot));
+    ClientWindowDriver client(slot, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Instrument Simulator")});
     ASSERT_TRUE(client.connectTo(0));
@@ -61,10 +66,10 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
 
 TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
 {
-    constexpr quint16 base = 35440;
+    constexpr int slot = 11;
     platform::ScopedScriptedDialogs dialogs;
-    SimulatedServer simulator(simulatorOptions(base));
-    ClientWindowDriver client(base);
+    SimulatedServer simulator(simulatorOptions(slot));
+    ClientWindowDriver client(slot, slowDiscovery);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
 
@@ -79,14 +84,14 @@ TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
 
 TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
 {
-    constexpr quint16 base = 35480;
+    constexpr int slot = 12;
     platform::ScopedScriptedDialogs dialogs;
-    SimulatedServer simulator(simulatorOptions(base, true));
-    ClientWindowDriver first(base);
+    SimulatedServer simulator(simulatorOptions(slot, true));
+    ClientWindowDriver first(slot, slowDiscovery);
     ASSERT_TRUE(first.showAndWaitForServers());
     ASSERT_TRUE(first.connectTo(0));
 
-    ClientWindowDriver second(base);
+    ClientWindowDriver second(slot, slowDiscovery);
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
@@ -99,14 +104,17 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
 
 TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItself)
 {
-    constexpr quint16 base = 35520;
+    constexpr int slot = 13;
     const QString program = testing_support::binDir() + QStringLiteral("/instrument-server");
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "instrument-server is not built";
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(program, {QStringLiteral("--manager-ports"), QStringLiteral("%1-%2").arg(base).arg(base + 19),
-                           QStringLiteral("--profile-ports"), QStringLiteral("%1-%2").arg(base + 20).arg(base + 39),
+    const tethering::TetheringSettings ports = loopbackSettings(slot);
+    server.start(program, {QStringLiteral("--manager-ports"),
+                           QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
+                           QStringLiteral("--profile-ports"),
+                           QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
                            QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
                            QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
@@ -115,7 +123,7 @@ TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItse
     ASSERT_EQ(server.state(), QProcess::Running);
 
     platform::ScopedScriptedDialogs dialogs;
-    ClientWindowDriver client(base, [](TClientSettings& settings) { settings.ConnectFirstServer = true; });
+    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.ConnectFirstServer = true; });
     client.window().show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Online"); }, 20000))
         << client.window().eventLogLines().join("\n").toStdString();
@@ -124,4 +132,112 @@ TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItse
     server.write("quit\n");
     if (!server.waitForFinished(5000))
         server.kill();
+}
+
+namespace {
+
+// A client online with the simulator and its first tables shown.
+struct LiveInstrument {
+    explicit LiveInstrument(int slot)
+        : simulator(simulatorOptions(exchangeTestSlot(slot)))
+        , client(exchangeTestSlot(slot), slowDiscovery)
+    {
+        online = client.showAndWaitForServers() && client.connectTo(0) && QTest::qWaitFor([&] {
+            return client.logHas(QStringLiteral("chartResultAnalyser"));
+        }, 15000);
+    }
+    qsizetype received(const QString& name) const
+    {
+        return simulator.lines.filter(QRegularExpression("^Received " + QRegularExpression::escape(name) + "[ :]")).size();
+    }
+    QString log() { return client.window().eventLogLines().join(QLatin1Char('\n')); }
+
+    platform::ScopedScriptedDialogs dialogs;
+    SimulatedServer simulator;
+    ClientWindowDriver client;
+    bool online = false;
+};
+
+} // namespace
+
+TEST(FarlinkWithSimulator, EditedSchedulesAndSequenceReachTheInstrument)
+{
+    LiveInstrument live(10);
+    ASSERT_TRUE(live.online) << live.log().toStdString();
+    ClientWindowDriver& client = live.client;
+    sim::InstrumentState& state = live.simulator.server.state();
+
+    // Edit, no change, Apply: nothing is sent. Edit, change, Undo: the grid
+    // is as before and nothing is sent.
+    TInstrumentGrid* cal = client.grid("sgScheduledCal");
+    client.button("btnEditCalSch")->click();
+    client.button("btnApplyEditCS")->click();
+    const QString before = cal->Cells(3, 1);
+    client.button("btnEditCalSch")->click();
+    cal->cellEdited(3, 1, before == QLatin1String("No") ? QStringLiteral("Yes") : QStringLiteral("No"));
+    client.button("btnUndoEditCS")->click();
+    EXPECT_EQ(cal->Cells(3, 1), before);
+
+    // Edit, change, Apply: the instrument keeps the change.
+    client.button("btnEditCalSch")->click();
+    cal->cellEdited(3, 2, QStringLiteral("Once"));
+    client.button("btnApplyEditCS")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledCal.rows.at(1).at(3) == QLatin1String("Once"); }, 5000));
+    EXPECT_EQ(live.received("sgScheduledCal"), 1);
+
+    TInstrumentGrid* maint = client.grid("sgScheduledMaint");
+    client.button("btnEditMaintSch")->click();
+    maint->cellEdited(6, 4, QStringLiteral("Yes"));
+    client.button("btnApplyEditMS")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledMaint.rows.at(3).at(6) == QLatin1String("Yes"); }, 5000));
+
+    // A sequence that arrives during an edit waits until the edit ends.
+    TInstrumentGrid* sequence = client.grid("sgSequence");
+    client.button("btnEditSequence")->click();
+    sequence->cellEdited(2, 9, QStringLiteral("No"));
+    const qsizetype held = client.window().eventLogLines().count("sgSeqence");
+    client.button("btnRequestDataRefresh")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.window().eventLogLines().count("sgSeqence") > held; }, 5000));
+    EXPECT_TRUE(client.logHas("sgSeqence held until the edit of its table ends"));
+    EXPECT_EQ(sequence->Cells(2, 9), QStringLiteral("No"));
+    client.button("btnApplyEditSQ")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().sequence.rows.at(8).at(2) == QLatin1String("No"); }, 5000));
+    // The held table is loaded, then the instrument's answer shows the change.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sequence->Cells(2, 9) == QLatin1String("No"); }, 5000));
+    EXPECT_EQ(live.received("sgSequence"), 1);
+    EXPECT_EQ(live.received("sgScheduledCal"), 1) << "no change and Undo sent nothing";
+    EXPECT_EQ(sequence->Options(), ViewOptions);
+}
+
+TEST(FarlinkWithSimulator, ActionsAlarmResetsAndTheSecondInstrumentAreLive)
+{
+    LiveInstrument live(11);
+    ASSERT_TRUE(live.online) << live.log().toStdString();
+    ClientWindowDriver& client = live.client;
+
+    client.window().findChild<QAction*>(QStringLiteral("actionStart"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(3) == QLatin1String("Method A"); }, 5000));
+    EXPECT_TRUE(client.window().findChild<QTimer*>(QStringLiteral("methodCountdown"))->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(9, 7) == QLatin1String("Running"); }, 5000));
+
+    TInstrumentGrid* alarms = client.grid("sgCurrentAlarms");
+    client.window().findChild<QAction*>(QStringLiteral("actionAbort"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(2) == QLatin1String("00:00:00"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->Cells(2, 4) == QLatin1String("E500"); }, 5000));
+    QString title;
+    QString hint;
+    alarms->OnGridHint(4, 0, title, hint);
+    EXPECT_EQ(title, QStringLiteral("E500"));
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("The sequence was aborted."))) << hint.toStdString();
+
+    client.window().findChild<QAction*>(QStringLiteral("resetAlarmAll"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->Cells(0, 1).isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.statusBar()->panel(1).ImageIndex == siGreenLamp; }, 5000));
+
+    // The simulator has two instruments: switching shows the second one's.
+    TStatusBarPro* bar = client.statusBar();
+    ASSERT_GT(bar->panel(5).Width, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->panelRect(5).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(1, 1) == QLatin1String("S2-001"); }, 5000));
+    EXPECT_LT(live.simulator.indexOf("Received ViewInst: 2"), live.simulator.lines.lastIndexOf("Received Refresh: All"));
 }

@@ -20,7 +20,7 @@ TestServer::TestServer(const TetheringSettings& settings, const Options& options
 
     connect(profile_, &TTetheringAppProfile::OnResourceReceived, this,
             [this](const TRemoteResource& resource) {
-                received_.append({resource.Hint, resource.asText()});
+                received_.append({resource.Hint, resource.isStream() ? QString::fromUtf8(resource.StreamValue) : resource.StringValue});
                 resources_.append(resource);
             });
     connect(profile_, &TTetheringAppProfile::OnAfterConnectProfile, this,

@@ -55,6 +55,9 @@ InstrumentServer::InstrumentServer(const ServerOptions& options, QObject* parent
     connect(profile_, &TTetheringAppProfile::OnResourceReceived, this, &InstrumentServer::onResource);
     connect(profile_, &TTetheringAppProfile::OnSendFinished, this, &InstrumentServer::onSendFinished);
 
+    // The instrument runs on while clients come and go.
+    advance_.setInterval(1000);
+    connect(&advance_, &QTimer::timeout, this, &InstrumentServer::advanceInstrument);
     connect(&tick_, &QTimer::timeout, this, [this] {
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         toEveryClient([this, now](const TTetheringProfileInfo& c) { sendText(c, QStringLiteral("DateTime"), now); });
@@ -66,6 +69,7 @@ InstrumentServer::~InstrumentServer() = default;
 void InstrumentServer::start()
 {
     manager_->SetEnabled(true);
+    advance_.start();
     if (options_.tickSeconds > 0)
         tick_.start(options_.tickSeconds * 1000);
     log(QStringLiteral("Instrument server \"%1\" on manager port %2, profile port %3%4")
@@ -78,6 +82,7 @@ void InstrumentServer::start()
 void InstrumentServer::shutdown()
 {
     tick_.stop();
+    advance_.stop();
     resetting_.clear();
     manager_->SetEnabled(false);
     log(QStringLiteral("Manager shut down"));
@@ -181,20 +186,15 @@ void InstrumentServer::unpair(const QString& managerId)
 
 void InstrumentServer::raiseAlarm()
 {
-    ++alarmsRaised_;
-    const QDateTime now = QDateTime::currentDateTime();
-    state_.viewed().alarms.rows << QStringList{now.toString(QStringLiteral("yyyy-MM-dd")),
-                                               now.toString(QStringLiteral("hh:mm:ss")),
-                                               QStringLiteral("E400"),
-                                               QString::number(state_.viewedInstrument()),
-                                               QStringLiteral("Autosampler"),
-                                               QStringLiteral("High"),
-                                               QStringLiteral("Active"),
-                                               QStringLiteral("Vial not found"),
-                                               QString::number(alarmsRaised_),
-                                               QStringLiteral("No"),
-                                               QStringLiteral("system")};
+    state_.addAlarm(QStringLiteral("E400"), QStringLiteral("Autosampler"), QStringLiteral("High"),
+                    QStringLiteral("Vial not found"), QDateTime::currentDateTime());
     toEveryClient([this](const TTetheringProfileInfo& c) { sendAlarms(c); });
+}
+
+void InstrumentServer::advanceInstrument()
+{
+    if (state_.advance(QDateTime::currentDateTime()))
+        toEveryClient([this](const TTetheringProfileInfo& c) { sendRun(c); });
 }
 
 // ---------------------------------------------------------------- requests
@@ -225,7 +225,7 @@ void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const 
             log(QStringLiteral("No instrument %1").arg(value));
     } else if (name == QLatin1String("Action")) {
         if (state_.applyAction(value, QDateTime::currentDateTime()))
-            toEveryClient([this](const TTetheringProfileInfo& c) { sendStatus(c); });
+            toEveryClient([this](const TTetheringProfileInfo& c) { sendRun(c); });
         else
             log(QStringLiteral("Unknown action %1").arg(value));
     } else if (name == QLatin1String("ResetAlarm")) {
@@ -297,6 +297,13 @@ void InstrumentServer::sendStatus(const TTetheringProfileInfo& client)
     const QString method = state_.methodTimeText(QDateTime::currentDateTime());
     if (!method.isEmpty())
         sendText(client, QStringLiteral("MthTime"), method);
+}
+
+void InstrumentServer::sendRun(const TTetheringProfileInfo& client)
+{
+    sendStatus(client);
+    sendAlarms(client);
+    sendBytes(client, QStringLiteral("sgSeqence"), utf8WithBom(state_.viewed().sequence.toText()));
 }
 
 void InstrumentServer::sendAlarms(const TTetheringProfileInfo& client)

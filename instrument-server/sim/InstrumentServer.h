@@ -62,6 +62,9 @@ private:
     void sendBytes(const tethering::TTetheringProfileInfo& client, const QString& name, const QByteArray& content);
     void sendStatus(const tethering::TTetheringProfileInfo& client);
     void sendAlarms(const tethering::TTetheringProfileInfo& client);
+    // The status, alarms and sequence: what a running instrument changes.
+    void sendRun(const tethering::TTetheringProfileInfo& client);
+    void advanceInstrument();
     void sendRefresh(const tethering::TTetheringProfileInfo& client);
     void sendReport(const tethering::TTetheringProfileInfo& client, const QString& name, const QString& period);
     void toEveryClient(const std::function<void(const tethering::TTetheringProfileInfo&)>& send);
@@ -73,9 +76,9 @@ private:
     tethering::TTetheringManager* manager_;
     tethering::TTetheringAppProfile* profile_;
     QTimer tick_;
+    QTimer advance_;
     QHash<QString, QString> resetting_; // profile id -> manager id, until "ServerReset" is acknowledged
     int injection_ = 0;
-    int alarmsRaised_ = 0;
 };
 
 } // namespace sim

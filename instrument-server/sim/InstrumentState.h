@@ -46,6 +46,15 @@ public:
     // "ResetAlarm": a data row number (1 = first alarm) or "All". False
     // when nothing matched.
     bool resetAlarm(const QString& which);
+    // Lists a new alarm on the viewed instrument.
+    void addAlarm(const QString& code, const QString& module, const QString& severity, const QString& message,
+                  const QDateTime& now);
+    // Runs the viewed instrument's sequence up to `now`: a sample whose
+    // method has ended is done (with its result), the next waiting sample
+    // whose run column is not "No" starts; after the last one, or after a
+    // calibration, the sequence stops. A control sample out of its limits
+    // raises an alarm. True when anything changed.
+    bool advance(const QDateTime& now);
     // "sgScheduledCal" / "sgScheduledMaint" sent back: the whole table.
     void replaceScheduledCal(const QString& text);
     void replaceScheduledMaint(const QString& text);
@@ -57,13 +66,18 @@ public:
     // "GlobalAlarm": "1" while an alarm is listed, else "0".
     QString globalAlarmText() const;
 
-    static constexpr int kMethodSeconds = 900;
-    static constexpr int kCalibrationSeconds = 420;
+    static constexpr int kMethodSeconds = 120;
+    static constexpr int kCalibrationSeconds = 90;
 
 private:
+    // Starts the first waiting sample to run; false when there is none.
+    bool startNextSample(const QDateTime& now);
+    void finishRunningSample(const QDateTime& end);
+
     QStringList types_;
     QList<Instrument> instruments_;
     int viewed_ = 1;
+    int alarmCount_ = 0;
 };
 
 } // namespace sim

@@ -57,7 +57,7 @@ Table sequenceTable(int instrument)
                               QStringLiteral("1.0"),
                               QStringLiteral("%1 %2, batch %3").arg(type).arg(i).arg(100 + i / 8),
                               QStringLiteral("1"),
-                              done ? QStringLiteral("Done") : (i == 7 ? QStringLiteral("Running") : QStringLiteral("Waiting")),
+                              done ? QStringLiteral("Done") : QStringLiteral("Waiting"),
                               QStringLiteral("2"),
                               QStringLiteral("00:15:00"),
                               done ? QStringLiteral("08:%1").arg(i * 15 % 60, 2, 10, QLatin1Char('0')) : QString(),
@@ -98,6 +98,10 @@ Table alarmSetupTable(int instrument)
                           "^Baseline noise above the limit.^ Let the detector settle, then clean the cell if it persists."};
     t.rows << QStringList{"E400", "Autosampler", "High", "Yes", "0", "", "Stop", "Vial not found", "1",
                           "^The needle found no vial.^ Check the tray position of the sample in the sequence."};
+    t.rows << QStringList{"E500", "Sequencer", "High", "Yes", "0", "", "Stop", "Sequence aborted", "1",
+                          "^The sequence was aborted.^ Check the aborted sample before the sequence is started again."};
+    t.rows << QStringList{"W420", "Detector", "Medium", "Yes", "0", "16.0", "Warn", "Control sample out of limits", "0",
+                          "^A control sample read outside its limits.^ Recalibrate before further samples are run."};
     return t;
 }
 

@@ -81,15 +81,18 @@ TEST(InstrumentServer, ChangesStateAsAnInstrumentWould)
     ASSERT_TRUE(client->waitEvent("resource:MthTime"));
     EXPECT_EQ(latest(*client, "InstStatus").StringValue, QStringLiteral("Sequence Running"));
     EXPECT_TRUE(QRegularExpression("^\\d+>Method A$").match(latest(*client, "MthTime").StringValue).hasMatch());
+    ASSERT_TRUE(waitCount(*client, "resource:sgSeqence", 1));
     client->profile->SendString(server, "Action", "3");
-    ASSERT_TRUE(waitCount(*client, "resource:InstStatus", 2));
+    ASSERT_TRUE(waitCount(*client, "resource:sgSeqence", 2));
     EXPECT_EQ(latest(*client, "InstStatus").StringValue, QStringLiteral("Sequence Aborted"));
+    // The abort raised an alarm: three listed at start, four now.
+    EXPECT_EQ(lines(latest(*client, "sgAlarms")).size(), 1 + 4);
 
     client->profile->SendString(server, "ResetAlarm", "1");
-    ASSERT_TRUE(client->waitEvent("resource:sgAlarms"));
-    EXPECT_EQ(lines(latest(*client, "sgAlarms")).size(), 1 + 2);
+    ASSERT_TRUE(waitCount(*client, "resource:sgAlarms", 3));
+    EXPECT_EQ(lines(latest(*client, "sgAlarms")).size(), 1 + 3);
     client->profile->SendString(server, "ResetAlarm", "All");
-    ASSERT_TRUE(waitCount(*client, "resource:GlobalAlarm", 2));
+    ASSERT_TRUE(waitCount(*client, "resource:GlobalAlarm", 4));
     EXPECT_EQ(latest(*client, "GlobalAlarm").StringValue, QStringLiteral("0"));
     EXPECT_EQ(lines(latest(*client, "sgAlarms")).size(), 1);
 
@@ -102,14 +105,14 @@ TEST(InstrumentServer, ChangesStateAsAnInstrumentWould)
     ASSERT_EQ(maint.size(), 2);
     EXPECT_EQ(platform::fromCommaText(maint.at(1)).at(6), QStringLiteral("No"));
     client->profile->SendStream(server, "sgSequence", QByteArray("Once\r\nYes\r\n"));
-    ASSERT_TRUE(client->waitEvent("resource:sgSeqence"));
+    ASSERT_TRUE(waitCount(*client, "resource:sgSeqence", 3));
     EXPECT_EQ(platform::fromCommaText(lines(latest(*client, "sgSeqence")).at(1)).at(2), QStringLiteral("Once"));
 
     // The second instrument.
     client->profile->SendString(server, "ViewInst", "2");
     ASSERT_TRUE(client->waitEvent("resource:ViewInst"));
     client->profile->SendString(server, "Refresh", "All");
-    ASSERT_TRUE(waitCount(*client, "resource:sgSeqence", 2));
+    ASSERT_TRUE(waitCount(*client, "resource:sgSeqence", 4));
     EXPECT_EQ(lines(latest(*client, "sgSeqence")).size(), 1 + 12);
 }
 

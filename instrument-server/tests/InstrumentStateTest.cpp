@@ -43,7 +43,7 @@ TEST(InstrumentState, ActionsAlarmsAndTablesSentBack)
     EXPECT_EQ(state.methodTimeText(now), QString());
     ASSERT_TRUE(state.applyAction("1", now));
     EXPECT_EQ(state.viewed().status, QStringLiteral("Sequence Running"));
-    EXPECT_EQ(state.methodTimeText(now.addSecs(100)), QStringLiteral("800>Method A"));
+    EXPECT_EQ(state.methodTimeText(now.addSecs(100)), QStringLiteral("20>Method A"));
     EXPECT_EQ(state.methodTimeText(now.addSecs(5000)), QStringLiteral("0>Method A"));
     ASSERT_TRUE(state.applyAction("2", now));
     EXPECT_EQ(state.viewed().status, QStringLiteral("Sequence Paused"));
@@ -75,4 +75,40 @@ TEST(InstrumentState, ActionsAlarmsAndTablesSentBack)
     EXPECT_FALSE(state.view(3));
     EXPECT_EQ(state.viewedInstrument(), 2);
     EXPECT_FALSE(InstrumentState({"itLumet"}).view(2));
+}
+
+TEST(InstrumentState, TheSequenceAdvancesSampleBySampleAndAnAbortRaisesAnAlarm)
+{
+    InstrumentState state({"itVantor"});
+    auto status = [&](int row) { return state.viewed().sequence.rows.at(row).at(9); };
+    const QDateTime start(QDate(2024, 3, 10), QTime(8, 0));
+    EXPECT_FALSE(state.advance(start));
+    ASSERT_TRUE(state.applyAction("1", start));
+    EXPECT_EQ(status(6), QStringLiteral("Running")) << "the first waiting sample";
+    EXPECT_FALSE(state.advance(start.addSecs(60)));
+
+    // Two methods later the first two samples are done and the third runs.
+    ASSERT_TRUE(state.advance(start.addSecs(2 * InstrumentState::kMethodSeconds + 5)));
+    EXPECT_EQ(status(6), QStringLiteral("Done"));
+    EXPECT_EQ(status(7), QStringLiteral("Done"));
+    EXPECT_EQ(status(8), QStringLiteral("Running"));
+    EXPECT_FALSE(state.viewed().sequence.rows.at(7).at(14).isEmpty()) << "a result";
+    EXPECT_EQ(state.methodTimeText(start.addSecs(2 * InstrumentState::kMethodSeconds + 5)),
+              QStringLiteral("%1>Method A").arg(InstrumentState::kMethodSeconds - 5));
+
+    const qsizetype alarms = state.viewed().alarms.rows.size();
+    ASSERT_TRUE(state.applyAction("3", start.addSecs(300)));
+    EXPECT_EQ(status(8), QStringLiteral("Aborted"));
+    ASSERT_EQ(state.viewed().alarms.rows.size(), alarms + 1);
+    EXPECT_EQ(state.viewed().alarms.rows.last().at(2), QStringLiteral("E500"));
+    EXPECT_FALSE(state.advance(start.addSecs(3000)));
+
+    // Stopping puts the running sample back; the sequence ends after the last.
+    ASSERT_TRUE(state.applyAction("1", start.addSecs(3000)));
+    ASSERT_TRUE(state.applyAction("0", start.addSecs(3001)));
+    EXPECT_EQ(status(9), QStringLiteral("Waiting"));
+    ASSERT_TRUE(state.applyAction("1", start.addSecs(3002)));
+    ASSERT_TRUE(state.advance(start.addSecs(100000)));
+    EXPECT_EQ(state.viewed().status, QStringLiteral("Sequence Stopped"));
+    EXPECT_TRUE(state.methodTimeText(start.addSecs(100000)).isEmpty());
 }

@@ -17,11 +17,11 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(defaults.exchange.passPhrase.size(), 35);
 
     const ServerOptions o = parseServerOptions({"--settings", "/nonexistent/Tethering.ini", "--manager-ports",
-                                                "41000-41009", "--profile-ports", "41010-41029", "--one-client",
+                                                "28000-28009", "--profile-ports", "28010-28029", "--one-client",
                                                 "--no-password", "--text", "Lab 2", "--instruments", "itLumet",
                                                 "--tick", "0"});
-    EXPECT_EQ(o.tethering.managerPortFirst, 41000);
-    EXPECT_EQ(o.tethering.profilePortLast, 41029);
+    EXPECT_EQ(o.tethering.managerPortFirst, 28000);
+    EXPECT_EQ(o.tethering.profilePortLast, 28029);
     EXPECT_TRUE(o.oneClient);
     EXPECT_FALSE(o.askPassword);
     EXPECT_EQ(o.managerText, QStringLiteral("Lab 2"));

@@ -56,14 +56,16 @@ static void paintHtml(QPainter& painter, const QRect& rect, QStringView text, co
 // laid out, so that a huge cell cannot stall the painting.
 constexpr qsizetype kMaxPaintedLength = 4096;
 
-void paintCellText(QPainter& painter, const QRect& rect, QStringView text, const CellTextLook& look)
+void paintCellText(QPainter& painter, const QRect& rect, QAnyStringView cellText, const CellTextLook& look)
 {
-    if (text.isEmpty())
+    if (cellText.isEmpty())
         return;
-    if (text.size() > kMaxPaintedLength)
-        text = text.first(kMaxPaintedLength);
+    const QString whole = cellText.size() > kMaxPaintedLength
+        ? QAnyStringView(cellText).toString().first(kMaxPaintedLength)
+        : cellText.toString();
+    const QStringView text = whole;
     QRect inner = rect.adjusted(look.insetX, look.insetY, -look.insetX, -look.insetY);
-    if (isCellHtml(text)) {
+    if (look.markup && isCellHtml(text)) {
         paintHtml(painter, inner, text, look);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QAnyStringView>
 #include <QRect>
 #include <QString>
 
@@ -9,11 +10,11 @@ class QPainter;
 
 namespace platform {
 
-// Cells may hold the simple HTML of header cells, such as
-// <p align="center">A</p>. Anything that starts with '<' and holds a closing
-// '>' is taken as HTML.
+// Header cells may hold simple HTML, such as <p align="center">A</p>: there
+// anything that starts with '<' and holds a closing '>' is taken as HTML.
+// Data cells always show their text as it is ("<LOD>" stays "<LOD>").
 bool isCellHtml(QStringView text);
-// The text a cell shows, without markup; line breaks as '\n'.
+// The text a header cell shows, without markup; line breaks as '\n'.
 QString cellPlainText(QStringView text);
 
 // How one cell's text is drawn.
@@ -24,9 +25,10 @@ struct CellTextLook {
     int rotation = 0;        // degrees, counter-clockwise
     int insetX = 2;          // text distance from the left and right edges
     int insetY = 0;          // ... from the top and bottom edges
+    bool markup = false;     // a header cell: simple HTML is drawn as such
 };
 
-// Draws a cell's text (plain or simple HTML, with line breaks) into `rect`.
-void paintCellText(QPainter& painter, const QRect& rect, QStringView text, const CellTextLook& look);
+// Draws a cell's text (with line breaks; simple HTML when `look.markup`) into `rect`.
+void paintCellText(QPainter& painter, const QRect& rect, QAnyStringView text, const CellTextLook& look);
 
 } // namespace platform

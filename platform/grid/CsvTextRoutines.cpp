@@ -22,7 +22,6 @@ int CountOutsideQuotes(QChar c, QStringView text)
     return open.isNull() ? outside : all;
 }
 
-int CountQuoteChars(QChar quote, QChar /*delimiter*/, QStringView text) { return CountChar(quote, text); }
 
 int CountChar(QChar c, QStringView text) { return int(text.count(c)); }
 

@@ -12,8 +12,6 @@ namespace platform {
 // (outside any stretch) and closes at the same character; when a stretch is
 // still open at the end, every occurrence counts.
 int CountOutsideQuotes(QChar c, QStringView text);
-// Number of quote characters (the delimiter is not used).
-int CountQuoteChars(QChar quote, QChar delimiter, QStringView text);
 int CountChar(QChar c, QStringView text);
 // 1-based position of the quote that closes a quoted field whose opening
 // quote has been removed, or 0. The last quote of the first odd-length run of

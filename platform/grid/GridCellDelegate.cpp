@@ -56,7 +56,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     look.alignment = grid_.textAlignment(col, row);
     look.rotation = props.rotation;
     look.insetX = grid_.XYOffset().x();
-    paintCellText(*painter, rect, grid_.Sheet().cellView(col, row), look);
+    paintCellText(*painter, rect, grid_.Sheet().cellView(col, row).view(), look);
 
     if (!props.comment.isEmpty()) {
         // The corner mark of a commented cell.

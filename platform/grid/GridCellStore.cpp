@@ -1,63 +1,268 @@
 #include "grid/GridCellStore.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <cstdlib>
+#include <new>
+#include <utility>
+#include <sys/mman.h>
 
 namespace platform {
+
+// One row's block: this header, the end offsets of the cells (1, 2 or 4
+// bytes each, as the character room needs), then the characters (1 or 2
+// bytes each). The room may exceed the use, so that cells set one after the
+// other at the row's end do not rebuild it every time.
+struct GridCellStore::Row {
+    std::uint32_t cells;
+    std::uint32_t chars;
+    std::uint32_t cellRoom;
+    std::uint32_t charRoom;
+    std::uint8_t wide;     // 1: UTF-16 characters
+    std::uint8_t endBytes; // width of an end offset
+    std::uint8_t heap;     // 1: allocated on its own, not in a slab
+
+    unsigned char* base() { return reinterpret_cast<unsigned char*>(this) + sizeof(Row); }
+    const unsigned char* base() const { return reinterpret_cast<const unsigned char*>(this) + sizeof(Row); }
+    static std::size_t textOffset(std::uint32_t cellRoom, std::uint8_t endBytes)
+    {
+        return (std::size_t(cellRoom) * endBytes + 1) & ~std::size_t(1); // even, for UTF-16
+    }
+    unsigned char* text() { return base() + textOffset(cellRoom, endBytes); }
+    const unsigned char* text() const { return base() + textOffset(cellRoom, endBytes); }
+
+    std::uint32_t end(std::uint32_t i) const
+    {
+        const unsigned char* p = base() + std::size_t(i) * endBytes;
+        switch (endBytes) {
+        case 1: return p[0];
+        case 2: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
+        default: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
+        }
+    }
+    void setEnd(std::uint32_t i, std::uint32_t value)
+    {
+        unsigned char* p = base() + std::size_t(i) * endBytes;
+        switch (endBytes) {
+        case 1: p[0] = std::uint8_t(value); break;
+        case 2: { const auto v = std::uint16_t(value); std::memcpy(p, &v, 2); break; }
+        default: std::memcpy(p, &value, 4); break;
+        }
+    }
+    std::uint32_t begin(std::uint32_t i) const { return i == 0 ? 0 : end(i - 1); }
+    char16_t charAt(std::uint32_t i) const
+    {
+        if (wide) {
+            char16_t c;
+            std::memcpy(&c, text() + std::size_t(i) * 2, 2);
+            return c;
+        }
+        return text()[i];
+    }
+};
+
+void GridCellStore::RowDeleter::operator()(Row* row) const
+{
+    if (row->heap)
+        ::operator delete(row);
+}
+
+namespace {
+
+constexpr std::size_t kSlabSize = std::size_t(2) << 20; // one huge page
+
+std::uint8_t endBytesFor(std::uint32_t charRoom) { return charRoom <= 0xFF ? 1 : (charRoom <= 0xFFFF ? 2 : 4); }
+
+bool isLatin1(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (c > 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+GridCellStore::GridCellStore() = default;
+
+GridCellStore::~GridCellStore()
+{
+    rows_.clear();
+    releaseSlabs();
+}
+
+GridCellStore::GridCellStore(GridCellStore&& other) noexcept { *this = std::move(other); }
+
+GridCellStore& GridCellStore::operator=(GridCellStore&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    rows_.clear();
+    releaseSlabs();
+    rows_ = std::move(other.rows_);
+    slabs_ = std::move(other.slabs_);
+    slabNext_ = std::exchange(other.slabNext_, nullptr);
+    slabLeft_ = std::exchange(other.slabLeft_, 0);
+    other.rows_.clear();
+    other.slabs_.clear();
+    return *this;
+}
+
+void* GridCellStore::allocate(std::size_t size, bool& heap)
+{
+    size = (size + 7) & ~std::size_t(7);
+    heap = size > kSlabSize / 16;
+    if (heap)
+        return ::operator new(size);
+    if (size > slabLeft_) {
+        void* slab = std::aligned_alloc(kSlabSize, kSlabSize);
+        if (!slab)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(slab, kSlabSize, MADV_HUGEPAGE);
+#endif
+        slabs_.push_back(slab);
+        slabNext_ = static_cast<unsigned char*>(slab);
+        slabLeft_ = kSlabSize;
+    }
+    void* room = slabNext_;
+    slabNext_ += size;
+    slabLeft_ -= size;
+    return room;
+}
+
+void GridCellStore::releaseSlabs()
+{
+    for (void* slab : slabs_)
+        std::free(slab);
+    slabs_.clear();
+    slabNext_ = nullptr;
+    slabLeft_ = 0;
+}
+
+// ---- the editable form ------------------------------------------------------------
+
+std::u16string_view GridCellStore::Cells::cell(int col) const
+{
+    if (col < 0 || col >= count())
+        return {};
+    const std::uint32_t begin = col == 0 ? 0 : ends[std::size_t(col) - 1];
+    return std::u16string_view(text).substr(begin, ends[std::size_t(col)] - begin);
+}
+
+void GridCellStore::Cells::resize(int count)
+{
+    count = std::max(0, count);
+    if (count < this->count())
+        text.resize(count == 0 ? 0 : ends[std::size_t(count) - 1]);
+    ends.resize(std::size_t(count), std::uint32_t(text.size()));
+}
+
+void GridCellStore::Cells::set(int col, std::u16string_view value)
+{
+    if (col >= count()) {
+        if (value.empty())
+            return;
+        resize(col + 1);
+    }
+    const std::uint32_t begin = col == 0 ? 0 : ends[std::size_t(col) - 1];
+    const std::uint32_t end = ends[std::size_t(col)];
+    text.replace(begin, end - begin, value);
+    const std::int64_t delta = std::int64_t(value.size()) - std::int64_t(end - begin);
+    for (std::size_t i = std::size_t(col); i < ends.size(); ++i)
+        ends[i] = std::uint32_t(std::int64_t(ends[i]) + delta);
+}
+
+GridCellStore::RowPtr GridCellStore::pack(std::u16string_view text, int leading, const std::uint32_t* ends, int count,
+                                          int cellRoom, int charRoom)
+{
+    // Trailing empty cells need no storage.
+    while (count > 0 && ends[count - 1] == (count == 1 ? 0 : ends[count - 2]))
+        --count;
+    if (count == 0)
+        return nullptr;
+    const std::uint32_t chars = ends[count - 1];
+    text = text.substr(0, chars);
+    const bool wide = !isLatin1(text);
+    const int cells = leading + count;
+    const auto cellCap = std::uint32_t(std::max(cells, cellRoom));
+    const auto charCap = std::uint32_t(std::max<std::int64_t>(chars, charRoom));
+    const std::uint8_t endBytes = endBytesFor(charCap);
+    const std::size_t size = sizeof(Row) + Row::textOffset(cellCap, endBytes) + std::size_t(charCap) * (wide ? 2 : 1);
+    bool heap = false;
+    void* room = allocate(size, heap);
+    auto* row = new (room) Row{std::uint32_t(cells), chars, cellCap, charCap, wide, endBytes, heap};
+    RowPtr owned(row);
+    for (int i = 0; i < leading; ++i)
+        row->setEnd(std::uint32_t(i), 0);
+    for (int i = 0; i < count; ++i)
+        row->setEnd(std::uint32_t(leading + i), ends[i]);
+    unsigned char* out = row->text();
+    if (wide) {
+        std::memcpy(out, text.data(), text.size() * 2);
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            out[i] = static_cast<unsigned char>(text[i]);
+    }
+    return owned;
+}
+
+GridCellStore::RowPtr GridCellStore::pack(const Cells& cells, int cellRoom, int charRoom)
+{
+    return pack(cells.text, 0, cells.ends.data(), cells.count(), cellRoom, charRoom);
+}
+
+GridCellStore::Cells GridCellStore::unpack(const Row* row)
+{
+    Cells cells;
+    if (!row)
+        return cells;
+    cells.ends.resize(row->cells);
+    for (std::uint32_t i = 0; i < row->cells; ++i)
+        cells.ends[i] = row->end(i);
+    cells.text.resize(row->chars);
+    for (std::uint32_t i = 0; i < row->chars; ++i)
+        cells.text[i] = row->charAt(i);
+    return cells;
+}
+
+// ---- reading ----------------------------------------------------------------------------
+
+CellView GridCellStore::cellView(int col, int row) const
+{
+    if (row < 0 || row >= int(rows_.size()) || col < 0)
+        return {};
+    const Row* r = rows_[std::size_t(row)].get();
+    if (!r || std::uint32_t(col) >= r->cells)
+        return {};
+    const std::uint32_t begin = r->begin(std::uint32_t(col));
+    const std::uint32_t length = r->end(std::uint32_t(col)) - begin;
+    if (r->wide)
+        return CellView::utf16(reinterpret_cast<const char16_t*>(r->text()) + begin, length);
+    return CellView::latin1(reinterpret_cast<const char*>(r->text()) + begin, length);
+}
+
+int GridCellStore::cellsInRow(int row) const
+{
+    if (row < 0 || row >= int(rows_.size()) || !rows_[std::size_t(row)])
+        return 0;
+    return int(rows_[std::size_t(row)]->cells);
+}
+
+// ---- writing ----------------------------------------------------------------------------
 
 void GridCellStore::setRowCount(int count) { rows_.resize(std::size_t(std::max(0, count))); }
 
 void GridCellStore::truncateColumns(int colCount)
 {
-    for (Row& row : rows_) {
-        if (int(row.ends.size()) <= colCount)
+    for (RowPtr& row : rows_) {
+        if (!row || int(row->cells) <= colCount)
             continue;
-        std::vector<QString> cells = unpack(row);
-        cells.resize(std::size_t(std::max(0, colCount)));
-        row = pack(cells);
+        Cells cells = unpack(row.get());
+        cells.resize(colCount);
+        row = pack(cells, 0, 0);
     }
-}
-
-QStringView GridCellStore::view(const Row& row, int col)
-{
-    if (col < 0 || col >= int(row.ends.size()))
-        return {};
-    const std::uint32_t begin = col == 0 ? 0 : row.ends[std::size_t(col) - 1];
-    return QStringView(row.text).sliced(begin, row.ends[std::size_t(col)] - begin);
-}
-
-std::vector<QString> GridCellStore::unpack(const Row& row)
-{
-    std::vector<QString> cells;
-    cells.reserve(row.ends.size());
-    for (int c = 0; c < int(row.ends.size()); ++c)
-        cells.emplace_back(view(row, c).toString());
-    return cells;
-}
-
-GridCellStore::Row GridCellStore::pack(const std::vector<QString>& cells)
-{
-    // Trailing empty cells need no storage.
-    std::size_t used = cells.size();
-    while (used > 0 && cells[used - 1].isEmpty())
-        --used;
-    Row row;
-    qsizetype total = 0;
-    for (std::size_t i = 0; i < used; ++i)
-        total += cells[i].size();
-    row.text.reserve(total);
-    row.ends.reserve(used);
-    for (std::size_t i = 0; i < used; ++i) {
-        row.text += cells[i];
-        row.ends.push_back(std::uint32_t(row.text.size()));
-    }
-    return row;
-}
-
-QStringView GridCellStore::cellView(int col, int row) const
-{
-    if (row < 0 || row >= int(rows_.size()))
-        return {};
-    return view(rows_[std::size_t(row)], col);
 }
 
 void GridCellStore::setCell(int col, int row, QStringView text)
@@ -69,66 +274,81 @@ void GridCellStore::setCell(int col, int row, QStringView text)
             return;
         rows_.resize(std::size_t(row) + 1);
     }
-    Row& r = rows_[std::size_t(row)];
-    const int stored = int(r.ends.size());
-    if (col >= stored) {
-        if (text.isEmpty())
-            return;
-        // Empty cells up to the column, then the text at the end.
-        const std::uint32_t size = std::uint32_t(r.text.size());
-        r.ends.insert(r.ends.end(), std::size_t(col - stored), size);
-        r.text += text;
-        r.ends.push_back(std::uint32_t(r.text.size()));
+    RowPtr& r = rows_[std::size_t(row)];
+    const std::u16string_view value(text.utf16(), std::size_t(text.size()));
+    // A cell at the row's end goes into the room left for it.
+    if (r && std::uint32_t(col) >= r->cells && !value.empty() && std::uint32_t(col) < r->cellRoom
+        && std::uint64_t(r->chars) + value.size() <= r->charRoom && (r->wide || isLatin1(value))) {
+        for (std::uint32_t i = r->cells; i < std::uint32_t(col); ++i)
+            r->setEnd(i, r->chars);
+        unsigned char* out = r->text();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (r->wide)
+                std::memcpy(out + (std::size_t(r->chars) + i) * 2, &value[i], 2);
+            else
+                out[r->chars + i] = static_cast<unsigned char>(value[i]);
+        }
+        r->chars += std::uint32_t(value.size());
+        r->cells = std::uint32_t(col) + 1;
+        r->setEnd(std::uint32_t(col), r->chars);
         return;
     }
-    // Replace the cell's characters in place and shift the later ends.
-    const std::uint32_t begin = col == 0 ? 0 : r.ends[std::size_t(col) - 1];
-    const std::uint32_t end = r.ends[std::size_t(col)];
-    const qsizetype delta = text.size() - qsizetype(end - begin);
-    const QString own = text.toString(); // the text may be a view into this row
-    r.text.replace(begin, end - begin, own);
-    for (std::size_t i = std::size_t(col); i < r.ends.size(); ++i)
-        r.ends[i] = std::uint32_t(qsizetype(r.ends[i]) + delta);
-    // Trailing empty cells need no storage.
-    while (!r.ends.empty() && (r.ends.size() == 1 ? r.ends.back() == 0 : r.ends.back() == r.ends[r.ends.size() - 2]))
-        r.ends.pop_back();
-    if (r.ends.empty())
-        r = Row();
+    Cells cells = unpack(r.get());
+    const bool appending = col >= cells.count();
+    cells.set(col, value);
+    // Rows filled cell by cell get room to grow.
+    const int cellRoom = appending ? cells.count() + cells.count() / 2 + 4 : 0;
+    const int charRoom = appending ? int(cells.text.size() + cells.text.size() / 2 + 16) : 0;
+    r = pack(cells, cellRoom, charRoom);
 }
 
 void GridCellStore::setCells(int row, int firstCol, const std::vector<QString>& texts)
 {
     if (row < 0 || firstCol < 0 || texts.empty())
         return;
+    std::u16string chars;
+    std::vector<std::uint32_t> ends;
+    ends.reserve(texts.size());
+    for (const QString& t : texts) {
+        chars.append(reinterpret_cast<const char16_t*>(t.utf16()), std::size_t(t.size()));
+        ends.push_back(std::uint32_t(chars.size()));
+    }
+    setCells(row, firstCol, chars, ends);
+}
+
+void GridCellStore::setCells(int row, int firstCol, std::u16string_view chars, const std::vector<std::uint32_t>& ends)
+{
+    if (row < 0 || firstCol < 0 || ends.empty())
+        return;
     if (row >= int(rows_.size()))
         rows_.resize(std::size_t(row) + 1);
-    Row& r = rows_[std::size_t(row)];
-    std::vector<QString> cells = unpack(r);
-    if (cells.size() < std::size_t(firstCol) + texts.size())
-        cells.resize(std::size_t(firstCol) + texts.size());
-    std::copy(texts.begin(), texts.end(), cells.begin() + firstCol);
-    r = pack(cells);
+    RowPtr& r = rows_[std::size_t(row)];
+    if (!r) {
+        // An empty row: empty cells up to the first column, then the cells.
+        r = pack(chars, firstCol, ends.data(), int(ends.size()), 0, 0);
+        return;
+    }
+    Cells cells = unpack(r.get());
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        const int col = firstCol + int(i);
+        if (col < cells.count() || begin != ends[i])
+            cells.set(col, chars.substr(begin, ends[i] - begin));
+    }
+    r = pack(cells, 0, 0);
 }
-
-int GridCellStore::cellsInRow(int row) const
-{
-    if (row < 0 || row >= int(rows_.size()))
-        return 0;
-    return int(rows_[std::size_t(row)].ends.size());
-}
-
-bool GridCellStore::rowIsEmpty(int row) const { return cellsInRow(row) == 0 || rows_[std::size_t(row)].text.isEmpty(); }
 
 void GridCellStore::clearRow(int row)
 {
     if (row >= 0 && row < int(rows_.size()))
-        rows_[std::size_t(row)] = Row();
+        rows_[std::size_t(row)].reset();
 }
 
 void GridCellStore::clearAll()
 {
-    for (Row& row : rows_)
-        row = Row();
+    for (RowPtr& row : rows_)
+        row.reset();
+    releaseSlabs();
 }
 
 void GridCellStore::insertRows(int at, int count)
@@ -137,7 +357,8 @@ void GridCellStore::insertRows(int at, int count)
         return;
     if (at > int(rows_.size()))
         rows_.resize(std::size_t(at));
-    rows_.insert(rows_.begin() + at, std::size_t(count), Row());
+    std::vector<RowPtr> empty(static_cast<std::size_t>(count));
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(empty.begin()), std::make_move_iterator(empty.end()));
 }
 
 void GridCellStore::removeRows(int at, int count)
@@ -155,30 +376,32 @@ void GridCellStore::moveRow(int from, int to)
         return;
     if (std::max(from, to) >= size)
         rows_.resize(std::size_t(std::max(from, to)) + 1);
-    Row moving = std::move(rows_[std::size_t(from)]);
+    RowPtr moving = std::move(rows_[std::size_t(from)]);
     rows_.erase(rows_.begin() + from);
     rows_.insert(rows_.begin() + to, std::move(moving));
 }
 
 void GridCellStore::insertColumn(int at)
 {
-    for (Row& row : rows_) {
-        if (at >= int(row.ends.size()))
+    for (RowPtr& row : rows_) {
+        if (!row || at >= int(row->cells))
             continue;
-        std::vector<QString> cells = unpack(row);
-        cells.insert(cells.begin() + at, QString());
-        row = pack(cells);
+        Cells cells = unpack(row.get());
+        const std::uint32_t begin = at == 0 ? 0 : cells.ends[std::size_t(at) - 1];
+        cells.ends.insert(cells.ends.begin() + at, begin);
+        row = pack(cells, 0, 0);
     }
 }
 
 void GridCellStore::removeColumn(int at)
 {
-    for (Row& row : rows_) {
-        if (at >= int(row.ends.size()))
+    for (RowPtr& row : rows_) {
+        if (!row || at >= int(row->cells))
             continue;
-        std::vector<QString> cells = unpack(row);
-        cells.erase(cells.begin() + at);
-        row = pack(cells);
+        Cells cells = unpack(row.get());
+        cells.set(at, {});
+        cells.ends.erase(cells.ends.begin() + at);
+        row = pack(cells, 0, 0);
     }
 }
 
@@ -186,16 +409,22 @@ void GridCellStore::moveColumn(int from, int to)
 {
     if (from == to)
         return;
-    for (Row& row : rows_) {
-        if (from >= int(row.ends.size()) && to >= int(row.ends.size()))
+    for (RowPtr& row : rows_) {
+        if (!row || (from >= int(row->cells) && to >= int(row->cells)))
             continue;
-        std::vector<QString> cells = unpack(row);
-        if (int(cells.size()) <= std::max(from, to))
-            cells.resize(std::size_t(std::max(from, to)) + 1);
-        QString moving = std::move(cells[std::size_t(from)]);
-        cells.erase(cells.begin() + from);
-        cells.insert(cells.begin() + to, std::move(moving));
-        row = pack(cells);
+        const Cells cells = unpack(row.get());
+        std::vector<std::u16string> texts;
+        for (int c = 0; c < std::max({cells.count(), from + 1, to + 1}); ++c)
+            texts.emplace_back(cells.cell(c));
+        std::u16string moving = std::move(texts[std::size_t(from)]);
+        texts.erase(texts.begin() + from);
+        texts.insert(texts.begin() + to, std::move(moving));
+        Cells moved;
+        for (const std::u16string& t : texts) {
+            moved.text += t;
+            moved.ends.push_back(std::uint32_t(moved.text.size()));
+        }
+        row = pack(moved, 0, 0);
     }
 }
 

@@ -2,87 +2,217 @@
 
 #include "core/Exception.h"
 #include "core/TextCodec.h"
-#include "grid/CsvLines.h"
+#include "grid/CsvLineSources.h"
 #include "grid/CsvTextRoutines.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-constexpr QChar kQuote = u'"';
-constexpr QChar kBlank = u' ';
 constexpr int kRowGrowth = 1000;
+constexpr qint64 kProgressInterval = 4096; // lines between progress reports
 
-// Splits one line into its fields. `rest` is the part of the line not yet
-// consumed; positions follow the classic 1-based string routines, with 0 for
-// "not found".
-class LineSplitter {
+// The characters of Windows-1252 bytes.
+const std::array<char16_t, 256>& windows1252()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        char bytes[256];
+        for (int i = 0; i < 256; ++i)
+            bytes[i] = char(i);
+        const QString decoded = decodeWindows1252(QByteArrayView(bytes, 256));
+        for (int i = 0; i < 256; ++i)
+            t[std::size_t(i)] = decoded[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+
+template <typename Char>
+QString toQString(std::basic_string_view<Char> text)
+{
+    if constexpr (std::is_same_v<Char, char>)
+        return decodeWindows1252(QByteArrayView(text.data(), qsizetype(text.size())));
+    else
+        return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
+// 1-based position of the quote that closes a quoted field (see
+// FindClosingQuote), or 0.
+template <typename Char>
+std::size_t closingQuote(std::basic_string_view<Char> text)
+{
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (text[i] != Char('"')) {
+            ++i;
+            continue;
+        }
+        std::size_t run = 0;
+        while (i + run < size && text[i + run] == Char('"'))
+            ++run;
+        const std::size_t last = i + run;
+        if (last == size || run % 2 == 1)
+            return last;
+        i += run;
+    }
+    return 0;
+}
+
+// Splits lines into fields straight into one row's buffer: the characters
+// of all fields and the end of each. Positions follow the classic 1-based
+// string routines, with 0 for "not found".
+template <typename Char>
+class FieldSplitter {
 public:
-    LineSplitter(const TCsvOptions& options, QChar delimiter) : options_(options), delimiter_(delimiter) {}
+    using View = std::basic_string_view<Char>;
 
-    void split(QStringView line, std::vector<QString>& fields) const
+    FieldSplitter(const TCsvOptions& options, QChar delimiter)
+        : options_(options), delimiter_(Char(delimiter.unicode())), hasDelimiter_(!delimiter.isNull()),
+          ansi_(windows1252().data())
     {
-        fields.clear();
-        QStringView rest = line;
-        int p = position(rest);
+    }
+
+    void split(View rest, std::u16string& chars, std::vector<std::uint32_t>& ends) const
+    {
+        chars.clear();
+        ends.clear();
+        std::size_t p = position(rest);
         while (p > 0) {
             if (options_.CSVTrimSpaces) {
-                while (rest.size() >= 2 && rest[0] == kBlank) {
-                    rest = rest.sliced(1);
+                while (rest.size() >= 2 && rest[0] == Char(' ')) {
+                    rest.remove_prefix(1);
                     --p;
                 }
             }
-            QString field;
-            if (!rest.isEmpty() && rest[0] == kQuote) {
-                rest = rest.sliced(1);
-                const int q = FindClosingQuote(kQuote, rest);
+            const std::size_t fieldStart = chars.size();
+            if (!rest.empty() && rest[0] == Char('"')) {
+                rest.remove_prefix(1);
+                const std::size_t q = closingQuote(rest);
                 if (q > 0) {
-                    field = CollapseDoubledQuotes(kQuote, rest.first(q - 1));
-                    rest = rest.sliced(q);
+                    appendCollapsed(rest.substr(0, q - 1), chars);
+                    rest.remove_prefix(q);
                 }
                 p = position(rest);
             } else {
-                field = rest.first(qMax(0, p - 1)).toString();
+                append(rest.substr(0, p > 0 ? p - 1 : 0), chars);
             }
-            fields.push_back(decode(field));
-            rest = rest.sliced(qMin<qsizetype>(qMax(0, p), rest.size()));
+            finishField(fieldStart, chars, ends);
+            rest.remove_prefix(std::min(p, rest.size()));
             p = position(rest);
         }
-        if (!rest.isEmpty())
-            fields.push_back(decode(lastField(rest)));
+        if (!rest.empty()) {
+            const std::size_t fieldStart = chars.size();
+            while (rest.size() >= 2 && rest[0] == Char(' '))
+                rest.remove_prefix(1);
+            if (rest[0] == Char('"')) {
+                rest.remove_prefix(1);
+                if (!rest.empty() && rest.back() == Char('"'))
+                    rest.remove_suffix(1);
+                appendCollapsed(rest, chars);
+            } else {
+                append(rest, chars);
+            }
+            finishField(fieldStart, chars, ends);
+        }
     }
 
 private:
-    int position(QStringView rest) const
+    std::size_t position(View rest) const
     {
-        if (delimiter_.isNull())
+        if (!hasDelimiter_)
             return 0; // no delimiter: the whole line is one field
-        return int(rest.indexOf(delimiter_)) + 1;
+        const std::size_t at = rest.find(delimiter_);
+        return at == View::npos ? 0 : at + 1;
     }
 
-    static QString lastField(QStringView rest)
+    // One character of a field, decoded: a line break for the vertical tab
+    // (or for '~' in Java style).
+    void put(Char c, std::u16string& chars) const
     {
-        while (rest.size() >= 2 && rest[0] == kBlank)
-            rest = rest.sliced(1);
-        if (rest[0] != kQuote)
-            return rest.toString();
-        rest = rest.sliced(1);
-        if (!rest.isEmpty() && rest.back() == kQuote)
-            rest.chop(1);
-        return CollapseDoubledQuotes(kQuote, rest);
+        if ((options_.JavaCSV && c == Char('~')) || (!options_.JavaCSV && c == Char(11))) {
+            chars += u"\r\n";
+            return;
+        }
+        if constexpr (std::is_same_v<Char, char>)
+            chars += ansi_[static_cast<unsigned char>(c)];
+        else
+            chars += c;
     }
-
-    QString decode(const QString& field) const
+    void append(View text, std::u16string& chars) const
     {
-        return options_.JavaCSV ? JavaCSVDecode(field) : VerticalTabToLineBreak(field);
+        for (Char c : text)
+            put(c, chars);
+    }
+    // Each pair of consecutive quotes becomes one.
+    void appendCollapsed(View text, std::u16string& chars) const
+    {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            put(text[i], chars);
+            if (text[i] == Char('"') && i + 1 < text.size() && text[i + 1] == Char('"'))
+                ++i;
+        }
+    }
+    void finishField(std::size_t fieldStart, std::u16string& chars, std::vector<std::uint32_t>& ends) const
+    {
+        // In Java style a field of exactly "^" is empty.
+        if (options_.JavaCSV && chars.size() == fieldStart + 1 && chars.back() == u'^')
+            chars.pop_back();
+        ends.push_back(std::uint32_t(chars.size()));
     }
 
     const TCsvOptions& options_;
-    QChar delimiter_;
+    Char delimiter_;
+    bool hasDelimiter_;
+    const char16_t* ansi_; // the characters of Windows-1252 bytes
+};
+
+// Lines joined where a quoted cell runs over several of them: a line whose
+// count of double quotes is odd takes the following lines, joined with
+// CR LF, until the count is even; the last line is never examined alone.
+template <typename Char, typename Source>
+class LogicalLines {
+public:
+    using View = std::basic_string_view<Char>;
+
+    LogicalLines(Source& source, bool join) : source_(source), join_(join) {}
+
+    bool next(View& line)
+    {
+        if (!source_.next(line))
+            return false;
+        if (!join_)
+            return true;
+        qsizetype quotes = count(line);
+        if (quotes % 2 == 0)
+            return true;
+        joined_.assign(line.begin(), line.end());
+        View more;
+        while (quotes % 2 == 1 && source_.next(more)) {
+            joined_.push_back(Char('\r'));
+            joined_.push_back(Char('\n'));
+            joined_.insert(joined_.end(), more.begin(), more.end());
+            quotes += count(more);
+        }
+        line = View(joined_.data(), joined_.size());
+        return true;
+    }
+
+private:
+    static qsizetype count(View line) { return qsizetype(std::count(line.begin(), line.end(), Char('"'))); }
+
+    Source& source_;
+    bool join_;
+    std::vector<Char> joined_;
 };
 
 // Puts the delimiter setting back however the load ends.
@@ -96,58 +226,78 @@ private:
     QChar saved_;
 };
 
-} // namespace
-
-void parseCsvText(CsvTarget& target, TCsvOptions& options, QString text, int maxRows, int ignoreRows)
+template <typename Char, typename Source>
+void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int maxRows, int ignoreRows)
 {
+    using View = std::basic_string_view<Char>;
     GridSheet& sheet = target.sheet;
     const int startCol = (options.SaveFixedCells || options.SaveFixedCols) ? 0 : sheet.fixedCols();
     int row = (options.SaveFixedCells || options.SaveFixedRows) ? 0 : sheet.fixedRows();
 
-    CsvLines lines(std::move(text));
-    if (ignoreRows > 0 && ignoreRows < lines.count())
-        lines.dropFirst(ignoreRows);
-    if (lines.count() == 0)
+    if (ignoreRows > 0 && ignoreRows < source.countLines()) {
+        View skipped;
+        for (int i = 0; i < ignoreRows; ++i)
+            source.next(skipped);
+    }
+    LogicalLines<Char, Source> lines(source, options.CSVMultilineCellImport);
+    View line;
+    if (!lines.next(line))
         throw Exception(QStringLiteral("File is empty"));
-
-    if (options.CSVMultilineCellImport)
-        lines.joinMultilineCells();
+    // The first line is kept while the second is read for the delimiter.
+    const std::basic_string<Char> first(line);
+    View second;
+    const bool hasSecond = lines.next(second);
 
     DelimiterRestorer restorer(options);
-    if (options.Delimiter.isNull()) {
-        const QString first = lines.line(0).toString();
-        const QString second = lines.count() > 1 ? lines.line(1).toString() : QString();
-        options.Delimiter = DetectCsvDelimiter(first, second);
-    }
+    if (options.Delimiter.isNull())
+        options.Delimiter = DetectCsvDelimiter(toQString(View(first)), hasSecond ? toQString(second) : QString());
 
-    lines.reset();
-    if (!options.LoadFirstRow && !lines.eof())
-        lines.readLn();
-
-    const LineSplitter splitter(options, options.Delimiter);
-    std::vector<QString> fields;
+    const FieldSplitter<Char> splitter(options, options.Delimiter);
+    std::u16string chars;
+    std::vector<std::uint32_t> ends;
     int linesRead = 0;
-    while (!lines.eof() && (maxRows <= 0 || linesRead < maxRows)) {
-        splitter.split(lines.readLn(), fields);
+    auto store = [&](View text) {
+        splitter.split(text, chars, ends);
         ++linesRead;
         if (row >= sheet.rowCount() - target.fixedFooters)
             sheet.setRowCount(row + kRowGrowth);
-        if (target.onLoadCell)
-            for (std::size_t i = 0; i < fields.size(); ++i)
-                target.onLoadCell(startCol + int(i), row, fields[i]);
-        sheet.setRowCells(row, startCol, fields);
-        const int col = startCol + int(fields.size());
+        if (target.onLoadCell) {
+            std::vector<QString> fields;
+            for (std::size_t i = 0; i < ends.size(); ++i) {
+                const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+                fields.emplace_back(reinterpret_cast<const QChar*>(chars.data() + begin), qsizetype(ends[i] - begin));
+                target.onLoadCell(startCol + int(i), row, fields.back());
+            }
+            sheet.setRowCells(row, startCol, fields);
+        } else {
+            sheet.setRowCells(row, startCol, chars, ends);
+        }
+        const int col = startCol + int(ends.size());
         const int hidden = options.SaveHiddenCells ? sheet.hiddenColCount() : 0;
-        if (!fields.empty() && col >= sheet.colCount() + hidden)
+        if (!ends.empty() && col >= sheet.colCount() + hidden)
             sheet.setColCount(col - hidden);
         ++row;
-    }
+        if (target.onProgress && linesRead % kProgressInterval == 0)
+            target.onProgress(source.consumed(), source.total());
+    };
+    auto more = [&] { return maxRows <= 0 || linesRead < maxRows; };
+
+    // The first line is skipped when it is not to be loaded.
+    if (options.LoadFirstRow && more())
+        store(View(first));
+    if (hasSecond && more())
+        store(second);
+    while (more() && lines.next(line))
+        store(line);
     sheet.setRowCount(row + target.fixedFooters);
 }
 
-void parseCsvBytes(CsvTarget& target, TCsvOptions& options, QByteArrayView bytes, int maxRows, int ignoreRows)
+} // namespace
+
+void parseCsvText(CsvTarget& target, TCsvOptions& options, QString text, int maxRows, int ignoreRows)
 {
-    parseCsvText(target, options, decodeText(bytes), maxRows, ignoreRows);
+    MemoryLineSource<char16_t> source(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+    parseLines<char16_t>(target, options, source, maxRows, ignoreRows);
 }
 
 void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileName, int maxRows, int ignoreRows)
@@ -159,15 +309,26 @@ void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileNam
     }
     if (file.size() == 0)
         return;
-    QString text;
-    {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+    qsizetype bom = 0;
+    const TextEncoding encoding = detectEncoding(file.peek(4), &bom);
+    if (encoding == TextEncoding::Ansi) {
+        // 8-bit files are read in blocks, straight into the rows.
+        FileLineSource source(file, 0);
+        parseLines<char>(target, options, source, maxRows, ignoreRows);
+    } else {
+        QString text;
+        {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw Exception(
+                    QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+            text = decodeText(bytes);
+        }
         file.close();
-        text = decodeText(bytes);
+        parseCsvText(target, options, std::move(text), maxRows, ignoreRows);
     }
-    parseCsvText(target, options, std::move(text), maxRows, ignoreRows);
+    if (file.isOpen() && file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
 }
 
 } // namespace platform

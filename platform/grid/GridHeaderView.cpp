@@ -71,7 +71,8 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     look.alignment = grid_.textAlignment(col, row);
     look.rotation = grid_.Rotated(col, row);
     look.insetX = grid_.XYOffset().x();
-    paintCellText(*painter, textRect, grid_.Sheet().cellView(col, row), look);
+    look.markup = true;
+    paintCellText(*painter, textRect, grid_.Sheet().cellView(col, row).view(), look);
     painter->restore();
 }
 

@@ -82,12 +82,4 @@ void GridModel::cellsChanged(int firstModelRow, int firstModelCol, int lastModel
     emit dataChanged(index(firstModelRow, firstModelCol), index(lastModelRow, lastModelCol));
 }
 
-void GridModel::headersChanged()
-{
-    if (columnCount() > 0)
-        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    if (rowCount() > 0)
-        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-}
-
 } // namespace platform

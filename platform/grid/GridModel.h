@@ -25,7 +25,6 @@ public:
 
     void reset();
     void cellsChanged(int firstModelRow, int firstModelCol, int lastModelRow, int lastModelCol);
-    void headersChanged();
 
 private:
     TDataGrid& grid_;

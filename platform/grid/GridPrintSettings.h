@@ -26,6 +26,8 @@ struct TPrintSettings {
     int FooterSize = 100;         // band below the cells: page numbers
     bool RepeatFixedRows = true;  // the fixed rows head every page
     TPrintOrientation Orientation = TPrintOrientation::poPortrait;
+
+    bool operator==(const TPrintSettings&) const = default;
 };
 
 } // namespace platform

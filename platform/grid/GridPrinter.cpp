@@ -34,10 +34,21 @@ QFont unitFont(QFont font)
 GridPrinter::GridPrinter(const GridSheet& sheet, const TPrintSettings& settings, QSizeF printable, StyleOf styleOf,
                          AlignmentOf alignmentOf)
     : sheet_(sheet), settings_(settings), printable_(printable), styleOf_(std::move(styleOf)),
-      alignmentOf_(std::move(alignmentOf))
+      alignmentOf_(std::move(alignmentOf)), printedAt_(dateTimeToSerial(QDateTime::currentDateTime()))
 {
     measureColumns();
-    splitBands();
+    layout(printable);
+}
+
+void GridPrinter::layout(QSizeF printable)
+{
+    printable_ = printable;
+    // A column never needs more than the page's width.
+    const int pageWidth = qMax(1, int(printable_.width()));
+    widths_ = measured_;
+    for (int& w : widths_)
+        w = qMin(w, pageWidth);
+    splitBands(widths_);
     splitRows();
 }
 
@@ -51,25 +62,29 @@ QFont GridPrinter::printFont() const
 void GridPrinter::measureColumns()
 {
     const int cols = sheet_.colCount();
-    widths_.assign(std::size_t(cols), 0);
-    TextWidthMeter meter(unitFont(printFont()));
-    minRowHeight_ = int(std::ceil(QFontMetricsF(unitFont(printFont())).height())) + kCellInset;
+    measured_.assign(std::size_t(cols), 0);
+    const QFont font = unitFont(printFont());
+    minRowHeight_ = int(std::ceil(QFontMetricsF(font).height())) + kCellInset;
+    std::vector<int> widest(std::size_t(cols), -1);
+    if (!settings_.NoAutoSize) {
+        // Row by row over the cells each row holds: linear in the cells.
+        TextWidthMeter meter(font);
+        const int fixedRows = sheet_.fixedRows();
+        const int fixedCols = sheet_.fixedCols();
+        for (int r = 0; r < sheet_.rowCount(); ++r) {
+            const int stored = qMin(cols, sheet_.cellsInRow(r));
+            for (int c = 0; c < stored; ++c) {
+                const CellView text = sheet_.cellView(c, r);
+                if (!text.isEmpty())
+                    widest[std::size_t(c)] = qMax(widest[std::size_t(c)], meter.width(text.view(), r < fixedRows || c < fixedCols));
+            }
+        }
+    }
     for (int c = 0; c < cols; ++c) {
         if (sheet_.colHidden(c))
             continue;
-        int width = toUnits(sheet_.colWidth(c));
-        if (!settings_.NoAutoSize) {
-            int widest = -1;
-            for (int r = 0; r < sheet_.rowCount(); ++r) {
-                const QStringView text = sheet_.cellView(c, r);
-                if (!text.isEmpty())
-                    widest = qMax(widest, meter.width(text));
-            }
-            if (widest >= 0)
-                width = widest + 2 * kCellInset;
-        }
-        // A column never needs more than the page's width.
-        widths_[std::size_t(c)] = qMin(width, qMax(1, int(printable_.width())));
+        const int w = widest[std::size_t(c)];
+        measured_[std::size_t(c)] = w >= 0 ? w + 2 * kCellInset : toUnits(sheet_.colWidth(c));
     }
 }
 
@@ -83,10 +98,10 @@ int GridPrinter::rowHeight(int row) const
     return int(std::lround(qMax(toUnits(sheet_.rowHeight(row)), minRowHeight_) * scale_));
 }
 
-void GridPrinter::splitBands()
+void GridPrinter::splitBands(const std::vector<int>& widths)
 {
     double total = 0;
-    for (int w : widths_)
+    for (int w : widths)
         total += w;
     const double pageWidth = printable_.width();
     scale_ = (settings_.FitToPage == TFitToPage::fpAlways && total > 0) ? pageWidth / total : 1.0;
@@ -170,7 +185,7 @@ void GridPrinter::drawHeaderAndFooter(TGridPrintCanvas& canvas, int pageNr) cons
         canvas.TextOut(x, y, text);
     };
 
-    const double now = dateTimeToSerial(QDateTime::currentDateTime());
+    const double now = printedAt_;
     const FormatSettings locale = FormatSettings::system();
     place(settings_.Date, formatDateTime(settings_.DateFormat, now, locale), -kTopLine, footerTop);
     place(settings_.Time, formatDateTime(locale.longTimeFormat, now, locale), -kTopLine, footerTop);
@@ -246,7 +261,8 @@ void GridPrinter::drawRow(TGridPrintCanvas& canvas, const Band& band, int row, i
             look.alignment = alignmentOf_(c, row);
             look.rotation = sheet_.properties(c, row).rotation;
             look.insetX = int(std::lround(kCellInset * scale_ * canvas.dotsPerInchX() / 254.0));
-            paintCellText(painter, device.toAlignedRect(), sheet_.cellView(c, row), look);
+            look.markup = row < sheet_.fixedRows() || c < sheet_.fixedCols();
+            paintCellText(painter, device.toAlignedRect(), sheet_.cellView(c, row).view(), look);
             drawBorders(canvas, device);
         }
         x += w;

@@ -35,10 +35,16 @@ public:
     using StyleOf = std::function<TCellDrawStyle(int col, int row)>;
     using AlignmentOf = std::function<Qt::Alignment(int col, int row)>;
 
-    // `printable`: the page's printable area; `gridPixelsToUnits` converts
-    // the grid's sizes (pixels at 96 dpi) to print units.
+    // `printable`: the page's printable area. The columns are measured once
+    // here; `layout` splits them into pages again for another page size. The
+    // date and time printed on every page are those of this moment.
     GridPrinter(const GridSheet& sheet, const TPrintSettings& settings, QSizeF printable, StyleOf styleOf,
                 AlignmentOf alignmentOf);
+
+    // Splits the measured columns and the rows into pages of this size.
+    void layout(QSizeF printable);
+    QSizeF printable() const { return printable_; }
+    const TPrintSettings& settings() const { return settings_; }
 
     int pageCount() const { return int(pages_.size()); }
     const Page& page(int index) const { return pages_[std::size_t(index)]; }
@@ -51,7 +57,7 @@ public:
 
 private:
     void measureColumns();
-    void splitBands();
+    void splitBands(const std::vector<int>& widths);
     void splitRows();
     int rowHeight(int row) const; // scaled
     QFont printFont() const;
@@ -60,10 +66,12 @@ private:
     void drawBorders(TGridPrintCanvas& canvas, const QRectF& device) const;
 
     const GridSheet& sheet_;
-    const TPrintSettings& settings_;
+    const TPrintSettings settings_;
     QSizeF printable_;
     StyleOf styleOf_;
     AlignmentOf alignmentOf_;
+    double printedAt_ = 0;    // date and time of the print job
+    std::vector<int> measured_; // unscaled, 0 for hidden columns, before the page width caps them
     std::vector<int> widths_; // unscaled, 0 for hidden columns
     int minRowHeight_ = 0;
     double scale_ = 1.0;

@@ -19,14 +19,37 @@ void GridSheet::setColCount(int count)
     count = std::max(0, count);
     if (count < colCount_)
         cells_.truncateColumns(count);
+    if (numberedCol_ >= count)
+        numberedCol_ = -1;
     colCount_ = count;
+}
+
+void GridSheet::setCell(int col, int row, QStringView text)
+{
+    // An empty text must not bring the made-up number back.
+    if (text.isEmpty() && col == numberedCol_ && row >= fixedRows_ && row < numberedEnd_)
+        writeRowNumbers();
+    cells_.setCell(col, row, text);
+}
+
+void GridSheet::writeRowNumbers()
+{
+    if (numberedCol_ < 0)
+        return;
+    const int col = numberedCol_;
+    numberedCol_ = -1;
+    for (int r = fixedRows_; r < numberedEnd_; ++r)
+        if (cells_.cellView(col, r).isEmpty())
+            cells_.setCell(col, r, QString::number(r - fixedRows_ + 1));
 }
 
 void GridSheet::setRowCount(int count)
 {
     count = std::max(0, count);
-    if (count < cells_.rowCount())
-        cells_.setRowCount(count);
+    // The store follows the row count, so that rows set one after the other
+    // find their place ready.
+    cells_.setRowCount(count);
+    numberedEnd_ = std::min(numberedEnd_, count);
     rowCount_ = count;
 }
 
@@ -89,10 +112,19 @@ const TCellProperties& GridSheet::properties(int col, int row) const
 {
     static const TCellProperties none;
     auto it = properties_.constFind(cellKey(col, row));
-    return it == properties_.constEnd() ? none : it.value();
+    if (it != properties_.constEnd())
+        return it.value();
+    return col >= fixedCols_ && row >= fixedRows_ ? cellDefaults_ : none;
 }
 
-TCellProperties& GridSheet::editProperties(int col, int row) { return properties_[cellKey(col, row)]; }
+TCellProperties& GridSheet::editProperties(int col, int row)
+{
+    const std::uint64_t key = cellKey(col, row);
+    auto it = properties_.find(key);
+    if (it == properties_.end())
+        it = properties_.insert(key, col >= fixedCols_ && row >= fixedRows_ ? cellDefaults_ : TCellProperties{});
+    return it.value();
+}
 
 void GridSheet::setRowColor(int row, const QColor& color)
 {
@@ -190,14 +222,23 @@ bool GridSheet::rowFolded(int row) const
 
 void GridSheet::autoNumberCol(int col)
 {
-    for (int r = fixedRows_; r < rowCount_; ++r)
-        cells_.setCell(col, r, QString::number(r - fixedRows_ + 1));
+    if (col < 0 || col >= colCount_)
+        return;
+    writeRowNumbers();
+    // Texts that stand in the column give way to the numbers.
+    for (int r = fixedRows_; r < std::min(rowCount_, cells_.rowCount()); ++r)
+        if (!cells_.cellView(col, r).isEmpty())
+            cells_.setCell(col, r, QStringView());
+    numberedCol_ = col;
+    numberedEnd_ = rowCount_;
 }
 
 void GridSheet::clearAll()
 {
+    numberedCol_ = -1;
     cells_.clearAll();
     properties_.clear();
+    cellDefaults_ = TCellProperties{};
     rowColors_.clear();
     rowFontColors_.clear();
     mergeAnchors_.clear();
@@ -207,6 +248,7 @@ void GridSheet::clearAll()
 
 void GridSheet::clearRows(int firstRow, int lastRow)
 {
+    writeRowNumbers();
     for (int r = std::max(0, firstRow); r <= lastRow && r < cells_.rowCount(); ++r)
         cells_.clearRow(r);
 }
@@ -255,6 +297,7 @@ void GridSheet::insertRows(int at, int count)
 {
     if (count <= 0 || at < 0)
         return;
+    writeRowNumbers();
     cells_.insertRows(at, count);
     remapRows([=](int r) { return r >= at ? r + count : r; });
     rowCount_ += count;
@@ -265,6 +308,7 @@ void GridSheet::removeRows(int at, int count)
     if (count <= 0 || at < 0 || at >= rowCount_)
         return;
     count = std::min(count, rowCount_ - at);
+    writeRowNumbers();
     cells_.removeRows(at, count);
     remapRows([=](int r) { return r < at ? r : (r < at + count ? -1 : r - count); });
     rowCount_ -= count;
@@ -274,6 +318,7 @@ void GridSheet::moveRow(int from, int to)
 {
     if (from == to || from < 0 || to < 0 || from >= rowCount_ || to >= rowCount_)
         return;
+    writeRowNumbers();
     cells_.moveRow(from, to);
     remapRows([=](int r) {
         if (r == from)
@@ -290,6 +335,7 @@ void GridSheet::moveColumn(int from, int to)
 {
     if (from == to || from < 0 || to < 0 || from >= colCount_ || to >= colCount_)
         return;
+    writeRowNumbers();
     cells_.moveColumn(from, to);
     auto newCol = [=](int c) {
         if (c == from)

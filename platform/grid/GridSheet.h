@@ -69,7 +69,11 @@ public:
     int fixedCols() const { return fixedCols_; }
     int fixedRows() const { return fixedRows_; }
     void setFixedCols(int count) { fixedCols_ = qMax(0, count); }
-    void setFixedRows(int count) { fixedRows_ = qMax(0, count); }
+    void setFixedRows(int count)
+    {
+        writeRowNumbers();
+        fixedRows_ = qMax(0, count);
+    }
 
     int defaultColWidth() const { return defaultColWidth_; }
     int defaultRowHeight() const { return defaultRowHeight_; }
@@ -85,10 +89,27 @@ public:
     void setColHidden(int col, bool hidden);
     int hiddenColCount() const { return int(hiddenCols_.size()); }
 
-    QString cell(int col, int row) const { return cells_.cell(col, row); }
-    QStringView cellView(int col, int row) const { return cells_.cellView(col, row); }
-    void setCell(int col, int row, QStringView text) { cells_.setCell(col, row, text); }
+    QString cell(int col, int row) const { return cellView(col, row).toString(); }
+    CellView cellView(int col, int row) const
+    {
+        CellView stored = cells_.cellView(col, row);
+        if (stored.isEmpty() && col == numberedCol_ && row >= fixedRows_ && row < numberedEnd_)
+            return CellView::number(row - fixedRows_ + 1);
+        return stored;
+    }
+    void setCell(int col, int row, QStringView text);
     void setRowCells(int row, int firstCol, const std::vector<QString>& texts) { cells_.setCells(row, firstCol, texts); }
+    // The same from a reader's buffer: cell i is chars[ends[i-1]..ends[i]).
+    void setRowCells(int row, int firstCol, std::u16string_view chars, const std::vector<std::uint32_t>& ends)
+    {
+        cells_.setCells(row, firstCol, chars, ends);
+    }
+    // Columns up to which the row may hold text: every cell right of them is empty.
+    int cellsInRow(int row) const
+    {
+        const int stored = cells_.cellsInRow(row);
+        return (numberedCol_ >= stored && row >= fixedRows_ && row < numberedEnd_) ? numberedCol_ + 1 : stored;
+    }
     // The row's texts, one per column.
     QStringList rowTexts(int row) const;
     // The row as one comma-text line, one value per column.
@@ -96,6 +117,11 @@ public:
 
     const TCellProperties& properties(int col, int row) const;
     TCellProperties& editProperties(int col, int row);
+    // What a non-fixed cell without properties of its own reads as (and
+    // starts from when it gets some): an imported sheet's common look, so
+    // that only the cells that differ cost an entry. Cleared by clearAll.
+    void setCellDefaults(const TCellProperties& defaults) { cellDefaults_ = defaults; }
+    const TCellProperties& cellDefaults() const { return cellDefaults_; }
     bool hasProperties(int col, int row) const { return properties_.contains(cellKey(col, row)); }
     QColor rowColor(int row) const { return rowColors_.value(row); }
     QColor rowFontColor(int row) const { return rowFontColors_.value(row); }
@@ -118,10 +144,18 @@ public:
     // A row folded away under a collapsed node.
     bool rowFolded(int row) const;
 
-    // Writes 1, 2, 3... into `col` of every row below the fixed rows.
+    // Numbers `col` 1, 2, 3... in every row below the fixed rows (rows added
+    // later stay empty). The numbers
+    // are made up when read, so a million rows cost nothing; a text set into
+    // the column later shows instead, and changes to the rows (insert, remove,
+    // move, clear) first write the numbers in as texts.
     void autoNumberCol(int col);
     // Texts only.
-    void clearCells() { cells_.clearAll(); }
+    void clearCells()
+    {
+        numberedCol_ = -1;
+        cells_.clearAll();
+    }
     // Texts, cell properties, row colours, merges, nodes and pictures.
     void clearAll();
     void clearRows(int firstRow, int lastRow);
@@ -133,6 +167,8 @@ public:
 
 private:
     void remapRows(const std::function<int(int)>& newRowOf);
+    // Writes the made-up row numbers in as texts, as the rows are about to change.
+    void writeRowNumbers();
 
     int colCount_ = 5;
     int rowCount_ = 5;
@@ -140,11 +176,14 @@ private:
     int fixedRows_ = 1;
     int defaultColWidth_ = 64;
     int defaultRowHeight_ = 24;
+    int numberedCol_ = -1; // the column numbered on reading, rows fixedRows_..numberedEnd_ - 1
+    int numberedEnd_ = 0;
     std::map<int, int> colWidths_;
     std::map<int, int> rowHeights_;
     QSet<int> hiddenCols_;
     GridCellStore cells_;
     QHash<std::uint64_t, TCellProperties> properties_;
+    TCellProperties cellDefaults_;
     QHash<int, QColor> rowColors_;
     QHash<int, QColor> rowFontColors_;
     QHash<std::uint64_t, QSize> mergeAnchors_;     // anchor -> spans

@@ -5,6 +5,7 @@
 #include "grid/GridCsvReader.h"
 #include "grid/GridHeaderView.h"
 #include "grid/GridModel.h"
+#include "grid/GridPrinter.h"
 #include "grid/TextWidthMeter.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,8 @@ protected:
         look.color = style.fontColor;
         look.alignment = grid_.textAlignment(0, 0);
         look.insetX = grid_.XYOffset().x();
-        paintCellText(painter, rect, grid_.Sheet().cellView(0, 0), look);
+        look.markup = true;
+        paintCellText(painter, rect, grid_.Sheet().cellView(0, 0).view(), look);
         return true;
     }
 
@@ -148,6 +150,12 @@ void TDataGrid::applySizes()
     vHeader_->setVisible(FixedCols() > 0);
     hHeader_->setDefaultSectionSize(qMax(1, DefaultColWidth()));
     vHeader_->setDefaultSectionSize(qMax(1, DefaultRowHeight()));
+    // A header that repaints recomputes the position of every section on each
+    // resize; with its updates off the sizes go in at linear cost.
+    const bool hUpdates = hHeader_->updatesEnabled();
+    const bool vUpdates = vHeader_->updatesEnabled();
+    hHeader_->setUpdatesEnabled(false);
+    vHeader_->setUpdatesEnabled(false);
     for (int c = colOffset(); c < ColCount(); ++c) {
         const int section = c - colOffset();
         hHeader_->setSectionHidden(section, sheet_->colHidden(c));
@@ -158,6 +166,8 @@ void TDataGrid::applySizes()
         if (section >= 0 && section < model_->rowCount())
             vHeader_->resizeSection(section, height);
     }
+    hHeader_->setUpdatesEnabled(hUpdates);
+    vHeader_->setUpdatesEnabled(vUpdates);
     updateGeometries();
     applying_ = wasApplying;
 }
@@ -263,7 +273,6 @@ void TDataGrid::SetRowCount(int count)
 {
     HideCellEdit();
     sheet_->setRowCount(count);
-    maxRowCount_ = qMax(maxRowCount_, RowCount());
     refresh();
 }
 
@@ -351,40 +360,88 @@ void TDataGrid::SetStretchColumn(int col)
 
 void TDataGrid::AutoSizeCol(int col, int padding)
 {
-    if (col < 0 || col >= ColCount() || sheet_->colHidden(col))
-        return;
-    TextWidthMeter fixedMeter(fixedFont_);
-    TextWidthMeter cellMeter(gridFont_);
-    int widest = -1;
-    for (int r = 0; r < RowCount(); ++r) {
-        const QStringView text = sheet_->cellView(col, r);
-        if (text.isEmpty())
-            continue;
-        const QRect block = sheet_->mergedBlock(col, r);
-        if (!block.isEmpty() && block.width() > 1)
-            continue;
-        int width;
-        if (sheet_->hasProperties(col, r) && !sheet_->properties(col, r).isDefault()) {
-            TCellDrawStyle style = drawStyle(col, r, false);
-            width = TextWidthMeter(style.font).width(text);
-        } else {
-            width = (r < FixedRows() || col < FixedCols()) ? fixedMeter.width(text) : cellMeter.width(text);
-        }
-        widest = qMax(widest, width);
-    }
-    if (widest < 0)
-        return; // an empty column keeps its width
-    // A column as wide as a cell of a megabyte of text would be of no use.
-    constexpr int kMaxAutoWidth = 4000;
-    sheet_->setColWidth(col, qMin(widest + 2 * xyOffset_.x() + padding, kMaxAutoWidth));
+    if (col >= 0 && col < ColCount())
+        autoSize(col, col, padding);
+    if (updateDepth_ == 0)
+        applySizes();
 }
 
 void TDataGrid::AutoSizeColumns(bool doFixedCols, int padding)
 {
-    for (int c = doFixedCols ? 0 : FixedCols(); c < ColCount(); ++c)
-        AutoSizeCol(c, padding);
+    autoSize(doFixedCols ? 0 : FixedCols(), ColCount() - 1, padding);
     if (updateDepth_ == 0)
         applySizes();
+}
+
+std::vector<int> TDataGrid::sizingSample() const
+{
+    // The fixed rows, then a bounded sample: every row of a small sheet, the
+    // first rows and evenly spaced ones of a large one, so that sizing costs
+    // the same for a sheet of a thousand rows and one of millions.
+    constexpr int kLeadingRows = 2000;
+    constexpr int kSpreadRows = 2000;
+    const int rows = RowCount();
+    std::vector<int> sample;
+    if (rows <= kLeadingRows + kSpreadRows) {
+        sample.resize(std::size_t(rows));
+        for (int r = 0; r < rows; ++r)
+            sample[std::size_t(r)] = r;
+        return sample;
+    }
+    const int head = qMin(rows, FixedRows() + kLeadingRows);
+    for (int r = 0; r < head; ++r)
+        sample.push_back(r);
+    const double step = double(rows - head) / kSpreadRows;
+    for (int i = 0; i < kSpreadRows; ++i)
+        sample.push_back(head + int(i * step));
+    return sample;
+}
+
+void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
+{
+    firstCol = qMax(0, firstCol);
+    lastCol = qMin(lastCol, ColCount() - 1);
+    if (firstCol > lastCol)
+        return;
+    TextWidthMeter fixedMeter(fixedFont_);
+    QFont cellFont = gridFont_; // as a cell without properties of its own shows
+    if (const TCellProperties& d = sheet_->cellDefaults(); !d.fontName.isEmpty() || d.fontSize > 0) {
+        if (!d.fontName.isEmpty())
+            cellFont.setFamily(d.fontName);
+        if (d.fontSize > 0)
+            cellFont.setPointSize(d.fontSize);
+    }
+    TextWidthMeter cellMeter(cellFont);
+    std::vector<int> widest(std::size_t(lastCol - firstCol + 1), -1);
+    // One pass over the sampled rows and the cells each of them holds.
+    for (const int r : sizingSample()) {
+        const int stored = qMin(lastCol + 1, sheet_->cellsInRow(r));
+        for (int c = firstCol; c < stored; ++c) {
+            const CellView text = sheet_->cellView(c, r);
+            if (text.isEmpty())
+                continue;
+            const QRect block = sheet_->mergedBlock(c, r);
+            if (!block.isEmpty() && block.width() > 1)
+                continue;
+            const bool fixed = r < FixedRows() || c < FixedCols();
+            int width;
+            if (sheet_->hasProperties(c, r) && !sheet_->properties(c, r).isDefault()) {
+                TCellDrawStyle style = drawStyle(c, r, false);
+                width = TextWidthMeter(style.font).width(text.view(), fixed);
+            } else {
+                width = fixed ? fixedMeter.width(text.view(), true) : cellMeter.width(text.view());
+            }
+            int& w = widest[std::size_t(c - firstCol)];
+            w = qMax(w, width);
+        }
+    }
+    // A column as wide as a cell of a megabyte of text would be of no use.
+    constexpr int kMaxAutoWidth = 4000;
+    for (int c = firstCol; c <= lastCol; ++c) {
+        const int w = widest[std::size_t(c - firstCol)];
+        if (w >= 0 && !sheet_->colHidden(c)) // an empty column keeps its width
+            sheet_->setColWidth(c, qMin(w + 2 * xyOffset_.x() + padding, kMaxAutoWidth));
+    }
 }
 
 void TDataGrid::AutoNumberCol(int col)
@@ -714,7 +771,7 @@ bool TDataGrid::cellEditable(int col, int row) const
 
 void TDataGrid::cellEdited(int col, int row, const QString& text)
 {
-    if (sheet_->cellView(col, row) == text)
+    if (sheet_->cellView(col, row) == QStringView(text))
         return;
     sheet_->setCell(col, row, text);
     notifyCell(col, row);
@@ -803,14 +860,12 @@ void TDataGrid::LoadFromCSV(const QString& fileName, int maxRows, int ignoreRows
     HideCellEdit();
     BeginUpdate();
     try {
-        CsvTarget target{*sheet_, fixedFooters_, OnLoadCell};
+        CsvTarget target{*sheet_, fixedFooters_, OnLoadCell, OnLoadProgress};
         loadCsvFile(target, csv_, fileName, maxRows, ignoreRows);
     } catch (...) {
-        maxRowCount_ = qMax(maxRowCount_, RowCount());
         EndUpdate();
         throw;
     }
-    maxRowCount_ = RowCount();
     EndUpdate();
 }
 

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 
@@ -17,6 +18,7 @@ namespace platform {
 
 class GridModel;
 class GridHeaderView;
+class GridPrinter;
 
 // What a cell is drawn with; handed to OnGetCellColor to change.
 struct TCellDrawStyle {
@@ -106,7 +108,9 @@ public:
 
     // Sizes columns to their widest text (the text's own inset of
     // 2 x XYOffset().x() included) plus `padding` pixels; a column without
-    // any text keeps its width, and no column grows beyond 4000 pixels.
+    // any text keeps its width, and no column grows beyond 4000 pixels. The
+    // texts measured are those of the fixed rows and of a bounded sample of
+    // the other rows (all of them up to a few thousand).
     void AutoSizeColumns(bool doFixedCols, int padding = 0);
     void AutoSizeCol(int col, int padding = 0);
     // Writes 1, 2, 3... into `col` of the rows below the fixed rows.
@@ -138,8 +142,6 @@ public:
     void SetOptions(TGridOptions options);
     TVAlignment VAlignment() const { return vAlignment_; }
     void SetVAlignment(TVAlignment alignment);
-    QString FloatFormat() const { return floatFormat_; }
-    void SetFloatFormat(const QString& format) { floatFormat_ = format; }
 
     // ---- cell properties (unset ones read as the grid's defaults) -----------
     QString FontNames(int col, int row) const;
@@ -210,7 +212,6 @@ public:
     // maxRows > 0 stops after that many lines; 0 < ignoreRows < line count
     // skips that many lines first.
     void LoadFromCSV(const QString& fileName, int maxRows = -1, int ignoreRows = -1);
-    int MaxRowCount() const { return maxRowCount_; }
 
     // ---- printing ----------------------------------------------------------
     TPrintSettings& PrintSettings() { return printSettings_; }
@@ -221,16 +222,28 @@ public:
     void SetPrinterPageLayout(const QPageLayout& layout) { pageLayout_ = layout; }
     int PrintPageCount() const;
     // Prints all pages, or the range that OnPrintStart chooses (0..0 prints
-    // nothing). The printer's orientation follows the print settings.
+    // nothing). The printer's orientation follows the print settings; what
+    // OnPrintStart's dialog changes on the printer (paper, orientation) lays
+    // the pages out again before they print.
     void Print(QPrinter& printer);
     int PreviewPage() const { return previewPage_; }
     // Kept within 1 and the page count.
     void SetPreviewPage(int page);
-    // Draws the preview page, scaled to fit into `target`.
+    // Draws the preview page, scaled to fit into `target`: the page as the
+    // printer prints it, laid out at print resolution and scaled down.
     void PrintPreview(QPainter& painter, const QRect& target);
+    // Between these the pages are laid out once (again only when the print
+    // settings or the page layout change), not on every page or paint; a
+    // preview window brackets its life with them.
+    void BeginPreview();
+    void EndPreview();
 
     // ---- events ------------------------------------------------------------
     std::function<void(int col, int row, QString& text)> OnLoadCell;
+    // Raised every few thousand lines while LoadFromCSV reads, with the part
+    // of the file read so far (bytes, or characters of a marked file) and its
+    // total; the grid is not repainted with the new cells until the load ends.
+    std::function<void(qint64 done, qint64 total)> OnLoadProgress;
     std::function<void(int row, int col, bool& canEdit)> OnCanEditCell;
     std::function<void(int col, int row, TEditorType& editor, QStringList& items)> OnGetEditorType;
     std::function<void(int col, int row)> OnCellsChanged;
@@ -257,6 +270,8 @@ protected:
 private:
     void refresh();
     void applySizes();
+    std::vector<int> sizingSample() const;
+    void autoSize(int firstCol, int lastCol, int padding);
     void applyOptions();
     void applySpans();
     void applyFolding();
@@ -275,16 +290,17 @@ private:
     TGridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     TVAlignment vAlignment_ = TVAlignment::vtaCenter;
     QPoint xyOffset_{2, 2};
-    QString floatFormat_ = QStringLiteral("%g");
     int fixedFooters_ = 0;
     int stretchColumn_ = -1;
     int updateDepth_ = 0;
     bool applying_ = false;
-    int maxRowCount_ = 0;
     TCsvOptions csv_;
     TPrintSettings printSettings_;
     QPageLayout pageLayout_;
     int previewPage_ = 1;
+    const GridPrinter& previewPages() const;
+    bool previewing_ = false;
+    mutable std::unique_ptr<GridPrinter> previewPages_;
 };
 
 } // namespace platform

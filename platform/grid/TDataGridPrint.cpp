@@ -10,6 +10,11 @@ namespace platform {
 
 namespace {
 
+// The resolution the preview lays its page out at before it is scaled down
+// to the screen: that of a high-resolution printer, so that texts are
+// measured and drawn with the same fonts as on paper.
+constexpr double kPreviewDpi = 1200;
+
 QPageLayout::Orientation orientationOf(const TPrintSettings& settings)
 {
     return settings.Orientation == TPrintOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -22,9 +27,9 @@ QSizeF printableUnits(const QPageLayout& layout)
     return paint.size() * 10.0;
 }
 
-GridPrinter makePrinter(const TDataGrid& grid, QSizeF printable)
+std::unique_ptr<GridPrinter> makePrinter(const TDataGrid& grid, QSizeF printable)
 {
-    return GridPrinter(
+    return std::make_unique<GridPrinter>(
         grid.Sheet(), grid.PrintSettings(), printable,
         [&grid](int col, int row) { return grid.drawStyle(col, row, false); },
         [&grid](int col, int row) { return grid.textAlignment(col, row); });
@@ -32,26 +37,53 @@ GridPrinter makePrinter(const TDataGrid& grid, QSizeF printable)
 
 } // namespace
 
-int TDataGrid::PrintPageCount() const
+const GridPrinter& TDataGrid::previewPages() const
 {
     QPageLayout layout = pageLayout_;
     layout.setOrientation(orientationOf(printSettings_));
-    return makePrinter(*this, printableUnits(layout)).pageCount();
+    const QSizeF printable = printableUnits(layout);
+    if (previewing_ && previewPages_ && previewPages_->settings() == printSettings_) {
+        if (previewPages_->printable() != printable)
+            previewPages_->layout(printable);
+        return *previewPages_;
+    }
+    previewPages_ = makePrinter(*this, printable);
+    return *previewPages_;
 }
+
+void TDataGrid::BeginPreview()
+{
+    previewing_ = true;
+    previewPages_.reset();
+}
+
+void TDataGrid::EndPreview()
+{
+    previewing_ = false;
+    previewPages_.reset();
+}
+
+int TDataGrid::PrintPageCount() const { return previewPages().pageCount(); }
 
 void TDataGrid::Print(QPrinter& printer)
 {
     HideCellEdit();
     printer.setPageOrientation(orientationOf(printSettings_));
-    const GridPrinter pages = makePrinter(*this, printableUnits(printer.pageLayout()));
+    const std::unique_ptr<GridPrinter> pages = makePrinter(*this, printableUnits(printer.pageLayout()));
+    const int proposed = pages->pageCount();
     int fromPage = 1;
-    int toPage = pages.pageCount();
+    int toPage = proposed;
     if (OnPrintStart)
         OnPrintStart(fromPage, toPage);
     if (fromPage <= 0 && toPage <= 0)
         return;
-    fromPage = qBound(1, fromPage, pages.pageCount());
-    toPage = qBound(fromPage, toPage, pages.pageCount());
+    // The print dialog may have changed the paper or the orientation: the
+    // pages follow what the printer now holds. All pages stay all pages.
+    pages->layout(printableUnits(printer.pageLayout()));
+    if (fromPage <= 1 && toPage >= proposed)
+        toPage = pages->pageCount();
+    fromPage = qBound(1, fromPage, pages->pageCount());
+    toPage = qBound(fromPage, toPage, pages->pageCount());
 
     QPainter painter;
     if (!painter.begin(&printer))
@@ -63,7 +95,7 @@ void TDataGrid::Print(QPrinter& printer)
         // The painter's origin is the top left of the printable area.
         TGridPrintCanvas canvas(painter, QPointF(0, 0), dpi, dpi);
         TPrintPageInfo info;
-        pages.drawPage(canvas, page, info);
+        pages->drawPage(canvas, page, info);
         if (OnPrintPage)
             OnPrintPage(canvas, info);
     }
@@ -72,7 +104,8 @@ void TDataGrid::Print(QPrinter& printer)
 
 void TDataGrid::SetPreviewPage(int page)
 {
-    previewPage_ = qBound(1, page, qMax(1, PrintPageCount()));
+    // Page 1 needs no page count, and so no layout.
+    previewPage_ = page <= 1 ? 1 : qBound(1, page, qMax(1, PrintPageCount()));
 }
 
 void TDataGrid::PrintPreview(QPainter& painter, const QRect& target)
@@ -91,10 +124,13 @@ void TDataGrid::PrintPreview(QPainter& painter, const QRect& target)
     painter.drawRect(QRectF(paperTopLeft, paperPixels));
     painter.setClipRect(QRectF(paperTopLeft, paperPixels));
 
-    const GridPrinter pages = makePrinter(*this, paint.size() * 10.0);
+    const GridPrinter& pages = previewPages();
     const int page = qBound(1, previewPage_, pages.pageCount());
-    const double dpi = pixelsPerMm * 25.4;
-    TGridPrintCanvas canvas(painter, paperTopLeft + paint.topLeft() * pixelsPerMm, dpi, dpi);
+    // The page is drawn as on a printer and scaled down as a whole.
+    painter.translate(paperTopLeft + paint.topLeft() * pixelsPerMm);
+    const double scale = pixelsPerMm * 25.4 / kPreviewDpi;
+    painter.scale(scale, scale);
+    TGridPrintCanvas canvas(painter, QPointF(0, 0), kPreviewDpi, kPreviewDpi);
     TPrintPageInfo info;
     pages.drawPage(canvas, page, info);
     if (OnPrintPage)

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <cmath>
+#include <type_traits>
 
 namespace platform {
 
@@ -37,11 +38,44 @@ int TextWidthMeter::lineWidth(QStringView line)
     return int(std::ceil(sum));
 }
 
-int TextWidthMeter::width(QStringView text)
+int TextWidthMeter::latin1Width(QLatin1StringView text)
+{
+    // Latin-1 is a simple script throughout: sums of advances, line by line.
+    int widest = 0;
+    double sum = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n' || c == '\r') {
+            widest = qMax(widest, int(std::ceil(sum)));
+            sum = 0;
+            continue;
+        }
+        sum += advance(c);
+    }
+    return qMax(widest, int(std::ceil(sum)));
+}
+
+int TextWidthMeter::width(QAnyStringView text, bool markup)
+{
+    return text.visit([&](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            if (!markup)
+                return latin1Width(view);
+            return width(QStringView(QString(view)), markup);
+        } else if constexpr (std::is_same_v<View, QStringView>) {
+            return width(view, markup);
+        } else {
+            return width(QStringView(view.toString()), markup);
+        }
+    });
+}
+
+int TextWidthMeter::width(QStringView text, bool markup)
 {
     if (text.isEmpty())
         return 0;
-    if (isCellHtml(text)) {
+    if (markup && isCellHtml(text)) {
         int widest = 0;
         for (const QString& line : cellPlainText(text).split(u'\n'))
             widest = qMax(widest, int(std::ceil(metrics_.horizontalAdvance(line))));

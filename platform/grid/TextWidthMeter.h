@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QAnyStringView>
 #include <QFontMetricsF>
 #include <QStringView>
 #include <vector>
@@ -8,16 +9,18 @@
 namespace platform {
 
 // Measures the widths of many cell texts in one font quickly: simple scripts
-// are summed from a table of character advances; HTML, complex scripts and
-// surrogates go through the full text layout. Multi-line texts give the width
-// of their widest line.
+// are summed from a table of character advances; the HTML of header cells
+// (`markup`), complex scripts and surrogates go through the full text layout.
+// Multi-line texts give the width of their widest line.
 class TextWidthMeter {
 public:
     explicit TextWidthMeter(const QFont& font);
-    int width(QStringView text);
+    int width(QStringView text, bool markup = false);
+    int width(QAnyStringView text, bool markup = false);
 
 private:
     int lineWidth(QStringView line);
+    int latin1Width(QLatin1StringView text);
     double advance(char16_t c);
 
     QFont font_;

@@ -30,9 +30,9 @@ bool isName(const QString& name, const char* expected)
 } // namespace
 
 IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings,
-                                         QObject* parent)
+                                         BufferLease lease, QObject* parent)
     : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), greeting_(std::move(greeting)),
-      settings_(settings)
+      settings_(settings), lease_(std::move(lease))
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -52,7 +52,10 @@ IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, 
         fail(QStringLiteral("no connection request in time"));
     });
     connect(socket_, &QTcpSocket::readyRead, this, &IncomingProfileLink::onReadyRead);
-    connect(socket_, &QTcpSocket::disconnected, this, [this] { fail(QStringLiteral("closed by the peer")); });
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        closedByPeer_ = true;
+        fail(QStringLiteral("closed by the peer"));
+    });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
         if (socket_->error() != QAbstractSocket::RemoteHostClosedError)
             fail(socket_->errorString());
@@ -85,12 +88,31 @@ void IncomingProfileLink::onReadyRead()
     if (state_ == State::Closed)
         return;
     buffer_.append(socket_->readAll());
-    process();
+    if (!holdMemory())
+        return fail(QStringLiteral("buffers of this peer or of all links beyond their limit"));
+    if (!turnQueued_)
+        process();
+}
+
+// The link's share of the budget: what it buffers, and the whole of a
+// stream whose length it has read.
+bool IncomingProfileLink::holdMemory()
+{
+    const qint64 stream = state_ == State::StreamBody ? streamLength_ : 0;
+    return lease_.resize(buffer_.size() + stream);
 }
 
 void IncomingProfileLink::process()
 {
+    turnQueued_ = false;
+    int handled = 0;
     while (state_ != State::Closed && !buffer_.isEmpty()) {
+        if (handled >= settings_.maxCommandsPerTurn) {
+            // The rest on a later turn, so that a flood cannot hold the loop.
+            turnQueued_ = true;
+            QTimer::singleShot(0, this, &IncomingProfileLink::process);
+            return;
+        }
         switch (state_) {
         case State::GreetConnectorId: {
             if (buffer_.size() < kIdLength)
@@ -138,6 +160,7 @@ void IncomingProfileLink::process()
                 return;
             }
             handleMessage(message);
+            ++handled;
             break;
         }
         case State::Greeting:
@@ -222,7 +245,7 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         if (m.params.size() != 2 || m.params.at(0).isEmpty())
             return respond(QString::fromLatin1(msg::ResErrStCn));
         respond(QString::fromLatin1(msg::ResStrgCnt));
-        emit stringReceived(this, m.params.at(0), m.params.at(1));
+        emit stringReceived(this, m.params.at(0), valueFromWire(m.params.at(1)));
     } else if (isName(m.name, msg::SndStream)) {
         streamDescription_ = m.params.value(0);
         respond(QString::fromLatin1(msg::SndStrOk), {streamDescription_});
@@ -260,6 +283,8 @@ void IncomingProfileLink::readStream()
         }
         streamLength_ = length;
         state_ = State::StreamBody;
+        if (!holdMemory())
+            return fail(QStringLiteral("stream beyond the buffers left for this peer or for all links"));
         stepTimer_.start(settings_.streamStallTimeoutMs);
     }
     const qint64 missing = streamLength_ - streamContent_.size();
@@ -273,6 +298,7 @@ void IncomingProfileLink::readStream()
         return;
     stepTimer_.stop();
     state_ = State::Messages;
+    holdMemory();
     respond(QString::fromLatin1(msg::ResStrCnt));
     emit streamReceived(this, streamDescription_, std::exchange(streamContent_, {}));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/BufferBudget.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QByteArray>
@@ -29,7 +30,9 @@ public:
         std::function<QString(const QString&)> tokens; // pairing token per manager id
     };
 
-    IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings, QObject* parent);
+    // The lease holds the link's share of its manager's buffer budget.
+    IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings, BufferLease lease,
+                        QObject* parent);
     ~IncomingProfileLink() override;
 
     void start();
@@ -37,6 +40,8 @@ public:
     bool isConnected() const { return !remoteProfileId_.isEmpty(); }
     QString remoteManagerId() const { return remoteManagerId_; }
     QString remoteProfileId() const { return remoteProfileId_; }
+    // The link ended because the peer closed it (no error, no limit).
+    bool closedByPeer() const { return closedByPeer_; }
 
     // The answer to connectRequested.
     void acceptConnection(const QString& managerId, const QString& profileId);
@@ -59,6 +64,7 @@ private:
     void onReadyRead();
     void onIdleGap();
     void process();
+    bool holdMemory();
     bool takeStructuredMessage(QByteArray& message);
     void handleMessage(const QByteArray& raw);
     void handleRequest(const ProfileMessage& message);
@@ -82,6 +88,9 @@ private:
     QString streamDescription_;
     qint64 streamLength_ = 0;
     QByteArray streamContent_;
+    BufferLease lease_;
+    bool closedByPeer_ = false;
+    bool turnQueued_ = false;
 };
 
 } // namespace tethering

@@ -1,22 +1,21 @@
 #include "tethering/ManagerCore.h"
 
 #include "tethering/DiscoveryTargets.h"
+#include "tethering/EventPosting.h"
+#include "tethering/ManagerCommands.h"
 #include "tethering/ManagerLinks.h"
-#include "tethering/PairingCrypto.h"
+#include "tethering/ManagerTransport.h"
 #include "tethering/ProfileCore.h"
 #include "tethering/ProfileList.h"
 #include "tethering/TetheringAppProfile.h"
-#include "tethering/EventPosting.h"
 #include "tethering/TetheringLog.h"
 #include "tethering/TetheringManager.h"
 
 #include "core/Exception.h"
 
 #include <QHostInfo>
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QPointer>
 #include <QUdpSocket>
 
 Q_LOGGING_CATEGORY(lcTethering, "suite.tethering")
@@ -24,31 +23,6 @@ Q_LOGGING_CATEGORY(lcTethering, "suite.tethering")
 namespace tethering {
 
 namespace {
-
-constexpr int kOwnVersion = 1;
-
-namespace cmd {
-const QString NewManager = QStringLiteral("TetheringNewManager");
-const QString Shutdown = QStringLiteral("TetheringShutdown");
-const QString DiscoverManagers = QStringLiteral("TetheringDiscoverManagers");
-const QString ServerDiscovered = QStringLiteral("TetheringServerDiscovered");
-const QString RequestPair = QStringLiteral("TetheringRequestPair");
-const QString RequestPassword = QStringLiteral("TetheringRequestPassword");
-const QString PairingToken = QStringLiteral("TetheringPairingToken");
-const QString Password = QStringLiteral("TetheringPassword");
-const QString GeneratedToken = QStringLiteral("TetheringGeneratedToken");
-const QString PairAccepted = QStringLiteral("TetheringPairAccepted");
-const QString PairDenied = QStringLiteral("TetheringPairDenied");
-const QString DiscoverProfiles = QStringLiteral("TetheringDiscoverProfiles");
-const QString BeginProfiles = QStringLiteral("TetheringBeginProfiles");
-const QString Notification = QStringLiteral("TetheringNotification");
-const QString RequestUnPair = QStringLiteral("TetheringRequestUnPair");
-} // namespace cmd
-
-const QString kNetwork = QStringLiteral("Network");
-
-// Bounds what unsolicited input can make us remember or open.
-constexpr int kMaxKnownPeers = 1024;
 
 QHostAddress parseListenAddress(const QString& text)
 {
@@ -60,22 +34,31 @@ QHostAddress parseListenAddress(const QString& text)
     return address;
 }
 
-QString addressKey(const QHostAddress& address, quint16 port)
+// Expired records are looked for this often (bounded by the expiries).
+int sweepIntervalMs(const TetheringSettings& s)
 {
-    return address.toString() + QLatin1Char(':') + QString::number(port);
+    const int shortest = qMin(s.unpairedManagerExpiryMs, s.pairingIdleExpiryMs);
+    return qBound(20, shortest / 4, 10000);
 }
 
 } // namespace
 
 ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
-    : owner(o), settings(s), identifier(newGuid()), name(QStringLiteral("TetheringManager1")),
-      text(QStringLiteral("TetheringManager1"))
+    : owner(o), settings(s), own{newGuid(), QStringLiteral("TetheringManager1"), QStringLiteral("TetheringManager1"), {}},
+      dropLog_(std::make_unique<DropLog>(s.droppedLogIntervalMs, s.droppedLogLinesPerInterval)),
+      peers_(settings), pairing_(peers_, own, *this, *dropLog_, settings)
 {
+    peers_.onCreated = [this](Peer& p) {
+        pairing_.attach(p);
+        Peer* peer = &p;
+        connect(&p.profileTimer, &QTimer::timeout, this, [this, peer] { endProfileDiscovery(*peer); });
+    };
     discoveryTimer_.setSingleShot(true);
     connect(&discoveryTimer_, &QTimer::timeout, this, [this] {
         const auto list = remoteManagers();
         post("managers discovery finished", [this, list] { emit owner->OnEndManagersDiscovery(list); });
     });
+    connect(&sweepTimer_, &QTimer::timeout, this, &ManagerCore::sweep);
 }
 
 ManagerCore::~ManagerCore() = default;
@@ -83,6 +66,11 @@ ManagerCore::~ManagerCore() = default;
 void ManagerCore::post(const char* event, std::function<void()> raise)
 {
     postEvent(this, event, std::move(raise));
+}
+
+void ManagerCore::dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c)
+{
+    dropLog_->drop(source, c.name + QStringLiteral(": ") + why);
 }
 
 // ---------------------------------------------------------------- switching
@@ -97,25 +85,17 @@ void ManagerCore::enable()
     if (enabled)
         return;
     const QHostAddress address = listenAddress();
-    for (quint32 port = settings.managerPortFirst; port <= settings.managerPortLast; ++port) {
-        auto* udp = new QUdpSocket(this);
-        auto* tcp = new QTcpServer(this);
-        // Ports are not shared: a second manager on the host takes the next one.
-        if (udp->bind(address, quint16(port), QUdpSocket::DontShareAddress) && tcp->listen(address, quint16(port))) {
-            udp_ = udp;
-            tcp_ = tcp;
-            managerPort = quint16(port);
-            break;
-        }
-        delete udp;
-        delete tcp;
+    dropLog_->setLimits(settings.droppedLogIntervalMs, settings.droppedLogLinesPerInterval);
+    transport_ = new ManagerTransport(settings, *dropLog_, this);
+    try {
+        managerPort = transport_->open(address);
+    } catch (...) {
+        delete transport_;
+        transport_ = nullptr;
+        throw;
     }
-    if (!udp_)
-        throw platform::Exception(QStringLiteral("No free tethering manager port in %1-%2")
-                                      .arg(settings.managerPortFirst)
-                                      .arg(settings.managerPortLast));
-    connect(udp_, &QUdpSocket::readyRead, this, &ManagerCore::onDatagrams);
-    connect(tcp_, &QTcpServer::newConnection, this, &ManagerCore::onNewManagerConnection);
+    connect(transport_, &ManagerTransport::commandReceived, this, &ManagerCore::handleCommand);
+    budget_ = std::make_shared<BufferBudget>(settings.maxBufferedBytesPerPeer, settings.maxBufferedBytesTotal);
     enabled = true;
     try {
         for (TTetheringAppProfile* profile : std::as_const(profiles))
@@ -124,7 +104,8 @@ void ManagerCore::enable()
         disable();
         throw;
     }
-    sendDatagramToTargets(cmd::NewManager, {identifier, name, text, QString::number(managerPort)});
+    sweepTimer_.start(sweepIntervalMs(settings));
+    sendDatagramToTargets(cmd::NewManager, {own.identifier, own.name, own.text, QString::number(managerPort)});
 }
 
 void ManagerCore::disable()
@@ -134,37 +115,26 @@ void ManagerCore::disable()
     // Profiles first, then the announcement, as peers expect.
     for (TTetheringAppProfile* profile : std::as_const(profiles))
         profile->core_->close();
-    sendDatagramToTargets(cmd::Shutdown, {identifier});
-    for (auto& [id, p] : peers_) {
-        if (p->pairing == Peer::Pairing::Paired) {
-            const QByteArray direct = encodeManagerCommand(
-                {cmd::Shutdown, ownFieldFor(p->address), p->info.Version, {identifier}});
-            udp_->writeDatagram(direct, p->address, p->port);
-        }
-        p->pairing = Peer::Pairing::Idle;
-        p->pairTimer.stop();
-        p->profileTimer.stop();
-        p->profiles.clear();
-        p->passwordGiven.clear();
-        p->nonce.clear();
+    sendDatagramToTargets(cmd::Shutdown, {own.identifier});
+    const DiscoveryTargets targets = parseDiscoveryTargets(settings.discoveryTargets);
+    const auto reachedByTargets = [&](const Peer& p) {
+        return p.port >= settings.managerPortFirst && p.port <= settings.managerPortLast
+               && std::any_of(targets.addresses.cbegin(), targets.addresses.cend(),
+                              [&](const DiscoveryTargets::Target& t) { return t.address == p.address; });
+    };
+    for (Peer* p : peers_.all()) {
+        // A paired manager that the announcement does not reach hears of it directly, once.
+        if (p->pairing == Peer::Pairing::Paired && !reachedByTargets(*p))
+            transport_->sendDatagram(p->address, p->port,
+                                     encodeManagerCommand({cmd::Shutdown, ownFieldFor(p->address), p->info.Version,
+                                                           {own.identifier}}));
+        pairing_.forget(*p, false);
     }
     discoveryTimer_.stop();
-    for (OutgoingManagerLink* link : std::as_const(outLinks_)) {
-        link->flushAndClose();
-        link->deleteLater();
-    }
-    outLinks_.clear();
-    for (IncomingManagerLink* link : std::as_const(inLinks_)) {
-        link->disconnect(this);
-        link->deleteLater();
-    }
-    inLinks_.clear();
-    udp_->close();
-    udp_->deleteLater();
-    udp_ = nullptr;
-    tcp_->close();
-    tcp_->deleteLater();
-    tcp_ = nullptr;
+    sweepTimer_.stop();
+    transport_->close();
+    transport_->deleteLater();
+    transport_ = nullptr;
     managerPort = 0;
     enabled = false;
 }
@@ -180,9 +150,8 @@ QString ManagerCore::ownHostFor(const QHostAddress& peerAddress)
         return listen.toString();
     if (peerAddress.isLoopback())
         return QStringLiteral("127.0.0.1");
-    const QString key = peerAddress.toString();
-    if (auto it = ownHosts_.constFind(key); it != ownHosts_.constEnd())
-        return *it;
+    if (QString cached = peers_.ownHost(peerAddress); !cached.isEmpty())
+        return cached;
     // The local address of the route to the peer is what it sees as our source.
     QUdpSocket probe;
     probe.connectToHost(peerAddress, 9);
@@ -196,7 +165,7 @@ QString ManagerCore::ownHostFor(const QHostAddress& peerAddress)
             }
         }
     }
-    ownHosts_.insert(key, host);
+    peers_.rememberOwnHost(peerAddress, host);
     return host;
 }
 
@@ -205,62 +174,24 @@ QString ManagerCore::ownFieldFor(const QHostAddress& peerAddress)
     return ConnectionString{ownHostFor(peerAddress), managerPort}.toString();
 }
 
-bool ManagerCore::sourceMatches(const QHostAddress& source, const ConnectionString& field, const QString& id) const
-{
-    if (const Peer* p = peer(id); p && !p->address.isNull() && p->address == source)
-        return true;
-    QHostAddress claimed;
-    return !field.hostUnknown() && claimed.setAddress(field.host) && plainAddress(claimed) == source;
-}
-
 // ---------------------------------------------------------------- peers
-
-ManagerCore::Peer* ManagerCore::peer(const QString& id) const
-{
-    const auto it = peers_.find(id);
-    return it == peers_.end() ? nullptr : it->second.get();
-}
-
-ManagerCore::Peer& ManagerCore::ensurePeer(const QString& id)
-{
-    auto& slot = peers_[id];
-    if (!slot) {
-        slot = std::make_unique<Peer>();
-        slot->info.ManagerIdentifier = id;
-        Peer* p = slot.get();
-        p->pairTimer.setSingleShot(true);
-        p->profileTimer.setSingleShot(true);
-        connect(&p->pairTimer, &QTimer::timeout, this, [this, p] {
-            if (p->pairing != Peer::Pairing::AwaitingAnswer)
-                return;
-            if (p->pairAttempts <= settings.pairingRetries) {
-                sendPairRequest(*p);
-                return;
-            }
-            qCWarning(lcTethering) << "No pairing answer from" << p->info.ManagerText << p->info.ConnectionString;
-            p->pairing = Peer::Pairing::Idle;
-        });
-        connect(&p->profileTimer, &QTimer::timeout, this, [this, p] { endProfileDiscovery(*p); });
-    }
-    return *slot;
-}
 
 bool ManagerCore::isPaired(const QString& managerId) const
 {
-    const Peer* p = peer(managerId);
+    const Peer* p = peers_.find(managerId);
     return p && p->pairing == Peer::Pairing::Paired;
 }
 
 QHostAddress ManagerCore::peerAddress(const QString& managerId) const
 {
-    const Peer* p = peer(managerId);
+    const Peer* p = peers_.find(managerId);
     return p ? p->address : QHostAddress();
 }
 
 std::optional<TTetheringProfileInfo> ManagerCore::knownProfile(const QString& managerId,
                                                                const QString& profileId) const
 {
-    if (const Peer* p = peer(managerId)) {
+    if (const Peer* p = peers_.find(managerId)) {
         for (const TTetheringProfileInfo& profile : p->profiles) {
             if (profile.ProfileIdentifier == profileId)
                 return profile;
@@ -271,34 +202,23 @@ std::optional<TTetheringProfileInfo> ManagerCore::knownProfile(const QString& ma
 
 QString ManagerCore::tokenFor(const QString& managerId) const
 {
-    return tokens_.value(managerId);
+    return pairing_.tokenFor(managerId);
 }
 
 QList<TTetheringManagerInfo> ManagerCore::remoteManagers() const
 {
     QList<TTetheringManagerInfo> list;
     for (const QString& id : discovered_) {
-        if (const Peer* p = peer(id))
+        if (const Peer* p = peers_.find(id))
             list << p->info;
     }
     return list;
 }
 
-QList<const ManagerCore::Peer*> ManagerCore::pairedPeersInOrder() const
-{
-    QList<const Peer*> paired;
-    for (const auto& [id, p] : peers_) {
-        if (p->pairing == Peer::Pairing::Paired)
-            paired << p.get();
-    }
-    std::sort(paired.begin(), paired.end(), [](const Peer* a, const Peer* b) { return a->pairedOrder < b->pairedOrder; });
-    return paired;
-}
-
 QList<TTetheringProfileInfo> ManagerCore::remoteProfiles() const
 {
     QList<TTetheringProfileInfo> list;
-    for (const Peer* p : pairedPeersInOrder())
+    for (const Peer* p : peers_.pairedInOrder())
         list << p->profiles;
     return list;
 }
@@ -306,9 +226,99 @@ QList<TTetheringProfileInfo> ManagerCore::remoteProfiles() const
 QList<TTetheringManagerInfo> ManagerCore::pairedManagers() const
 {
     QList<TTetheringManagerInfo> list;
-    for (const Peer* p : pairedPeersInOrder())
+    for (const Peer* p : peers_.pairedInOrder())
         list << p->info;
     return list;
+}
+
+Peer* ManagerCore::pairedPeerAt(const QHostAddress& source, quint16 port) const
+{
+    for (Peer* p : peers_.all()) {
+        if (p->pairing == Peer::Pairing::Paired && p->address == source && p->port == port)
+            return p;
+    }
+    return nullptr;
+}
+
+bool ManagerCore::hasProfileConnections(const QString& managerId) const
+{
+    return std::any_of(profiles.cbegin(), profiles.cend(),
+                       [&](const TTetheringAppProfile* profile) { return profile->core_->hasConnectionWith(managerId); });
+}
+
+void ManagerCore::dropProfileConnections(const QString& managerId)
+{
+    for (TTetheringAppProfile* profile : std::as_const(profiles))
+        profile->core_->dropManager(managerId);
+}
+
+void ManagerCore::sweep()
+{
+    const QStringList idle = peers_.sweep([this](const QString& id) { return hasProfileConnections(id); });
+    discovered_.removeIf([this](const QString& id) { return !peers_.find(id); });
+    for (const QString& id : idle) {
+        if (Peer* p = peers_.find(id)) {
+            qCInfo(lcTethering) << "Pairing with" << p->info.ManagerText << "expired: no profile link";
+            pairing_.unpair(*p, true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- pairing host
+
+void ManagerCore::sendCommand(Peer& p, const QString& name, const QStringList& params)
+{
+    sendTcpTo(p.address, p.port, p.info.Version, name, params);
+}
+
+void ManagerCore::pairingEvent(Event event, const TTetheringManagerInfo& info)
+{
+    switch (event) {
+    case Event::Paired:
+        heardFrom(info.ManagerIdentifier);
+        return post("paired", [this, info] { emit owner->OnPairedToRemote(info); });
+    case Event::AuthenticationError:
+        return post("authentication error", [this, info] { emit owner->OnAuthenticationError(info); });
+    case Event::Unpaired:
+        return post("unpaired", [this, info] { emit owner->OnUnPairManager(info); });
+    case Event::NotAnswered:
+        return post("pairing not answered", [this, info] { emit owner->OnPairingNotAnswered(info); });
+    }
+}
+
+void ManagerCore::askPassword(const QString& managerId, std::function<void(const QString&)> answer)
+{
+    QPointer<TTetheringManager> guard(owner);
+    post("password requested", [this, guard, managerId, answer = std::move(answer)] {
+        QString given;
+        try {
+            emit owner->OnRequestManagerPassword(managerId, given);
+        } catch (...) {
+            if (!guard)
+                throw;
+            given.clear();
+            qCWarning(lcTethering) << "Password handler failed; answering an empty password";
+        }
+        if (guard)
+            answer(given);
+    });
+}
+
+void ManagerCore::pairingBegan(Peer& p)
+{
+    startProfileDiscovery(p);
+}
+
+void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
+{
+    if (dropNow) {
+        dropProfileConnections(managerId);
+        return;
+    }
+    QTimer::singleShot(settings.quietAfterUnansweredMs, this, [this, managerId] {
+        if (!isPaired(managerId))
+            dropProfileConnections(managerId);
+    });
 }
 
 // ---------------------------------------------------------------- sending
@@ -316,45 +326,26 @@ QList<TTetheringManagerInfo> ManagerCore::pairedManagers() const
 void ManagerCore::sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
                             const QStringList& params)
 {
-    if (!enabled || address.isNull() || port == 0)
+    if (!enabled || !transport_)
         return;
-    const QString key = addressKey(address, port);
-    OutgoingManagerLink* link = outLinks_.value(key);
-    if (!link) {
-        if (outLinks_.size() >= kMaxKnownPeers) {
-            logDropped(address, QStringLiteral("too many manager links open; %1 not sent").arg(name));
-            return;
-        }
-        link = new OutgoingManagerLink(address, port, settings.connectTimeoutMs, settings.managerLinkIdleMs, this);
-        outLinks_.insert(key, link);
-        connect(link, &OutgoingManagerLink::idle, this, [this, key](OutgoingManagerLink* l) {
-            if (outLinks_.value(key) == l)
-                outLinks_.remove(key);
-            l->deleteLater();
-        });
-    }
-    link->send(encodeManagerCommand({name, ownFieldFor(address), version, params}));
-}
-
-void ManagerCore::sendTcp(Peer& p, const QString& name, const QStringList& params)
-{
-    sendTcpTo(p.address, p.port, p.info.Version, name, params);
+    transport_->sendCommand(address, port, encodeManagerCommand({name, ownFieldFor(address), version, params}));
 }
 
 void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& params)
 {
-    if (!udp_)
+    if (!transport_)
         return;
     const DiscoveryTargets targets = parseDiscoveryTargets(settings.discoveryTargets);
-    const auto sendTo = [this, name, params](const QHostAddress& address, const QHostAddress& fieldAddress) {
-        if (!udp_)
+    QPointer<ManagerTransport> transport(transport_);
+    const auto sendTo = [this, transport, name, params](const QHostAddress& address, const QHostAddress& fieldAddress) {
+        if (!transport || transport != transport_)
             return;
         const QString host = fieldAddress.isNull() ? ownHostFor(address) : fieldAddress.toString();
         const QByteArray datagram = encodeManagerCommand(
             {name, ConnectionString{host, managerPort}.toString(), kOwnVersion, params});
         // The peer's port is unknown before discovery: every port of the range.
         for (quint32 port = settings.managerPortFirst; port <= settings.managerPortLast; ++port)
-            udp_->writeDatagram(datagram, address, quint16(port));
+            transport->sendDatagram(address, quint16(port), datagram);
     };
     for (const DiscoveryTargets::Target& target : targets.addresses)
         sendTo(target.address, target.fieldAddress);
@@ -375,6 +366,10 @@ void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& 
 
 void ManagerCore::discoverManagers(int timeoutMs)
 {
+    for (const QString& id : std::as_const(discovered_)) {
+        if (Peer* p = peers_.find(id))
+            p->discovered = false;
+    }
     discovered_.clear();
     if (!enabled) {
         post("managers discovery finished", [this] { emit owner->OnEndManagersDiscovery({}); });
@@ -386,15 +381,17 @@ void ManagerCore::discoverManagers(int timeoutMs)
 
 bool ManagerCore::pairManager(const TTetheringManagerInfo& manager)
 {
-    if (!enabled || !isGuid(manager.ManagerIdentifier) || manager.ManagerIdentifier == identifier)
+    if (!enabled || !isGuid(manager.ManagerIdentifier) || manager.ManagerIdentifier == own.identifier)
         return false;
-    Peer* p = peer(manager.ManagerIdentifier);
+    Peer* p = peers_.find(manager.ManagerIdentifier);
     if (!p) {
         const auto field = parseConnectionString(manager.ConnectionString);
         QHostAddress address;
         if (!field || !address.setAddress(field->host))
             return false;
-        p = &ensurePeer(manager.ManagerIdentifier);
+        p = peers_.admit(manager.ManagerIdentifier, plainAddress(address));
+        if (!p)
+            return false;
         p->info = manager;
         p->address = plainAddress(address);
         p->port = field->port;
@@ -407,73 +404,22 @@ bool ManagerCore::pairManager(const TTetheringManagerInfo& manager)
         startProfileDiscovery(*p);
         return true;
     }
-    p->pairing = Peer::Pairing::AwaitingAnswer;
-    p->pairAttempts = 0;
-    p->answeredPassword = false;
-    sendPairRequest(*p);
+    pairing_.request(*p);
     return true;
-}
-
-void ManagerCore::sendPairRequest(Peer& p)
-{
-    ++p.pairAttempts;
-    QStringList params{identifier, name, text, p.info.ConnectionString};
-    if (p.info.Version > 0)
-        params << kNetwork;
-    sendTcp(p, cmd::RequestPair, params);
-    p.pairTimer.start(settings.pairingAnswerTimeoutMs);
 }
 
 bool ManagerCore::unPairManager(const TTetheringManagerInfo& manager)
 {
-    Peer* p = peer(manager.ManagerIdentifier);
+    Peer* p = peers_.find(manager.ManagerIdentifier);
     if (!enabled || !p || p->pairing != Peer::Pairing::Paired)
         return false;
-    unpairLocally(*p, true);
+    pairing_.unpair(*p, true);
     return true;
-}
-
-void ManagerCore::unpairLocally(Peer& p, bool tellPeer)
-{
-    const TTetheringManagerInfo info = p.info;
-    post("unpaired", [this, info] { emit owner->OnUnPairManager(info); });
-    tokens_.remove(info.ManagerIdentifier);
-    if (!tellPeer) {
-        forgetPairing(p, true);
-        return;
-    }
-    // The peer hears of the unpairing before its profiles are disconnected:
-    // the two travel on different links, so the disconnection waits a moment.
-    sendTcp(p, cmd::RequestUnPair, {identifier, name, text});
-    forgetPairing(p, false);
-    const QString id = info.ManagerIdentifier;
-    QTimer::singleShot(settings.quietAfterUnansweredMs, this, [this, id] {
-        if (!isPaired(id))
-            dropProfileConnections(id);
-    });
-}
-
-void ManagerCore::forgetPairing(Peer& p, bool dropConnections)
-{
-    p.pairing = Peer::Pairing::Idle;
-    p.pairTimer.stop();
-    p.profileTimer.stop();
-    p.nonce.clear();
-    p.passwordGiven.clear();
-    if (dropConnections)
-        dropProfileConnections(p.info.ManagerIdentifier);
-    p.profiles.clear();
-}
-
-void ManagerCore::dropProfileConnections(const QString& managerId)
-{
-    for (TTetheringAppProfile* profile : std::as_const(profiles))
-        profile->core_->dropManager(managerId);
 }
 
 bool ManagerCore::discoverProfiles(const TTetheringManagerInfo& manager)
 {
-    Peer* p = peer(manager.ManagerIdentifier);
+    Peer* p = peers_.find(manager.ManagerIdentifier);
     if (!enabled || !p || p->pairing != Peer::Pairing::Paired)
         return false;
     startProfileDiscovery(*p);
@@ -482,7 +428,7 @@ bool ManagerCore::discoverProfiles(const TTetheringManagerInfo& manager)
 
 void ManagerCore::startProfileDiscovery(Peer& p)
 {
-    sendTcp(p, cmd::DiscoverProfiles, {});
+    sendTcpTo(p.address, p.port, p.info.Version, cmd::DiscoverProfiles, {});
     p.profileTimer.start(settings.profileDiscoveryTimeoutMs);
 }
 
@@ -495,87 +441,24 @@ void ManagerCore::endProfileDiscovery(Peer& p)
 
 // ---------------------------------------------------------------- receiving
 
-void ManagerCore::onDatagrams()
-{
-    while (udp_ && udp_->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = udp_->receiveDatagram(int(settings.maxManagerCommandBytes) + 1);
-        const QHostAddress source = plainAddress(datagram.senderAddress());
-        if (datagram.data().size() > settings.maxManagerCommandBytes) {
-            logDropped(source, QStringLiteral("datagram beyond the size limit"));
-            continue;
-        }
-        int malformed = 0;
-        const QStringList pieces = datagramPieces(datagram.data(), malformed);
-        if (malformed > 0)
-            logDropped(source, QStringLiteral("datagram not in UTF-8"));
-        handlePieces(source, pieces, true);
-    }
-}
-
-void ManagerCore::onNewManagerConnection()
-{
-    while (tcp_ && tcp_->hasPendingConnections()) {
-        QTcpSocket* socket = tcp_->nextPendingConnection();
-        const QHostAddress source = plainAddress(socket->peerAddress());
-        const auto fromSource = std::count_if(inLinks_.cbegin(), inLinks_.cend(),
-                                              [&](IncomingManagerLink* l) { return l->peerAddress() == source; });
-        if (fromSource >= settings.maxIncomingLinksPerAddress) {
-            logDropped(source, QStringLiteral("too many manager links from one address"));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto* link = new IncomingManagerLink(socket, settings.maxManagerCommandBytes, settings.managerLinkIdleMs, this);
-        inLinks_ << link;
-        connect(link, &IncomingManagerLink::commandPieces, this,
-                [this](const QHostAddress& from, const QStringList& pieces) { handlePieces(from, pieces, false); });
-        connect(link, &IncomingManagerLink::malformedInput, this,
-                [this](const QHostAddress& from, const QString& what) { logDropped(from, what); });
-        connect(link, &IncomingManagerLink::finished, this, [this](IncomingManagerLink* l) {
-            inLinks_.removeAll(l);
-            l->deleteLater();
-        });
-    }
-}
-
-void ManagerCore::logDropped(const QHostAddress& source, const QString& what, const ManagerCommand* command)
-{
-    if (command)
-        qCWarning(lcTethering).noquote() << "Dropped" << command->name << "from" << source.toString() << "-" << what;
-    else
-        qCWarning(lcTethering).noquote() << "Dropped input from" << source.toString() << "-" << what;
-}
-
-void ManagerCore::handlePieces(const QHostAddress& source, const QStringList& pieces, bool viaUdp)
-{
-    for (const QString& piece : pieces) {
-        if (!enabled)
-            return;
-        const auto command = decodeManagerCommand(piece);
-        if (!command) {
-            logDropped(source, QStringLiteral("malformed command: %1").arg(piece.left(200)));
-            continue;
-        }
-        handleCommand(source, *command, viaUdp);
-    }
-}
-
 void ManagerCore::handleCommand(const QHostAddress& source, const ManagerCommand& c, bool viaUdp)
 {
+    if (!enabled)
+        return;
     // Version 0 announcements carry a bare EMPTYTOKEN field.
     auto field = parseConnectionString(c.field);
     if (!field && c.field == QLatin1String(kEmptyToken))
         field = ConnectionString{c.field, 0};
     if (!field)
-        return logDropped(source, QStringLiteral("bad connection string"), &c);
+        return dropped(source, QStringLiteral("bad connection string"), c);
     if (field->port == managerPort && (c.field == ownFieldFor(source) || source.isLoopback()))
         return; // our own datagram coming back
-    if (!c.params.isEmpty() && c.params.first() == identifier)
+    if (!c.params.isEmpty() && c.params.first() == own.identifier)
         return;
 
     static const QStringList datagramCommands{cmd::NewManager, cmd::Shutdown, cmd::DiscoverManagers};
     if (datagramCommands.contains(c.name) != viaUdp)
-        return logDropped(source, QStringLiteral("wrong channel"), &c);
+        return dropped(source, QStringLiteral("wrong channel"), c);
 
     if (c.name == cmd::NewManager)
         onNewManager(source, c, *field);
@@ -585,30 +468,38 @@ void ManagerCore::handleCommand(const QHostAddress& source, const ManagerCommand
         onDiscoverManagers(source, c, *field);
     else if (c.name == cmd::ServerDiscovered)
         onServerDiscovered(source, c, *field);
-    else if (c.name == cmd::RequestPair)
-        onRequestPair(source, c, *field);
-    else if (c.name == cmd::RequestPassword)
-        onPasswordChallenge(source, c, false);
+    else if (c.name == cmd::RequestPair) {
+        pairing_.onRequestPair(source, c, *field);
+        heardFrom(c.params.value(0));
+    } else if (c.name == cmd::RequestPassword)
+        pairing_.onPasswordChallenge(source, c, false);
     else if (c.name == cmd::PairingToken)
-        onPasswordChallenge(source, c, true);
+        pairing_.onPasswordChallenge(source, c, true);
     else if (c.name == cmd::Password)
-        onPassword(source, c);
+        pairing_.onPassword(source, c);
     else if (c.name == cmd::GeneratedToken)
-        onGeneratedToken(source, c);
+        pairing_.onGeneratedToken(source, c);
     else if (c.name == cmd::PairAccepted)
-        onPairAccepted(source, c);
+        pairing_.onPairAccepted(source, c);
     else if (c.name == cmd::PairDenied)
-        onPairDenied(source, c);
+        pairing_.onPairDenied(source, c);
     else if (c.name == cmd::DiscoverProfiles)
         onDiscoverProfiles(source, c, *field);
     else if (c.name == cmd::BeginProfiles)
         onBeginProfiles(source, c, *field);
     else if (c.name == cmd::RequestUnPair)
-        onRequestUnPair(source, c);
+        pairing_.onRequestUnPair(source, c);
     else if (c.name == cmd::Notification)
         qCDebug(lcTethering) << "Notification ignored from" << source.toString();
     else
-        logDropped(source, QStringLiteral("unknown command: %1").arg(c.name + QLatin1Char('|') + c.params.join(QLatin1Char('|')).left(200)));
+        dropLog_->drop(source, QStringLiteral("unknown command"),
+                       (c.name + QLatin1Char('|') + c.params.join(QLatin1Char('|'))).left(200));
+}
+
+// A manager heard from afresh may announce its shutdown again.
+void ManagerCore::heardFrom(const QString& id)
+{
+    shutdownsRaised_.remove(id);
 }
 
 // ---------------------------------------------------------------- announcements and discovery
@@ -616,50 +507,84 @@ void ManagerCore::handleCommand(const QHostAddress& source, const ManagerCommand
 void ManagerCore::onNewManager(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
 {
     if (c.params.size() < 3 || !isGuid(c.params.at(0)))
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
+        return dropped(source, QStringLiteral("wrong parameters"), c);
     bool portOk = false;
     const uint port = c.params.value(3).toUInt(&portOk);
     const quint16 managerPortOfPeer = field.port != 0 ? field.port : (portOk && port <= 65535 ? quint16(port) : 0);
     if (managerPortOfPeer == 0)
-        return logDropped(source, QStringLiteral("no manager port"), &c);
-    if (!peer(c.params.at(0)) && peers_.size() >= kMaxKnownPeers)
-        return logDropped(source, QStringLiteral("too many managers known"), &c);
-    Peer& p = ensurePeer(c.params.at(0));
-    if (p.pairing == Peer::Pairing::Idle) {
-        p.address = source;
-        p.port = managerPortOfPeer;
-        p.info.ManagerName = c.params.at(1);
-        p.info.ManagerText = c.params.at(2);
-        p.info.ConnectionString = ConnectionString{source.toString(), managerPortOfPeer}.toString();
-        p.info.Version = qMin(kOwnVersion, c.version);
+        return dropped(source, QStringLiteral("no manager port"), c);
+    Peer* p = peers_.admit(c.params.at(0), source);
+    if (!p)
+        return dropped(source, QStringLiteral("no room for another manager"), c);
+    if (p->pairing == Peer::Pairing::Idle) {
+        peers_.heard(*p);
+        p->address = source;
+        p->port = managerPortOfPeer;
+        p->info.ManagerName = c.params.at(1);
+        p->info.ManagerText = c.params.at(2);
+        p->info.ConnectionString = ConnectionString{source.toString(), managerPortOfPeer}.toString();
+        p->info.Version = qMin(kOwnVersion, c.version);
+        heardFrom(c.params.at(0));
     }
-    const TTetheringManagerInfo info = p.info;
+    const TTetheringManagerInfo info = p->info;
     post("new manager", [this, info] { emit owner->OnNewManager(info); });
 }
 
+// Anyone who can send from the manager's address can announce its shutdown,
+// so while its profiles are connected the announcement counts only once
+// those links close, as a real shutdown closes them first. It is reported
+// once, and never takes the manager off the list of discovered managers.
 void ManagerCore::onShutdown(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
 {
     if (c.params.isEmpty() || !isGuid(c.params.at(0)))
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
+        return dropped(source, QStringLiteral("wrong parameters"), c);
     const QString id = c.params.at(0);
-    if (!sourceMatches(source, field, id))
-        return logDropped(source, QStringLiteral("sender address does not match"), &c);
-    post("remote manager shutdown", [this, id] { emit owner->OnRemoteManagerShutdown(id); });
-    if (Peer* p = peer(id)) {
-        forgetPairing(*p, true);
-        discovered_.removeAll(id);
+    if (!pairing_.sourceMatches(source, field, id))
+        return dropped(source, QStringLiteral("sender address does not match"), c);
+    if (shutdownsRaised_.contains(id))
+        return;
+    Peer* p = peers_.find(id);
+    if (p && hasProfileConnections(id)) {
+        p->shutdownUntilMs = peers_.now() + settings.shutdownConfirmMs;
+        qCInfo(lcTethering) << "Shutdown announced for" << p->info.ManagerText
+                            << "- acted on when its profile links close";
+        return;
     }
+    actOnShutdown(id);
+}
+
+void ManagerCore::actOnShutdown(const QString& id)
+{
+    if (shutdownsRaised_.size() >= settings.maxKnownManagers)
+        shutdownsRaised_.clear();
+    shutdownsRaised_.insert(id);
+    post("remote manager shutdown", [this, id] { emit owner->OnRemoteManagerShutdown(id); });
+    if (Peer* p = peers_.find(id)) {
+        p->shutdownUntilMs = -1;
+        pairing_.forget(*p, true);
+    }
+}
+
+void ManagerCore::profileConnectionClosed(const QString& managerId)
+{
+    Peer* p = peers_.find(managerId);
+    if (!p || p->shutdownUntilMs < 0 || hasProfileConnections(managerId))
+        return;
+    if (peers_.now() <= p->shutdownUntilMs)
+        actOnShutdown(managerId);
+    else
+        p->shutdownUntilMs = -1;
 }
 
 void ManagerCore::onDiscoverManagers(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
 {
     if (c.params.isEmpty())
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
+        return dropped(source, QStringLiteral("wrong parameters"), c);
     // Replies go to the observed address, never to a host the request names.
     const int version = qMin(kOwnVersion, c.version);
-    QStringList params{identifier, name, text};
+    QStringList params{own.identifier, own.name, own.text};
     if (version > 0)
-        params << kNetwork;
+        params << cmd::Network;
     sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params);
 }
 
@@ -667,209 +592,29 @@ void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCo
                                      const ConnectionString& field)
 {
     if (c.params.size() < 3 || !isGuid(c.params.at(0)) || c.params.at(1).isEmpty())
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
+        return dropped(source, QStringLiteral("wrong parameters"), c);
     const QString id = c.params.at(0);
-    if (!peer(id) && peers_.size() >= kMaxKnownPeers)
-        return logDropped(source, QStringLiteral("too many managers known"), &c);
-    Peer& p = ensurePeer(id);
-    if (p.pairing == Peer::Pairing::Idle) {
-        p.address = source;
-        p.port = field.port;
+    Peer* p = peers_.admit(id, source);
+    if (!p)
+        return dropped(source, QStringLiteral("no room for another manager"), c);
+    peers_.heard(*p);
+    heardFrom(id);
+    if (p->pairing == Peer::Pairing::Idle) {
+        p->address = source;
+        p->port = field.port;
     }
-    p.info.ManagerName = c.params.at(1);
-    p.info.ManagerText = c.params.at(2);
-    p.info.ManagerAdapters = c.params.value(3);
-    p.info.ConnectionString = ConnectionString{p.address.toString(), p.port}.toString();
+    p->info.ManagerName = c.params.at(1);
+    p->info.ManagerText = c.params.at(2);
+    p->info.ManagerAdapters = c.params.value(3);
+    p->info.ConnectionString = ConnectionString{p->address.toString(), p->port}.toString();
     // A version 0 peer answers with three parameters.
-    p.info.Version = c.params.size() == 3 ? 0 : qMin(kOwnVersion, c.version);
+    p->info.Version = c.params.size() == 3 ? 0 : qMin(kOwnVersion, c.version);
+    p->discovered = true;
     if (!discovered_.contains(id))
         discovered_ << id;
 }
 
-// ---------------------------------------------------------------- pairing, server side
-
-void ManagerCore::onRequestPair(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
-{
-    if (c.params.size() < 4 || !isGuid(c.params.at(0)))
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
-    if (c.params.size() >= 5 && !c.params.mid(4).contains(kNetwork))
-        return logDropped(source, QStringLiteral("no common adapter"), &c);
-    const QString id = c.params.at(0);
-    if (!field.hostUnknown() && !sourceMatches(source, field, id))
-        return logDropped(source, QStringLiteral("sender address does not match"), &c);
-    if (const Peer* known = peer(id); known && !known->address.isNull() && known->address != source
-        && known->pairing != Peer::Pairing::Idle)
-        return logDropped(source, QStringLiteral("manager already known at another address"), &c);
-
-    if (!peer(id) && peers_.size() >= kMaxKnownPeers)
-        return logDropped(source, QStringLiteral("too many managers known"), &c);
-    Peer& p = ensurePeer(id);
-    if (p.pairing == Peer::Pairing::Paired) {
-        // A pairing request from a paired manager: unpair, then pair afresh.
-        unpairLocally(p, false);
-    }
-    p.address = source;
-    p.port = field.port;
-    p.info.ManagerName = c.params.at(1);
-    p.info.ManagerText = c.params.at(2);
-    p.info.ConnectionString = ConnectionString{source.toString(), field.port}.toString();
-    p.info.Version = qMin(kOwnVersion, c.version);
-    p.pairTimer.stop();
-
-    if (password.isEmpty())
-        return acceptPairing(p, QString::fromLatin1(kEmptyToken));
-    p.nonce = freshNonce();
-    p.tokenChallenge = tokens_.contains(id);
-    p.pairing = Peer::Pairing::AwaitingPassword;
-    sendTcp(p, p.tokenChallenge ? cmd::PairingToken : cmd::RequestPassword, {identifier, p.nonce});
-}
-
-void ManagerCore::acceptPairing(Peer& p, const QString& seed)
-{
-    p.nonce.clear();
-    sendTcp(p, cmd::PairAccepted, {identifier, name, text, seed});
-    becomePaired(p);
-}
-
-void ManagerCore::becomePaired(Peer& p)
-{
-    p.pairing = Peer::Pairing::Paired;
-    p.pairedOrder = ++pairCounter_;
-    p.pairTimer.stop();
-    const TTetheringManagerInfo info = p.info;
-    post("paired", [this, info] { emit owner->OnPairedToRemote(info); });
-    startProfileDiscovery(p);
-}
-
-void ManagerCore::onPassword(const QHostAddress& source, const ManagerCommand& c)
-{
-    // Never log the answer: with the nonce it allows guessing the password.
-    if (c.params.size() < 2)
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
-    Peer* p = peer(c.params.at(1));
-    if (!p || p->pairing != Peer::Pairing::AwaitingPassword || p->address != source)
-        return logDropped(source, QStringLiteral("no password asked"), &c);
-    const QString expected = sha1Hex(password, p->nonce);
-    if (constantTimeEquals(c.params.at(0).toLower(), expected)) {
-        const QString seed = freshNonce();
-        tokens_.insert(p->info.ManagerIdentifier, sha1Hex(password, seed));
-        return acceptPairing(*p, seed);
-    }
-    qCWarning(lcTethering) << "Wrong password from" << p->info.ManagerText << source.toString();
-    denyPairing(*p);
-}
-
-// A wrong password or token: the peer is told, its token forgotten, and the
-// program hears of it.
-void ManagerCore::denyPairing(Peer& p)
-{
-    sendTcp(p, cmd::PairDenied, {identifier});
-    tokens_.remove(p.info.ManagerIdentifier);
-    p.pairing = Peer::Pairing::Idle;
-    p.nonce.clear();
-    const TTetheringManagerInfo info = p.info;
-    post("authentication error", [this, info] { emit owner->OnAuthenticationError(info); });
-}
-
-void ManagerCore::onGeneratedToken(const QHostAddress& source, const ManagerCommand& c)
-{
-    if (c.params.size() < 4)
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
-    Peer* p = peer(c.params.at(0));
-    if (!p || p->pairing != Peer::Pairing::AwaitingPassword || !p->tokenChallenge || p->address != source)
-        return logDropped(source, QStringLiteral("no token asked"), &c);
-    const QString token = tokens_.value(p->info.ManagerIdentifier);
-    if (!token.isEmpty() && constantTimeEquals(c.params.at(3).toLower(), sha1Hex(token, p->nonce)))
-        return acceptPairing(*p, QString::fromLatin1(kEmptyToken));
-    qCWarning(lcTethering) << "Wrong pairing token from" << p->info.ManagerText << source.toString();
-    denyPairing(*p);
-}
-
-// ---------------------------------------------------------------- pairing, client side
-
-void ManagerCore::onPasswordChallenge(const QHostAddress& source, const ManagerCommand& c, bool tokenAsked)
-{
-    if (c.params.size() < 2 || c.params.at(1).isEmpty())
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
-    Peer* p = peer(c.params.at(0));
-    if (!p || p->pairing != Peer::Pairing::AwaitingAnswer || p->address != source)
-        return logDropped(source, QStringLiteral("no pairing asked"), &c);
-    const QString id = p->info.ManagerIdentifier;
-    const QString nonce = c.params.at(1);
-    p->pairTimer.start(settings.pairingAnswerTimeoutMs);
-    const QString token = tokens_.value(id);
-    if (tokenAsked && !token.isEmpty()) {
-        p->answeredPassword = false;
-        sendTcp(*p, cmd::GeneratedToken, {identifier, name, text, sha1Hex(token, nonce)});
-        return;
-    }
-    // Ask the application, on the event loop; answer even with no password,
-    // so that the server leaves its waiting state.
-    QPointer<TTetheringManager> guard(owner);
-    post("password requested", [this, guard, id, nonce] {
-        QString given;
-        try {
-            emit owner->OnRequestManagerPassword(id, given);
-        } catch (...) {
-            if (!guard)
-                throw;
-            given.clear();
-            qCWarning(lcTethering) << "Password handler failed; answering an empty password";
-        }
-        if (!guard)
-            return;
-        Peer* current = peer(id);
-        if (!current || current->pairing != Peer::Pairing::AwaitingAnswer)
-            return;
-        current->answeredPassword = true;
-        current->passwordGiven = given;
-        sendTcp(*current, cmd::Password, {sha1Hex(given, nonce), identifier, name, text});
-        current->pairTimer.start(settings.pairingAnswerTimeoutMs);
-    });
-}
-
-void ManagerCore::onPairAccepted(const QHostAddress& source, const ManagerCommand& c)
-{
-    if (c.params.size() < 4 || !isGuid(c.params.at(0)))
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
-    Peer* p = peer(c.params.at(0));
-    if (!p || p->pairing != Peer::Pairing::AwaitingAnswer || p->address != source)
-        return logDropped(source, QStringLiteral("no pairing asked"), &c);
-    p->info.ManagerName = c.params.at(1);
-    p->info.ManagerText = c.params.at(2);
-    const QString seed = c.params.at(3);
-    if (p->answeredPassword && seed != QLatin1String(kEmptyToken))
-        tokens_.insert(p->info.ManagerIdentifier, sha1Hex(p->passwordGiven, seed));
-    p->passwordGiven.clear();
-    p->answeredPassword = false;
-    becomePaired(*p);
-}
-
-void ManagerCore::onPairDenied(const QHostAddress& source, const ManagerCommand& c)
-{
-    if (c.params.isEmpty())
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
-    Peer* p = peer(c.params.at(0));
-    if (!p || p->pairing != Peer::Pairing::AwaitingAnswer || p->address != source)
-        return logDropped(source, QStringLiteral("no pairing asked"), &c);
-    p->pairing = Peer::Pairing::Idle;
-    p->pairTimer.stop();
-    p->passwordGiven.clear();
-    tokens_.remove(p->info.ManagerIdentifier);
-    const TTetheringManagerInfo info = p->info;
-    post("authentication error", [this, info] { emit owner->OnAuthenticationError(info); });
-}
-
-// ---------------------------------------------------------------- profiles and unpairing
-
-ManagerCore::Peer* ManagerCore::pairedPeerAt(const QHostAddress& source, quint16 port) const
-{
-    for (const auto& [id, p] : peers_) {
-        if (p->pairing == Peer::Pairing::Paired && p->address == source && p->port == port)
-            return p.get();
-    }
-    return nullptr;
-}
+// ---------------------------------------------------------------- profiles
 
 bool ManagerCore::sharesGroup(const TTetheringProfileInfo& remote) const
 {
@@ -895,21 +640,21 @@ void ManagerCore::onDiscoverProfiles(const QHostAddress& source, const ManagerCo
 {
     Peer* p = pairedPeerAt(source, field.port);
     if (!p)
-        return logDropped(source, QStringLiteral("not paired"), &c);
-    sendTcp(*p, cmd::BeginProfiles, {encodeProfileList(ownProfilesFor(source))});
+        return dropped(source, QStringLiteral("not paired"), c);
+    sendTcpTo(p->address, p->port, p->info.Version, cmd::BeginProfiles, {encodeProfileList(ownProfilesFor(source))});
 }
 
 void ManagerCore::onBeginProfiles(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
 {
     Peer* p = pairedPeerAt(source, field.port);
     if (!p)
-        return logDropped(source, QStringLiteral("not paired"), &c);
+        return dropped(source, QStringLiteral("not paired"), c);
     if (c.params.isEmpty())
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
+        return dropped(source, QStringLiteral("wrong parameters"), c);
     int skipped = 0;
     QList<TTetheringProfileInfo> listed = decodeProfileList(c.params.at(0), &skipped);
     if (skipped > 0)
-        logDropped(source, QStringLiteral("%1 malformed profile record(s)").arg(skipped), &c);
+        dropped(source, QStringLiteral("%1 malformed profile record(s)").arg(skipped), c);
     // A manager publishes only its own profiles, and we see only our groups.
     p->profiles.clear();
     for (const TTetheringProfileInfo& profile : std::as_const(listed)) {
@@ -918,16 +663,6 @@ void ManagerCore::onBeginProfiles(const QHostAddress& source, const ManagerComma
             p->profiles << profile;
     }
     endProfileDiscovery(*p);
-}
-
-void ManagerCore::onRequestUnPair(const QHostAddress& source, const ManagerCommand& c)
-{
-    if (c.params.isEmpty() || !isGuid(c.params.at(0)))
-        return logDropped(source, QStringLiteral("wrong parameters"), &c);
-    Peer* p = peer(c.params.at(0));
-    if (!p || p->pairing != Peer::Pairing::Paired || p->address != source)
-        return logDropped(source, QStringLiteral("not paired with that sender"), &c);
-    unpairLocally(*p, false);
 }
 
 } // namespace tethering

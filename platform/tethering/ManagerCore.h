@@ -1,35 +1,34 @@
 #pragma once
 
+#include "tethering/BufferBudget.h"
 #include "tethering/ConnectionString.h"
+#include "tethering/DropLog.h"
 #include "tethering/ManagerCommand.h"
+#include "tethering/PairingMachine.h"
+#include "tethering/PeerTable.h"
 #include "tethering/TetheringInfo.h"
 #include "tethering/TetheringSettings.h"
 
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-
-class QTcpServer;
-class QUdpSocket;
 
 namespace tethering {
 
 class TTetheringManager;
 class TTetheringAppProfile;
-class OutgoingManagerLink;
-class IncomingManagerLink;
+class ManagerTransport;
 
-// The working part of a manager (internal): its ports, the remote managers
-// it knows with their pairing state, and the manager commands.
-class ManagerCore : public QObject {
+// The working part of a manager (internal): switching on and off, manager
+// discovery, announcements and profile discovery, over the transport, the
+// peer table with its limits and the pairing state machine.
+class ManagerCore : public QObject, private PairingHost {
     Q_OBJECT
 public:
     ManagerCore(TTetheringManager* owner, const TetheringSettings& settings);
@@ -37,10 +36,7 @@ public:
 
     TTetheringManager* owner;
     TetheringSettings settings;
-    QString identifier;
-    QString name;
-    QString text;
-    QString password; // secret: never logged
+    OwnManager own;
     bool enabled = false;
     quint16 managerPort = 0;
     QList<TTetheringAppProfile*> profiles;
@@ -64,82 +60,59 @@ public:
     // The host part of our connection string as the peer at `peer` sees us.
     QString ownHostFor(const QHostAddress& peer);
     QHostAddress listenAddress() const;
+    // The bytes all incoming profile links of this manager may hold.
+    std::shared_ptr<BufferBudget> bufferBudget() const { return budget_; }
+    DropLog& dropLog() { return *dropLog_; }
+    // A profile connection with that manager ended.
+    void profileConnectionClosed(const QString& managerId);
 
     // Runs an event on the event loop, later; an exception from a handler
     // is logged and goes no further (handlers' failures are swallowed).
     void post(const char* event, std::function<void()> raise);
 
 private:
-    struct Peer {
-        enum class Pairing { Idle, AwaitingAnswer, AwaitingPassword, Paired };
-        TTetheringManagerInfo info;
-        QHostAddress address;
-        quint16 port = 0;
-        Pairing pairing = Pairing::Idle;
-        QString nonce;               // server: the challenge sent
-        bool tokenChallenge = false; // server: the challenge asked for the token
-        bool answeredPassword = false;
-        QString passwordGiven;       // client: until the acceptance brings the seed
-        int pairAttempts = 0;
-        QTimer pairTimer;
-        QList<TTetheringProfileInfo> profiles;
-        QTimer profileTimer;
-        qint64 pairedOrder = 0;
-    };
+    // PairingHost
+    void sendCommand(Peer& peer, const QString& name, const QStringList& params) override;
+    void pairingEvent(Event event, const TTetheringManagerInfo& manager) override;
+    void askPassword(const QString& managerId, std::function<void(const QString&)> answer) override;
+    void pairingBegan(Peer& peer) override;
+    void pairingEnded(const QString& managerId, bool dropNow) override;
 
-    Peer* peer(const QString& id) const;
-    Peer* pairedPeerAt(const QHostAddress& source, quint16 port) const;
-    QList<const Peer*> pairedPeersInOrder() const;
-    void denyPairing(Peer& p);
-    Peer& ensurePeer(const QString& id);
     QString ownFieldFor(const QHostAddress& peer);
-    bool sourceMatches(const QHostAddress& source, const ConnectionString& field, const QString& id) const;
+    Peer* pairedPeerAt(const QHostAddress& source, quint16 port) const;
+    bool hasProfileConnections(const QString& managerId) const;
+    void dropProfileConnections(const QString& managerId);
+    void sweep();
 
-    void onDatagrams();
-    void onNewManagerConnection();
-    void handlePieces(const QHostAddress& source, const QStringList& pieces, bool viaUdp);
     void handleCommand(const QHostAddress& source, const ManagerCommand& command, bool viaUdp);
-    void logDropped(const QHostAddress& source, const QString& what, const ManagerCommand* command = nullptr);
+    void dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c);
 
     void onNewManager(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
     void onShutdown(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
+    void actOnShutdown(const QString& id);
     void onDiscoverManagers(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
     void onServerDiscovered(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
-    void onRequestPair(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
-    void onPasswordChallenge(const QHostAddress& source, const ManagerCommand& c, bool tokenAsked);
-    void onPassword(const QHostAddress& source, const ManagerCommand& c);
-    void onGeneratedToken(const QHostAddress& source, const ManagerCommand& c);
-    void onPairAccepted(const QHostAddress& source, const ManagerCommand& c);
-    void onPairDenied(const QHostAddress& source, const ManagerCommand& c);
     void onDiscoverProfiles(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
     void onBeginProfiles(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
-    void onRequestUnPair(const QHostAddress& source, const ManagerCommand& c);
+    void heardFrom(const QString& id);
 
-    void sendTcp(Peer& peer, const QString& name, const QStringList& params);
     void sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
                    const QStringList& params);
     void sendDatagramToTargets(const QString& name, const QStringList& params);
-    void sendPairRequest(Peer& peer);
-    void acceptPairing(Peer& peer, const QString& seed);
-    void becomePaired(Peer& peer);
     void startProfileDiscovery(Peer& peer);
     void endProfileDiscovery(Peer& peer);
-    void unpairLocally(Peer& peer, bool tellPeer);
-    void dropProfileConnections(const QString& managerId);
-    void forgetPairing(Peer& peer, bool dropConnections);
     QList<TTetheringProfileInfo> ownProfilesFor(const QHostAddress& peer);
     bool sharesGroup(const TTetheringProfileInfo& remote) const;
 
-    std::map<QString, std::unique_ptr<Peer>> peers_;
+    std::unique_ptr<DropLog> dropLog_;
+    PeerTable peers_;
+    PairingMachine pairing_;
+    ManagerTransport* transport_ = nullptr;
+    std::shared_ptr<BufferBudget> budget_;
     QStringList discovered_;
-    QHash<QString, QString> tokens_; // pairing token per remote manager id (secret)
-    QUdpSocket* udp_ = nullptr;
-    QTcpServer* tcp_ = nullptr;
-    QHash<QString, OutgoingManagerLink*> outLinks_;
-    QList<IncomingManagerLink*> inLinks_;
+    QSet<QString> shutdownsRaised_; // managers whose shutdown was reported, until heard again
     QTimer discoveryTimer_;
-    QHash<QString, QString> ownHosts_;
-    qint64 pairCounter_ = 0;
+    QTimer sweepTimer_;
 };
 
 } // namespace tethering

@@ -95,25 +95,34 @@ void OutgoingManagerLink::onFailure()
         open();
         return;
     }
-    // The commands are lost, as on any lost link; the next send opens anew.
+    // The commands are lost, as on any lost link; the owner drops the link.
     queue_.clear();
-    reopened_ = false;
-    if (socket_) {
+    if (socket_)
         socket_->abort();
-    }
+    emit failed(this);
 }
 
-IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBytes, int idleMs, QObject* parent)
-    : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), buffer_(maxCommandBytes)
+IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBytes, int idleMs, int commandsPerTurn,
+                                         QObject* parent)
+    : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), buffer_(maxCommandBytes),
+      chunkBytes_(maxCommandBytes), commandsPerTurn_(commandsPerTurn)
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->setReadBufferSize(maxCommandBytes);
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(idleMs);
     connect(&idleTimer_, &QTimer::timeout, this, &IncomingManagerLink::close);
     connect(socket_, &QTcpSocket::readyRead, this, &IncomingManagerLink::onReadyRead);
-    connect(socket_, &QTcpSocket::disconnected, this, &IncomingManagerLink::close);
-    connect(socket_, &QTcpSocket::errorOccurred, this, &IncomingManagerLink::close);
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        // What the peer sent before closing is still handled.
+        if (pending_.isEmpty() && socket_->bytesAvailable() == 0)
+            close();
+    });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
+        if (socket_->error() != QAbstractSocket::RemoteHostClosedError)
+            close();
+    });
     idleTimer_.start();
     if (socket_->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &IncomingManagerLink::onReadyRead, Qt::QueuedConnection);
@@ -123,18 +132,41 @@ IncomingManagerLink::~IncomingManagerLink() = default;
 
 void IncomingManagerLink::onReadyRead()
 {
+    if (closed_ || turnQueued_)
+        return;
+    takeTurn();
+}
+
+void IncomingManagerLink::takeTurn()
+{
+    turnQueued_ = false;
     if (closed_)
         return;
-    idleTimer_.start();
-    QStringList pieces;
-    int malformed = 0;
-    const auto status = buffer_.append(socket_->readAll(), pieces, malformed);
-    if (malformed > 0)
-        emit malformedInput(peer_, QStringLiteral("%1 command(s) not in UTF-8").arg(malformed));
-    if (!pieces.isEmpty())
-        emit commandPieces(peer_, pieces);
-    if (status == ManagerCommandBuffer::Status::TooLong) {
-        emit malformedInput(peer_, QStringLiteral("command beyond the size limit; link closed"));
+    if (pending_.isEmpty() && socket_->bytesAvailable() > 0) {
+        idleTimer_.start();
+        int malformed = 0;
+        const auto status = buffer_.append(socket_->read(chunkBytes_), pending_, malformed);
+        if (malformed > 0)
+            emit malformedInput(peer_, QStringLiteral("%1 command(s) not in UTF-8").arg(malformed));
+        if (status == ManagerCommandBuffer::Status::TooLong) {
+            emit malformedInput(peer_, QStringLiteral("command beyond the size limit; link closed"));
+            pending_.clear();
+            close();
+            return;
+        }
+    }
+    if (!pending_.isEmpty()) {
+        const qsizetype count = qMin<qsizetype>(commandsPerTurn_, pending_.size());
+        const QStringList turn = pending_.mid(0, count);
+        pending_.remove(0, count);
+        emit commandPieces(peer_, turn);
+    }
+    if (closed_)
+        return;
+    if (!pending_.isEmpty() || socket_->bytesAvailable() > 0) {
+        turnQueued_ = true;
+        QTimer::singleShot(0, this, &IncomingManagerLink::takeTurn);
+    } else if (socket_->state() != QAbstractSocket::ConnectedState) {
         close();
     }
 }

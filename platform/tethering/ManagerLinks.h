@@ -23,10 +23,14 @@ public:
     void send(const QByteArray& command);
     // Writes what is queued as far as the socket takes it, then closes.
     void flushAndClose();
+    QHostAddress address() const { return address_; }
 
 signals:
     // Nothing was sent for the idle time: the link closed; its owner drops it.
     void idle(tethering::OutgoingManagerLink* link);
+    // The link failed and so did the one attempt to open it again; the
+    // queued commands are lost and its owner drops it.
+    void failed(tethering::OutgoingManagerLink* link);
 
 private:
     void open();
@@ -44,11 +48,13 @@ private:
 };
 
 // A link a peer opened to our manager port: read until the peer closes it,
-// idle for too long, or sends a command beyond the limit.
+// idle for too long, or sends a command beyond the limit. At most
+// `commandsPerTurn` commands go out per event-loop turn; the socket is read
+// only as fast as they are handled, so a flood waits in the sender's queue.
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
-    IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBytes, int idleMs, QObject* parent);
+    IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBytes, int idleMs, int commandsPerTurn, QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }
@@ -60,11 +66,16 @@ signals:
 
 private:
     void onReadyRead();
+    void takeTurn();
     void close();
 
     QTcpSocket* socket_;
     QHostAddress peer_;
     ManagerCommandBuffer buffer_;
+    qint64 chunkBytes_;
+    int commandsPerTurn_;
+    QStringList pending_;
+    bool turnQueued_ = false;
     QTimer idleTimer_;
     bool closed_ = false;
 };

@@ -23,7 +23,10 @@ OutgoingProfileLink::OutgoingProfileLink(Mode mode, const QString& host, quint16
     responseTimer_.setSingleShot(true);
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(settings_.idleGapMs);
-    connect(&responseTimer_, &QTimer::timeout, this, [this] { fail(QStringLiteral("no answer in time")); });
+    connect(&responseTimer_, &QTimer::timeout, this, [this] {
+        timedOut_ = state_ != State::Connecting;
+        fail(QStringLiteral("no answer in time"));
+    });
     connect(&idleTimer_, &QTimer::timeout, this, &OutgoingProfileLink::onIdleGap);
 }
 
@@ -244,7 +247,7 @@ void OutgoingProfileLink::sendString(const QString& description, const QString& 
         if (state_ != State::Ready)
             return;
         jobDescription_ = description;
-        writeMessage(encodeProfileMessage(QString::fromLatin1(msg::SndString), {description, text}), true);
+        writeMessage(encodeProfileMessage(QString::fromLatin1(msg::SndString), {description, valueToWire(text)}), true);
         await(State::AwaitString,
               {encodeProfileMessage(QString::fromLatin1(msg::ResStrgCnt)),
                encodeProfileMessage(QString::fromLatin1(msg::ResErrStCn))},

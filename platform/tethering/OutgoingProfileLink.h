@@ -36,6 +36,8 @@ public:
     void start();
     bool isEstablished() const { return state_ == State::Ready || isBusy(); }
     bool isBusy() const;
+    // The link failed because an awaited answer did not come in time.
+    bool timedOut() const { return timedOut_; }
 
     // One request at a time, once established; jobFinished follows.
     void sendString(const QString& description, const QString& text);
@@ -88,6 +90,7 @@ private:
     QTimer idleTimer_;
     QDeadlineTimer quietUntil_;
     int conRetries_ = 0;
+    bool timedOut_ = false;
     QString greetingNonce_;
     QString jobDescription_;
     QByteArray jobContent_;

@@ -117,6 +117,12 @@ bool ProfileCore::isConnected(const TTetheringProfileInfo& remote) const
     return c && c->online;
 }
 
+bool ProfileCore::hasConnectionWith(const QString& managerId) const
+{
+    return std::any_of(connections_.cbegin(), connections_.cend(),
+                       [&](const auto& c) { return c->remote.ManagerIdentifier == managerId; });
+}
+
 QList<TTetheringProfileInfo> ProfileCore::connectedProfiles() const
 {
     QList<TTetheringProfileInfo> list;
@@ -173,11 +179,11 @@ void ProfileCore::onNewConnection()
             continue;
         }
         IncomingProfileLink::Greeting greeting;
-        greeting.challenge = !mc->password.isEmpty();
-        greeting.ownManagerId = mc->identifier;
+        greeting.challenge = !mc->own.password.isEmpty();
+        greeting.ownManagerId = mc->own.identifier;
         QPointer<TTetheringManager> m = manager;
         greeting.tokens = [m](const QString& id) { return m ? m->core_->tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, this);
+        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source), this);
         adoptIncoming(link);
         link->start();
     }
@@ -208,12 +214,25 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
                 r.StreamValue = content;
                 received(l, std::move(r));
             });
-    connect(link, &IncomingProfileLink::failed, this, [this](IncomingProfileLink* l, const QString&) {
-        if (Connection* c = findByLink(l))
-            teardown(c, true, Cause::Peer);
-        else
-            dropPending(l);
-    });
+    connect(link, &IncomingProfileLink::failed, this,
+            [this](IncomingProfileLink* l, const QString&) { onIncomingFailed(l); });
+}
+
+void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
+{
+    Connection* c = findByLink(link);
+    if (!c)
+        return dropPending(link);
+    const ManagerCore* mc = managerCore();
+    if (!c->online || !link->closedByPeer() || !mc) {
+        teardown(c, true, Cause::Peer);
+        return;
+    }
+    // A peer whose request timed out closes its link and connects again.
+    c->in->disconnect(this);
+    c->in->deleteLater();
+    c->in = nullptr;
+    c->relinkTimer.start(mc->settings.connectTimeoutMs);
 }
 
 void ProfileCore::dropPending(IncomingProfileLink* link)
@@ -261,12 +280,9 @@ void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& m
             IncomingProfileLink* l = guard.data();
             pending_.removeAll(l);
             Connection* c = find(info.ProfileIdentifier);
-            if (!c) {
-                connections_.push_back(std::make_unique<Connection>());
-                c = connections_.back().get();
-                c->remote = info;
-                c->reverseTimer.setSingleShot(true);
-            }
+            if (!c)
+                c = &addConnection(info);
+            c->relinkTimer.stop();
             if (c->in && c->in != l) {
                 c->in->disconnect(this);
                 c->in->close();
@@ -310,13 +326,24 @@ bool ProfileCore::connectTo(const TTetheringProfileInfo& remote)
     quint16 remotePort = 0;
     if (!remoteAddress(*known, host, remotePort))
         return false;
-    connections_.push_back(std::make_unique<Connection>());
-    Connection& c = *connections_.back();
-    c.remote = *known;
+    Connection& c = addConnection(*known);
     c.initiatedByUs = true;
-    c.reverseTimer.setSingleShot(true);
     startOutgoing(c, false);
     return true;
+}
+
+ProfileCore::Connection& ProfileCore::addConnection(const TTetheringProfileInfo& remote)
+{
+    connections_.push_back(std::make_unique<Connection>());
+    Connection* c = connections_.back().get();
+    c->remote = remote;
+    c->reverseTimer.setSingleShot(true);
+    c->relinkTimer.setSingleShot(true);
+    connect(&c->relinkTimer, &QTimer::timeout, this, [this, c] {
+        qCInfo(lcTethering) << "Profile" << c->remote.ProfileText << "did not connect again";
+        teardown(c, true, Cause::Peer);
+    });
+    return *c;
 }
 
 void ProfileCore::startOutgoing(Connection& c, bool connectBack)
@@ -328,7 +355,7 @@ void ProfileCore::startOutgoing(Connection& c, bool connectBack)
         teardown(&c, true);
         return;
     }
-    OutgoingProfileLink::Identity id{mc->identifier, identifier, c.remote.ManagerIdentifier};
+    OutgoingProfileLink::Identity id{mc->own.identifier, identifier, c.remote.ManagerIdentifier};
     QPointer<TTetheringManager> m = manager;
     auto tokens = [m](const QString& managerId) { return m ? m->core_->tokenFor(managerId) : QString(); };
     auto* link = new OutgoingProfileLink(connectBack ? OutgoingProfileLink::Mode::ConnectBack
@@ -342,6 +369,7 @@ void ProfileCore::startOutgoing(Connection& c, bool connectBack)
             return;
         if (connectBack || conn->reverseSeen) {
             goOnline(*conn);
+            pump(*conn); // a link opened again goes on with the queue
             return;
         }
         conn->reverseTimer.callOnTimeout(this, [this, link] {
@@ -356,11 +384,27 @@ void ProfileCore::startOutgoing(Connection& c, bool connectBack)
         if (Connection* conn = findByLink(link))
             onJobFinished(*conn, ok);
     });
-    connect(link, &OutgoingProfileLink::failed, this, [this, link](const QString&) {
-        if (Connection* conn = findByLink(link))
-            teardown(conn, true, Cause::Peer);
-    });
+    connect(link, &OutgoingProfileLink::failed, this, [this, link](const QString&) { onOutgoingFailed(link); });
     link->start();
+}
+
+// A request without an answer in time leaves the link out of step: it is
+// closed and opened again, once; the connection goes on with the queue.
+void ProfileCore::onOutgoingFailed(OutgoingProfileLink* link)
+{
+    Connection* conn = findByLink(link);
+    if (!conn)
+        return;
+    if (!link->timedOut() || !conn->online || conn->reconnects >= 1) {
+        teardown(conn, true, Cause::Peer);
+        return;
+    }
+    ++conn->reconnects;
+    qCInfo(lcTethering) << "No answer in time from" << conn->remote.ProfileText << "- its link is opened again";
+    conn->out->disconnect(this);
+    conn->out->deleteLater();
+    conn->out = nullptr;
+    startOutgoing(*conn, !conn->initiatedByUs);
 }
 
 void ProfileCore::goOnline(Connection& c)
@@ -423,6 +467,8 @@ void ProfileCore::onJobFinished(Connection& c, bool ok)
         return;
     const Job job = c.queue.dequeue();
     c.jobRunning = false;
+    if (ok)
+        c.reconnects = 0;
     const TTetheringProfileInfo remote = c.remote;
     post("send finished", [this, remote, description = job.description, ok] {
         emit owner->OnSendFinished(remote, description, ok);
@@ -469,6 +515,7 @@ void ProfileCore::teardown(Connection* c, bool sayGoodbye, Cause cause)
     std::unique_ptr<Connection> owned = std::move(*it);
     connections_.erase(it);
     owned->reverseTimer.stop();
+    owned->relinkTimer.stop();
     if (owned->out) {
         owned->out->disconnect(this);
         if (sayGoodbye)
@@ -488,7 +535,9 @@ void ProfileCore::teardown(Connection* c, bool sayGoodbye, Cause cause)
             emit owner->OnSendFinished(remote, description, false);
         });
     }
-    const ManagerCore* mc = managerCore();
+    ManagerCore* mc = managerCore();
+    if (mc)
+        mc->profileConnectionClosed(remote.ManagerIdentifier);
     const int grace = cause == Cause::Peer && mc ? mc->settings.peerDisconnectGraceMs : 0;
     if (grace <= 0) {
         post("disconnected", [this, remote] { emit owner->OnDisconnect(remote); });

@@ -51,6 +51,8 @@ public:
     bool connectTo(const TTetheringProfileInfo& remote);
     bool disconnectFrom(const TTetheringProfileInfo& remote);
     bool isConnected(const TTetheringProfileInfo& remote) const;
+    // A connection (made or being made) with a profile of that manager.
+    bool hasConnectionWith(const QString& managerId) const;
     QList<TTetheringProfileInfo> connectedProfiles() const;
     bool send(const TTetheringProfileInfo& remote, const QString& description, const QString* text,
               const QByteArray* content);
@@ -72,6 +74,10 @@ private:
         OutgoingProfileLink* out = nullptr;
         IncomingProfileLink* in = nullptr;
         QTimer reverseTimer;
+        // The peer's link closed without a goodbye: it may connect again
+        // (after a response timeout) before this runs out.
+        QTimer relinkTimer;
+        int reconnects = 0; // our link opened again after a response timeout
         QQueue<Job> queue;
         bool jobRunning = false;
     };
@@ -83,7 +89,10 @@ private:
     void adoptIncoming(IncomingProfileLink* link);
     void onConnectRequested(IncomingProfileLink* link, const QString& managerId, const QString& profileId);
     void onReverseRequested(IncomingProfileLink* link);
+    Connection& addConnection(const TTetheringProfileInfo& remote);
     void startOutgoing(Connection& c, bool connectBack);
+    void onOutgoingFailed(OutgoingProfileLink* link);
+    void onIncomingFailed(IncomingProfileLink* link);
     void goOnline(Connection& c);
     void pump(Connection& c);
     void onJobFinished(Connection& c, bool ok);

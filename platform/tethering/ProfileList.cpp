@@ -80,9 +80,4 @@ QList<TTetheringProfileInfo> decodeProfileList(const QString& parameter, int* sk
     return profiles;
 }
 
-QString TRemoteResource::asText() const
-{
-    return isStream() ? QString::fromUtf8(StreamValue) : StringValue;
-}
-
 } // namespace tethering

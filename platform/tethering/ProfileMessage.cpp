@@ -64,8 +64,13 @@ std::optional<ProfileMessage> decodeProfileMessage(const QByteArray& bytes)
     ProfileMessage message;
     message.name = parts.at(0);
     message.version = version;
-    if (parts.size() == 3 && !parts.at(2).isEmpty())
+    if (parts.size() == 3 && !parts.at(2).isEmpty()) {
         message.params = splitUnescaped(parts.at(2), QLatin1Char('#'));
+        if (message.params.size() > 1 && message.params.last().isEmpty())
+            message.params.removeLast();
+        if (message.params.size() > 1 && message.params.first().isEmpty())
+            message.params.removeFirst();
+    }
     return message;
 }
 

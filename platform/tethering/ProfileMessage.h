@@ -24,10 +24,17 @@ QByteArray encodeProfileMessage(const ProfileMessage& message);
 QByteArray encodeProfileMessage(const QString& name, const QStringList& params = {});
 
 // Splits at "$" not preceded by "\"; the parameters only when there are
-// exactly three parts, split at "#" not preceded by "\" (empty ones kept).
-// Nothing when the text is not UTF-8, has fewer than two parts or the version
-// is not an integer.
+// exactly three parts, split at "#" not preceded by "\". As peers read them,
+// an empty last parameter is dropped and an empty first one is lost when more
+// follow. Nothing when the text is not UTF-8, has fewer than two parts or the
+// version is not an integer.
 std::optional<ProfileMessage> decodeProfileMessage(const QByteArray& bytes);
+
+// An empty parameter does not survive the message form, so an empty string
+// value travels as this placeholder and reads back as empty.
+inline const QString kEmptyValuePlaceholder = QStringLiteral("?");
+inline QString valueToWire(const QString& value) { return value.isEmpty() ? kEmptyValuePlaceholder : value; }
+inline QString valueFromWire(const QString& value) { return value == kEmptyValuePlaceholder ? QString() : value; }
 
 // The profile channel's command and response names.
 namespace msg {

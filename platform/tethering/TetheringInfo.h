@@ -65,8 +65,6 @@ struct TRemoteResource {
     TTetheringProfileInfo Profile; // the sender
 
     bool isStream() const { return ResType == TResourceType::Stream; }
-    // A string as it is; a stream decoded as UTF-8.
-    QString asText() const;
 };
 
 } // namespace tethering

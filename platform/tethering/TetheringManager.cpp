@@ -21,7 +21,7 @@ TTetheringManager::~TTetheringManager()
     core_->disable();
 }
 
-QString TTetheringManager::Identifier() const { return core_->identifier; }
+QString TTetheringManager::Identifier() const { return core_->own.identifier; }
 
 void TTetheringManager::SetIdentifier(const QString& identifier)
 {
@@ -29,29 +29,29 @@ void TTetheringManager::SetIdentifier(const QString& identifier)
         throw platform::Exception(QStringLiteral("Invalid manager identifier: %1").arg(identifier));
     if (core_->enabled)
         throw platform::Exception(QStringLiteral("The manager identifier is set while the manager is off"));
-    core_->identifier = identifier;
+    core_->own.identifier = identifier;
 }
 
-QString TTetheringManager::ManagerName() const { return core_->name; }
+QString TTetheringManager::ManagerName() const { return core_->own.name; }
 
 void TTetheringManager::SetManagerName(const QString& name)
 {
     if (!isValidTetheringText(name))
         throw platform::Exception(QStringLiteral("Invalid manager name: %1").arg(name));
-    core_->name = name;
+    core_->own.name = name;
 }
 
-QString TTetheringManager::Text() const { return core_->text; }
+QString TTetheringManager::Text() const { return core_->own.text; }
 
 void TTetheringManager::SetText(const QString& text)
 {
     if (!isValidTetheringText(text))
         throw platform::Exception(QStringLiteral("Invalid manager text: %1").arg(text));
-    core_->text = text;
+    core_->own.text = text;
 }
 
-void TTetheringManager::SetPassword(const QString& password) { core_->password = password; }
-bool TTetheringManager::HasPassword() const { return !core_->password.isEmpty(); }
+void TTetheringManager::SetPassword(const QString& password) { core_->own.password = password; }
+bool TTetheringManager::HasPassword() const { return !core_->own.password.isEmpty(); }
 QString TTetheringManager::AllowedAdapters() const { return QStringLiteral("Network"); }
 const TetheringSettings& TTetheringManager::Settings() const { return core_->settings; }
 

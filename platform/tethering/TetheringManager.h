@@ -99,9 +99,15 @@ signals:
     // A pairing failed: our password was refused (client), or a peer gave a
     // wrong one (server).
     void OnAuthenticationError(const tethering::TTetheringManagerInfo& manager);
-    // A pairing ended, whichever side ended it.
+    // A pairing we asked for got no answer, not even after the retries: the
+    // manager does not respond (or its answers do not reach us).
+    void OnPairingNotAnswered(const tethering::TTetheringManagerInfo& manager);
+    // A pairing ended, whichever side ended it (also a pairing that a peer
+    // asked for and that had no profile link for the pairing expiry).
     void OnUnPairManager(const tethering::TTetheringManagerInfo& manager);
-    // A manager announced its shutdown (raised even when not paired with it).
+    // A manager announced its shutdown (raised even when not paired with it,
+    // once per shutdown). While its profiles are connected, the announcement
+    // counts only when those links close.
     void OnRemoteManagerShutdown(const QString& managerIdentifier);
 
 private:

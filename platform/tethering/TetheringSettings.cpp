@@ -40,8 +40,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "profilePortLast", s.profilePortLast, 1, 65535);
     for (auto [key, target] : {std::pair{"listenAddress", &s.listenAddress},
                                std::pair{"discoveryTargets", &s.discoveryTargets},
-                               std::pair{"advertisedAddress", &s.advertisedAddress},
-                               std::pair{"framing", &s.framing}}) {
+                               std::pair{"advertisedAddress", &s.advertisedAddress}}) {
         const QString value = ini.value(section, QString::fromLatin1(key));
         if (!value.isEmpty())
             *target = value;
@@ -66,6 +65,20 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "maxStreamBytes", s.maxStreamBytes, 0, maxInt);
     readNumber(ini, section, "maxSendStringBytes", s.maxSendStringBytes, 1, maxInt);
     readNumber(ini, section, "maxIncomingLinksPerAddress", s.maxIncomingLinksPerAddress, 1, 100000);
+    readNumber(ini, section, "maxKnownManagers", s.maxKnownManagers, 1, 100000);
+    readNumber(ini, section, "maxManagersPerSender", s.maxManagersPerSender, 1, 100000);
+    readNumber(ini, section, "unpairedManagerExpiryMs", s.unpairedManagerExpiryMs, 1, maxInt);
+    readNumber(ini, section, "pairingIdleExpiryMs", s.pairingIdleExpiryMs, 1, maxInt);
+    readNumber(ini, section, "maxOutgoingLinks", s.maxOutgoingLinks, 1, 100000);
+    readNumber(ini, section, "maxOutgoingLinksPerAddress", s.maxOutgoingLinksPerAddress, 1, 100000);
+    readNumber(ini, section, "failedPairingDelayMs", s.failedPairingDelayMs, 0, maxInt);
+    readNumber(ini, section, "maxFailedPairingDelayMs", s.maxFailedPairingDelayMs, 0, maxInt);
+    readNumber(ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "maxBufferedBytesTotal", s.maxBufferedBytesTotal, 64, std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "maxCommandsPerTurn", s.maxCommandsPerTurn, 1, 100000);
+    readNumber(ini, section, "droppedLogIntervalMs", s.droppedLogIntervalMs, 0, maxInt);
+    readNumber(ini, section, "droppedLogLinesPerInterval", s.droppedLogLinesPerInterval, 1, 100000);
+    readNumber(ini, section, "shutdownConfirmMs", s.shutdownConfirmMs, 0, maxInt);
     if (s.managerPortLast < s.managerPortFirst || s.profilePortLast < s.profilePortFirst)
         throw platform::Exception(QStringLiteral("Invalid tethering setting: empty port range"));
     return s;

@@ -53,8 +53,28 @@ struct TetheringSettings {
     qint64 maxSendStringBytes = 8 * 1024;   // larger texts must go as streams
     int maxIncomingLinksPerAddress = 16;    // simultaneous, per port kind
 
-    // Profile framing: only "none" (the version 1 form) is known.
-    QString framing = QStringLiteral("none");
+    // What input from the network may make us keep: no sender without a
+    // pairing can lock a genuine peer out.
+    int maxKnownManagers = 256;             // the table of known managers
+    int maxManagersPerSender = 16;          // managers one address makes known
+    int unpairedManagerExpiryMs = 600000;   // an unpaired manager not heard from
+    // A manager that paired with us and has had no profile link for this
+    // long is unpaired (a crashed client frees its place).
+    int pairingIdleExpiryMs = 300000;
+    int maxOutgoingLinks = 256;             // our links to managers' ports
+    int maxOutgoingLinksPerAddress = 4;
+    int failedPairingDelayMs = 500;         // after a wrong pass phrase; doubles with each one
+    int maxFailedPairingDelayMs = 30000;
+    // Bytes that incoming profile links may hold at once, per peer address
+    // and for the whole manager.
+    qint64 maxBufferedBytesPerPeer = 512LL * 1024 * 1024;
+    qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
+    int maxCommandsPerTurn = 64;            // input handled per event-loop turn and link
+    int droppedLogIntervalMs = 1000;        // dropped input: one line per sender and reason
+    int droppedLogLinesPerInterval = 20;    // and no more than this many in all
+    // A shutdown announcement from a manager whose profiles are connected
+    // counts only when those links close within this time.
+    int shutdownConfirmMs = 5000;
 
     // Settings with these defaults, overridden by the keys present in the
     // INI file's section (key names as the member names above). A value that

@@ -127,6 +127,14 @@ TEST_F(HandOver, AFirstStartWithExitEndsByItself)
     EXPECT_EQ(traced(), QStringList{QStringLiteral("opened %1 into sheet 1").arg(sample_)});
 }
 
+TEST_F(HandOver, AFirstStartWithExitEndsEvenWhenItsFileFailsToOpen)
+{
+    QProcess* first = launch(program_, {runtime_.filePath(QStringLiteral("missing.dde")), QStringLiteral("exit")});
+    ASSERT_TRUE(first->waitForFinished(60000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(traced().isEmpty());
+}
+
 TEST_F(HandOver, ACopyInAnotherFolderIsAnInstanceOfItsOwn)
 {
     launchFirst();

@@ -1,5 +1,7 @@
+#include "CorpusFiles.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
+#include "LoadProgress.h"
 #include "UnitTabrix.h"
 
 #include "core/IniFile.h"
@@ -8,13 +10,21 @@
 #include "testing/TestPaths.h"
 #include "ui/DialogService.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <QCheckBox>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -91,6 +101,75 @@ TEST_F(MainWindow, ADdeFileOpensIntoTheEmptySheetWithItsFirstLineAsHeader)
     EXPECT_TRUE(dialogs_->shown().empty());
 }
 
+// An inch mark ("5\" wide") leaves an odd count of quotes: the reader joins
+// every later line into that one row, whose fields become columns.
+TEST_F(MainWindow, AStrayQuoteJoinsTheRestIntoOneWideRowThatOpensAndShows)
+{
+    QByteArray bytes = "Sample,Description,Result\r\nS1,pipe 5\" wide,3.2\r\n";
+    const int lines = 20000;
+    for (int i = 0; i < lines; ++i)
+        bytes += "S" + QByteArray::number(i + 2) + ",ok," + QByteArray::number(i) + ".5\r\n";
+    auto window = start();
+    window->OpenResultFile(write(QStringLiteral("stray.csv"), bytes));
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(grid.RowCount(), 2); // the header and the joined row
+    EXPECT_EQ(grid.ColCount(), 1 + 3 + 2 * lines);
+    EXPECT_EQ(grid.Cells(3, 1), u"3.2\r\nS2");
+    EXPECT_EQ(grid.Cells(grid.ColCount() - 1, 1), QStringLiteral("%1.5").arg(lines - 1));
+    EXPECT_EQ(grid.horizontalHeader()->count(), grid.ColCount() - 1);
+    EXPECT_GT(grid.ColWidths(grid.ColCount() - 1), 0);
+    window->InsertWorksheetClick();
+    window->GridWorkbook1->SetActiveSheet(0);
+    EXPECT_EQ(grid.ColCount(), 1 + 3 + 2 * lines);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(grid.ColCount() - 2), grid.ColWidths(grid.ColCount() - 1));
+}
+
+TEST_F(MainWindow, WhileAFileLoadsTheWindowShowsProgressAndAnswers)
+{
+    QByteArray bytes = "Sample,Result\r\n";
+    for (int i = 0; i < 30000; ++i)
+        bytes += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5\r\n";
+    const QString big = write(QStringLiteral("big.dde"), bytes);
+    const QString small = write(QStringLiteral("small.dde"), "A,B\r\n1,2\r\n");
+    auto window = start();
+    QAction* open = nullptr;
+    for (QAction* item : window->menuBar()->actions().front()->menu()->actions())
+        if (item->text() == u"&Open...")
+            open = item;
+    ASSERT_TRUE(open);
+    bool ran = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        ran = true;
+        EXPECT_TRUE(window->LoadProgress->Bar->isVisible());
+        EXPECT_EQ(window->LoadProgress->Caption->text(), u"Loading big.dde");
+        ASSERT_TRUE(QApplication::overrideCursor());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_FALSE(open->isEnabled());
+        // A hand-over during the load waits for it.
+        window->ReceiveHandedOverFiles(small);
+        EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1);
+    });
+    window->OpenResultFile(big);
+    EXPECT_TRUE(ran); // events were handled during the load
+    EXPECT_FALSE(window->LoadProgress->Bar->isVisible());
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(window->WorkBookGrid8->RowCount(), 30001);
+    QApplication::processEvents(); // the waiting hand-over
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"small.dde");
+
+    // Closing during a load closes the window once the file is in.
+    QTimer::singleShot(0, window.get(), [&] {
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+    });
+    window->OpenResultFile(big);
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 3);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
 {
     auto window = start();
@@ -158,10 +237,22 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
         fileName = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
         return true;
     };
-    window->findChild<QAction*>(); // menus exist
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == u"&Open...")
-            action->trigger();
+    QStringList menus;
+    for (QAction* menu : window->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Insert", "&View", "&Help"}));
+    QStringList fileItems;
+    QAction* open = nullptr;
+    for (QAction* item : window->menuBar()->actions().front()->menu()->actions()) {
+        if (!item->isSeparator())
+            fileItems << item->text();
+        if (item->text() == u"&Open...")
+            open = item;
+    }
+    EXPECT_EQ(fileItems, (QStringList{"&Open...", "&Close", "Print Setup", "Print Preview", "&Print...", "E&xit"}));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    open->trigger();
     EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty"});
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
 }
@@ -228,6 +319,35 @@ TEST_F(MainWindow, TheSidePanelStateGoesToConfigIniAndComesBack)
     EXPECT_FALSE(window->SidePanelTab->PanelHidden(0));
 }
 
+TEST_F(MainWindow, ConfigIniKeepsOtherSectionsByteForByteAndTheSidePanelWidth)
+{
+    // Another program's section in Windows-1252, with a comment and LF ends.
+    const QByteArray foreign = "; shared with the lab tools\n[Operator]\r\nName=M\xFCller \x96 Lab 3\r\n";
+    const QString path = write(QStringLiteral("Config.ini"), foreign + "[Other]\nKey=\xB5g\n");
+    QByteArray first;
+    for (int i = 0; i < 10; ++i) {
+        auto window = start();
+        if (i == 0) {
+            // The user unpins the side panel and drags it wider.
+            window->SidePanelTab->SetLocked(false);
+            window->findChild<QSplitter*>()->setSizes({180, 683});
+        }
+        window->close();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(foreign + "[Other]\nKey=\xB5g\n")) << i;
+        if (i == 0)
+            first = bytes;
+        EXPECT_EQ(bytes, first) << i;
+    }
+    const platform::IniFile ini = platform::IniFile::load(path);
+    EXPECT_EQ(ini.value(QStringLiteral("SidePanelTabPANEL0"), QStringLiteral("OpenWidth")), u"180");
+    auto window = start();
+    EXPECT_EQ(window->SidePanelTab->OpenWidth(0), 180);
+    EXPECT_EQ(window->findChild<QSplitter*>()->sizes().value(0), 180);
+}
+
 TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
 {
     TPrintOptions options;
@@ -248,4 +368,45 @@ TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
     EXPECT_EQ(options.BorderIndex, 2);
     EXPECT_EQ(options.FontStr, u"Tahoma");
     EXPECT_EQ(kept.myowntitle, u"Your company name can go here");
+}
+
+TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
+{
+    if (xls_test::corpusDir().isEmpty())
+        GTEST_SKIP() << "workbook corpus not present";
+    auto window = start();
+    window->openFilterIndex = 3; // "Excel Files": the first row stays a row
+    window->OpenResultFile(xls_test::corpusDir() + QStringLiteral("/files/calamine-merge_cells.xls"));
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"calamine-merge_cells.xls");
+    EXPECT_EQ(grid.Cells(1, 1), u"Row Merge");
+    EXPECT_EQ(grid.Cells(3, 1), u"Not Merged");
+    EXPECT_EQ(grid.Cells(1, 2), u"Column Merge");
+    EXPECT_EQ(grid.Cells(2, 2), u"Chunk Merged");
+    EXPECT_EQ(grid.Sheet().mergedBlock(1, 1), QRect(1, 1, 2, 1));
+    EXPECT_TRUE(grid.IsMergedCell(1, 2));
+    EXPECT_FALSE(grid.IsMergedCell(3, 1));
+    EXPECT_EQ(grid.Alignments(1, 1), platform::TAlignment::taCenter); // the merged block is centred
+    EXPECT_EQ(grid.Alignments(3, 1), platform::TAlignment::taLeftJustify);
+    EXPECT_EQ(grid.Colors(3, 1), QColor(Qt::white));
+    EXPECT_EQ(grid.FontColors(3, 1), QColor(Qt::black));
+    EXPECT_EQ(grid.FontNames(3, 1), u"Calibri");
+    EXPECT_GT(grid.ColWidths(3), 40); // sized to "Not Merged"
+    EXPECT_TRUE(dialogs_->shown().empty());
+}
+
+TEST_F(MainWindow, AFileThatIsNoWorkbookShowsTheReadersMessage)
+{
+    auto window = start();
+    window->openDialog = [&](QString& fileName, int&) {
+        fileName = write(QStringLiteral("plain.xls"), "plain text, not a workbook at all, long enough to be read");
+        return true;
+    };
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == u"&Open...")
+            action->trigger();
+    ASSERT_EQ(dialogs_->texts().size(), 1);
+    EXPECT_TRUE(dialogs_->texts()[0].contains(u"plain.xls") || dialogs_->texts()[0].contains(u"invalid"))
+        << dialogs_->texts()[0].toStdString();
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
 }

@@ -7,11 +7,15 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSet>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace tabrix;
@@ -23,6 +27,8 @@ struct Word {
     QString text;
     double x = 0;
     double y = 0;
+    double xMax = 0;
+    double yMax = 0;
 };
 
 struct PrintedPage {
@@ -53,7 +59,8 @@ QList<PrintedPage> readPdf(const QString& path)
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     QList<PrintedPage> pages;
     static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
-    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (const QString& chunk : html.split(QStringLiteral("</page>"))) {
         const auto p = page.match(chunk);
         if (!p.hasMatch())
@@ -61,7 +68,11 @@ QList<PrintedPage> readPdf(const QString& path)
         PrintedPage printed{p.captured(1).toDouble(), p.captured(2).toDouble(), {}};
         for (auto it = word.globalMatch(chunk); it.hasNext();) {
             const auto w = it.next();
-            printed.words << Word{w.captured(3), w.captured(1).toDouble(), w.captured(2).toDouble()};
+            QString text = w.captured(5);
+            text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+            text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            printed.words << Word{text, w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                                  w.captured(4).toDouble()};
         }
         pages << printed;
     }
@@ -220,4 +231,80 @@ TEST_F(Printing, PreviewPagesWithPrevAndNext)
     for (int i = 0; i < last + 2; ++i)
         preview->NextClick();
     EXPECT_EQ(preview->PageLabel->text(), QStringLiteral("Page : %1").arg(last));
+}
+
+TEST_F(Printing, LandscapeChosenInThePrintDialogPrintsEveryRowAndEveryPageNumber)
+{
+    fill(3, 150, 6);
+    window_->PrintOptions.PrintPageNum = true;
+    window_->printDialog = [](QPrinter& printer, int&, int&, int) {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    };
+    window_->PrintClick();
+    const QList<PrintedPage> pages = readPdf(pdf_);
+    ASSERT_GT(pages.size(), 1);
+    QSet<QString> printed;
+    for (int i = 0; i < pages.size(); ++i) {
+        const PrintedPage& page = pages[i];
+        EXPECT_GT(page.width, page.height);
+        const Word* number = page.find(QRegularExpression(QStringLiteral("^%1/%2$").arg(i + 1).arg(pages.size())));
+        ASSERT_TRUE(number) << "page " << i + 1 << ": " << page.text().toStdString();
+        EXPECT_LT(number->yMax, page.height);
+        for (const Word& w : page.words)
+            printed.insert(w.text);
+    }
+    for (int r = 1; r <= 150; ++r)
+        EXPECT_TRUE(printed.contains(QStringLiteral("r%1c1").arg(r).leftJustified(6, u'x'))) << "row " << r;
+}
+
+TEST_F(Printing, DataCellsThatLookLikeMarkupPrintTheirText)
+{
+    fill(2, 2, 4);
+    window_->WorkBookGrid8->SetCells(1, 1, QStringLiteral("<LOD>"));
+    window_->WorkBookGrid8->SetCells(2, 1, QStringLiteral("<5 and >2"));
+    window_->PrintClick();
+    const QString text = readPdf(pdf_).value(0).text();
+    EXPECT_TRUE(text.contains(QStringLiteral("<LOD>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<5 and >2"))) << text.toStdString();
+}
+
+// The preview box drawn into a PDF of its own size: what a user sees of it.
+TEST_F(Printing, ThePreviewShowsTheWholePageAsItPrints)
+{
+    fill(4, 150, 9);
+    window_->PrintOptions.PrintPageNum = true;
+    window_->ApplyPrintOptions();
+    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer.pageLayout());
+    window_->WorkBookGrid8->SetPreviewPage(1);
+    std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(window_.get(), *window_->WorkBookGrid8));
+    preview->show();
+    const QSize box = preview->PaintBox->size();
+    const int pageCount = window_->WorkBookGrid8->PrintPageCount();
+    const QString path = dir_.filePath(QStringLiteral("preview.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSizeF(box), QPageSize::Point));
+        QPainter painter(&writer);
+        preview->PaintBox->render(&painter);
+    }
+    const PrintedPage page = readPdf(path).value(0);
+    const Word* number = page.find(QRegularExpression(QStringLiteral("^1/%1$").arg(pageCount)));
+    ASSERT_TRUE(number) << page.text().toStdString();
+    EXPECT_LT(number->yMax, page.height);
+    // Every text of a row ends before the text of the next column begins.
+    int rows = 0;
+    for (const Word& w : page.words) {
+        static const QRegularExpression firstColumn(QStringLiteral("^r\\d+c1x+$"));
+        if (!firstColumn.match(w.text).hasMatch())
+            continue;
+        const QString next = QString(w.text).replace(QStringLiteral("c1x"), QStringLiteral("c2x"));
+        const auto it = std::find_if(page.words.begin(), page.words.end(), [&](const Word& o) { return o.text == next; });
+        ASSERT_NE(it, page.words.end()) << next.toStdString();
+        EXPECT_LT(w.xMax, it->x) << w.text.toStdString();
+        ++rows;
+    }
+    EXPECT_GT(rows, 20);
 }

@@ -4,7 +4,8 @@
 # value of its first sheet with xls-bench and, when they are installed, with
 # two readers a user could use instead (Debian's python3-xlrd; the npm
 # package xlsx, looked for in $XLSX_BENCH_DIR/node_modules, default
-# /tmp/xlsxbench). Prints the seconds and the peak memory of each run.
+# /tmp/xlsxbench); it also imports that sheet into a data grid as Tabrix
+# does (xls-import-bench). Prints the seconds and the peak memory of each run.
 #
 #   xls-reader/bench/run-bench.sh [BUILD_DIR] [ROWS]
 set -euo pipefail
@@ -27,6 +28,9 @@ measure() { # label, command...
 
 for i in 1 2 3; do
     measure "xls-bench (run $i)" "$bin/xls-bench" "$book"
+done
+for i in 1 2 3; do
+    measure "import (run $i)" "$bin/xls-import-bench" "$book"
 done
 
 if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then

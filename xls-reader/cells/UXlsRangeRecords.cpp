@@ -36,6 +36,26 @@ bool TMergedCells::CheckCell(int aRow, int aCol, TXlsCellRange& CellBounds) cons
     return false;
 }
 
+void TCondFmt::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First)
+{
+    RangeValuesList.Clear();
+    CFs.Clear();
+    const TBaseRecord* record = First.get();
+    int ofs = 0;
+    quint8 head[12];
+    ReadAcrossContinue(record, ofs, 12, head);
+    const int count = GetWord(head, 0);
+    Flag = GetWord(head, 2);
+    AllRange = TExcelRange{GetWord(head, 4), GetWord(head, 6), GetWord(head, 8), GetWord(head, 10)};
+    RangeValuesList.Load(*First, 12);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<TBaseRecord> next = ReadNextRecord(DataStream, RecordHeader);
+        if (!dynamic_cast<TCFRecord*>(next.get()))
+            XlsRaise(msg::ErrInvalidCondFmt);
+        CFs.Add(std::unique_ptr<TCFRecord>(static_cast<TCFRecord*>(next.release())));
+    }
+}
+
 int TRangeList::Add(std::unique_ptr<TRangeEntry> Entry)
 {
     FList.push_back(std::move(Entry));

@@ -5,6 +5,7 @@
 
 #include "text/UXlMessages.h"
 #include "records/UXlsBaseRecords.h"
+#include "records/UXlsCondFmt.h"
 
 #include <memory>
 #include <vector>
@@ -57,6 +58,19 @@ public:
                         std::unique_ptr<TBaseRecord> First) override;
     // The first range (in stored order) that holds the cell.
     bool CheckCell(int aRow, int aCol, TXlsCellRange& CellBounds) const;
+};
+
+// A conditional format: its ranges, the rectangle around them and its
+// rules, loaded from a CONDFMT record and the CF records that follow it.
+class TCondFmt : public TRangeEntry {
+public:
+    // Reads as many CF records as the CONDFMT states; any other record
+    // fails with "Invalid conditional format record".
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
+                        std::unique_ptr<TBaseRecord> First) override;
+    quint16 Flag = 0;
+    TExcelRange AllRange;
+    TCFRecordList CFs;
 };
 
 class TRangeList {

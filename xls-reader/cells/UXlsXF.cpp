@@ -97,6 +97,12 @@ TXlFillMisc TXFRecord::FillMisc() const
 
 TXlFormat TXFRecord::XlFormat(const TFontRecordList& FontList, TFormatRecordList& FormatList) const
 {
+    return XlFormat(FontList, FormatList, DefaultFormatSettings());
+}
+
+TXlFormat TXFRecord::XlFormat(const TFontRecordList& FontList, TFormatRecordList& FormatList,
+                              const platform::FormatSettings& Settings) const
+{
     TXlFormat result;
 
     int font = FontIndex();
@@ -117,7 +123,7 @@ TXlFormat TXFRecord::XlFormat(const TFontRecordList& FontList, TFormatRecordList
     result.Borders.Diagonal = border(TXlBorderSide::Diagonal);
     result.Borders.DiagonalStyle = DiagonalStyle();
 
-    result.Format = FormatList.GetFormat(FormatIndex());
+    result.Format = FormatList.GetFormat(FormatIndex(), Settings);
 
     result.FillPattern.Pattern = CellPattern() + 1;
     result.FillPattern.FgColorIndex = paletteIndex(CellFgColorIndex());

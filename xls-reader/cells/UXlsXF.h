@@ -124,6 +124,9 @@ public:
     TXFRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
 
     TXlFormat XlFormat(const TFontRecordList& FontList, TFormatRecordList& FormatList) const;
+    // The same with the locale settings that built-in formats 14 and 22 follow.
+    TXlFormat XlFormat(const TFontRecordList& FontList, TFormatRecordList& FormatList,
+                       const platform::FormatSettings& Settings) const;
 
     quint16 FontIndex() const;
     quint16 FormatIndex() const;

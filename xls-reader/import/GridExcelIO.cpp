@@ -186,6 +186,7 @@ void TGridExcelIO::ImportFile(const QString& FileName, int SheetNumber, const QS
     } release{*workbook};
 
     workbook->Connect();
+    workbook->SetFormatSettings(FormatSettings);
     workbook->OpenFile(FileName);
 
     const int activeSheet = workbook->ActiveSheet();
@@ -308,11 +309,23 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
                               int(std::lround(Workbook.GetColumnWidth(c) / ColumnUnitsPerPixel * z * dpi))
                                   + offset.x());
 
-    // Properties equal to what an untouched cell shows are not stored, so a
-    // large sheet costs no per-cell entries for them; when the grid is not
-    // cleared first, every property is set as it may hold an older one.
+    // The look of the workbook's default format (font, numbers to the right)
+    // becomes what cells without properties of their own show; only the
+    // properties that differ from it are stored per cell, so a large sheet
+    // costs no entry per cell. When the grid is not cleared first, every
+    // property is set, as a cell may hold an older one.
     const bool setAll = !options.ImportClearCells;
-    const QFont gridFont = grid.Font();
+    platform::TCellProperties defaults;
+    if (properties && !setAll) {
+        const TCellLook& common = looks.Get(Workbook.DefaultFormatId());
+        defaults.fontName = common.Format.Font.Name;
+        defaults.fontSize = common.FontSize;
+        defaults.alignment = platform::TAlignment::taRightJustify;
+        grid.Sheet().setCellDefaults(defaults);
+    }
+    const QString defaultFontName = defaults.fontName.isEmpty() ? grid.Font().family() : defaults.fontName;
+    const int defaultFontSize = defaults.fontSize > 0 ? defaults.fontSize : grid.Font().pointSize();
+    const platform::TAlignment defaultAlignment = defaults.alignment.value_or(platform::TAlignment::taLeftJustify);
     const bool dates1904 = Workbook.Options1904Dates();
     const int firstGridCol = GridStartCol;
     std::vector<QString> texts;
@@ -336,9 +349,9 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             QColor fontColor = QColor(Qt::black);
             if (properties) {
                 fontColor = look.FontColor;
-                if (setAll || look.FontSize != gridFont.pointSize())
+                if (setAll || look.FontSize != defaultFontSize)
                     grid.SetFontSizes(gc, gr, look.FontSize);
-                if (setAll || format.Font.Name != gridFont.family())
+                if (setAll || format.Font.Name != defaultFontName)
                     grid.SetFontNames(gc, gr, format.Font.Name);
                 if (look.FontStyle != 0)
                     grid.SetFontStyles(gc, gr, look.FontStyle);
@@ -360,13 +373,13 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
                         // A formula whose text cannot be written shows its cached value.
                     }
                 }
-                if (setAll || alignment != platform::TAlignment::taLeftJustify)
+                if (setAll || alignment != defaultAlignment)
                     grid.SetAlignments(gc, gr, alignment);
             }
 
             quint32 color = toPaletteValue(fontColor);
             QString text;
-            FormatCellValue(value, format.Format, dates1904, text, nullptr, color);
+            FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color);
             if (properties) {
                 const QColor shown = PaletteQColor(color);
                 if (setAll || rowFontColored || shown != QColor(Qt::black))

@@ -61,6 +61,8 @@ public:
     bool ZoomSaved = true; // use the sheet's zoom, else Zoom
     int Zoom = 100;
     bool UseUnicode = false;
+    // Locale settings for rendering (null: the user's); not owned.
+    const platform::FormatSettings* FormatSettings = nullptr;
 
     // Imports sheet 1 of the file.
     void XLSImport(const QString& FileName);

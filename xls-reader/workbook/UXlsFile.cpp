@@ -251,7 +251,8 @@ TXlFormat TXLSFile::GetFormatList(int index)
         return TXlFormat{}; // a workbook without formats
     if (index < 0 || index >= xf.Count())
         index = 0;
-    return xf.GetItems(index)->XlFormat(globals.Fonts(), globals.Formats());
+    return xf.GetItems(index)->XlFormat(globals.Fonts(), globals.Formats(),
+                                        FFormatSettings ? *FFormatSettings : DefaultFormatSettings());
 }
 
 bool TXLSFile::Options1904Dates() const { return Loaded().Globals().Is1904(); }

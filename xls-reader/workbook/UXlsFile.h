@@ -56,6 +56,10 @@ public:
     int GetRowOutlineLevel(int aRow) override;
     int DefaultFormatId() const override { return 15; }
 
+    // The locale settings that built-in date formats follow (null: the
+    // user's); not owned.
+    void SetFormatSettings(const platform::FormatSettings* Settings) { FFormatSettings = Settings; }
+
     // Loads a workbook from a compound file given as a stream.
     void OpenWorkbookStream(QIODevice* Stream);
 
@@ -77,6 +81,7 @@ private:
     int LastColumn = 0;
     bool AllowOverwritingFiles;
     bool FIsFileModified = false;
+    const platform::FormatSettings* FFormatSettings = nullptr;
 };
 
 // The size in pixels of the rectangle a picture anchor covers on the sheet

@@ -103,6 +103,9 @@ void TWorkSheet::Clear()
     FRanges.Clear();
     FCells.Clear();
     FColumns.Clear();
+    FHPageBreaks.Clear();
+    FVPageBreaks.Clear();
+    FHLinks.Clear();
     FMiscRecords1.Clear();
     FMiscRecords2.Clear();
 }
@@ -201,6 +204,16 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             auto merged = std::make_unique<TMergedCells>();
             TMergedCells* entry = merged.get();
             FRanges.Add(std::move(merged));
+            entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
+            continue;
+        }
+        case xlr::HORIZONTALPAGEBREAKS: FHPageBreaks.AddRecord(*record); continue;
+        case xlr::VERTICALPAGEBREAKS: FVPageBreaks.AddRecord(*record); continue;
+        case xlr::HLINK: FHLinks.Add(TakeAs<THLinkRecord>(record)); continue;
+        case xlr::CONDFMT: {
+            auto condFmt = std::make_unique<TCondFmt>();
+            TCondFmt* entry = condFmt.get();
+            FRanges.Add(std::move(condFmt));
             entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
             continue;
         }

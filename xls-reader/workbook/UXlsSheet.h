@@ -9,6 +9,9 @@
 #include "cells/UXlsRangeRecords.h"
 #include "cells/UXlsRowColEntries.h"
 #include "workbook/UXlsSections.h"
+#include "records/UXlsChart.h"
+#include "records/UXlsHyperLink.h"
+#include "records/UXlsPageBreaks.h"
 
 #include <memory>
 
@@ -100,6 +103,9 @@ public:
     int GetColFormat(int aCol);
     // The merged range that holds the cell, else the cell itself.
     TXlsCellRange CellMergedBounds(int aRow, int aCol) const;
+    THPageBreakList& HPageBreaks() { return FHPageBreaks; }
+    TVPageBreakList& VPageBreaks() { return FVPageBreaks; }
+    const THLinkList& HLinks() const { return FHLinks; }
 
 private:
     TBaseRecordList FMiscRecords1;
@@ -107,12 +113,12 @@ private:
     TColInfoList FColumns;
     TCells FCells;
     TRangeList FRanges;
+    THPageBreakList FHPageBreaks;
+    TVPageBreakList FVPageBreaks;
+    THLinkList FHLinks;
     int FDefRowHeight = DefaultRowHeight;
     int FDefColWidth = DefaultColWidth;
 };
-
-// The records of a chart section, in file order.
-class TChartRecordList : public TBaseRecordList {};
 
 class TXlChart : public TSheet {
 public:

@@ -1,4 +1,6 @@
 #include "core/IniFile.h"
+#include "core/IniSections.h"
+#include "core/TextCodec.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -73,4 +75,37 @@ TEST(IniFile, LargeFileParsesWithoutRescanning)
     const IniFile ini = IniFile::parse(big);
     EXPECT_EQ(ini.sectionNames().size(), section);
     EXPECT_LT(timer.elapsed(), 60000);
+}
+
+TEST(IniSections, OwnSectionsAreReplacedInPlaceAndEveryOtherByteKept)
+{
+    const auto owned = [](QStringView name) { return name.startsWith(u"Side", Qt::CaseInsensitive); };
+    const QString before = QStringLiteral("; Müller's settings\n[Operator]\r\nName=Müller – Lab 3\r\n");
+    const QString after = QStringLiteral("[Other]\nKey = Wert ß\n");
+    const QString old = QStringLiteral("[SidePanel]\r\nLocked=1\r\n[sidepanelPANEL0]\r\nOpenWidth=90\r\n");
+    const QString mine = QStringLiteral("[SidePanel]\r\nLocked=0\r\n");
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QString&)> encode;
+    };
+    const QList<Case> cases = {
+        {"ansi", [](const QString& t) { return platform::encodeWindows1252(t); }},
+        {"utf-8", [](const QString& t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
+        {"utf-16", [](const QString& t) {
+             return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        const QByteArray file = c.encode(before + old + after);
+        QByteArray written = platform::replaceIniSections(file, owned, mine);
+        EXPECT_EQ(written, c.encode(before + mine + after)) << c.name;
+        for (int i = 0; i < 10; ++i)
+            written = platform::replaceIniSections(written, owned, mine);
+        EXPECT_EQ(written, c.encode(before + mine + after)) << c.name;
+        // Without sections of its own, the file gains them at its end.
+        EXPECT_EQ(platform::replaceIniSections(c.encode(QStringLiteral("[Operator]\r\nName=Müller")), owned, mine),
+                  c.encode(QStringLiteral("[Operator]\r\nName=Müller\r\n") + mine))
+            << c.name;
+    }
+    EXPECT_EQ(platform::replaceIniSections({}, owned, mine), platform::encodeWindows1252(mine));
 }

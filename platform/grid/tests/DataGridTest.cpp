@@ -169,3 +169,33 @@ TEST(DataGrid, ComboEditorsOfferTheEventsChoicesAndHideCellEditKeepsTheValue)
     EXPECT_EQ(grid.Cells(3, 2), u"Once");
     EXPECT_EQ(changed, QStringList{"Once"});
 }
+
+// Laboratory qualifiers such as <LOD> are data, not markup: the cell shows
+// its text and is as wide as that text, while a header cell's markup is drawn.
+TEST(DataGrid, DataCellsThatLookLikeMarkupShowTheirText)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.resize(400, 200);
+    grid.SetCells(1, 0, QStringLiteral("<p align=\"center\">A</p>"));
+    grid.SetCells(1, 1, QStringLiteral("<LOD>"));
+    grid.SetCells(2, 1, QStringLiteral("<5 and >2"));
+    grid.SetCells(3, 1, QStringLiteral("2"));
+    grid.AutoSizeColumns(false, 0);
+    // "<5 and >2" is far wider than the "2" that markup would leave of it.
+    EXPECT_GT(grid.ColWidths(2), 2 * grid.ColWidths(3));
+    EXPECT_GT(grid.ColWidths(1), grid.ColWidths(3));
+    grid.show();
+    const QImage image = grid.viewport()->grab().toImage();
+    auto inkIn = [&](int modelCol) {
+        const QRect rect = grid.visualRect(grid.model()->index(0, modelCol)).adjusted(1, 1, -2, -2);
+        int dark = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(inkIn(0), 10);          // <LOD>
+    EXPECT_GT(inkIn(1), 2 * inkIn(2)); // <5 and >2 against 2
+}

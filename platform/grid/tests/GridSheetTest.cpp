@@ -100,3 +100,21 @@ TEST(GridSheet, AutoNumberWritesRowNumbersBelowTheFixedRows)
     EXPECT_EQ(sheet.cell(0, 1), u"1");
     EXPECT_EQ(sheet.cell(0, 3), u"3");
 }
+
+TEST(GridSheet, CellDefaultsApplyToCellsWithoutPropertiesBelowTheFixedOnes)
+{
+    platform::GridSheet sheet;
+    sheet.setColCount(4);
+    sheet.setRowCount(4);
+    platform::TCellProperties defaults;
+    defaults.fontName = QStringLiteral("Arial");
+    defaults.alignment = platform::TAlignment::taRightJustify;
+    sheet.setCellDefaults(defaults);
+    EXPECT_EQ(sheet.properties(2, 2).fontName, "Arial");
+    EXPECT_EQ(sheet.properties(0, 2).fontName, ""); // fixed cells keep their own look
+    sheet.editProperties(2, 3).color = Qt::red;     // starts from the defaults
+    EXPECT_EQ(sheet.properties(2, 3).fontName, "Arial");
+    EXPECT_EQ(sheet.properties(2, 3).alignment, platform::TAlignment::taRightJustify);
+    sheet.clearAll();
+    EXPECT_EQ(sheet.properties(2, 2).fontName, "");
+}

@@ -170,6 +170,22 @@ TEST(ProfileMessageCodec, LiteralExamples)
     EXPECT_TRUE(decodeProfileMessage("A$1$b$c")->params.isEmpty());
 }
 
+TEST(ProfileMessageCodec, EmptyParametersAreLostAsPeersLoseThemSoEmptyValuesTravelAsPlaceholder)
+{
+    const QList<QPair<const char*, QStringList>> cases{
+        {"SND_STRING$1$InstrumentType#", {"InstrumentType"}},
+        {"SND_STRING$1$#All", {"All"}},
+        {"SND_STRING$1$a##", {"a", ""}},
+        {"SND_STRING$1$a##b", {"a", "", "b"}},
+    };
+    for (const auto& [wire, params] : cases)
+        EXPECT_EQ(decodeProfileMessage(wire)->params, params) << wire;
+    EXPECT_EQ(valueToWire(QString()), QStringLiteral("?"));
+    EXPECT_EQ(valueToWire(QStringLiteral("All")), QStringLiteral("All"));
+    EXPECT_EQ(valueFromWire(QStringLiteral("?")), QString());
+    EXPECT_EQ(valueFromWire(QStringLiteral("All")), QStringLiteral("All"));
+}
+
 TEST(PairingCrypto, WorkedValues)
 {
     EXPECT_EQ(sha1Hex("secret", "aB3*x_9+Qz"), QStringLiteral("a10d0118c1307bb7916ded53e803703adc436ebd"));

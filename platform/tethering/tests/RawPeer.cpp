@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 #include "tethering/ConnectionString.h"
 
+#include <QNetworkDatagram>
 #include <gtest/gtest.h>
 
 namespace tethering_test {
@@ -49,9 +50,14 @@ RawPeer::RawPeer(quint16 managerPort, quint16 profilePortNumber, const QHostAddr
     : id(tethering::newGuid()), profileId(tethering::newGuid()), port(managerPort), profilePort(profilePortNumber),
       address(addr)
 {
-    EXPECT_TRUE(udp.bind(address, port));
-    EXPECT_TRUE(managerListener.listen(address, port));
-    EXPECT_TRUE(profileListener.listen(address, profilePort));
+    bound = udp.bind(address, port) && managerListener.listen(address, port)
+            && profileListener.listen(address, profilePort);
+    if (!bound)
+        ADD_FAILURE() << "raw peer cannot take ports " << port << " and " << profilePort;
+    connect(&udp, &QUdpSocket::readyRead, this, [this] {
+        while (udp.hasPendingDatagrams())
+            datagrams << udp.receiveDatagram().data();
+    });
     connect(&managerListener, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = managerListener.nextPendingConnection()) {
             s->setParent(this);
@@ -110,6 +116,25 @@ QString RawPeer::command(const QString& prefix, int timeoutMs)
         timeoutMs);
     if (found.isEmpty())
         ADD_FAILURE() << "no command " << prefix.toStdString() << " in " << inbox.left(300).toStdString();
+    return found;
+}
+
+QString RawPeer::datagramStarting(const QString& prefix, int timeoutMs)
+{
+    QString found;
+    waitFor(
+        [&] {
+            for (qsizetype i = 0; i < datagrams.size(); ++i) {
+                if (datagrams.at(i).startsWith(prefix.toUtf8())) {
+                    found = QString::fromUtf8(datagrams.takeAt(i));
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    if (found.isEmpty())
+        ADD_FAILURE() << "no datagram " << prefix.toStdString();
     return found;
 }
 

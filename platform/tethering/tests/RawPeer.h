@@ -43,7 +43,9 @@ public:
     QTcpServer managerListener;
     QTcpServer profileListener;
     QByteArray inbox; // every byte that reached our manager port over TCP
+    QList<QByteArray> datagrams; // every datagram that reached our manager port
     QList<ByteReader*> incomingProfiles;
+    bool bound = false; // all three ports taken (a test stops at once otherwise)
 
     QString field() const;
     void datagram(const QString& text, quint16 toPort);
@@ -51,6 +53,8 @@ public:
     void sendManager(const QByteArray& bytes, quint16 toPort);
     // Waits for a whole command starting with `prefix`, takes and returns it ("" on timeout).
     QString command(const QString& prefix, int timeoutMs = 5000);
+    // Waits for a datagram starting with `prefix`, takes and returns it ("" on timeout).
+    QString datagramStarting(const QString& prefix, int timeoutMs = 5000);
     ByteReader* connectProfile(quint16 toPort);
     ByteReader* incomingProfile(int timeoutMs = 5000);
     // Discovery, pairing (no password) and the profile lists with a server.

@@ -1,5 +1,7 @@
 #include "SessionFixture.h"
 
+#include "testing/TestPorts.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,7 @@ namespace tethering_test {
 TetheringSettings settingsForSlot(int slot)
 {
     TetheringSettings s;
-    const quint16 base = quint16(40000 + slot * 40);
+    const quint16 base = testing_support::testPortBase(testing_support::PortBlock::Tethering, slot);
     s = s.withPorts(base, base + 9, base + 10, base + 29);
     s.listenAddress = QStringLiteral("127.0.0.1");
     s.discoveryTargets = QStringLiteral("127.0.0.1");
@@ -54,6 +56,8 @@ TestSide::TestSide(const TetheringSettings& settings, const QString& managerName
             [this](const TTetheringManagerInfo& m) { events << QStringLiteral("authError:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnUnPairManager, this,
             [this](const TTetheringManagerInfo& m) { events << QStringLiteral("unpaired:") + m.ManagerText; });
+    connect(manager, &TTetheringManager::OnPairingNotAnswered, this,
+            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("notAnswered:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnRemoteManagerShutdown, this,
             [this](const QString& id) { events << QStringLiteral("shutdown:") + id; });
     connect(profile, &TTetheringAppProfile::OnBeforeConnectProfile, this,

@@ -11,7 +11,8 @@
 
 namespace tethering_test {
 
-// Settings for one test: its own port ranges (slot 0..99), loopback only,
+// Settings for one test: the port ranges of its slot (0..99) in the
+// tethering block of the test port table, loopback only,
 // short windows so that tests stay quick.
 tethering::TetheringSettings settingsForSlot(int slot);
 

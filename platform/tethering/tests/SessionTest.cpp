@@ -181,7 +181,8 @@ TEST(TetheringSession, ServerShutdownDisconnectsAndAnnounces)
     ASSERT_TRUE(client.waitEvent("shutdown:" + serverId));
     ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
     EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
-    EXPECT_FALSE(client.discovered("Instrument").has_value());
+    // A shutdown ends the pairing; the manager stays among the discovered ones.
+    EXPECT_TRUE(client.discovered("Instrument").has_value());
     EXPECT_EQ(client.events.count("disconnect:Instrument"), 1);
     // The server disconnects its profiles before it announces the shutdown;
     // the client still hears of the shutdown first, as its cause.

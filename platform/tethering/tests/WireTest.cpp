@@ -16,8 +16,9 @@ namespace {
 const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
 
 struct WireFixture {
-    explicit WireFixture(int slot, const QString& password = {})
-        : settings(settingsForSlot(slot)), server(settings, kServerName, "Instrument"),
+    explicit WireFixture(int slot, const QString& password = {},
+                         const std::function<void(TetheringSettings&)>& adjust = {})
+        : settings(adjusted(settingsForSlot(slot), adjust)), server(settings, kServerName, "Instrument"),
           raw(settings.managerPortLast, settings.profilePortLast)
     {
         server.manager->SetPassword(password);
@@ -41,9 +42,9 @@ struct WireFixture {
         link->write(QStringLiteral("REV_PROFIL$1$%1#%2").arg(raw.id, raw.profileId).toUtf8());
         return acceptConnectionBack(back);
     }
-    bool acceptConnectionBack(ByteReader*& back)
+    bool acceptConnectionBack(ByteReader*& back, ByteReader* arrived = nullptr)
     {
-        back = raw.incomingProfile();
+        back = arrived ? arrived : raw.incomingProfile();
         if (!back)
             return false;
         back->write("Ok");
@@ -62,6 +63,13 @@ struct WireFixture {
                && server.waitEvent("connected:Client");
     }
 
+    static TetheringSettings adjusted(TetheringSettings s, const std::function<void(TetheringSettings&)>& adjust)
+    {
+        if (adjust)
+            adjust(s);
+        return s;
+    }
+
     TetheringSettings settings;
     TestSide server;
     RawPeer raw;
@@ -72,6 +80,7 @@ struct WireFixture {
 TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
 {
     WireFixture f(20);
+    ASSERT_TRUE(f.raw.bound);
     const QString S = f.server.manager->Identifier();
     const QString SP = f.server.profile->Identifier();
     f.raw.datagram(QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(f.raw.field()).arg(f.raw.port), f.serverPort());
@@ -102,9 +111,12 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
     link->write("SND_STRING$1$InstrumentType#?");
     EXPECT_TRUE(link->expect("RES_STRGCNT$1$"));
     ASSERT_TRUE(f.server.waitEvent("resource:InstrumentType"));
-    EXPECT_EQ(f.server.resources.value(0).StringValue, QStringLiteral("?"));
-    link->write("SND_STRING$1$Only");
-    EXPECT_TRUE(link->expect("RES_ERRSTCN$1$"));
+    // The placeholder of an empty value reads back as empty.
+    EXPECT_EQ(f.server.resources.value(0).StringValue, QString());
+    for (const char* oneParameter : {"SND_STRING$1$Only", "SND_STRING$1$InstrumentType#"}) {
+        link->write(oneParameter);
+        EXPECT_TRUE(link->expect("RES_ERRSTCN$1$")) << oneParameter;
+    }
     const struct { const char* request; const char* answer; } queries[] = {
         {"GET_ACTION$1$", "RES_GETACT$1$"},           {"GET_RESRCS$1$", "RES_GETRES$1$"},
         {"GET_RESVAL$1$Value", "RES_BADCOM$1$"},      {"RUN_ACTION$1$Go", "RES_RUNERR$1$"},
@@ -150,6 +162,7 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
 TEST(TetheringWire, PasswordPairingAndProfileGreeting)
 {
     WireFixture f(21, "secret");
+    ASSERT_TRUE(f.raw.bound);
     const QString S = f.server.manager->Identifier();
     f.raw.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|ClientManager|Client|%3|Network~")
                           .arg(f.raw.field(), f.raw.id, f.serverField()).toUtf8(), f.serverPort());
@@ -189,6 +202,7 @@ TEST(TetheringWire, PasswordPairingAndProfileGreeting)
 
     // A wrong password from another manager is denied.
     RawPeer other(f.settings.managerPortLast - 1, f.settings.profilePortLast - 1);
+    ASSERT_TRUE(other.bound);
     other.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|Other|Other|%3|Network~")
                           .arg(other.field(), other.id, f.serverField()).toUtf8(), f.serverPort());
     const QString otherChallenge = other.command("TetheringRequestPassword|");
@@ -201,6 +215,7 @@ TEST(TetheringWire, PasswordPairingAndProfileGreeting)
 TEST(TetheringWire, GarbageOnEveryPortIsDroppedAndTheServerGoesOn)
 {
     WireFixture f(22);
+    ASSERT_TRUE(f.raw.bound);
     // Manager port, UDP: junk, bad UTF-8, malformed and misdirected commands.
     for (const QByteArray& junk : {QByteArray("\xff\xfe\x00\x01~", 5), QByteArray("hello"), QByteArray("A|B~"),
                                    QByteArray("TetheringRequestPair|127.0.0.1$1|x|y~"),
@@ -259,6 +274,7 @@ TEST(TetheringWire, StreamsThatBreakEndTheConnection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WireFixture f(slot++);
+        ASSERT_TRUE(f.raw.bound);
         ASSERT_TRUE(f.raw.pairWith(f.serverPort(), kGroup));
         ASSERT_TRUE(f.server.waitEvent("endProfiles:1"));
         ByteReader* link = nullptr;
@@ -280,10 +296,12 @@ TEST(TetheringWire, StreamsThatBreakEndTheConnection)
 TEST(TetheringWire, SpoofedSendersAreIgnored)
 {
     WireFixture f(27);
+    ASSERT_TRUE(f.raw.bound);
     ASSERT_TRUE(f.raw.pairWith(f.serverPort(), kGroup));
     ASSERT_TRUE(f.server.waitEvent("paired:Client"));
     // Another loopback address claims to be the paired client.
     RawPeer spoofer(f.settings.managerPortLast - 1, f.settings.profilePortLast - 1, QHostAddress("127.0.0.2"));
+    ASSERT_TRUE(spoofer.bound);
     spoofer.udp.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(f.raw.field(), f.raw.id).toUtf8(),
                               QHostAddress::LocalHost, f.serverPort());
     spoofer.sendManager(QStringLiteral("TetheringRequestUnPair|%1|1|%2|ClientManager|Client~").arg(f.raw.field(), f.raw.id).toUtf8(),
@@ -300,4 +318,30 @@ TEST(TetheringWire, SpoofedSendersAreIgnored)
     f.raw.datagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(f.raw.field(), f.raw.id), f.serverPort());
     EXPECT_TRUE(f.server.waitEvent("shutdown:" + f.raw.id));
     EXPECT_TRUE(f.server.manager->PairedManagers().isEmpty());
+}
+
+TEST(TetheringWire, AResponseThatNeverComesReopensTheLinkAndTheQueueGoesOn)
+{
+    WireFixture f(28, {}, [](TetheringSettings& s) { s.responseTimeoutMs = 500; });
+    ASSERT_TRUE(f.raw.bound);
+    ASSERT_TRUE(f.raw.pairWith(f.serverPort(), kGroup));
+    ASSERT_TRUE(f.server.waitEvent("endProfiles:1"));
+    ByteReader* link = nullptr;
+    ByteReader* back = nullptr;
+    ASSERT_TRUE(f.connectProfile(link, back));
+    const TTetheringProfileInfo client = f.server.profile->ConnectedProfiles().value(0);
+    f.server.profile->SendString(client, "First", "x");
+    f.server.profile->SendString(client, "Second", "y");
+    const qsizetype links = f.raw.incomingProfiles.size();
+    ASSERT_TRUE(back->expect("SND_STRING$1$First#x"));
+    // No answer: the link is closed and made again, greeting and all.
+    EXPECT_TRUE(back->waitClosed());
+    ASSERT_TRUE(waitFor([&] { return f.raw.incomingProfiles.size() > links; }, 5000));
+    EXPECT_TRUE(f.acceptConnectionBack(back, f.raw.incomingProfiles.last()));
+    ASSERT_TRUE(back->expect("SND_STRING$1$Second#y"));
+    back->write("RES_STRGCNT$1$");
+    EXPECT_TRUE(f.server.waitEvent("sent:Second:ok"));
+    EXPECT_TRUE(f.server.has("sent:First:failed"));
+    EXPECT_FALSE(f.server.has("disconnect:Client"));
+    EXPECT_EQ(f.server.profile->ConnectedProfiles().size(), 1);
 }

@@ -41,6 +41,8 @@ struct ImportedGrid {
     QTemporaryDir dir;
     platform::TDataGrid grid;
     xls::TGridExcelIO io;
+    const platform::FormatSettings enUS = platform::FormatSettings::englishUS();
+    ImportedGrid() { io.FormatSettings = &enUS; }
 
     QString write(const QByteArray& stream)
     {

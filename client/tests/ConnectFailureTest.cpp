@@ -1,0 +1,99 @@
+// Connect against servers that do not finish it: the user gets the "not
+// responding" box and the normal cursor back instead of an hourglass for good.
+#include "ClientWindowDriver.h"
+#include "RawPeer.h"
+#include "SessionFixture.h"
+
+#include "tethering/ExchangeConstants.h"
+#include "tethering/TetheringManager.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+using tethering_test::RawPeer;
+
+namespace {
+
+using platform::DialogKind;
+
+const QString kNotResponding = QStringLiteral("Server Name \"Lab Raw\" not responding or not available");
+
+// A server that answers the discovery, then nothing or only the acceptance.
+struct SilentServerCase {
+    const char* what;
+    bool acceptPairing; // accept, then list no profile of our group
+};
+
+} // namespace
+
+TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
+{
+    const SilentServerCase cases[] = {{"no pairing answer", false}, {"no profile of our group", true}};
+    int slot = 15;
+    for (const SilentServerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tethering::TetheringSettings settings = loopbackSettings(slot);
+        platform::ScopedScriptedDialogs dialogs;
+        RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+        ASSERT_TRUE(raw.bound);
+        ClientWindowDriver client(slot++, [](TClientSettings& s) {
+            s.Tethering.pairingAnswerTimeoutMs = 300;
+            s.Tethering.profileDiscoveryTimeoutMs = 500;
+        });
+        auto* manager = client.window().clientManager();
+        client.window().show();
+        ASSERT_FALSE(raw.datagramStarting("TetheringDiscoverManagers|").isEmpty());
+        const QString S = QStringLiteral("{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}");
+        raw.sendManager(QStringLiteral("TetheringServerDiscovered|%1|1|%2|%3|Lab Raw|Network~")
+                            .arg(raw.field(), S, tethering::ExchangeConstants::defaults().serverManagerName)
+                            .toUtf8(),
+                        manager->ManagerPort());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.serverList()->count() == 1; }, 5000));
+        client.serverList()->setCurrentIndex(0);
+        client.button("btConnect")->click();
+        ASSERT_FALSE(raw.command("TetheringRequestPair|").isEmpty());
+        if (c.acceptPairing)
+            raw.sendManager(QStringLiteral("TetheringPairAccepted|%1|0|%2|Name|Lab Raw|EMPTYTOKEN~"
+                                           "TetheringBeginProfiles|%1|0|TetheringEndProfiles~")
+                                .arg(raw.field(), S)
+                                .toUtf8(),
+                            manager->ManagerPort());
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, 5000))
+            << dialogs->texts().join(" / ").toStdString();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(client.logHas(kNotResponding));
+        EXPECT_FALSE(client.window().isServerConnected());
+        if (c.acceptPairing) // the pairing is let go
+            EXPECT_FALSE(raw.command("TetheringRequestUnPair|").isEmpty());
+    }
+}
+
+TEST(FarlinkConnectFailure, AnEmptyDiscoveryNamesTheTargetsSearchedAndTheSetting)
+{
+    platform::ScopedScriptedDialogs dialogs;
+    ClientWindowDriver client(17);
+    client.window().show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("No Server was found")); }, 5000));
+    const QStringList log = client.window().eventLogLines();
+    const qsizetype at = log.indexOf(QStringLiteral("No Server was found"));
+    ASSERT_LT(at + 1, log.size());
+    EXPECT_TRUE(log.at(at + 1).startsWith(QStringLiteral("Searched: 127.0.0.1 (other hosts or networks: discoveryTargets in ")))
+        << log.at(at + 1).toStdString();
+    EXPECT_TRUE(log.at(at + 1).endsWith(QStringLiteral("Tethering.ini)")));
+}
+
+TEST(FarlinkConnectFailure, TheClientKeepsItsIdentifierAcrossRunsInItsFolder)
+{
+    QTemporaryDir folder;
+    const auto identifierOfARun = [&](const QString& path) {
+        TClientSettings settings = clientSettingsForTest(path, 18);
+        TfrmMain window(settings);
+        return window.clientManager()->Identifier();
+    };
+    const QString first = identifierOfARun(folder.path());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("ClientIdentifier.ini"))));
+    EXPECT_EQ(identifierOfARun(folder.path()), first);
+    QTemporaryDir other;
+    EXPECT_NE(identifierOfARun(other.path()), first);
+}

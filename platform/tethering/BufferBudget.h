@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QHostAddress>
+#include <memory>
+
+namespace tethering {
+
+// The bytes that incoming links may hold at once: per peer address and in
+// all (one budget per manager, that is per program). A link holds a lease
+// and resizes it as its buffers grow; a refused resize ends the link.
+class BufferBudget {
+public:
+    BufferBudget(qint64 perPeer, qint64 total) : perPeer_(perPeer), total_(total) {}
+
+    qint64 heldBy(const QHostAddress& peer) const { return byPeer_.value(peer.toString()); }
+    qint64 held() const { return held_; }
+
+private:
+    friend class BufferLease;
+    bool change(const QString& peer, qint64 from, qint64 to);
+
+    qint64 perPeer_;
+    qint64 total_;
+    qint64 held_ = 0;
+    QHash<QString, qint64> byPeer_;
+};
+
+class BufferLease {
+public:
+    BufferLease() = default;
+    BufferLease(std::shared_ptr<BufferBudget> budget, const QHostAddress& peer);
+    ~BufferLease();
+    BufferLease(const BufferLease&) = delete;
+    BufferLease& operator=(const BufferLease&) = delete;
+    BufferLease(BufferLease&& other) noexcept;
+    BufferLease& operator=(BufferLease&& other) noexcept;
+
+    // False (and the lease unchanged) when the budget cannot give that much.
+    bool resize(qint64 bytes);
+    qint64 size() const { return size_; }
+
+private:
+    std::shared_ptr<BufferBudget> budget_;
+    QString peer_;
+    qint64 size_ = 0;
+};
+
+} // namespace tethering

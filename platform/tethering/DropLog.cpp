@@ -1,0 +1,71 @@
+#include "tethering/DropLog.h"
+
+#include "tethering/TetheringLog.h"
+
+#include <QElapsedTimer>
+
+namespace tethering {
+
+namespace {
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+} // namespace
+
+DropLog::DropLog(int intervalMs, int linesPerInterval, Clock clock, Sink sink)
+    : intervalMs_(intervalMs), linesPerInterval_(linesPerInterval), clock_(clock ? std::move(clock) : Clock(monotonicMs)),
+      sink_(sink ? std::move(sink) : Sink([](const QString& line) { qCWarning(lcTethering).noquote() << line; }))
+{
+    windowStart_ = clock_() - intervalMs_;
+}
+
+void DropLog::setLimits(int intervalMs, int linesPerInterval)
+{
+    intervalMs_ = intervalMs;
+    linesPerInterval_ = linesPerInterval;
+}
+
+void DropLog::drop(const QHostAddress& source, const QString& reason, const QString& detail)
+{
+    const qint64 now = clock_();
+    if (now - windowStart_ >= intervalMs_) {
+        windowStart_ = now;
+        linesInWindow_ = 0;
+    }
+    const QString key = source.toString() + QLatin1Char(' ') + reason;
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        if (entries_.size() >= kMaxEntries)
+            entries_.clear(); // only counts of suppressed lines are lost
+        it = entries_.insert(key, Entry{now - intervalMs_, 0});
+    }
+    if (now - it->windowStart < intervalMs_ || linesInWindow_ >= linesPerInterval_) {
+        ++it->suppressed;
+        if (linesInWindow_ >= linesPerInterval_)
+            ++suppressedInAll_;
+        return;
+    }
+    QString line = QStringLiteral("Dropped input from %1 - %2").arg(source.toString(), reason);
+    if (!detail.isEmpty())
+        line += QStringLiteral(": ") + detail;
+    if (it->suppressed > 0)
+        line += QStringLiteral(" (%1 more from this sender since the last line)").arg(it->suppressed);
+    if (suppressedInAll_ > 0)
+        line += QStringLiteral(" (%1 lines held back in all)").arg(suppressedInAll_);
+    it->windowStart = now;
+    it->suppressed = 0;
+    suppressedInAll_ = 0;
+    ++linesInWindow_;
+    ++lines_;
+    sink_(line);
+}
+
+} // namespace tethering

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "tethering/ConnectionString.h"
+#include "tethering/ManagerCommand.h"
+#include "tethering/PeerTable.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tethering {
+
+class DropLog;
+
+// Who we are, as pairing commands say it.
+struct OwnManager {
+    QString identifier;
+    QString name;
+    QString text;
+    QString password; // secret: never logged
+};
+
+// What the pairing needs of its manager: sending, and telling the program.
+class PairingHost {
+public:
+    enum class Event { Paired, AuthenticationError, Unpaired, NotAnswered };
+
+    virtual ~PairingHost() = default;
+    virtual void sendCommand(Peer& peer, const QString& name, const QStringList& params) = 0;
+    virtual void pairingEvent(Event event, const TTetheringManagerInfo& manager) = 0;
+    // Asks the program for the password of that manager, later, on the event
+    // loop; `answer` runs with what it gave (empty when it gave nothing).
+    virtual void askPassword(const QString& managerId, std::function<void(const QString&)> answer) = 0;
+    // A pairing began (profile discovery starts) or ended (its profiles'
+    // connections drop, at once or a moment later).
+    virtual void pairingBegan(Peer& peer) = 0;
+    virtual void pairingEnded(const QString& managerId, bool dropNow) = 0;
+};
+
+// The pairing state machine of both roles (client: we asked; server: the
+// peer asked) over the records of the peer table, and the pairing tokens.
+// Pairing commands are acted on only from where the manager is; the server
+// role delays a sender's next attempt after each wrong pass phrase.
+class PairingMachine : public QObject {
+    Q_OBJECT
+public:
+    PairingMachine(PeerTable& peers, const OwnManager& own, PairingHost& host, DropLog& dropLog,
+                   const TetheringSettings& settings, QObject* parent = nullptr);
+
+    // Wires a new record's pairing timer.
+    void attach(Peer& peer);
+
+    // Client: asks the peer for a pairing (retried, then NotAnswered).
+    void request(Peer& peer);
+    // Ends a pairing: tells the peer when `tellPeer`; Unpaired follows.
+    void unpair(Peer& peer, bool tellPeer);
+    // Back to idle without a word (shutdown, switching off).
+    void forget(Peer& peer, bool dropConnections);
+
+    QString tokenFor(const QString& managerId) const { return tokens_.value(managerId); }
+
+    // Command handlers; `field` is the sender's parsed connection string.
+    void onRequestPair(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
+    void onPasswordChallenge(const QHostAddress& source, const ManagerCommand& c, bool tokenAsked);
+    void onPassword(const QHostAddress& source, const ManagerCommand& c);
+    void onGeneratedToken(const QHostAddress& source, const ManagerCommand& c);
+    void onPairAccepted(const QHostAddress& source, const ManagerCommand& c);
+    void onPairDenied(const QHostAddress& source, const ManagerCommand& c);
+    void onRequestUnPair(const QHostAddress& source, const ManagerCommand& c);
+
+    // The sender of a command with this field and identifier is that
+    // manager: its known address, or the host its field names.
+    bool sourceMatches(const QHostAddress& source, const ConnectionString& field, const QString& id) const;
+
+private:
+    void sendRequest(Peer& peer);
+    void accept(Peer& peer, const QString& seed);
+    void deny(Peer& peer);
+    void becomePaired(Peer& peer);
+    void dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c);
+
+    PeerTable& peers_;
+    const OwnManager& own_;
+    PairingHost& host_;
+    DropLog& dropLog_;
+    const TetheringSettings& settings_;
+    QHash<QString, QString> tokens_; // pairing token per remote manager id (secret)
+    qint64 pairCounter_ = 0;
+};
+
+} // namespace tethering

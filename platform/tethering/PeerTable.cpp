@@ -1,0 +1,161 @@
+#include "tethering/PeerTable.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+namespace tethering {
+
+namespace {
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+// Bounds the per-sender caches; they are rebuilt as senders are heard again.
+constexpr qsizetype kMaxCachedSenders = 1024;
+
+} // namespace
+
+PeerTable::PeerTable(const TetheringSettings& settings, Clock clock)
+    : settings_(settings), clock_(clock ? std::move(clock) : Clock(monotonicMs))
+{
+}
+
+PeerTable::~PeerTable() = default;
+
+Peer* PeerTable::find(const QString& id) const
+{
+    const auto it = peers_.find(id);
+    return it == peers_.end() ? nullptr : it->second.get();
+}
+
+Peer* PeerTable::oldestIdle(const std::function<bool(const Peer&)>& among) const
+{
+    Peer* oldest = nullptr;
+    for (const auto& [id, p] : peers_) {
+        if (p->pairing != Peer::Pairing::Idle || !among(*p))
+            continue;
+        // Managers that answered our discovery go last: the user picks from them.
+        if (!oldest || std::pair(p->discovered, p->lastHeardMs) < std::pair(oldest->discovered, oldest->lastHeardMs))
+            oldest = p.get();
+    }
+    return oldest;
+}
+
+Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
+{
+    if (Peer* known = find(id))
+        return known;
+    const auto fromSender = std::count_if(peers_.cbegin(), peers_.cend(),
+                                          [&](const auto& entry) { return entry.second->sender == sender; });
+    if (fromSender >= settings_.maxManagersPerSender) {
+        Peer* victim = oldestIdle([&](const Peer& p) { return p.sender == sender; });
+        if (!victim)
+            return nullptr;
+        remove(victim->info.ManagerIdentifier);
+    }
+    if (qsizetype(peers_.size()) >= settings_.maxKnownManagers) {
+        Peer* victim = oldestIdle([](const Peer&) { return true; });
+        if (!victim)
+            return nullptr;
+        remove(victim->info.ManagerIdentifier);
+    }
+    auto& slot = peers_[id];
+    slot = std::make_unique<Peer>();
+    slot->info.ManagerIdentifier = id;
+    slot->sender = sender;
+    slot->lastHeardMs = now();
+    slot->pairTimer.setSingleShot(true);
+    slot->profileTimer.setSingleShot(true);
+    if (onCreated)
+        onCreated(*slot);
+    return slot.get();
+}
+
+void PeerTable::remove(const QString& id)
+{
+    peers_.erase(id);
+}
+
+QList<Peer*> PeerTable::all() const
+{
+    QList<Peer*> list;
+    for (const auto& [id, p] : peers_)
+        list << p.get();
+    return list;
+}
+
+QList<Peer*> PeerTable::pairedInOrder() const
+{
+    QList<Peer*> paired;
+    for (const auto& [id, p] : peers_) {
+        if (p->pairing == Peer::Pairing::Paired)
+            paired << p.get();
+    }
+    std::sort(paired.begin(), paired.end(), [](const Peer* a, const Peer* b) { return a->pairedOrder < b->pairedOrder; });
+    return paired;
+}
+
+QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLinks)
+{
+    const qint64 t = now();
+    QStringList stale;
+    QStringList idlePairings;
+    for (const auto& [id, p] : peers_) {
+        if (p->pairing == Peer::Pairing::Paired) {
+            if (hasLinks && hasLinks(id))
+                p->lastLinkMs = t;
+            else if (p->pairedByPeer && t - p->lastLinkMs >= settings_.pairingIdleExpiryMs)
+                idlePairings << id;
+        } else if (p->pairing == Peer::Pairing::Idle && !p->discovered
+                   && t - p->lastHeardMs >= settings_.unpairedManagerExpiryMs) {
+            stale << id;
+        }
+    }
+    for (const QString& id : std::as_const(stale))
+        remove(id);
+    for (auto it = penalties_.begin(); it != penalties_.end();) {
+        if (t - it->untilMs >= settings_.maxFailedPairingDelayMs * 2LL)
+            it = penalties_.erase(it);
+        else
+            ++it;
+    }
+    return idlePairings;
+}
+
+qint64 PeerTable::pairingDelay(const QHostAddress& sender) const
+{
+    const auto it = penalties_.constFind(sender.toString());
+    return it == penalties_.constEnd() ? 0 : qMax<qint64>(0, it->untilMs - now());
+}
+
+void PeerTable::pairingFailed(const QHostAddress& sender)
+{
+    if (penalties_.size() >= kMaxCachedSenders && !penalties_.contains(sender.toString()))
+        penalties_.clear();
+    Penalty& p = penalties_[sender.toString()];
+    const qint64 delay = qMin<qint64>(qint64(settings_.failedPairingDelayMs) << qMin(p.failures, 20),
+                                      settings_.maxFailedPairingDelayMs);
+    ++p.failures;
+    p.untilMs = now() + delay;
+}
+
+void PeerTable::pairingSucceeded(const QHostAddress& sender)
+{
+    penalties_.remove(sender.toString());
+}
+
+void PeerTable::rememberOwnHost(const QHostAddress& peer, const QString& host)
+{
+    if (ownHosts_.size() >= kMaxCachedSenders)
+        ownHosts_.clear();
+    ownHosts_.insert(peer.toString(), host);
+}
+
+} // namespace tethering

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "tethering/TetheringInfo.h"
+#include "tethering/TetheringSettings.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace tethering {
+
+// A remote manager as we know it: where it is and how far our pairing with
+// it has come.
+struct Peer {
+    enum class Pairing { Idle, AwaitingAnswer, AwaitingPassword, Paired };
+
+    TTetheringManagerInfo info;
+    QHostAddress address;
+    quint16 port = 0;
+    QHostAddress sender;          // the address that made it known (its quota)
+    Pairing pairing = Pairing::Idle;
+    QString nonce;                // server: the challenge sent
+    bool tokenChallenge = false;  // server: the challenge asked for the token
+    bool answeredPassword = false;
+    QString passwordGiven;        // client: until the acceptance brings the seed
+    int pairAttempts = 0;
+    bool pairedByPeer = false;    // the peer asked for the pairing and we accepted
+    qint64 pairedOrder = 0;
+    qint64 lastHeardMs = 0;
+    qint64 lastLinkMs = 0;        // when a profile link with it was last seen open
+    bool discovered = false;      // answered our latest discovery
+    qint64 shutdownUntilMs = -1;  // an announced shutdown waits for its links to close
+    QList<TTetheringProfileInfo> profiles;
+    QTimer pairTimer;
+    QTimer profileTimer;
+};
+
+// The managers we know, with the limits on what unauthenticated input can
+// make us keep: a bounded table, a quota per sender, expiry of managers we
+// are not paired with, expiry of pairings without links, a growing delay
+// after failed pairings per sender, and a bounded cache of our own address
+// per peer address.
+class PeerTable {
+public:
+    using Clock = std::function<qint64()>; // milliseconds, monotonic
+
+    explicit PeerTable(const TetheringSettings& settings, Clock clock = {});  // settings outlive the table
+    ~PeerTable();
+
+    // Called for each new record (the owner wires its timers).
+    std::function<void(Peer&)> onCreated;
+
+    qint64 now() const { return clock_(); }
+    Peer* find(const QString& id) const;
+    // The record of `id`, made known on behalf of `sender` when it is new.
+    // To make room, the longest-silent idle manager of the sender (beyond its
+    // quota) or of the table (when full) is forgotten; managers we are paired
+    // with or pairing with are never forgotten here. Nothing when no room can
+    // be made.
+    Peer* admit(const QString& id, const QHostAddress& sender);
+    void heard(Peer& peer) { peer.lastHeardMs = now(); }
+    void remove(const QString& id);
+    qsizetype size() const { return peers_.size(); }
+    QList<Peer*> all() const;
+    QList<Peer*> pairedInOrder() const;
+
+    // Forgets idle managers not heard from for their expiry, and returns the
+    // managers that paired with us and have had no profile link (as
+    // `hasLinks` tells) for the pairing expiry: the caller unpairs them.
+    QStringList sweep(const std::function<bool(const QString& id)>& hasLinks);
+
+    // Failed pairings per sender: the time still to wait before the sender
+    // is heard again (0: none).
+    qint64 pairingDelay(const QHostAddress& sender) const;
+    void pairingFailed(const QHostAddress& sender);
+    void pairingSucceeded(const QHostAddress& sender);
+
+    // Our own host part as the peer at that address sees us.
+    QString ownHost(const QHostAddress& peer) const { return ownHosts_.value(peer.toString()); }
+    void rememberOwnHost(const QHostAddress& peer, const QString& host);
+
+private:
+    struct Penalty {
+        int failures = 0;
+        qint64 untilMs = 0;
+    };
+    Peer* oldestIdle(const std::function<bool(const Peer&)>& among) const;
+
+    const TetheringSettings& settings_;
+    Clock clock_;
+    std::map<QString, std::unique_ptr<Peer>> peers_;
+    QHash<QString, Penalty> penalties_;
+    QHash<QString, QString> ownHosts_;
+};
+
+} // namespace tethering

@@ -1,0 +1,248 @@
+// A hostile sender on loopback against a genuine pair of managers: each
+// attack is bounded in count and time, and the genuine peers must go on.
+#include "RawPeer.h"
+#include "SessionFixture.h"
+
+#include "tethering/ConnectionString.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <iostream>
+
+using namespace tethering;
+using namespace tethering_test;
+
+namespace {
+
+const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
+
+QString serverField(const TestSide& server)
+{
+    return QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort());
+}
+
+// Counts the tethering layer's log lines while it lives.
+class LogLineCounter {
+public:
+    LogLineCounter() { previous_ = qInstallMessageHandler(&LogLineCounter::handler); }
+    ~LogLineCounter() { qInstallMessageHandler(previous_); }
+    static inline std::atomic<int> lines{0};
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString&)
+    {
+        if (context.category && QByteArray(context.category) == "suite.tethering")
+            ++lines;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Runs the event loop as a program runs it (no pause between passes, unlike
+// waitFor) until the condition holds; false on timeout.
+bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    return condition();
+}
+
+} // namespace
+
+TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsReportedOnce)
+{
+    const auto settings = settingsForSlot(30);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+    const QString serverId = server.manager->Identifier();
+
+    // From the server's own address, as anyone on its host (or faking it) can send.
+    QUdpSocket forger;
+    forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(serverField(server), serverId).toUtf8(),
+                         QHostAddress::LocalHost, client.manager->ManagerPort());
+    QTest::qWait(settings.shutdownConfirmMs > 0 ? 600 : 0);
+    EXPECT_FALSE(client.has("shutdown:" + serverId));
+    EXPECT_EQ(client.manager->PairedManagers().size(), 1);
+    ASSERT_EQ(client.profile->ConnectedProfiles().size(), 1);
+    client.profile->SendString(client.profile->ConnectedProfiles().at(0), "Refresh", "All");
+    EXPECT_TRUE(server.waitEvent("resource:Refresh"));
+
+    server.manager->SetEnabled(false);
+    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
+    ASSERT_TRUE(client.waitEvent("shutdown:" + serverId));
+    QTest::qWait(300);
+    EXPECT_EQ(client.events.count("shutdown:" + serverId), 1);
+    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
+    EXPECT_TRUE(client.discovered("Instrument").has_value());
+}
+
+TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClientStillPairs)
+{
+    const auto settings = settingsForSlot(31);
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetEnabled(true);
+    QUdpSocket forger;
+    ASSERT_TRUE(forger.bind(QHostAddress::LocalHost, 0));
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = newGuid();
+        forger.writeDatagram(QStringLiteral("TetheringNewManager|127.0.0.1$%1|1|%2|Forged|Forged %3|%1~")
+                                 .arg(settings.managerPortLast - 1).arg(id).arg(i).toUtf8(),
+                             QHostAddress::LocalHost, server.manager->ManagerPort());
+        // Each names another port to answer on: links that fail at once.
+        forger.writeDatagram(QStringLiteral("TetheringDiscoverManagers|127.0.0.1$%1|1|%1~").arg(1024 + i).toUtf8(),
+                             QHostAddress::LocalHost, server.manager->ManagerPort());
+        if (i % 100 == 99)
+            QTest::qWait(5);
+    }
+    QTest::qWait(500);
+
+    TestSide client(settings, "TetheringManager1", "Client");
+    client.manager->SetEnabled(true);
+    EXPECT_TRUE(connectSides(client, server));
+}
+
+TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsTheLog)
+{
+    const auto settings = settingsForSlot(32);
+    TestSide server(settings, kServerName, "Instrument");
+    TestSide client(settings, "TetheringManager1", "Client");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+
+    LogLineCounter counter;
+    LogLineCounter::lines = 0;
+    QTcpSocket flood;
+    flood.connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
+    ASSERT_TRUE(flood.waitForConnected(3000));
+    const QByteArray one = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(settings.managerPortLast).toUtf8();
+    QByteArray burst;
+    for (int i = 0; i < 200000; ++i)
+        burst += one;
+    flood.write(burst); // about 8 MB, written as the server takes it
+
+    // The session goes on while the flood is read.
+    QElapsedTimer answered;
+    answered.start();
+    const TTetheringProfileInfo serverProfile = client.profile->ConnectedProfiles().value(0);
+    for (int i = 0; i < 5; ++i) {
+        client.profile->SendString(serverProfile, QStringLiteral("Ping%1").arg(i), "x");
+        ASSERT_TRUE(client.waitEvent(QStringLiteral("sent:Ping%1:ok").arg(i), 3000));
+    }
+    EXPECT_LT(answered.elapsed(), 5000);
+    QElapsedTimer drained;
+    drained.start();
+    EXPECT_TRUE(runLoopUntil([&] { return flood.bytesToWrite() == 0; }, 20000));
+    std::cout << "flood of " << burst.size() << " bytes drained " << drained.elapsed() << " ms after the session's sends"
+              << std::endl;
+    QTest::qWait(300);
+    // Dropped commands are summed up, not logged one line each.
+    EXPECT_LT(LogLineCounter::lines.load(), 100);
+}
+
+TEST(TetheringHostile, WrongPassPhrasesAreAnsweredLaterAndLaterAndTooQuickGuessesNotAtAll)
+{
+    auto settings = settingsForSlot(33);
+    settings.failedPairingDelayMs = 200;
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetPassword("secret");
+    server.manager->SetEnabled(true);
+    RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(raw.bound);
+    const auto requestPair = [&] {
+        raw.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|Guesser|Guesser|%3|Network~")
+                            .arg(raw.field(), raw.id, serverField(server)).toUtf8(),
+                        server.manager->ManagerPort());
+    };
+    // One wrong guess, and (when asked) another pairing request at once:
+    // the time until the denial, or -1.
+    const auto guess = [&](bool pressOn) {
+        requestPair();
+        if (raw.command("TetheringRequestPassword|", 1000).isEmpty())
+            return qint64(-1);
+        raw.sendManager(QStringLiteral("TetheringPassword|%1|1|%2|%3|Guesser|Guesser~")
+                            .arg(raw.field(), QString(40, QLatin1Char('0')), raw.id).toUtf8(),
+                        server.manager->ManagerPort());
+        QElapsedTimer timer;
+        timer.start();
+        if (pressOn) {
+            QTest::qWait(20);
+            requestPair();
+        }
+        return raw.command("TetheringPairDenied|", 5000).isEmpty() ? qint64(-1) : timer.elapsed();
+    };
+    EXPECT_GE(guess(true), 150);
+    // The request sent while the denial was held back got no challenge.
+    QTest::qWait(100);
+    EXPECT_FALSE(raw.inbox.contains("TetheringRequestPassword|"));
+    EXPECT_GE(guess(false), 350);
+    EXPECT_GE(guess(false), 750);
+    EXPECT_TRUE(server.has("authError:Guesser"));
+    EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
+}
+
+TEST(TetheringHostile, APairingWithoutProfileLinksExpiresAndFreesItsPlace)
+{
+    auto settings = settingsForSlot(34);
+    settings.pairingIdleExpiryMs = 400;
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetEnabled(true);
+    RawPeer crashed(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(crashed.bound);
+    ASSERT_TRUE(crashed.pairWith(server.manager->ManagerPort(), kGroup));
+    ASSERT_TRUE(server.waitEvent("paired:Client"));
+    ASSERT_TRUE(server.waitEvent("unpaired:Client", 3000));
+    EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
+    EXPECT_FALSE(crashed.command("TetheringRequestUnPair|").isEmpty());
+}
+
+TEST(TetheringHostile, APairingAnswerThatNeverComesIsReportedAfterTheRetries)
+{
+    auto settings = settingsForSlot(35);
+    settings.pairingAnswerTimeoutMs = 200;
+    TestSide client(settings, "TetheringManager1", "Client");
+    client.manager->SetEnabled(true);
+    RawPeer mute(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(mute.bound);
+    TTetheringManagerInfo info;
+    info.ManagerIdentifier = mute.id;
+    info.ManagerText = QStringLiteral("Mute");
+    info.ConnectionString = mute.field();
+    ASSERT_TRUE(client.manager->PairManager(info));
+    ASSERT_TRUE(client.waitEvent("notAnswered:Mute", 3000));
+    EXPECT_EQ(mute.inbox.count("TetheringRequestPair|"), 1 + settings.pairingRetries);
+}
+
+TEST(TetheringHostile, BuffersAreCappedAcrossTheLinksOfAPeer)
+{
+    auto settings = settingsForSlot(36);
+    settings.maxBufferedBytesPerPeer = 1024 * 1024;
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetEnabled(true);
+    RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(raw.bound);
+    ASSERT_TRUE(raw.pairWith(server.manager->ManagerPort(), kGroup));
+    ASSERT_TRUE(server.waitEvent("endProfiles:1"));
+    ByteReader* link = raw.connectProfile(server.profile->ProfilePort());
+    ASSERT_TRUE(link->expect("Ok"));
+    link->write(QStringLiteral("CON_PROFIL$1$%1#%2").arg(raw.id, raw.profileId).toUtf8());
+    ASSERT_TRUE(link->expect("RES_OKCON$1$"));
+    link->write("SND_STREAM$1$Big");
+    ASSERT_TRUE(link->expect("SND_STROK$1$Big"));
+    // Two MiB: within the stream limit, beyond what this peer may hold.
+    link->write(QByteArray::fromHex("00200000"));
+    EXPECT_TRUE(link->waitClosed());
+    EXPECT_FALSE(server.has("resource:Big"));
+}

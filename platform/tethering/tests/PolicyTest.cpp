@@ -1,0 +1,159 @@
+// The limits on what unauthenticated input can make a manager keep or do,
+// on a clock of the test's own.
+#include "tethering/BufferBudget.h"
+#include "tethering/DropLog.h"
+#include "tethering/PeerTable.h"
+
+#include <QHostAddress>
+#include <gtest/gtest.h>
+
+using namespace tethering;
+
+namespace {
+
+QString idOf(int n)
+{
+    return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+struct TableFixture {
+    TableFixture()
+    {
+        settings.maxKnownManagers = 8;
+        settings.maxManagersPerSender = 4;
+        settings.unpairedManagerExpiryMs = 1000;
+        settings.pairingIdleExpiryMs = 500;
+        settings.failedPairingDelayMs = 100;
+        settings.maxFailedPairingDelayMs = 1000;
+    }
+    TetheringSettings settings;
+    qint64 clock = 0;
+    PeerTable table{settings, [this] { return clock; }};
+};
+
+const QHostAddress kA("10.0.0.1");
+const QHostAddress kB("10.0.0.2");
+
+} // namespace
+
+TEST(PeerTablePolicy, ASendersFloodDisplacesOnlyItsOwnIdleManagers)
+{
+    TableFixture f;
+    Peer* genuine = f.table.admit(idOf(0), kB);
+    ASSERT_TRUE(genuine);
+    for (int i = 1; i <= 1000; ++i) {
+        ++f.clock;
+        ASSERT_TRUE(f.table.admit(idOf(i), kA)) << i;
+    }
+    EXPECT_EQ(f.table.size(), 1 + f.settings.maxManagersPerSender);
+    EXPECT_EQ(f.table.find(idOf(0)), genuine);
+    EXPECT_TRUE(f.table.find(idOf(1000)));
+    EXPECT_FALSE(f.table.find(idOf(996)));
+}
+
+TEST(PeerTablePolicy, AFullTableForgetsTheLongestSilentIdleManagerNeverAPairedOne)
+{
+    TableFixture f;
+    f.settings.maxManagersPerSender = 100;
+    for (int i = 0; i < f.settings.maxKnownManagers; ++i) {
+        ++f.clock;
+        Peer* p = f.table.admit(idOf(i), kA);
+        ASSERT_TRUE(p);
+        if (i == 0)
+            p->pairing = Peer::Pairing::Paired;
+        if (i == 1)
+            p->discovered = true; // listed for the user: goes last
+    }
+    ASSERT_TRUE(f.table.admit(idOf(100), kB));
+    EXPECT_TRUE(f.table.find(idOf(0)));
+    EXPECT_TRUE(f.table.find(idOf(1)));
+    EXPECT_FALSE(f.table.find(idOf(2)));
+    // Nobody idle left to forget: refused.
+    for (Peer* p : f.table.all())
+        p->pairing = Peer::Pairing::Paired;
+    EXPECT_FALSE(f.table.admit(idOf(101), kB));
+}
+
+TEST(PeerTablePolicy, SweepExpiresSilentManagersAndPairingsWithoutLinks)
+{
+    TableFixture f;
+    Peer* silent = f.table.admit(idOf(1), kA);
+    Peer* listed = f.table.admit(idOf(2), kA);
+    listed->discovered = true;
+    Peer* client = f.table.admit(idOf(3), kB);
+    client->pairing = Peer::Pairing::Paired;
+    client->pairedByPeer = true;
+    Peer* server = f.table.admit(idOf(4), kB);
+    server->pairing = Peer::Pairing::Paired; // we asked: the program decides
+    Q_UNUSED(silent);
+
+    f.clock = 400;
+    EXPECT_TRUE(f.table.sweep([](const QString&) { return false; }).isEmpty());
+    f.clock = 600;
+    EXPECT_EQ(f.table.sweep([](const QString&) { return false; }), QStringList{idOf(3)});
+    // A link seen keeps the pairing.
+    client->lastLinkMs = 0;
+    EXPECT_TRUE(f.table.sweep([&](const QString& id) { return id == idOf(3); }).isEmpty());
+    f.clock = 1100;
+    EXPECT_TRUE(f.table.sweep([&](const QString& id) { return id == idOf(3); }).isEmpty());
+    EXPECT_FALSE(f.table.find(idOf(1)));
+    EXPECT_TRUE(f.table.find(idOf(2)));
+    EXPECT_TRUE(f.table.find(idOf(3)));
+    EXPECT_TRUE(f.table.find(idOf(4)));
+}
+
+TEST(PeerTablePolicy, WrongPassPhrasesGrowTheSendersDelay)
+{
+    TableFixture f;
+    const qint64 expected[] = {100, 200, 400, 800, 1000, 1000};
+    for (qint64 delay : expected) {
+        f.table.pairingFailed(kA);
+        EXPECT_EQ(f.table.pairingDelay(kA), delay);
+    }
+    EXPECT_EQ(f.table.pairingDelay(kB), 0);
+    f.clock += 1000;
+    EXPECT_EQ(f.table.pairingDelay(kA), 0);
+    f.table.pairingSucceeded(kA);
+    f.table.pairingFailed(kA);
+    EXPECT_EQ(f.table.pairingDelay(kA), 100);
+}
+
+TEST(DropLogPolicy, AFloodBecomesOneLinePerSenderAndIntervalWithItsCount)
+{
+    qint64 clock = 0;
+    QStringList lines;
+    DropLog log(1000, 3, [&] { return clock; }, [&](const QString& line) { lines << line; });
+    for (int i = 0; i < 100000; ++i)
+        log.drop(kA, QStringLiteral("not paired"));
+    ASSERT_EQ(lines.size(), 1);
+    clock = 1000;
+    log.drop(kA, QStringLiteral("not paired"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("99999 more"))) << lines.last().toStdString();
+    // Many senders: no more than the lines of an interval in all.
+    clock = 2000;
+    for (int i = 0; i < 5000; ++i)
+        log.drop(QHostAddress(quint32(0x0A000000 + i)), QStringLiteral("not paired"));
+    EXPECT_EQ(lines.size(), 2 + 3);
+}
+
+TEST(BufferBudgetPolicy, LeasesShareOneCapPerPeerAndOneInAll)
+{
+    auto budget = std::make_shared<BufferBudget>(100, 150);
+    BufferLease a1(budget, kA);
+    BufferLease a2(budget, kA);
+    EXPECT_TRUE(a1.resize(60));
+    EXPECT_FALSE(a2.resize(41)); // beyond the peer's share
+    EXPECT_TRUE(a2.resize(40));
+    {
+        BufferLease b(budget, kB);
+        EXPECT_FALSE(b.resize(51)); // beyond what is left in all
+        EXPECT_TRUE(b.resize(50));
+        EXPECT_EQ(budget->held(), 150);
+    }
+    EXPECT_EQ(budget->held(), 100);
+    BufferLease moved = std::move(a1);
+    EXPECT_EQ(budget->heldBy(kA), 100);
+    EXPECT_TRUE(moved.resize(0));
+    EXPECT_EQ(budget->heldBy(kA), 40);
+}
