@@ -11,6 +11,7 @@
 #include "text/XlsMessages.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace xls {
 
@@ -25,6 +26,31 @@ void checkRowCol(int Row, int Col)
         XlsRaise(XlsFormat(msg::ErrInvalidRow, Row));
     if (Col < 0 || Col > MaxColIndex)
         XlsRaise(XlsFormat(msg::ErrInvalidColumn, Col));
+}
+
+// The entry of a BLANK, NUMBER, RK or BOOLERR body (column, format and
+// value); false for other ids.
+bool valueEntry(quint16 Id, const quint8* Body, TCellEntry& Entry)
+{
+    Entry.Col = GetWord(Body, 2);
+    Entry.XF = GetWord(Body, 4);
+    switch (Id) {
+    case xlr::BLANK: Entry.Kind = TCellKind::Blank; return true;
+    case xlr::NUMBER:
+        Entry.Kind = TCellKind::Number;
+        std::memcpy(&Entry.Number, Body + 6, 8);
+        return true;
+    case xlr::RK:
+        Entry.Kind = TCellKind::Number;
+        Entry.Number = RKToDouble(GetCardinal(Body, 6));
+        return true;
+    case xlr::BOOLERR:
+        Entry.Kind = TCellKind::BoolErr;
+        Entry.Value = Body[6];
+        Entry.ErrorFlag = Body[7];
+        return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -65,116 +91,128 @@ TCellList::~TCellList() { FreeRecords(); }
 
 void TCellList::FreeRecords()
 {
-    for (TCellRowList& row : FRows)
+    FRows.ForEach([](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i)
             if (row[i].Kind == TCellKind::Record || row[i].Kind == TCellKind::Formula)
                 delete row[i].Record;
+    });
 }
 
 void TCellList::Clear()
 {
     FreeRecords();
-    FRows.clear();
+    FRows.Clear();
+    FSharedFormulas.Clear();
 }
 
 void TCellList::ShrinkToFit()
 {
-    for (TCellRowList& row : FRows)
-        row.ShrinkToFit();
-    FRows.shrink_to_fit();
+    FRows.ForEach([](int, TCellRowList& row) { row.ShrinkToFit(); });
+    FRows.ShrinkToFit();
 }
 
-TCellRowList& TCellList::RowForAdd(int aRow)
+const TCellRowList& TCellList::Row(int Index) const
 {
-    if (aRow >= Count())
-        FRows.resize(size_t(aRow) + 1);
-    return FRows[size_t(aRow)];
+    static const TCellRowList none;
+    const TCellRowList* row = FRows.Find(Index);
+    return row ? *row : none;
 }
 
 void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
 {
     TCellEntry entry;
-    entry.Col = aRecord->Column();
-    entry.XF = aRecord->XF();
-    // The factory makes each id's class, so the id tells the class.
-    switch (aRecord->Id()) {
-    case xlr::BLANK: entry.Kind = TCellKind::Blank; break;
-    case xlr::NUMBER:
-        entry.Kind = TCellKind::Number;
-        entry.Number = static_cast<const TNumberRecord&>(*aRecord).AsNumber();
-        break;
-    case xlr::RK:
-        entry.Kind = TCellKind::Number;
-        entry.Number = RKToDouble(static_cast<const TRKRecord&>(*aRecord).RK());
-        break;
-    case xlr::BOOLERR: {
-        const auto& boolErr = static_cast<const TBoolErrRecord&>(*aRecord);
-        entry.Kind = TCellKind::BoolErr;
-        entry.Value = boolErr.ValueByte();
-        entry.ErrorFlag = boolErr.ErrorFlag();
-        break;
-    }
-    case xlr::LABELSST: {
+    if (valueEntry(aRecord->Id(), aRecord->Data(), entry)) {
+        // the record's class checked its size
+    } else if (aRecord->Id() == xlr::LABELSST && static_cast<const TLabelSSTRecord&>(*aRecord).SST) {
         const auto& label = static_cast<const TLabelSSTRecord&>(*aRecord);
-        if (label.SST) {
-            FSST = label.SST;
-            entry.Kind = TCellKind::SharedString;
-            entry.SSTEntry = label.pSSTEntry;
-            break;
-        }
-        entry.Kind = TCellKind::Record; // not bound to a table: kept whole
-        break;
-    }
-    default:
+        FSST = label.SST;
+        entry.Col = label.Column();
+        entry.XF = label.XF();
+        entry.Kind = TCellKind::SharedString;
+        entry.SSTEntry = label.pSSTEntry;
+    } else {
+        // LABEL, RSTRING, FORMULA, and a LABELSST not bound to a table: kept whole.
+        entry.Col = aRecord->Column();
+        entry.XF = aRecord->XF();
         entry.Kind = aRecord->Id() == xlr::FORMULA ? TCellKind::Formula : TCellKind::Record;
-        break;
-    }
-    TCellRowList& row = RowForAdd(aRow);
-    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::Formula)
         entry.Record = aRecord.get();
-    row.Add(entry); // may fail to grow: the record is still ours until here
+    }
+    RowForAdd(aRow).Add(entry); // may fail to grow: the record is still ours until here
     if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::Formula)
         aRecord.release();
 }
 
+int TCellList::ValueCellMinSize(quint16 Id)
+{
+    switch (Id) {
+    case xlr::BLANK: return 6;
+    case xlr::NUMBER: return 14;
+    case xlr::RK: return 10;
+    case xlr::BOOLERR: return 8;
+    case xlr::LABELSST: return 10;
+    case xlr::MULRK:
+    case xlr::MULBLANK: return 4;
+    default: return 0;
+    }
+}
+
+void TCellList::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST)
+{
+    if (Size < ValueCellMinSize(Id) || ValueCellMinSize(Id) == 0)
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(Id)));
+    if (Id == xlr::MULRK || Id == xlr::MULBLANK) {
+        AddMultipleFromBytes(Id, Body, Size, 0);
+        return;
+    }
+    TCellEntry entry;
+    if (!valueEntry(Id, Body, entry)) { // LABELSST
+        const quint32 index = GetCardinal(Body, 6);
+        if (!SST || index >= quint32(SST->Count()))
+            XlsRaise(msg::ErrExcelInvalid);
+        FSST = SST;
+        entry.Kind = TCellKind::SharedString;
+        entry.SSTEntry = SST->Items(int(index));
+    }
+    RowForAdd(GetWord(Body, 0)).Add(entry);
+}
+
+int TCellList::AddMultipleFromBytes(quint16 Id, const quint8* Body, int Size, int Index)
+{
+    // MULRK: row, first column, 6 bytes (format, RK) per cell, last column.
+    // MULBLANK: row, first column, 2 bytes (format) per cell, last column.
+    const bool rk = Id == xlr::MULRK;
+    const int step = rk ? 6 : 2;
+    const int count = std::max(0, (Size - (rk ? 10 : 6) + step - 1) / step);
+    if (Index >= count)
+        return count;
+    const int firstColumn = GetWord(Body, 2);
+    TCellRowList& row = RowForAdd(GetWord(Body, 0));
+    for (int k = Index; k < count; ++k) {
+        TCellEntry entry;
+        entry.Col = quint16(firstColumn + k);
+        entry.XF = GetWord(Body, 4 + step * k);
+        if (rk) {
+            entry.Kind = TCellKind::Number;
+            entry.Number = RKToDouble(GetCardinal(Body, 6 + step * k));
+        }
+        row.Add(entry);
+    }
+    return count;
+}
+
 void TCellList::AddMultipleCells(TMultipleValueRecord& aRecord)
 {
-    TCellRowList* row = nullptr;
-    auto next = [&](TCellEntry& entry) {
-        if (!row)
-            row = &RowForAdd(aRecord.Row());
-        entry.Col = quint16(aRecord.FirstColumn() + aRecord.CurrentCol);
-        row->Add(entry);
-        ++aRecord.CurrentCol;
-    };
-    if (auto* mulRK = dynamic_cast<TMulRKRecord*>(&aRecord)) {
-        while (!mulRK->Eof()) {
-            TCellEntry entry;
-            entry.Kind = TCellKind::Number;
-            entry.XF = mulRK->XFAt(mulRK->CurrentCol);
-            entry.Number = RKToDouble(mulRK->RKAt(mulRK->CurrentCol));
-            next(entry);
-        }
-    } else if (auto* mulBlank = dynamic_cast<TMulBlankRecord*>(&aRecord)) {
-        while (!mulBlank->Eof()) {
-            TCellEntry entry;
-            entry.Kind = TCellKind::Blank;
-            entry.XF = mulBlank->XFAt(mulBlank->CurrentCol);
-            next(entry);
-        }
-    }
+    aRecord.CurrentCol = AddMultipleFromBytes(aRecord.Id(), aRecord.Data(), aRecord.DataSize(), aRecord.CurrentCol);
 }
 
 const TCellEntry* TCellList::FindCell(int Row, int Col)
 {
     checkRowCol(Row, Col);
-    if (Row >= Count())
-        return nullptr;
-    TCellRowList& row = FRows[size_t(Row)];
+    TCellRowList* row = FRows.Find(Row);
     int index = 0;
-    if (!row.Find(Col, index))
+    if (!row || !row->Find(Col, index))
         return nullptr;
-    return &row[index];
+    return &(*row)[index];
 }
 
 QVariant TCellList::EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) const
@@ -234,7 +272,8 @@ QString TCellList::GetFormula(int Row, int Col)
     const TFormulaRecord* formula = GetFormulaRecord(Row, Col);
     if (!formula)
         return QString();
-    return TokensToFormulaText(formula->Data(), formula->DataSize(), TFormulaRecord::TokensOffset, *this);
+    const std::vector<quint8> data = formula->FormulaData();
+    return TokensToFormulaText(data.data(), int(data.size()), TFormulaRecord::TokensOffset, *this);
 }
 
 template <typename T>
@@ -273,11 +312,13 @@ QString TCellList::GetSheetName(int SheetNumber) const
     return FGlobals->References().GetSheetName(SheetNumber, *FGlobals);
 }
 
-void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas)
+void TCellList::FixFormulas()
 {
+    TShrFmlaRecordList& ShrFmlas = FSharedFormulas;
     if (ShrFmlas.Count() == 0)
         return;
-    for (TCellRowList& row : FRows) {
+    std::vector<quint8> scratch;
+    FRows.ForEach([&ShrFmlas, &scratch](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i) {
             const TCellEntry& entry = row[i];
             if (entry.Kind != TCellKind::Formula)
@@ -286,11 +327,10 @@ void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas)
             quint32 key = 0;
             int index = 0;
             if (formula->IsExp(key) && ShrFmlas.Find(key, index)) {
-                const TShrFmlaRecord* shared = ShrFmlas.GetItems(index);
-                formula->MixShared(shared->Data(), shared->DataSize());
+                formula->LinkShared(ShrFmlas.GetItems(index), scratch);
             }
         }
-    }
+    });
 }
 
 // ---- TCells ----------------------------------------------------------------
@@ -301,9 +341,9 @@ void TCells::PrepareRow(int aRow)
 {
     // A new row takes the width its ROW record gives as a first capacity
     // (at most 32 cells), so that rows are not grown step by step.
-    if (aRow < FCellList.Count() && !FCellList.Row(aRow).IsEmpty())
-        return;
     TCellRowList& row = FCellList.RowForAdd(aRow);
+    if (!row.IsEmpty())
+        return;
     if (FRowList.HasRow(aRow)) {
         const TRowRecord* rowRecord = FRowList.GetItems(aRow);
         row.Reserve(std::clamp(int(rowRecord->MaxCol()) - int(rowRecord->MinCol()), 1, 32));
@@ -314,6 +354,17 @@ void TCells::AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow)
 {
     PrepareRow(aRow);
     FCellList.AddRecord(std::move(aRecord), aRow);
+}
+
+void TCells::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST)
+{
+    const int minSize = TCellList::ValueCellMinSize(Id);
+    if (minSize == 0 || Size < minSize)
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(Id)));
+    if ((Id == xlr::MULRK && Size <= 10) || (Id == xlr::MULBLANK && Size <= 6))
+        return; // no cell: the row is not reached
+    PrepareRow(GetWord(Body, 0));
+    FCellList.AddValueCell(Id, Body, Size, SST);
 }
 
 void TCells::AddMultipleCells(TMultipleValueRecord& aRecord)
@@ -333,9 +384,10 @@ void TCells::FixRows()
 {
     if (FRowList.Count() >= FCellList.Count())
         return;
-    for (int i = 0; i < FCellList.Count(); ++i)
-        if (FCellList.Row(i).Count() > 0 && !FRowList.HasRow(i))
+    FCellList.ForEachRow([this](int i, const TCellRowList& row) {
+        if (row.Count() > 0 && !FRowList.HasRow(i))
             FRowList.AddRow(quint16(i));
+    });
     const int last = FCellList.Count() - 1;
     if (!FRowList.HasRow(last))
         FRowList.AddRow(quint16(last));

@@ -10,6 +10,7 @@
 // first lookup sorts them by column. This keeps a sheet in memory at about
 // the size of its records in the file.
 
+#include "cells/URowPages.h"
 #include "text/UXlMessages.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
@@ -78,17 +79,26 @@ public:
     TCellList& operator=(const TCellList&) = delete;
 
     // Number of rows: 1 + the highest row that holds a cell.
-    int Count() const { return int(FRows.size()); }
-    TCellRowList& Row(int Index) { return FRows[size_t(Index)]; }
+    int Count() const { return FRows.Count(); }
     // The row's list, made when the row is new.
-    TCellRowList& RowForAdd(int aRow);
-    const TCellRowList& Row(int Index) const { return FRows[size_t(Index)]; }
+    TCellRowList& RowForAdd(int aRow) { return FRows.At(aRow); }
+    // The row's cells (none for a row without cells).
+    const TCellRowList& Row(int Index) const;
+    // Calls Visit(row, cells) for every row that may hold cells, in order.
+    template <typename F> void ForEachRow(F Visit) const { FRows.ForEach(Visit); }
 
     // Files one cell record under its row (a LABELSST must be bound to its
     // shared string table first).
     void AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow);
     // Files each cell of a MULRK or MULBLANK record.
     void AddMultipleCells(TMultipleValueRecord& aRecord);
+    // Files the cell (or cells) of a BLANK, NUMBER, RK, BOOLERR, LABELSST,
+    // MULRK or MULBLANK body straight from its bytes, Size checked against
+    // ValueCellMinSize. A LABELSST index beyond SST fails with "Error
+    // reading Excel records. File invalid".
+    void AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST);
+    // The body a value cell needs; 0 for ids that are no value cell.
+    static int ValueCellMinSize(quint16 Id);
 
     // The cell at (Row, Col), counted from 0; "Invalid Row (%d)" or "Invalid
     // Column (%d)" outside 0..65535 and 0..255. No cell: Empty with XF -1.
@@ -111,13 +121,18 @@ public:
     QString GetName(int ExternSheet, int NameId) const;
     QString GetSheetName(int SheetNumber) const;
 
-    // Gives every formula that is one tExp token the tokens of the shared
-    // formula keyed by its tExp cell.
-    void FixFormulas(TShrFmlaRecordList& ShrFmlas);
+    // The SHRFMLA records of the sheet, kept for the formulas linked to them.
+    TShrFmlaRecordList& SharedFormulas() { return FSharedFormulas; }
+    // Links every formula that is one tExp token to the shared formula keyed
+    // by its tExp cell.
+    void FixFormulas();
     void ShrinkToFit();
     void Clear();
 
 private:
+    // Files the cells of a MULRK or MULBLANK body from its Index-th cell on;
+    // returns the number of cells the body holds.
+    int AddMultipleFromBytes(quint16 Id, const quint8* Body, int Size, int Index);
     const TCellEntry* FindCell(int Row, int Col);
     QVariant EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) const;
     void FreeRecords();
@@ -125,7 +140,8 @@ private:
 
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
-    std::vector<TCellRowList> FRows;
+    TRowPages<TCellRowList> FRows;
+    TShrFmlaRecordList FSharedFormulas;
 };
 
 // ROW records and cells of a sheet.
@@ -140,6 +156,8 @@ public:
 
     void AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow);
     void AddMultipleCells(TMultipleValueRecord& aRecord);
+    // See TCellList::AddValueCell.
+    void AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST);
     void AddRow(std::unique_ptr<TRowRecord> aRecord);
     // Adds standard ROW records for rows that have cells but no ROW record,
     // when the row list is shorter than the cell list.

@@ -83,31 +83,57 @@ bool TFormulaRecord::IsExp(quint32& Key) const
     return true;
 }
 
-void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
+bool TFormulaRecord::ExpandShared(const quint8* PData, int aDataSize, std::vector<quint8>& Out) const
 {
     // The cell's first 20 bytes, then the shared formula from its token length on.
     const int newSize = aDataSize + 12;
     if (aDataSize < 10 || newSize > 0xFFFF)
         XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::SHRFMLA)));
-    TRecordData data(new quint8[size_t(newSize)]);
-    std::memcpy(data.get(), Data(), 20);
-    std::memcpy(data.get() + 20, PData + 8, size_t(aDataSize - 8));
-    const int tokenLength = GetWord(data.get(), 20);
+    Out.resize(size_t(newSize));
+    std::memcpy(Out.data(), Data(), 20);
+    std::memcpy(Out.data() + 20, PData + 8, size_t(aDataSize - 8));
+    const int tokenLength = GetWord(Out.data(), 20);
     if (TokensOffset + tokenLength > newSize)
         XlsRaise(msg::ErrReadingRecord);
     try {
-        ArrangeSharedTokens(data.get() + TokensOffset, tokenLength, Row(), Column());
+        ArrangeSharedTokens(Out.data() + TokensOffset, tokenLength, Row(), Column());
     } catch (const ETokenException&) {
         // A token the walk cannot step over: the cell keeps its tExp token,
         // so it shows its cached result and the workbook still opens.
-        return;
+        return false;
     }
-    ReplaceData(std::move(data), quint16(newSize));
+    return true;
+}
+
+void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
+{
+    std::vector<quint8> expanded;
+    if (!ExpandShared(PData, aDataSize, expanded))
+        return;
+    TRecordData data(new quint8[expanded.size()]);
+    std::memcpy(data.get(), expanded.data(), expanded.size());
+    ReplaceData(std::move(data), quint16(expanded.size()));
+    FShared = nullptr;
+}
+
+void TFormulaRecord::LinkShared(const TShrFmlaRecord* Shared, std::vector<quint8>& Scratch)
+{
+    FShared = ExpandShared(Shared->Data(), Shared->DataSize(), Scratch) ? Shared : nullptr;
+}
+
+std::vector<quint8> TFormulaRecord::FormulaData() const
+{
+    std::vector<quint8> data;
+    if (FShared && ExpandShared(FShared->Data(), FShared->DataSize(), data))
+        return data;
+    return std::vector<quint8>(Data(), Data() + DataSize());
 }
 
 qint64 TFormulaRecord::TotalSize() const
 {
     qint64 total = TBaseRecord::TotalSize();
+    if (FShared)
+        total += FShared->DataSize() + 12 - DataSize();
     if (ArrayRecord())
         total += ArrayRecord()->TotalSize();
     if (TableRecord())
@@ -147,12 +173,7 @@ QString TNameRecord::Name() const
     int ofs = 15;
     ReadStringAcrossContinue(record, ofs, Data()[3], (Data()[14] & 1) != 0,
                              [&name](bool Wide, const quint8* Chars, int CharCount) {
-                                 if (!Wide) {
-                                     name += CompressedToWide(Chars, CharCount);
-                                     return;
-                                 }
-                                 for (int i = 0; i < CharCount; ++i)
-                                     name += QChar(char16_t(GetWord(Chars, 2 * i)));
+                                 name += StoredChars(Chars, CharCount, Wide);
                              });
     return name;
 }

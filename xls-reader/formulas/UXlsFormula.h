@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace xls {
 
@@ -59,6 +60,16 @@ public:
     // Takes the tokens of a shared formula (its body PData of aDataSize
     // bytes) and makes them absolute for this cell.
     void MixShared(const quint8* PData, int aDataSize);
+    // Links the cell to its shared formula, which must outlive it: the
+    // expansion is checked now (as MixShared would, in Scratch) but made
+    // again whenever the tokens are asked for, so that many cells sharing one
+    // long formula do not each hold a copy of it. A shared formula whose
+    // tokens cannot be stepped over is not linked: the cell keeps its tExp.
+    void LinkShared(const TShrFmlaRecord* Shared, std::vector<quint8>& Scratch);
+    const TShrFmlaRecord* SharedFormula() const { return FShared; }
+    // The body as the cell's formula reads: with the shared formula's
+    // tokens made absolute for this cell when linked, else as stored.
+    std::vector<quint8> FormulaData() const;
 
     qint64 TotalSize() const override;
 
@@ -71,8 +82,12 @@ private:
         QVariant Value;
     };
     TExtras& Extras();
+    // The cell's first 20 bytes and the shared formula's tokens made
+    // absolute for this cell; false when a token cannot be stepped over.
+    bool ExpandShared(const quint8* PData, int aDataSize, std::vector<quint8>& Out) const;
 
     std::unique_ptr<TExtras> FExtras;
+    const TShrFmlaRecord* FShared = nullptr;
 };
 
 class TNameRecord : public TBaseRecord {

@@ -19,16 +19,6 @@ QString indexMessage(int Index, const char* Property, int Count)
     return XlsFormat(msg::ErrIndexOutOfRange, Index, Property, 0, Count - 1);
 }
 
-void appendChars(QString& Text, bool Wide, const quint8* Chars, int CharCount)
-{
-    if (!Wide) {
-        Text += CompressedToWide(Chars, CharCount);
-        return;
-    }
-    for (int i = 0; i < CharCount; ++i)
-        Text += QChar(char16_t(GetWord(Chars, 2 * i)));
-}
-
 } // namespace
 
 // ---- EXTERNNAME ----------------------------------------------------------------
@@ -46,7 +36,7 @@ QString TExternNameRecord::Name() const
     int ofs = 8;
     ReadStringAcrossContinue(record, ofs, Data()[6], (Data()[7] & 1) != 0,
                              [&name](bool Wide, const quint8* Chars, int Count) {
-                                 appendChars(name, Wide, Chars, Count);
+                                 name += StoredChars(Chars, Count, Wide);
                              });
     return name;
 }

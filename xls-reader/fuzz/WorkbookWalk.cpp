@@ -8,6 +8,9 @@
 #include "records/UXlsOtherRecords.h"
 #include "text/UXlsSST.h"
 #include "text/UXlsStrings.h"
+#include "drawing/UXlsImage.h"
+#include "workbook/UExcelRecords.h"
+#include "workbook/UXlsFile.h"
 #include "core/Exception.h"
 
 #include <QBuffer>
@@ -91,16 +94,75 @@ WalkSummary WalkWorkbookFile(const QByteArray& fileBytes)
     return summary;
 }
 
+void OpenWorkbookFile(const QByteArray& fileBytes)
+{
+    QByteArray bytes = fileBytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TXLSFile file;
+    file.Connect();
+    try {
+        file.OpenWorkbookStream(&buffer);
+        for (int s = 1; s <= file.Workbook()->Sheets().Count(); ++s) {
+            file.SetActiveSheet(s);
+            file.SelectSheet(s);
+            const int rows = std::min(file.MaxRow(), 300);
+            const int cols = std::min(file.MaxCol(), 256);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= cols; ++c) {
+                    file.GetCellValue(r, c);
+                    file.GetCellFormula(r, c);
+                    file.GetFormatList(file.GetCellFormat(r, c));
+                    file.GetCellMergedBounds(r, c);
+                }
+            for (int c = 1; c <= cols; ++c)
+                file.GetColumnWidth(c);
+            for (int r = 1; r <= rows; ++r)
+                for (int k = 0; k < file.GetCommentsCount(r); ++k) {
+                    file.GetCommentText(r, k);
+                    file.GetCommentColumn(r, k);
+                }
+            for (int k = 0; k < std::min(file.GetPicturesCount(-1), 50); ++k) {
+                QByteArray picture;
+                TXlsImgTypes kind = TXlsImgTypes::xli_Unknown;
+                TClientAnchor anchor;
+                try {
+                    file.GetPicture(-1, k, &picture, kind, anchor);
+                    TXlsPicture decoded;
+                    bool handled = false;
+                    ImageFromBlip(picture, kind, decoded, handled);
+                } catch (const platform::Exception&) {
+                    // a picture that cannot be read or decoded is dropped
+                }
+            }
+            file.ActiveSheetName();
+            file.SheetZoom();
+        }
+        for (int i = 1; i <= 56; ++i)
+            file.GetColorPalette(i);
+    } catch (const platform::Exception&) {
+        file.Disconnect();
+        throw;
+    }
+    file.Disconnect();
+}
+
 void FuzzOneInput(const uint8_t* data, size_t size)
 {
     static const QByteArray signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (!bytes.startsWith(signature))
         bytes = xls_test::compoundFileWith(bytes);
+    // The record walk reaches records the loaders keep whole; the file
+    // object then loads the workbook as the programs do and reads it.
     try {
         WalkWorkbookFile(bytes);
     } catch (const platform::Exception&) {
         // a refused file: the reader's message is the expected outcome
+    }
+    try {
+        OpenWorkbookFile(bytes);
+    } catch (const platform::Exception&) {
     }
 }
 

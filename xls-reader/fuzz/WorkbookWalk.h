@@ -22,6 +22,11 @@ struct WalkSummary {
 // Opens the bytes as a compound file and walks its workbook stream.
 WalkSummary WalkWorkbookFile(const QByteArray& fileBytes);
 
+// Opens the bytes through the file object (the loaders the programs use)
+// and reads every cell value, formula, format and merged range of the first
+// 300 rows of each worksheet. Raises the reader's messages.
+void OpenWorkbookFile(const QByteArray& fileBytes);
+
 // The fuzz entry: bytes that start with the compound-file signature are a
 // whole file; any other bytes are taken as a workbook stream and wrapped
 // into a container first.

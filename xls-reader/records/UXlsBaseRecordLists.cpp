@@ -42,17 +42,6 @@ void TBaseRecordList::Clear()
     FTotalSize = 0;
 }
 
-void TBaseRecordList::Fill(int Index, std::unique_ptr<TBaseRecord> aRecord)
-{
-    FTotalSize += SizeOf(aRecord.get());
-    FList[size_t(Index)] = std::move(aRecord);
-}
-
-void TBaseRecordList::AppendEmpty(int Count)
-{
-    FList.resize(FList.size() + size_t(Count));
-}
-
 // ---- TBaseRowColRecordList ----------------------------------------------------------------
 
 TBaseRowColRecord* TBaseRowColRecordList::GetItems(int Index) const
@@ -131,13 +120,18 @@ int TCellRecordList::Add(std::unique_ptr<TCellRecord> aRecord)
 int TRowRecordList::AddRecord(std::unique_ptr<TRowRecord> aRecord)
 {
     const int row = aRecord->Row();
-    if (row < Count()) {
-        if (!FList[size_t(row)])
-            Fill(row, std::move(aRecord));
-        return row; // a later ROW record for the same row is dropped
+    std::unique_ptr<TBaseRecord>& entry = FRows.At(row);
+    if (!entry) { // a later ROW record for the same row is dropped
+        FTotalSize += SizeOf(aRecord.get());
+        entry = std::move(aRecord);
     }
-    AppendEmpty(row - Count());
-    return TBaseRecordList::Add(std::move(aRecord));
+    return row;
+}
+
+void TRowRecordList::Clear()
+{
+    FRows.Clear();
+    TBaseRecordList::Clear();
 }
 
 void TRowRecordList::AddRow(quint16 Index)
@@ -148,14 +142,15 @@ void TRowRecordList::AddRow(quint16 Index)
 
 bool TRowRecordList::HasRow(int Index) const
 {
-    return Index >= 0 && Index < Count() && FList[size_t(Index)];
+    const std::unique_ptr<TBaseRecord>* entry = FRows.Find(Index);
+    return entry && *entry;
 }
 
 TRowRecord* TRowRecordList::GetItems(int Index) const
 {
     if (!HasRow(Index))
         XlsRaise(XlsFormat(msg::ErrMissingRow, Index));
-    return static_cast<TRowRecord*>(FList[size_t(Index)].get());
+    return static_cast<TRowRecord*>(FRows.Find(Index)->get());
 }
 
 int TRowRecordList::RowHeight(int aRow) const

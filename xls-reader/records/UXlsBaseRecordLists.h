@@ -4,6 +4,7 @@
 // deleting an entry, clearing the list or destroying it frees the records.
 // Entries may be empty (the row list has none for rows without a ROW record).
 
+#include "cells/URowPages.h"
 #include "records/UXlsBaseRecords.h"
 
 #include <QString>
@@ -44,9 +45,6 @@ public:
 
 protected:
     static qint64 SizeOf(const TBaseRecord* aRecord) { return aRecord ? aRecord->TotalSize() : 0; }
-    // Stores a record in an empty entry.
-    void Fill(int Index, std::unique_ptr<TBaseRecord> aRecord);
-    void AppendEmpty(int Count);
 
     std::vector<std::unique_ptr<TBaseRecord>> FList;
     qint64 FTotalSize = 0;
@@ -73,8 +71,12 @@ public:
 };
 
 // ROW records of a sheet: entry i for row i, empty for rows without one.
+// Only the pages of rows in use are kept.
 class TRowRecordList : public TBaseRowColRecordList {
 public:
+    // 1 + the highest row that has a ROW record.
+    int Count() const { return FRows.Count(); }
+    void Clear();
     // Stores the record at its row. A second ROW record for a row that has
     // one is not stored (the first stays) and is freed here. Returns the row.
     int AddRecord(std::unique_ptr<TRowRecord> aRecord);
@@ -86,6 +88,9 @@ public:
     TRowRecord* GetItems(int Index) const;
     // Height of the row's ROW record, 0 without one.
     int RowHeight(int aRow) const;
+
+private:
+    TRowPages<std::unique_ptr<TBaseRecord>> FRows;
 };
 
 class TNameRecordList : public TBaseRecordList {

@@ -309,6 +309,26 @@ std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader
     return record;
 }
 
+void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body)
+{
+    const quint16 id = RecordHeader.Id;
+    Body.resize(RecordHeader.Size);
+    DataStream.ReadMem(Body.data(), RecordHeader.Size);
+    if (int(Body.size()) < MinSize)
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(id)));
+    if (!advanceHeader(DataStream, RecordHeader))
+        return;
+    if (RecordHeader.Id == xlr::STRING) // a formula's text result after a cell that is no formula
+        XlsRaise(msg::ErrExcelInvalid);
+    std::vector<quint8> dropped;
+    while (RecordHeader.Id == xlr::CONTINUE) {
+        dropped.resize(RecordHeader.Size);
+        DataStream.ReadMem(dropped.data(), RecordHeader.Size);
+        if (!advanceHeader(DataStream, RecordHeader))
+            return;
+    }
+}
+
 void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader)
 {
     TBaseRecord* current = &Record;

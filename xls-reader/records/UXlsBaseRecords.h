@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <span>
 
 namespace xls {
@@ -198,6 +199,14 @@ public:
 // record object, attaches its continuations and the records that belong to
 // it, and leaves the next header (or the end header) in RecordHeader.
 std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader& RecordHeader);
+
+// Reads the body of the record whose header RecordHeader holds into Body
+// (for records decoded in place, without a record object) and leaves the
+// next header in RecordHeader as ReadNextRecord does. CONTINUE records after
+// it are read and dropped; a STRING record after it fails with "Error
+// reading Excel records. File invalid". MinSize is the body the record
+// needs: a shorter one fails with "Record with ID 0x%x is invalid".
+void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body);
 
 // Reads the run of CONTINUE records whose first header is in RecordHeader
 // and links them to Record as a chain.

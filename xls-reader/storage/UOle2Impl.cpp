@@ -121,25 +121,35 @@ quint32 TOle2Directory::xulSize() const { return cardinal(Data.data(), 120); }
 
 // ---- TSectorBuffer ----------------------------------------------------------------
 
-TSectorBuffer::TSectorBuffer(const TOle2Header& aHeader, QIODevice* aDataStream)
-    : Data(aHeader.SectorSize), Header(aHeader), DataStream(aDataStream)
+TSectorBuffer::TSectorBuffer(const TOle2Header& aHeader, QIODevice* aDataStream, const TOle2FAT& aFAT,
+                             quint64 aFileSectors)
+    : Header(aHeader), DataStream(aDataStream), FAT(aFAT), FileSectors(aFileSectors)
 {
 }
 
-void TSectorBuffer::Load(quint32 SectNo)
+const quint8* TSectorBuffer::Load(quint32 SectNo)
 {
-    if (Changed)
-        Save();
-    if (FSectorId == qint64(SectNo))
-        return;
-    FSectorId = -1;
-    std::fill(Data.begin(), Data.end(), 0);
+    const quint32 size = Header.SectorSize;
+    if (SectNo >= First && SectNo - First < Count)
+        return Data.data() + size_t(SectNo - First) * size;
+    // The run of sectors that the chain takes in file order from SectNo,
+    // bounded by the window and by the sectors the file holds.
+    const quint32 maxRun = WindowBytes / size;
+    quint32 run = 1;
+    while (run < maxRun && quint64(SectNo) + run < FileSectors && quint64(SectNo) + run - 1 < FAT.Entries.size()
+           && FAT.Entries[SectNo + run - 1] == SectNo + run)
+        ++run;
+    Count = 0;
+    Data.resize(size_t(run) * size);
     const qint64 pos = Header.SectToStPos(SectNo);
-    if (pos < DataStream->size() && DataStream->seek(pos)) {
-        const qint64 got = DataStream->read(reinterpret_cast<char*>(Data.data()), qint64(Data.size()));
-        Q_UNUSED(got); // a short read leaves zeros: a container cut short reads as zeros
-    }
-    FSectorId = SectNo;
+    qint64 got = 0;
+    if (pos < DataStream->size() && DataStream->seek(pos))
+        got = std::max<qint64>(0, DataStream->read(reinterpret_cast<char*>(Data.data()), qint64(Data.size())));
+    // A container cut short reads as zeros.
+    std::fill(Data.begin() + got, Data.end(), 0);
+    First = SectNo;
+    Count = run;
+    return Data.data();
 }
 
 // ---- TOle2File ----------------------------------------------------------------
@@ -151,7 +161,7 @@ TOle2File::TOle2File(QIODevice* aStream) : FStream(aStream)
     LoadMiniFAT();
     std::vector<quint8> dirSector = ReadSector(Header.sectDirStart());
     ROOT = std::make_unique<TOle2Directory>(dirSector.data());
-    SectorBuffer = std::make_unique<TSectorBuffer>(Header, FStream);
+    SectorBuffer = std::make_unique<TSectorBuffer>(Header, FStream, FAT, FileSectors);
     FEncryption = std::make_unique<TEncryptionData>();
 }
 
@@ -364,10 +374,10 @@ void TOle2File::ReadBigStream(quint8* Buffer, qint64 Count)
     const quint32 sectorSize = Header.SectorSize;
     quint32 sect = FAT.FindSector(DIR->SectStart(), quint64(StreamPos) / sectorSize);
     while (Count > 0) {
-        SectorBuffer->Load(sect);
+        const quint8* bytes = SectorBuffer->Load(sect);
         const quint32 inSector = quint32(StreamPos % sectorSize);
         const qint64 n = std::min<qint64>(Count, sectorSize - inSector);
-        std::memcpy(Buffer, SectorBuffer->Bytes() + inSector, size_t(n));
+        std::memcpy(Buffer, bytes + inSector, size_t(n));
         Buffer += n;
         Count -= n;
         StreamPos += n;
@@ -387,11 +397,11 @@ void TOle2File::ReadMiniStream(quint8* Buffer, qint64 Count)
         if (qint64(mini) * miniSize >= rootLength)
             raiseExcelInvalid();
         const quint32 big = RootSector(mini / perBig);
-        SectorBuffer->Load(big);
+        const quint8* bytes = SectorBuffer->Load(big);
         const quint32 inMini = quint32(StreamPos % miniSize);
         const quint32 start = (mini % perBig) * miniSize + inMini;
         const qint64 n = std::min<qint64>(Count, miniSize - inMini);
-        std::memcpy(Buffer, SectorBuffer->Bytes() + start, size_t(n));
+        std::memcpy(Buffer, bytes + start, size_t(n));
         Buffer += n;
         Count -= n;
         StreamPos += n;

@@ -113,21 +113,28 @@ public:
     static QString NameOf(const quint8* entry);
 };
 
-// One sector of the container, loaded on demand; a sector already loaded is
-// not read again. Reads past the end of the stream give zero bytes.
+// Sectors of the container as the stream reads them. A sector not held is
+// read together with the sectors that follow it in the file as long as its
+// chain goes on to them (up to WindowBytes), so a stream written in one run
+// is read in a few large reads instead of a seek and a read per sector.
+// Reads past the end of the file give zero bytes.
 class TSectorBuffer {
 public:
-    TSectorBuffer(const TOle2Header& aHeader, QIODevice* aDataStream);
+    static constexpr quint32 WindowBytes = 256 * 1024;
 
-    void Load(quint32 SectNo);
-    void Save() {} // the reader never changes a sector
-    const quint8* Bytes() const { return Data.data(); }
+    TSectorBuffer(const TOle2Header& aHeader, QIODevice* aDataStream, const TOle2FAT& aFAT, quint64 aFileSectors);
 
-    std::vector<quint8> Data;
-    bool Changed = false;
-    qint64 FSectorId = -1;
+    // The bytes of sector SectNo (one sector long), valid until the next Load.
+    const quint8* Load(quint32 SectNo);
+
+private:
     const TOle2Header& Header;
     QIODevice* DataStream;
+    const TOle2FAT& FAT;
+    quint64 FileSectors;
+    std::vector<quint8> Data;
+    quint32 First = 0;
+    quint32 Count = 0; // sectors held, from First on
 };
 
 class TOle2File {

@@ -107,13 +107,7 @@ TRichString TSST::EntryRichString(quint32 aEntry) const
     const EntryShape s = shapeOf(entry);
     TRichString result;
     const quint8* chars = entry + s.charsPos;
-    if (s.wide) {
-        result.Value = QString(s.count, Qt::Uninitialized);
-        for (int i = 0; i < s.count; ++i)
-            result.Value[i] = QChar(char16_t(GetWord(chars, 2 * i)));
-    } else {
-        result.Value = CompressedToWide(chars, s.count);
-    }
+    result.Value = StoredChars(chars, s.count, s.wide);
     const quint8* runs = chars + qint64(s.count) * (s.wide ? 2 : 1);
     result.RTFRuns.reserve(s.runs);
     for (int i = 0; i < s.runs; ++i)
@@ -125,13 +119,7 @@ QString TSST::EntryText(quint32 aEntry) const
 {
     const quint8* entry = GetEntry(aEntry);
     const EntryShape s = shapeOf(entry);
-    const quint8* chars = entry + s.charsPos;
-    if (!s.wide)
-        return CompressedToWide(chars, s.count);
-    QString text(s.count, Qt::Uninitialized);
-    for (int i = 0; i < s.count; ++i)
-        text[i] = QChar(char16_t(GetWord(chars, 2 * i)));
-    return text;
+    return StoredChars(entry + s.charsPos, s.count, s.wide);
 }
 
 quint16 TSST::RefCount(quint32 aEntry) const { return GetWord(GetEntry(aEntry), 0); }

@@ -52,11 +52,8 @@ TExcelString::TExcelString(int aStrLenLength, const TBaseRecord*& aRecord, int& 
         }
         if (!wide) {
             ShortData.append(reinterpret_cast<const char*>(chars), n);
-        } else if (pieceWide) {
-            for (int i = 0; i < n; ++i)
-                WideData.append(QChar(char16_t(GetWord(chars, 2 * i))));
         } else {
-            WideData.append(CompressedToWide(chars, n));
+            WideData.append(StoredChars(chars, n, pieceWide));
         }
     });
 
@@ -194,13 +191,7 @@ void ReadBiffString(bool TwoByteCount, const quint8* Data, qint64 DataSize, qint
                     quint16 GivenCount, QString& Text, qint64& StoredSize)
 {
     const FlatString s = scanFlatString(TwoByteCount, Data, DataSize, Pos, CountGiven, GivenCount);
-    if (s.wide) {
-        Text = QString(s.count, Qt::Uninitialized);
-        for (int i = 0; i < s.count; ++i)
-            Text[i] = QChar(char16_t(GetWord(Data, int(s.charsPos + 2 * i))));
-    } else {
-        Text = CompressedToWide(Data + s.charsPos, s.count);
-    }
+    Text = StoredChars(Data + s.charsPos, s.count, s.wide);
     StoredSize = s.size;
 }
 

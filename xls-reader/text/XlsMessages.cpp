@@ -29,6 +29,17 @@ QString CompressedToWide(const quint8* Bytes, int Count)
     return text;
 }
 
+QString StoredChars(const quint8* Chars, int Count, bool Wide)
+{
+    if (!Wide)
+        return CompressedToWide(Chars, Count);
+    QString text(Count, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < Count; ++i)
+        out[i] = QChar(char16_t(GetWord(Chars, 2 * i)));
+    return text;
+}
+
 QString CompressedToWide(const QByteArray& Bytes)
 {
     return CompressedToWide(reinterpret_cast<const quint8*>(Bytes.constData()), int(Bytes.size()));

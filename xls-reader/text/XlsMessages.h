@@ -55,6 +55,9 @@ QByteArray WideToCompressed(const QString& Text);
 // One character per byte, with the byte's value as code (0xE9 is U+00E9).
 QString CompressedToWide(const QByteArray& Bytes);
 QString CompressedToWide(const quint8* Bytes, int Count);
+// Count characters as a workbook stores them: one byte each (as above) or,
+// when Wide, 16-bit little-endian codes.
+QString StoredChars(const quint8* Chars, int Count, bool Wide);
 
 // ---- Exceptions -------------------------------------------------------------
 

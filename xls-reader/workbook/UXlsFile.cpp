@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <cmath>
+#include <new>
 
 namespace xls {
 
@@ -67,11 +68,17 @@ void TXLSFile::OpenWorkbookStream(QIODevice* Stream)
     TWorkbook& workbook = Loaded();
     QBuffer copy;
     copy.open(QIODevice::WriteOnly);
-    {
+    try {
         TOle2File container(Stream);
         container.SelectStream(QStringLiteral("Workbook"));
         workbook.LoadFromStream(container);
         container.PrepareForWrite(&copy, QStringLiteral("Workbook"), {});
+    } catch (const std::bad_alloc&) {
+        // More than this machine can hold (or a file made to ask for it):
+        // what was loaded is freed and the file is refused like a damaged one.
+        FWorkbook.reset();
+        FWorkbook = std::make_unique<TWorkbook>();
+        XlsRaise(msg::ErrExcelInvalid);
     }
     FOtherStreams = copy.data();
     FActiveSheet = workbook.ActiveSheet() + 1;
@@ -153,11 +160,10 @@ int TXLSFile::MaxCol() const
         return 0;
     const TCellList& cells = sheet->Cells().CellList();
     int result = 0;
-    for (int r = 0; r < cells.Count(); ++r) {
-        const TCellRowList& row = cells.Row(r);
+    cells.ForEachRow([&result](int, const TCellRowList& row) {
         if (row.Count() > 0)
             result = std::max(result, row[row.Count() - 1].Col + 1);
-    }
+    });
     return result;
 }
 

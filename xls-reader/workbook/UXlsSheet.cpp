@@ -154,13 +154,19 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
 {
     Clear();
     TBaseRecordList* misc = &FMiscRecords1;
-    TShrFmlaRecordList shrFmlas;
     TFormulaRecord* lastFormula = nullptr;
     DefaultWidthTracker widths;
 
+    std::vector<quint8> body;
     quint16 id = 0;
     do {
         id = RecordHeader.Id;
+        if (const int minSize = TCellList::ValueCellMinSize(id)) {
+            // Value cells go straight from their bytes into the cell table.
+            ReadRecordBody(DataStream, RecordHeader, minSize, body);
+            FCells.AddValueCell(id, body.data(), int(body.size()), SST);
+            continue;
+        }
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
         if (id == xlr::WINDOW2)
             misc = &FMiscRecords2;
@@ -223,7 +229,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             requireLastFormula(lastFormula);
             auto shared = TakeAs<TShrFmlaRecord>(record);
             shared->Key = quint32(lastFormula->Column()) * 65536u + lastFormula->Row();
-            shrFmlas.Add(std::move(shared));
+            FCells.CellList().SharedFormulas().Add(std::move(shared));
             continue;
         }
         case xlr::STRING:
@@ -248,7 +254,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
     } while (id != xlr::EOF_);
 
     FNotes.FixDwgIds(*FDrawing);
-    FCells.CellList().FixFormulas(shrFmlas);
+    FCells.CellList().FixFormulas();
     FCells.FixRows();
     FCells.CellList().ShrinkToFit();
     FBOF = std::move(First);

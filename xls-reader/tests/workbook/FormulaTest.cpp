@@ -34,8 +34,9 @@ std::unique_ptr<TXLSFile> oneSheet(const QByteArray& records)
 
 QByteArray tokensOf(const TFormulaRecord* formula)
 {
-    return QByteArray(reinterpret_cast<const char*>(formula->Data()) + TFormulaRecord::TokensOffset,
-                      formula->TokenLength());
+    const std::vector<quint8> data = formula->FormulaData();
+    return QByteArray(reinterpret_cast<const char*>(data.data()) + TFormulaRecord::TokensOffset,
+                      GetWord(data.data(), 20));
 }
 
 } // namespace
@@ -75,7 +76,7 @@ TEST(SharedFormulas, ExpandedForEachCell)
         // tRef to (r, 0) and (r, 1), relative bits kept; the column words
         // took the cell's column (2) on top of the offsets -2 and -1.
         EXPECT_EQ(tokensOf(f), u8(0x44) + u16(r) + u16(0xC100) + u8(0x44) + u16(r) + u16(0xC101) + u8(0x03)) << r;
-        EXPECT_EQ(f->DataSize(), 22 + 11);
+        EXPECT_EQ(f->FormulaData().size(), 22u + 11);
     }
     EXPECT_EQ(tokensOf(cells.GetFormulaRecord(1, 3)), absolute);
     // A tExp whose cell has no shared formula keeps its token.
@@ -172,4 +173,27 @@ TEST(NameRecords, NameAndSheet)
     auto shortName = makeRecordAs<TNameRecord>(0x0018, u16(0) + u8(0) + u8(9) + u16(0) + u16(0) + u16(0)
                                                            + QByteArray(4, '\0') + u8(0) + "abc");
     EXPECT_XLS_MESSAGE(shortName->Name(), "Error reading record");
+}
+
+TEST(SharedFormulas, ManyCellsShareOneLongFormulaWithoutCopies)
+{
+    // 20,000 cells share one shared formula of about 8 KB (1,600 relative
+    // references): each cell expands it only when its tokens are asked for.
+    QByteArray tokens;
+    for (int i = 0; i < 1600; ++i)
+        tokens += refN(0, -1);
+    QByteArray records = formulaRecord(0, 1, numberResult(1), tExp(0, 1)) + shrFmla(0, 19999, 1, 1, tokens);
+    for (quint16 r = 1; r < 20000; ++r)
+        records += formulaRecord(r, 1, numberResult(r + 1), tExp(0, 1));
+    const long before = residentKiB();
+    auto file = oneSheet(records);
+    const long after = residentKiB();
+    if (before >= 0)
+        EXPECT_LT(after - before, 32 * 1024) << "KiB held by the loaded workbook";
+    auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+    EXPECT_EQ(cells.GetValue(19999, 1).Value, 20000.0);
+    const QByteArray last = tokensOf(cells.GetFormulaRecord(19999, 1));
+    ASSERT_EQ(last.size(), tokens.size());
+    EXPECT_EQ(last.left(5), u8(0x44) + u16(19999) + u16(0xC100)); // tRef to the cell on its left
+    EXPECT_EQ(cells.GetFormulaRecord(19999, 1)->DataSize(), 27); // the cell keeps its tExp
 }

@@ -251,3 +251,29 @@ TEST(MergedCells, BoundsOfCells)
     EXPECT_EQ(b.Left, 6);
     EXPECT_EQ(b.Bottom, 7);
 }
+
+TEST(WorkbookLoad, CellsAtTheLastRowCostLittle)
+{
+    // 2,000 sheets of ~50 bytes, each with a ROW record and a cell at row
+    // 65535: every sheet keeps only the rows it uses.
+    QStringList names;
+    QByteArray sheets;
+    for (int i = 0; i < 2000; ++i) {
+        names << QStringLiteral("S%1").arg(i);
+        sheets += sheet(rowRecord(65535, 300) + numberRecord(65535, 255, i));
+    }
+    const long before = residentKiB();
+    auto file = openStream(globals(names) + sheets);
+    const long after = residentKiB();
+    ASSERT_EQ(file->Workbook()->Sheets().Count(), 2000);
+    if (before >= 0)
+        EXPECT_LT(after - before, 64 * 1024) << "KiB held by the loaded workbook";
+    file->SetActiveSheet(2000);
+    EXPECT_EQ(file->GetCellValue(65536, 256), QVariant(1999.0));
+    EXPECT_FALSE(file->GetCellValue(65535, 256).isValid());
+    EXPECT_EQ(file->MaxRow(), 65536);
+    EXPECT_EQ(file->MaxCol(), 256);
+    EXPECT_TRUE(file->IsEmptyRow(65535));
+    EXPECT_FALSE(file->IsEmptyRow(65536));
+    EXPECT_EQ(file->Workbook()->GetWorkSheets(1999)->GetRowHeight(65535), 300);
+}

@@ -1,5 +1,7 @@
 #include "WorkbookFixtures.h"
 
+#include <QFile>
+
 namespace xls_fixture {
 
 QByteArray globals(const QStringList& sheets, const QStringList& sharedStrings, const QByteArray& extra)
@@ -86,6 +88,24 @@ QByteArray nameRecord(const QString& name)
 {
     return record(0x0018, u16(0) + u8(0) + u8(quint8(name.size())) + u16(0) + u16(0) + u16(0) + QByteArray(4, '\0')
                               + u8(0) + name.toLatin1());
+}
+
+long residentKiB()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return -1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return -1;
+#endif
+#endif
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 std::unique_ptr<xls::TXLSFile> openStream(const QByteArray& stream)

@@ -41,6 +41,10 @@ QByteArray externSheet(const QList<std::array<quint16, 3>>& refs); // SUPBOOK, f
 QByteArray externName(const QString& name);
 QByteArray nameRecord(const QString& name);
 
+// Memory the process holds now, in KiB; -1 where that says nothing (no
+// /proc, or a sanitizer that keeps freed memory in quarantine).
+long residentKiB();
+
 // Opens a workbook stream (wrapped into a compound file) in a file object.
 std::unique_ptr<xls::TXLSFile> openStream(const QByteArray& stream);
 
