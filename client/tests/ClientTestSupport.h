@@ -13,7 +13,7 @@ tethering::TetheringSettings loopbackSettings(int slot);
 // takes a slot of its own, counted from `firstSlot`.
 TClientSettings nextWindowSettings(const QString& folder, int firstSlot);
 
-// Slots of the resource exchange tests in the client block: 60 and on.
+// Slots of the resource exchange tests in the client block: 60 to 69.
 inline int exchangeTestSlot(int slot)
 {
     return 60 + slot;

@@ -162,7 +162,7 @@ struct LiveInstrument {
 
 TEST(FarlinkWithSimulator, EditedSchedulesAndSequenceReachTheInstrument)
 {
-    LiveInstrument live(10);
+    LiveInstrument live(5);
     ASSERT_TRUE(live.online) << live.log().toStdString();
     ClientWindowDriver& client = live.client;
     sim::InstrumentState& state = live.simulator.server.state();
@@ -211,7 +211,7 @@ TEST(FarlinkWithSimulator, EditedSchedulesAndSequenceReachTheInstrument)
 
 TEST(FarlinkWithSimulator, ActionsAlarmResetsAndTheSecondInstrumentAreLive)
 {
-    LiveInstrument live(11);
+    LiveInstrument live(6);
     ASSERT_TRUE(live.online) << live.log().toStdString();
     ClientWindowDriver& client = live.client;
 

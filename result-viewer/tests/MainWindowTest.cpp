@@ -249,7 +249,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
         if (item->text() == u"&Open...")
             open = item;
     }
-    EXPECT_EQ(fileItems, (QStringList{"&Open...", "&Close", "Print Setup", "Print Preview", "&Print...", "E&xit"}));
+    EXPECT_EQ(fileItems, (QStringList{"&Open...", "Save &As...", "&Close", "Print Setup", "Print Preview", "&Print...", "E&xit"}));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     open->trigger();
