@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -87,9 +88,36 @@ double dateSerial(const QVariant& v)
 
 // The platform's plain conversion: shortest form with up to 15 significant
 // digits; a large or tiny magnitude in the exponent form 1.5E+20.
+// x with 15 significant digits, trailing zeros dropped, exponent form
+// outside 1E-5..1E+15: the general conversion's text, made without its slow
+// arbitrary-precision path. Only a value exactly halfway between two
+// 15-digit texts goes through it, as it rounds such ties away from zero.
+QString fifteenDigits(double x)
+{
+    char buffer[64];
+    if (x == 0)
+        return QStringLiteral("0");
+    if (!std::isfinite(x))
+        return QString::number(x, 'g', 15);
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(x)).ptr;
+        return QString::fromLatin1(buffer, end - buffer);
+    }
+    // 21 significant digits "d.dddd...e+xx": the 16th is digits[16].
+    std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 20);
+    const char* digits = buffer[0] == '-' ? buffer + 1 : buffer;
+    bool tie = digits[16] == '5';
+    for (int i = 17; i <= 21 && tie; ++i)
+        tie = digits[i] == '0';
+    if (tie)
+        return QString::number(x, 'g', 15);
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15).ptr;
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
 QString plainNumber(double x, const platform::FormatSettings& Settings)
 {
-    QString text = QString::number(x, 'g', 15);
+    QString text = fifteenDigits(x);
     const qsizetype e = text.indexOf(u'e');
     if (e >= 0) {
         QString exponent = text.mid(e + 1);

@@ -102,3 +102,33 @@ TEST(NumberFormat, NegativeDatesAndDateFlags)
     EXPECT_TRUE(hasTime);
     EXPECT_FALSE(xls::FormatHasDateTime("#,##0.00", hasDate, hasTime, &enUS()));
 }
+
+TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
+{
+    const struct {
+        double value;
+        const char16_t* text;
+    } cases[] = {
+        {-0.0, u"0"},
+        {123456789012345, u"123456789012345"},
+        {-987654321, u"-987654321"},
+        {1e15, u"1E+15"},
+        {1234567890123456789.0, u"1.23456789012346E+18"},
+        {0.1 + 0.2, u"0.3"},
+        {1.0 / 3, u"0.333333333333333"},
+        {0.0001, u"0.0001"},
+        {0.00001234, u"1.234E-05"},
+        {1e-300, u"1E-300"},
+        {65537 * 1.000123 + 1 / 3.0, u"65545.3943843333"},
+        // Exactly halfway between two 15-digit texts: rounded away from zero.
+        {44687.22900390625, u"44687.2290039063"},
+        {-44687.22900390625, u"-44687.2290039063"},
+        {1184.613525390625, u"1184.61352539063"},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        quint32 color = Unchanged;
+        FormatCellValue(c.value, QString(), false, text, &enUS(), color);
+        EXPECT_EQ(text, QString::fromUtf16(c.text)) << c.value;
+    }
+}
