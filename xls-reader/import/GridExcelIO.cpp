@@ -328,7 +328,12 @@ void TGridExcelIO::ImportFile(const QString& FileName, int SheetNumber, const QS
 
 int TGridExcelIO::CellFormatIndex(TExcelFile& Workbook, int Row, int Column)
 {
-    int result = Workbook.GetCellFormat(Row, Column);
+    return FormatIndexOf(Workbook, Workbook.GetCellFormat(Row, Column), Row, Column);
+}
+
+int TGridExcelIO::FormatIndexOf(TExcelFile& Workbook, int CellFormat, int Row, int Column)
+{
+    int result = CellFormat;
     if (result < 0) {
         result = Workbook.GetRowFormat(Row);
         if (result <= 0)
@@ -405,8 +410,13 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     TCellLooks looks(Workbook, z);
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
-        if (options.ImportCellSizes)
-            grid.SetRowHeights(gr, int(std::lround(Workbook.GetRowHeight(r) / TwipsPerPixel * z * dpi)) + offset.y());
+        if (options.ImportCellSizes) {
+            // A row as high as it is already needs no height of its own
+            // (which the view would size one by one).
+            const int height = int(std::lround(Workbook.GetRowHeight(r) / TwipsPerPixel * z * dpi)) + offset.y();
+            if (height != grid.RowHeights(gr))
+                grid.SetRowHeights(gr, height);
+        }
         const int rowFormat = Workbook.GetRowFormat(r);
         if (rowFormat >= 0 && properties) {
             const TCellLook& look = looks.Get(rowFormat);
@@ -457,7 +467,8 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         rowSets.clear();
         for (int c = XlsStartCol; c <= lastCol; ++c) {
             const int gc = GridStartCol + c - XlsStartCol;
-            const int formatIndex = CellFormatIndex(Workbook, r, c);
+            const TXlsCellValue cell = Workbook.GetCellValueX(r, c);
+            const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
             const TCellLook& look = looks.Get(formatIndex);
             const TXlFormat& format = look.Format;
 
@@ -465,11 +476,11 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
                 grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
 
-            QVariant value = Workbook.GetCellValue(r, c);
+            QVariant value = cell.Value;
             platform::TAlignment alignment = changes.DefaultAlignment;
             if (properties) {
                 alignment = cellAlignment(format.HAlignment, value);
-                if (options.ImportFormulas) {
+                if (options.ImportFormulas && cell.IsFormula) {
                     try {
                         const QString formula = Workbook.GetCellFormula(r, c);
                         if (formula.startsWith(u'='))
