@@ -8,6 +8,8 @@
 // out the print preview and paints its first page, timing each step.
 #include "import/GridExcelIO.h"
 
+#include "OpenedSheet.h"
+
 #include "core/Exception.h"
 #include "grid/TDataGrid.h"
 #include "workbook/UXlsFile.h"
@@ -79,13 +81,7 @@ int main(int argc, char** argv)
         std::printf("reader open %.3f s, grid fill (import less open) %.3f s\n", openSeconds, seconds - openSeconds);
 
         timer.restart();
-        grid.BeginUpdate();
-        grid.MoveRow(1, 0);
-        grid.RemoveRows(1, 1);
-        grid.SetCells(0, 0, QString());
-        grid.AutoNumberCol(0);
-        grid.AutoSizeColumns(true, 0);
-        grid.EndUpdate();
+        tabrix::ShapeOpenedSheet(grid, true);
         std::printf("header row, row numbers, column sizes %.3f s\n", timer.nsecsElapsed() / 1e9);
 
         grid.resize(1280, 800);
