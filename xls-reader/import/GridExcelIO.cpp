@@ -516,16 +516,21 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             ImportRowComments(Workbook, r, gr);
     }
 
-    if (properties) {
+    if (properties && lastRow >= XlsStartRow) {
+        // Each row's level read once for the seven walks.
+        std::vector<int> levels(std::size_t(lastRow - XlsStartRow + 1));
+        for (int r = XlsStartRow; r <= lastRow; ++r)
+            levels[std::size_t(r - XlsStartRow)] = Workbook.GetRowOutlineLevel(r);
+        const auto levelOf = [&](int r) { return levels[std::size_t(r - XlsStartRow)]; };
         for (int level = 1; level <= 7; ++level) {
             int s = XlsStartRow;
             while (s <= lastRow) {
-                if (Workbook.GetRowOutlineLevel(s) != level) {
+                if (levelOf(s) != level) {
                     ++s;
                     continue;
                 }
                 int e = s + 1;
-                while (e <= lastRow && Workbook.GetRowOutlineLevel(e) >= level)
+                while (e <= lastRow && levelOf(e) >= level)
                     ++e;
                 grid.AddNode(GridStartRow + s - XlsStartRow - 1, e - s + 1);
                 s = e;
