@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <array>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -88,29 +90,37 @@ double dateSerial(const QVariant& v)
 
 // The platform's plain conversion: shortest form with up to 15 significant
 // digits; a large or tiny magnitude in the exponent form 1.5E+20.
+// Whether x lies exactly halfway between two 15-digit decimals. The
+// standard conversions used here round such values to even, the general
+// conversion away from zero; they go its way, to show what it shows.
+bool halfwayAtFifteenDigits(double x)
+{
+    char buffer[64];
+    // 21 significant digits "d.dddd...e+xx": the 16th is digits[16].
+    std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 20);
+    const char* digits = buffer[0] == '-' ? buffer + 1 : buffer;
+    if (digits[16] != '5')
+        return false;
+    for (int i = 17; i <= 21; ++i)
+        if (digits[i] != '0')
+            return false;
+    return true;
+}
+
 // x with 15 significant digits, trailing zeros dropped, exponent form
 // outside 1E-5..1E+15: the general conversion's text, made without its slow
-// arbitrary-precision path. Only a value exactly halfway between two
-// 15-digit texts goes through it, as it rounds such ties away from zero.
+// arbitrary-precision path.
 QString fifteenDigits(double x)
 {
     char buffer[64];
     if (x == 0)
         return QStringLiteral("0");
-    if (!std::isfinite(x))
+    if (!std::isfinite(x) || halfwayAtFifteenDigits(x))
         return QString::number(x, 'g', 15);
     if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(x)).ptr;
         return QString::fromLatin1(buffer, end - buffer);
     }
-    // 21 significant digits "d.dddd...e+xx": the 16th is digits[16].
-    std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 20);
-    const char* digits = buffer[0] == '-' ? buffer + 1 : buffer;
-    bool tie = digits[16] == '5';
-    for (int i = 17; i <= 21 && tie; ++i)
-        tie = digits[i] == '0';
-    if (tie)
-        return QString::number(x, 'g', 15);
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15).ptr;
     return QString::fromLatin1(buffer, end - buffer);
 }
@@ -521,15 +531,24 @@ QString roundedFixed(double x, int Decimals)
     x = std::fabs(x);
     if (x == 0)
         return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
-    const QString e = QString::number(x, 'e', 14); // d.dddddddddddddde+XX
-    const qsizetype ePos = e.indexOf(u'e');
-    const int exponent = e.mid(ePos + 1).toInt();
+    // d.dddddddddddddde+XX
+    char e[64] = {};
+    if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
+        const QByteArray general = QByteArray::number(x, 'e', 14);
+        std::memcpy(e, general.constData(), std::min<std::size_t>(sizeof e - 1, std::size_t(general.size())));
+    } else {
+        std::to_chars(e, e + sizeof e - 1, x, std::chars_format::scientific, 14);
+    }
+    const char* ePos = std::strchr(e, 'e');
+    if (!ePos)
+        return QString();
+    const int exponent = std::atoi(ePos + 1);
     if (exponent >= 15)
         return QString();
     std::vector<int> digits; // 15 significant digits
-    for (qsizetype i = 0; i < ePos; ++i)
-        if (e[i].isDigit())
-            digits.push_back(e[i].digitValue());
+    for (const char* c = e; c < ePos; ++c)
+        if (*c >= '0' && *c <= '9')
+            digits.push_back(*c - '0');
     // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals.
     const int top = std::max(exponent, 0);
     const int count = top + 1 + Decimals;
