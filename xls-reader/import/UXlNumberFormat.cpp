@@ -571,15 +571,18 @@ QString roundedFixed(double x, int Decimals)
         if (i < 0)
             out.insert(out.begin(), 1);
     }
-    QString text;
+    // Leading zeros dropped, but one digit stays before the point.
     const int intCount = int(out.size()) - Decimals;
-    for (int i = 0; i < int(out.size()); ++i) {
+    int first = 0;
+    while (first < intCount - 1 && out[size_t(first)] == 0)
+        ++first;
+    QString text(int(out.size()) - first + (Decimals > 0 ? 1 : 0), Qt::Uninitialized);
+    QChar* p = text.data();
+    for (int i = first; i < int(out.size()); ++i) {
         if (i == intCount)
-            text += u'.';
-        text += QChar(u'0' + out[size_t(i)]);
+            *p++ = u'.';
+        *p++ = QChar(u'0' + out[size_t(i)]);
     }
-    while (text.size() > 1 && text.startsWith(u'0') && text[1] != u'.')
-        text.remove(0, 1);
     return text;
 }
 
