@@ -31,14 +31,9 @@ TExternNameRecord::TExternNameRecord(quint16 aId, TRecordData aData, quint16 aDa
 
 QString TExternNameRecord::Name() const
 {
-    QString name;
     const TBaseRecord* record = this;
     int ofs = 8;
-    ReadStringAcrossContinue(record, ofs, Data()[6], (Data()[7] & 1) != 0,
-                             [&name](bool Wide, const quint8* Chars, int Count) {
-                                 name += StoredChars(Chars, Count, Wide);
-                             });
-    return name;
+    return ReadTextAcrossContinue(record, ofs, Data()[6], (Data()[7] & 1) != 0);
 }
 
 // ---- SUPBOOK ----------------------------------------------------------------

@@ -442,4 +442,13 @@ void ReadStringAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Ch
     }
 }
 
+QString ReadTextAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide)
+{
+    QString text;
+    ReadStringAcrossContinue(Record, Offset, CharCount, Wide, [&text](bool PieceWide, const quint8* Chars, int n) {
+        text += StoredChars(Chars, n, PieceWide);
+    });
+    return text;
+}
+
 } // namespace xls
