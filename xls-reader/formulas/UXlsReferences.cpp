@@ -51,9 +51,7 @@ QString TSupBookRecord::BookName() const
 {
     if (DataSize() == 4)
         return QString();
-    const TBaseRecord* record = this;
-    int ofs = 2;
-    return DecodeBookPath(TExcelString(2, record, ofs).GetValue());
+    return DecodeBookPath(ReadStringAt(2, *this, 2));
 }
 
 QString TSupBookRecord::SheetName(int SheetIndex, const TWorkbookGlobals& Globals) const
