@@ -237,22 +237,7 @@ bool TFormatRecordList::Find(int FormatId, int& Index)
 {
     if (!FSorted)
         Sort();
-    int low = 0;
-    int high = Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int id = GetItems(mid)->FormatId();
-        if (id < FormatId)
-            low = mid + 1;
-        else if (id > FormatId)
-            high = mid - 1;
-        else {
-            Index = mid;
-            return true;
-        }
-    }
-    Index = low;
-    return false;
+    return BinarySearch(Count(), FormatId, Index, [this](int i) { return int(GetItems(i)->FormatId()); });
 }
 
 QString TFormatRecordList::GetFormat(int FormatId)
