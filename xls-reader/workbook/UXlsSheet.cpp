@@ -141,10 +141,61 @@ struct DefaultWidthTracker {
     }
 };
 
-void requireLastFormula(const TFormulaRecord* LastFormula)
+// The formula that the STRING, SHRFMLA and ARRAY records after it belong
+// to: a compact cell, or a record kept whole. Any of them before the
+// sheet's first formula fails with "Error reading Excel records. File invalid".
+class LastFormula {
+public:
+    void Set(TFormulaCell* aCell)
+    {
+        FCell = aCell;
+        FRecord = nullptr;
+    }
+    void Set(TFormulaRecord* aRecord)
+    {
+        FCell = nullptr;
+        FRecord = aRecord;
+    }
+
+    // Column * 65536 + row of the cell: the key of its shared formula.
+    quint32 Key() const
+    {
+        Require();
+        return FCell ? quint32(FCell->Column()) * 65536u + FCell->Row()
+                     : quint32(FRecord->Column()) * 65536u + FRecord->Row();
+    }
+    void SetText(TCellList& Cells, const QString& Text) const
+    {
+        Require();
+        if (FCell)
+            Cells.SetFormulaText(*FCell, Text);
+        else
+            FRecord->SetFormulaValue(Text);
+    }
+    void SetArray(TCellList& Cells, std::unique_ptr<TArrayRecord> Array) const
+    {
+        Require();
+        if (FCell)
+            Cells.SetFormulaArray(*FCell, std::move(Array));
+        else
+            FRecord->SetArrayRecord(std::move(Array));
+    }
+
+private:
+    void Require() const
+    {
+        if (!FCell && !FRecord)
+            XlsRaise(msg::ErrExcelInvalid);
+    }
+
+    TFormulaCell* FCell = nullptr;
+    TFormulaRecord* FRecord = nullptr;
+};
+
+// Records that a FORMULA record object carries when they follow it.
+bool carriedByFormula(quint16 Id)
 {
-    if (!LastFormula)
-        XlsRaise(msg::ErrExcelInvalid);
+    return Id == xlr::CONTINUE || Id == xlr::ARRAY || Id == xlr::TABLE;
 }
 
 } // namespace
@@ -154,7 +205,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
 {
     Clear();
     TBaseRecordList* misc = &FMiscRecords1;
-    TFormulaRecord* lastFormula = nullptr;
+    LastFormula lastFormula;
     DefaultWidthTracker widths;
 
     std::vector<quint8> body;
@@ -165,6 +216,23 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             // Value cells go straight from their bytes into the cell table.
             ReadRecordBody(DataStream, RecordHeader, minSize, body);
             FCells.AddValueCell(id, body.data(), int(body.size()), SST);
+            continue;
+        }
+        if (id == xlr::FORMULA) {
+            // A formula cell is kept as its body, unless records that the
+            // record object carries come with it.
+            if (ReadRecordBodyOnly(DataStream, RecordHeader, TFormulaRecord::TokensOffset, body)
+                && carriedByFormula(RecordHeader.Id)) {
+                TRecordData data(new quint8[body.size()]);
+                std::memcpy(data.get(), body.data(), body.size());
+                auto formula = std::make_unique<TFormulaRecord>(id, std::move(data), quint16(body.size()));
+                AttachFollowingRecords(DataStream, *formula, RecordHeader);
+                lastFormula.Set(formula.get());
+                const int row = formula->Row();
+                FCells.AddCell(std::move(formula), row);
+            } else {
+                lastFormula.Set(FCells.AddFormula(body.data(), int(body.size())));
+            }
             continue;
         }
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
@@ -197,12 +265,6 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             FCells.AddCell(TakeAs<TCellRecord>(record), row);
             continue;
         }
-        case xlr::FORMULA: {
-            lastFormula = static_cast<TFormulaRecord*>(record.get());
-            const int row = lastFormula->Row();
-            FCells.AddCell(TakeAs<TCellRecord>(record), row);
-            continue;
-        }
         case xlr::MULRK:
         case xlr::MULBLANK: FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*record)); continue;
         case xlr::ROW: FCells.AddRow(TakeAs<TRowRecord>(record)); continue;
@@ -226,20 +288,16 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             continue;
         }
         case xlr::SHRFMLA: {
-            requireLastFormula(lastFormula);
+            const quint32 key = lastFormula.Key();
             auto shared = TakeAs<TShrFmlaRecord>(record);
-            shared->Key = quint32(lastFormula->Column()) * 65536u + lastFormula->Row();
+            shared->Key = key;
             FCells.CellList().SharedFormulas().Add(std::move(shared));
             continue;
         }
         case xlr::STRING:
-            requireLastFormula(lastFormula);
-            lastFormula->SetFormulaValue(static_cast<const TStringRecord&>(*record).GetValue());
+            lastFormula.SetText(FCells.CellList(), static_cast<const TStringRecord&>(*record).GetValue());
             continue;
-        case xlr::ARRAY:
-            requireLastFormula(lastFormula);
-            lastFormula->SetArrayRecord(TakeAs<TArrayRecord>(record));
-            continue;
+        case xlr::ARRAY: lastFormula.SetArray(FCells.CellList(), TakeAs<TArrayRecord>(record)); continue;
         case xlr::EOF_: FEOF = TakeAs<TEOFRecord>(record); continue;
         case xlr::CODENAME: SetCodeName(std::move(record)); continue;
         case xlr::MSODRAWING: FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST); continue;
