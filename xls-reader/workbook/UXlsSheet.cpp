@@ -84,6 +84,53 @@ void TSheet::SetSelected(bool Value)
         FWindow2->SetSelected(Value);
 }
 
+namespace {
+
+// What one kind of section does inside the shared record loop; the
+// defaults suit a section that ends at its EOF.
+struct SectionReader {
+    // Reads the record at RecordHeader without making its object (true).
+    bool ReadInPlace(TOle2File&, TRecordHeader&) { return false; }
+    // True when the sheet is to remember the record (CacheSheetRecord).
+    bool Caches() const { return true; }
+    // Sees the section's EOF before the sheet keeps it.
+    void AtEOF(TBaseRecord&) {}
+    // True when the section ends after the record.
+    bool EndsAfter(quint16 Id) { return Id == xlr::EOF_; }
+};
+
+} // namespace
+
+template <typename Reader>
+void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST, Reader& Section)
+{
+    for (;;) {
+        const quint16 id = RecordHeader.Id;
+        if (Section.ReadInPlace(DataStream, RecordHeader))
+            continue; // no record the loop handles is read in place
+        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+        if (Section.Caches())
+            CacheSheetRecord(record.get());
+        if (id == xlr::BOF)
+            XlsRaise(msg::ErrExcelInvalid);
+        if (id == xlr::LABELSST)
+            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
+
+        if (id == xlr::DIMENSIONS) {
+            SetDimensions(*record);
+        } else if (id == xlr::CODENAME) {
+            SetCodeName(std::move(record));
+        } else if (id == xlr::EOF_) {
+            Section.AtEOF(*record);
+            FEOF = TakeAs<TEOFRecord>(record);
+        } else if (!dynamic_cast<TIgnoreRecord*>(record.get())) {
+            Section.Take(DataStream, RecordHeader, id, std::move(record));
+        }
+        if (Section.EndsAfter(id))
+            return;
+    }
+}
+
 // ---- TWorkSheet ----------------------------------------------------------------
 
 TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
@@ -204,112 +251,103 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                                 std::unique_ptr<TBOFRecord> First, TSST* SST)
 {
     Clear();
-    TBaseRecordList* misc = &FMiscRecords1;
-    LastFormula lastFormula;
-    DefaultWidthTracker widths;
+    struct CellReader : SectionReader {
+        TWorkSheet& Sheet;
+        TSST* SST;
+        TBaseRecordList* Misc;
+        LastFormula Formula;
+        DefaultWidthTracker Widths;
+        std::vector<quint8> Body;
 
-    std::vector<quint8> body;
-    quint16 id = 0;
-    do {
-        id = RecordHeader.Id;
-        if (const int minSize = TCellList::ValueCellMinSize(id)) {
-            // Value cells go straight from their bytes into the cell table.
-            ReadRecordBody(DataStream, RecordHeader, minSize, body);
-            FCells.AddValueCell(id, body.data(), int(body.size()), SST);
-            continue;
-        }
-        if (id == xlr::FORMULA) {
+        CellReader(TWorkSheet& aSheet, TSST* aSST) : Sheet(aSheet), SST(aSST), Misc(&aSheet.FMiscRecords1) {}
+
+        bool ReadInPlace(TOle2File& DataStream, TRecordHeader& RecordHeader)
+        {
+            const quint16 id = RecordHeader.Id;
+            if (const int minSize = TCellList::ValueCellMinSize(id)) {
+                // Value cells go straight from their bytes into the cell table.
+                ReadRecordBody(DataStream, RecordHeader, minSize, Body);
+                Sheet.FCells.AddValueCell(id, Body.data(), int(Body.size()), SST);
+                return true;
+            }
+            if (id != xlr::FORMULA)
+                return false;
             // A formula cell is kept as its body, unless records that the
             // record object carries come with it.
-            if (ReadRecordBodyOnly(DataStream, RecordHeader, TFormulaRecord::TokensOffset, body)
+            if (ReadRecordBodyOnly(DataStream, RecordHeader, TFormulaRecord::TokensOffset, Body)
                 && carriedByFormula(RecordHeader.Id)) {
-                TRecordData data(new quint8[body.size()]);
-                std::memcpy(data.get(), body.data(), body.size());
-                auto formula = std::make_unique<TFormulaRecord>(id, std::move(data), quint16(body.size()));
+                TRecordData data(new quint8[Body.size()]);
+                std::memcpy(data.get(), Body.data(), Body.size());
+                auto formula = std::make_unique<TFormulaRecord>(id, std::move(data), quint16(Body.size()));
                 AttachFollowingRecords(DataStream, *formula, RecordHeader);
-                lastFormula.Set(formula.get());
+                Formula.Set(formula.get());
                 const int row = formula->Row();
-                FCells.AddCell(std::move(formula), row);
+                Sheet.FCells.AddCell(std::move(formula), row);
             } else {
-                lastFormula.Set(FCells.AddFormula(body.data(), int(body.size())));
+                Formula.Set(Sheet.FCells.AddFormula(Body.data(), int(Body.size())));
             }
-            continue;
-        }
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        if (id == xlr::WINDOW2)
-            misc = &FMiscRecords2;
-        CacheSheetRecord(record.get());
-
-        switch (id) {
-        case xlr::BOF: XlsRaise(msg::ErrExcelInvalid);
-        case xlr::DEFCOLWIDTH:
-            widths.DefColWidth(static_cast<TDefColWidthRecord&>(*record).Width(), FDefColWidth);
-            break;
-        case xlr::STANDARDWIDTH:
-            widths.StandardWidth(static_cast<TStandardWidthRecord&>(*record).Width(), FDefColWidth);
-            break;
-        case xlr::DEFAULTROWHEIGHT: FDefRowHeight = static_cast<TDefRowHeightRecord&>(*record).Height(); break;
-        case xlr::LABELSST: static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST); break;
-        default: break;
+            return true;
         }
 
-        switch (id) {
-        case xlr::BLANK:
-        case xlr::NUMBER:
-        case xlr::LABEL:
-        case xlr::BOOLERR:
-        case xlr::RK:
-        case xlr::RSTRING:
-        case xlr::LABELSST: {
-            const int row = static_cast<TCellRecord&>(*record).Row();
-            FCells.AddCell(TakeAs<TCellRecord>(record), row);
-            continue;
+        void Take(TOle2File& DataStream, TRecordHeader& RecordHeader, quint16 id, std::unique_ptr<TBaseRecord> record)
+        {
+            TCells& cells = Sheet.FCells;
+            switch (id) {
+            case xlr::WINDOW2: Misc = &Sheet.FMiscRecords2; break;
+            case xlr::DEFCOLWIDTH:
+                Widths.DefColWidth(static_cast<TDefColWidthRecord&>(*record).Width(), Sheet.FDefColWidth);
+                break;
+            case xlr::STANDARDWIDTH:
+                Widths.StandardWidth(static_cast<TStandardWidthRecord&>(*record).Width(), Sheet.FDefColWidth);
+                break;
+            case xlr::DEFAULTROWHEIGHT: Sheet.FDefRowHeight = static_cast<TDefRowHeightRecord&>(*record).Height(); break;
+            case xlr::LABEL:
+            case xlr::RSTRING: {
+                const int row = static_cast<TCellRecord&>(*record).Row();
+                cells.AddCell(TakeAs<TCellRecord>(record), row);
+                return;
+            }
+            case xlr::ROW: cells.AddRow(TakeAs<TRowRecord>(record)); return;
+            case xlr::COLINFO: Sheet.FColumns.AddRecord(TakeAs<TColInfoRecord>(record)); return;
+            case xlr::MERGEDCELLS: {
+                auto merged = std::make_unique<TMergedCells>();
+                TMergedCells* entry = merged.get();
+                Sheet.FRanges.Add(std::move(merged));
+                entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
+                return;
+            }
+            case xlr::HORIZONTALPAGEBREAKS: Sheet.FHPageBreaks.AddRecord(*record); return;
+            case xlr::VERTICALPAGEBREAKS: Sheet.FVPageBreaks.AddRecord(*record); return;
+            case xlr::HLINK: Sheet.FHLinks.Add(TakeAs<THLinkRecord>(record)); return;
+            case xlr::CONDFMT: {
+                auto condFmt = std::make_unique<TCondFmt>();
+                TCondFmt* entry = condFmt.get();
+                Sheet.FRanges.Add(std::move(condFmt));
+                entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
+                return;
+            }
+            case xlr::SHRFMLA: {
+                const quint32 key = Formula.Key();
+                auto shared = TakeAs<TShrFmlaRecord>(record);
+                shared->Key = key;
+                cells.CellList().SharedFormulas().Add(std::move(shared));
+                return;
+            }
+            case xlr::STRING:
+                Formula.SetText(cells.CellList(), static_cast<const TStringRecord&>(*record).GetValue());
+                return;
+            case xlr::ARRAY: Formula.SetArray(cells.CellList(), TakeAs<TArrayRecord>(record)); return;
+            case xlr::MSODRAWING: Sheet.FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST); return;
+            case xlr::NOTE: Sheet.FNotes.AddRecord(TakeAs<TNoteRecord>(record)); return;
+            default: break;
+            }
+            // Everything else, including the records whose layers come later
+            // (drawings, comments, conditional formats, links, page breaks).
+            Misc->Add(std::move(record));
         }
-        case xlr::MULRK:
-        case xlr::MULBLANK: FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*record)); continue;
-        case xlr::ROW: FCells.AddRow(TakeAs<TRowRecord>(record)); continue;
-        case xlr::DIMENSIONS: SetDimensions(*record); continue;
-        case xlr::COLINFO: FColumns.AddRecord(TakeAs<TColInfoRecord>(record)); continue;
-        case xlr::MERGEDCELLS: {
-            auto merged = std::make_unique<TMergedCells>();
-            TMergedCells* entry = merged.get();
-            FRanges.Add(std::move(merged));
-            entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
-            continue;
-        }
-        case xlr::HORIZONTALPAGEBREAKS: FHPageBreaks.AddRecord(*record); continue;
-        case xlr::VERTICALPAGEBREAKS: FVPageBreaks.AddRecord(*record); continue;
-        case xlr::HLINK: FHLinks.Add(TakeAs<THLinkRecord>(record)); continue;
-        case xlr::CONDFMT: {
-            auto condFmt = std::make_unique<TCondFmt>();
-            TCondFmt* entry = condFmt.get();
-            FRanges.Add(std::move(condFmt));
-            entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
-            continue;
-        }
-        case xlr::SHRFMLA: {
-            const quint32 key = lastFormula.Key();
-            auto shared = TakeAs<TShrFmlaRecord>(record);
-            shared->Key = key;
-            FCells.CellList().SharedFormulas().Add(std::move(shared));
-            continue;
-        }
-        case xlr::STRING:
-            lastFormula.SetText(FCells.CellList(), static_cast<const TStringRecord&>(*record).GetValue());
-            continue;
-        case xlr::ARRAY: lastFormula.SetArray(FCells.CellList(), TakeAs<TArrayRecord>(record)); continue;
-        case xlr::EOF_: FEOF = TakeAs<TEOFRecord>(record); continue;
-        case xlr::CODENAME: SetCodeName(std::move(record)); continue;
-        case xlr::MSODRAWING: FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST); continue;
-        case xlr::NOTE: FNotes.AddRecord(TakeAs<TNoteRecord>(record)); continue;
-        default: break;
-        }
-        if (dynamic_cast<TIgnoreRecord*>(record.get()))
-            continue;
-        // Everything else, including the records whose layers come later
-        // (drawings, comments, conditional formats, links, page breaks).
-        misc->Add(std::move(record));
-    } while (id != xlr::EOF_);
+    };
+    CellReader reader(*this, SST);
+    LoadSectionRecords(DataStream, RecordHeader, SST, reader);
 
     FNotes.FixDwgIds(*FDrawing);
     FCells.CellList().FixFormulas();
@@ -402,48 +440,36 @@ void TXlChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
                               TSST* SST)
 {
     Clear();
-    LoadChartRecords(DataStream, RecordHeader, SST);
-    FBOF = std::move(First);
-}
-
-void TXlChart::LoadChartRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST)
-{
     // BEGIN opens a level and END closes it; an EOF closes the level it is
-    // met in. Closing level 0 ends the section. Kept as a loop with a depth
-    // count, so deep nesting cannot exhaust the stack.
-    int depth = 0;
-    for (;;) {
-        const quint16 id = RecordHeader.Id;
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        if (depth == 0)
-            CacheSheetRecord(record.get());
-        if (id == xlr::BOF)
-            XlsRaise(msg::ErrExcelInvalid);
+    // met in. Closing level 0 ends the section. Kept as a depth count, so
+    // deep nesting cannot exhaust the stack. Only the records of level 0 are
+    // the sheet's own.
+    struct ChartReader : SectionReader {
+        TXlChart& Chart;
+        int Depth = 0;
 
-        if (id == xlr::LABELSST) {
-            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
-            FChartRecords.Add(std::move(record));
-        } else if (dynamic_cast<TIgnoreRecord*>(record.get())) {
-            // dropped
-        } else if (id == xlr::DIMENSIONS) {
-            SetDimensions(*record);
-        } else if (id == xlr::EOF_) {
-            FRemainingData = record->TakeContinue();
-            FEOF = TakeAs<TEOFRecord>(record);
-        } else if (id == xlr::CODENAME) {
-            SetCodeName(std::move(record));
-        } else {
-            FChartRecords.Add(std::move(record));
+        explicit ChartReader(TXlChart& aChart) : Chart(aChart) {}
+        bool Caches() const { return Depth == 0; }
+        void AtEOF(TBaseRecord& Eof) { Chart.FRemainingData = Eof.TakeContinue(); }
+        void Take(TOle2File&, TRecordHeader&, quint16, std::unique_ptr<TBaseRecord> Record)
+        {
+            Chart.FChartRecords.Add(std::move(Record));
         }
-
-        if (id == xlr::BEGIN)
-            ++depth;
-        else if (id == xlr::EOF_ || id == xlr::END) {
-            if (depth == 0)
-                return;
-            --depth;
+        bool EndsAfter(quint16 Id)
+        {
+            if (Id == xlr::BEGIN)
+                ++Depth;
+            else if (Id == xlr::EOF_ || Id == xlr::END) {
+                if (Depth == 0)
+                    return true;
+                --Depth;
+            }
+            return false;
         }
-    }
+    };
+    ChartReader reader(*this);
+    LoadSectionRecords(DataStream, RecordHeader, SST, reader);
+    FBOF = std::move(First);
 }
 
 // ---- TXlUnsupportedSheet ----------------------------------------------------------------
@@ -465,26 +491,16 @@ void TXlUnsupportedSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& R
                                          std::unique_ptr<TBOFRecord> First, TSST* SST)
 {
     Clear();
-    quint16 id = 0;
-    do {
-        id = RecordHeader.Id;
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        CacheSheetRecord(record.get());
-        if (id == xlr::LABELSST)
-            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
-        if (id == xlr::BOF)
-            XlsRaise(msg::ErrExcelInvalid);
-        if (dynamic_cast<TIgnoreRecord*>(record.get()))
-            continue;
-        if (id == xlr::DIMENSIONS)
-            SetDimensions(*record);
-        else if (id == xlr::EOF_)
-            FEOF = TakeAs<TEOFRecord>(record);
-        else if (id == xlr::CODENAME)
-            SetCodeName(std::move(record));
-        else
-            FSheetRecords.Add(std::move(record));
-    } while (id != xlr::EOF_);
+    struct KeepAll : SectionReader {
+        TSheetRecordList& Records;
+        explicit KeepAll(TSheetRecordList& aRecords) : Records(aRecords) {}
+        void Take(TOle2File&, TRecordHeader&, quint16, std::unique_ptr<TBaseRecord> Record)
+        {
+            Records.Add(std::move(Record));
+        }
+    };
+    KeepAll reader(FSheetRecords);
+    LoadSectionRecords(DataStream, RecordHeader, SST, reader);
     FBOF = std::move(First);
 }
 

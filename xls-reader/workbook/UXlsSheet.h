@@ -46,6 +46,14 @@ protected:
     void CacheSheetRecord(TBaseRecord* Record);
     void SetCodeName(std::unique_ptr<TBaseRecord> Record);
     void SetDimensions(const TBaseRecord& Record);
+    // The record loop of every kind of section, from RecordHeader to the
+    // section's end: a BOF inside fails with "Error reading Excel records.
+    // File invalid"; DIMENSIONS, CODENAME and EOF are taken here, a LABELSST
+    // is bound to SST and the records the reader drops are dropped. Section
+    // reads records in place, takes the others and says where the section
+    // ends (see SectionReader).
+    template <typename Reader>
+    void LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST, Reader& Section);
 
     TWorkbookGlobals* FWorkbookGlobals;
     TWindow2Record* FWindow2 = nullptr;
@@ -143,7 +151,6 @@ public:
     std::unique_ptr<TContinueRecord> TakeRemainingData() { return std::move(FRemainingData); }
 
 private:
-    void LoadChartRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST);
 
     TChartRecordList FChartRecords;
     std::unique_ptr<TContinueRecord> FRemainingData;
