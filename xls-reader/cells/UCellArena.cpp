@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <sys/mman.h>
 
 namespace xls {
@@ -25,6 +26,16 @@ void TCellArena::Clear()
     FNext = nullptr;
     FLeft = 0;
     FReserved = 0;
+    FUsed = 0;
+}
+
+void TCellArena::Swap(TCellArena& Other) noexcept
+{
+    std::swap(FChunks, Other.FChunks);
+    std::swap(FNext, Other.FNext);
+    std::swap(FLeft, Other.FLeft);
+    std::swap(FReserved, Other.FReserved);
+    std::swap(FUsed, Other.FUsed);
 }
 
 void* TCellArena::Allocate(size_t Bytes)
@@ -54,6 +65,7 @@ void* TCellArena::Allocate(size_t Bytes)
     void* result = FNext;
     FNext += Bytes;
     FLeft -= Bytes;
+    FUsed += Bytes;
     return result;
 }
 

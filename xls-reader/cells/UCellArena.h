@@ -23,9 +23,11 @@ public:
     void* Allocate(size_t Bytes);
     template <typename T> T* AllocateArray(size_t Count) { return static_cast<T*>(Allocate(Count * sizeof(T))); }
 
-    // Bytes taken from the system (for memory checks).
+    // Bytes taken from the system, and handed out of them.
     size_t Reserved() const { return FReserved; }
+    size_t Used() const { return FUsed; }
     void Clear();
+    void Swap(TCellArena& Other) noexcept;
 
 private:
     struct Chunk {
@@ -36,6 +38,7 @@ private:
     char* FNext = nullptr;
     size_t FLeft = 0;
     size_t FReserved = 0;
+    size_t FUsed = 0;
 };
 
 } // namespace xls

@@ -106,12 +106,21 @@ void TCellList::Clear()
     FFormulaExtras.clear();
     FSharedFormulas.Clear();
     FArena.Clear();
+    FFormulaArena.Clear();
 }
 
 void TCellList::ShrinkToFit()
 {
     FRows.ShrinkToFit();
     FFormulaExtras.shrink_to_fit();
+    size_t used = 0;
+    FRows.ForEach([&used](int, const TCellRowList& row) { used += size_t(row.Count()) * sizeof(TCellEntry); });
+    const size_t unused = FArena.Used() - used;
+    if (unused <= used / 4 + 64 * 1024)
+        return;
+    TCellArena exact;
+    FRows.ForEach([&exact](int, TCellRowList& row) { row.MoveTo(exact); });
+    FArena.Swap(exact);
 }
 
 const TCellRowList& TCellList::Row(int Index) const
@@ -149,7 +158,7 @@ TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
 {
     if (Size < TFormulaRecord::TokensOffset)
         XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::FORMULA)));
-    auto* cell = new (FArena.Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
+    auto* cell = new (FFormulaArena.Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
     cell->Size = quint16(Size);
     std::memcpy(cell->Body(), Body, size_t(Size));
     TCellEntry entry;

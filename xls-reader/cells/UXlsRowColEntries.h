@@ -99,6 +99,9 @@ public:
         if (quint32(Count) > FCapacity)
             Grow(quint32(Count), Arena);
     }
+    // Moves the cells into a block of Arena of their exact size (the
+    // arena they were in may go afterwards).
+    void MoveTo(TCellArena& Arena) { Grow(FCount, Arena); }
     bool IsEmpty() const { return FCount == 0; }
     bool Sorted = true;
 
@@ -174,9 +177,12 @@ public:
     // Links every formula that is one tExp token to the shared formula keyed
     // by its tExp cell.
     void FixFormulas();
+    // After loading: when much of the rows' memory went unused (rows that
+    // held fewer cells than their ROW record announced), moves the cells
+    // into memory of their exact size.
     void ShrinkToFit();
     void Clear();
-    // The memory of the rows' cells and the formula bodies.
+    // The memory of the rows' cells.
     TCellArena& Arena() { return FArena; }
 
 private:
@@ -202,7 +208,8 @@ private:
 
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
-    TCellArena FArena; // the rows' cells and the formula bodies
+    TCellArena FArena;        // the rows' cells
+    TCellArena FFormulaArena; // the formula bodies, which never move
     TRowPages<TCellRowList> FRows;
     TShrFmlaRecordList FSharedFormulas;
     std::vector<TFormulaExtras> FFormulaExtras;

@@ -152,3 +152,23 @@ TEST(CellRows, RowRecordsAndStandardRows)
     EXPECT_EQ(mixed->GetRowHeight(8), 450);
     EXPECT_EQ(mixed->GetRowHeight(100), 255);
 }
+
+TEST(CellRows, RowsWithFewerCellsThanAnnouncedKeepLittleMemory)
+{
+    // Each ROW record announces 32 columns; each row holds one cell. The
+    // last row has no ROW record and exactly fills what it took.
+    QByteArray records;
+    for (quint16 r = 0; r < 4000; ++r)
+        records += record(0x0208, u16(r) + u16(0) + u16(32) + u16(255) + u16(0) + u16(0) + u16(0x0100) + u16(15));
+    for (quint16 r = 0; r < 4000; ++r)
+        records += numberRecord(r, quint16(r % 32), r);
+    for (quint16 c = 0; c < 4; ++c)
+        records += numberRecord(4000, c, -1.0 - c);
+    auto file = oneSheet(records);
+    auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+    EXPECT_LT(cells.Arena().Reserved(), 3 * 4004 * sizeof(TCellEntry)); // not 32 entries a row
+    for (int r = 0; r < 4000; ++r)
+        ASSERT_EQ(file->GetCellValue(r + 1, r % 32 + 1), QVariant(double(r))) << r;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(file->GetCellValue(4001, c + 1), QVariant(-1.0 - c));
+}
