@@ -292,6 +292,13 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
         void Take(TOle2File& DataStream, TRecordHeader& RecordHeader, quint16 id, std::unique_ptr<TBaseRecord> record)
         {
             TCells& cells = Sheet.FCells;
+            // A range list (merged cells, conditional formats) reads its
+            // records that follow once it is filed.
+            auto loadRange = [&](auto range) {
+                auto* entry = range.get();
+                Sheet.FRanges.Add(std::move(range));
+                entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
+            };
             switch (id) {
             case xlr::WINDOW2: Misc = &Sheet.FMiscRecords2; break;
             case xlr::DEFCOLWIDTH:
@@ -309,23 +316,11 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             }
             case xlr::ROW: cells.AddRow(TakeAs<TRowRecord>(record)); return;
             case xlr::COLINFO: Sheet.FColumns.AddRecord(TakeAs<TColInfoRecord>(record)); return;
-            case xlr::MERGEDCELLS: {
-                auto merged = std::make_unique<TMergedCells>();
-                TMergedCells* entry = merged.get();
-                Sheet.FRanges.Add(std::move(merged));
-                entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
-                return;
-            }
+            case xlr::MERGEDCELLS: loadRange(std::make_unique<TMergedCells>()); return;
             case xlr::HORIZONTALPAGEBREAKS: Sheet.FHPageBreaks.AddRecord(*record); return;
             case xlr::VERTICALPAGEBREAKS: Sheet.FVPageBreaks.AddRecord(*record); return;
             case xlr::HLINK: Sheet.FHLinks.Add(TakeAs<THLinkRecord>(record)); return;
-            case xlr::CONDFMT: {
-                auto condFmt = std::make_unique<TCondFmt>();
-                TCondFmt* entry = condFmt.get();
-                Sheet.FRanges.Add(std::move(condFmt));
-                entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
-                return;
-            }
+            case xlr::CONDFMT: loadRange(std::make_unique<TCondFmt>()); return;
             case xlr::SHRFMLA: {
                 const quint32 key = Formula.Key();
                 auto shared = TakeAs<TShrFmlaRecord>(record);
