@@ -19,6 +19,7 @@
 namespace xls {
 
 class TWorkbookGlobals;
+class TWorkSheet;
 class TCodeNameRecord;
 class TDrawing;
 
@@ -39,6 +40,9 @@ public:
     TSetupRecord* Setup() const { return FSetup; }
     TCodeNameRecord* CodeName() const { return FCodeName.get(); }
     const TDimensionsRec& OriginalDimensions() const { return FOriginalDimensions; }
+    // The section as a worksheet, or null for the other kinds (asked for
+    // every cell read, so no dynamic cast).
+    virtual TWorkSheet* AsWorkSheet() { return nullptr; }
 
 protected:
     // Remembers a record of the kinds the sheet refers to (the last one of a
@@ -90,6 +94,7 @@ public:
     void Clear() override;
     void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
                         TSST* SST) override;
+    TWorkSheet* AsWorkSheet() override { return this; }
 
     TCells& Cells() { return FCells; }
     const TCells& Cells() const { return FCells; }
