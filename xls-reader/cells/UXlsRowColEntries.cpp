@@ -443,8 +443,8 @@ void TCells::PrepareRow(int aRow)
     if (!row.IsEmpty())
         return;
     if (FRowList.HasRow(aRow)) {
-        const TRowRecord* rowRecord = FRowList.GetItems(aRow);
-        row.Reserve(std::clamp(int(rowRecord->MaxCol()) - int(rowRecord->MinCol()), 1, 32), FCellList.Arena());
+        const TRowFields fields = FRowList.Fields(aRow);
+        row.Reserve(std::clamp(int(fields.MaxCol()) - int(fields.MinCol()), 1, 32), FCellList.Arena());
     }
 }
 
@@ -484,6 +484,8 @@ void TCells::AddRow(std::unique_ptr<TRowRecord> aRecord)
 {
     FRowList.AddRecord(std::move(aRecord));
 }
+
+void TCells::AddRowBody(const quint8* Body) { FRowList.AddBody(Body); }
 
 void TCells::FixRows()
 {

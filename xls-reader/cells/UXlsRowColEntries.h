@@ -232,6 +232,8 @@ public:
     // See TCellList::AddFormula.
     TFormulaCell* AddFormula(const quint8* Body, int Size);
     void AddRow(std::unique_ptr<TRowRecord> aRecord);
+    // See TRowRecordList::AddBody.
+    void AddRowBody(const quint8* Body);
     // Adds standard ROW records for rows that have cells but no ROW record,
     // when the row list is shorter than the cell list.
     void FixRows();

@@ -270,6 +270,24 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                 Sheet.FCells.AddValueCell(id, Body.data(), int(Body.size()), SST);
                 return true;
             }
+            if (id == xlr::ROW) {
+                // A ROW record is kept as its bytes, unless it is longer or
+                // continuations come with it (or a STRING, which the record
+                // reader refuses after it).
+                const bool more = ReadRecordBodyOnly(DataStream, RecordHeader, TRowFields::Size, Body);
+                const bool follows = more && (RecordHeader.Id == xlr::CONTINUE || RecordHeader.Id == xlr::STRING);
+                if (Body.size() == TRowFields::Size && !follows) {
+                    Sheet.FCells.AddRowBody(Body.data());
+                    return true;
+                }
+                TRecordData data(new quint8[Body.size()]);
+                std::memcpy(data.get(), Body.data(), Body.size());
+                auto row = std::make_unique<TRowRecord>(id, std::move(data), quint16(Body.size()));
+                if (more)
+                    AttachFollowingRecords(DataStream, *row, RecordHeader);
+                Sheet.FCells.AddRow(std::move(row));
+                return true;
+            }
             if (id != xlr::FORMULA)
                 return false;
             // A formula cell is kept as its body, unless records that the
@@ -314,7 +332,6 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                 cells.AddCell(TakeAs<TCellRecord>(record), row);
                 return;
             }
-            case xlr::ROW: cells.AddRow(TakeAs<TRowRecord>(record)); return;
             case xlr::COLINFO: Sheet.FColumns.AddRecord(TakeAs<TColInfoRecord>(record)); return;
             case xlr::MERGEDCELLS: loadRange(std::make_unique<TMergedCells>()); return;
             case xlr::HORIZONTALPAGEBREAKS: Sheet.FHPageBreaks.AddRecord(*record); return;
@@ -356,7 +373,7 @@ int TWorkSheet::PrintOptions() const { return FSetup ? FSetup->PrintOptions() : 
 int TWorkSheet::GetRowHeight(int aRow) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    return rows.HasRow(aRow) ? rows.GetItems(aRow)->Height() : FDefRowHeight;
+    return rows.HasRow(aRow) ? rows.Fields(aRow).Height() : FDefRowHeight;
 }
 
 int TWorkSheet::GetRowHeight(int aRow, bool HiddenIsZero) const
@@ -364,24 +381,24 @@ int TWorkSheet::GetRowHeight(int aRow, bool HiddenIsZero) const
     const TRowRecordList& rows = FCells.RowList();
     if (!rows.HasRow(aRow))
         return FDefRowHeight;
-    const TRowRecord* row = rows.GetItems(aRow);
-    if (HiddenIsZero && row->IsHidden())
+    const TRowFields row = rows.Fields(aRow);
+    if (HiddenIsZero && row.IsHidden())
         return 0;
-    return row->Height();
+    return row.Height();
 }
 
 int TWorkSheet::GetRowFormat(int aRow) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    if (!rows.HasRow(aRow) || !rows.GetItems(aRow)->IsFormatted())
+    if (!rows.HasRow(aRow) || !rows.Fields(aRow).IsFormatted())
         return -1;
-    return rows.GetItems(aRow)->XF();
+    return rows.Fields(aRow).XF();
 }
 
 int TWorkSheet::GetRowOutlineLevel(int aRow) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    return rows.HasRow(aRow) ? rows.GetItems(aRow)->Options() & 0x07 : 0;
+    return rows.HasRow(aRow) ? rows.Fields(aRow).Options() & 0x07 : 0;
 }
 
 int TWorkSheet::GetColWidth(int aCol)
