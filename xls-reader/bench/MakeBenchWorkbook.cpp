@@ -140,7 +140,8 @@ QByteArray valueRowCells(int r)
         if (c % 2 == 0)
             out += record(0x0203, numberBody(quint16(r), quint16(c), CellXF, (r + 1) * 1.000123 + c / 3.0));
         else
-            out += record(0x00FD, labelSstBody(quint16(r), quint16(c), CellXF, quint32((r * 10 + c / 2) % UniqueStrings)));
+            out += record(0x00FD, labelSstBody(quint16(r), quint16(c), CellXF,
+                                               quint32((r * 10 + c / 2) % UniqueStrings)));
     }
     return out;
 }

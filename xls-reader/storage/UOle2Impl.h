@@ -129,7 +129,10 @@ public:
     const quint8* Load(quint32 SectNo);
     // Number of sectors held from SectNo on, each the next one's chain
     // predecessor (contiguous in Load's bytes); 0 when SectNo is not held.
-    quint32 HeldFrom(quint32 SectNo) const { return SectNo >= First && SectNo - First < Count ? Count - (SectNo - First) : 0; }
+    quint32 HeldFrom(quint32 SectNo) const
+    {
+        return SectNo >= First && SectNo - First < Count ? Count - (SectNo - First) : 0;
+    }
 
 private:
     const TOle2Header& Header;

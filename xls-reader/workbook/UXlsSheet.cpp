@@ -325,7 +325,9 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             case xlr::STANDARDWIDTH:
                 Widths.StandardWidth(static_cast<TStandardWidthRecord&>(*record).Width(), Sheet.FDefColWidth);
                 break;
-            case xlr::DEFAULTROWHEIGHT: Sheet.FDefRowHeight = static_cast<TDefRowHeightRecord&>(*record).Height(); break;
+            case xlr::DEFAULTROWHEIGHT:
+                Sheet.FDefRowHeight = static_cast<TDefRowHeightRecord&>(*record).Height();
+                break;
             case xlr::LABEL:
             case xlr::RSTRING: {
                 const int row = static_cast<TCellRecord&>(*record).Row();
@@ -349,7 +351,9 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                 Formula.SetText(cells.CellList(), static_cast<const TStringRecord&>(*record).GetValue());
                 return;
             case xlr::ARRAY: Formula.SetArray(cells.CellList(), TakeAs<TArrayRecord>(record)); return;
-            case xlr::MSODRAWING: Sheet.FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST); return;
+            case xlr::MSODRAWING:
+                Sheet.FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
+                return;
             case xlr::NOTE: Sheet.FNotes.AddRecord(TakeAs<TNoteRecord>(record)); return;
             default: break;
             }
