@@ -152,9 +152,7 @@ TFontRecord::TFontRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 
 QString TFontRecord::Name() const
 {
-    const TBaseRecord* record = this;
-    int ofs = 14;
-    return TExcelString(1, record, ofs).GetValue();
+    return ReadStringAt(1, *this, 14);
 }
 
 quint16 TFontRecord::Height() const { return GetWord(Data(), 0); }
@@ -217,9 +215,7 @@ quint16 TFormatRecord::FormatId() const { return GetWord(Data(), 0); }
 
 QString TFormatRecord::Value() const
 {
-    const TBaseRecord* record = this;
-    int ofs = 2;
-    return TExcelString(2, record, ofs).GetValue();
+    return ReadStringAt(2, *this, 2);
 }
 
 int TFormatRecordList::Add(std::unique_ptr<TFormatRecord> aRecord)
@@ -241,22 +237,7 @@ bool TFormatRecordList::Find(int FormatId, int& Index)
 {
     if (!FSorted)
         Sort();
-    int low = 0;
-    int high = Count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int id = GetItems(mid)->FormatId();
-        if (id < FormatId)
-            low = mid + 1;
-        else if (id > FormatId)
-            high = mid - 1;
-        else {
-            Index = mid;
-            return true;
-        }
-    }
-    Index = low;
-    return false;
+    return BinarySearch(Count(), FormatId, Index, [this](int i) { return int(GetItems(i)->FormatId()); });
 }
 
 QString TFormatRecordList::GetFormat(int FormatId)

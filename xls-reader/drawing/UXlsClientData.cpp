@@ -139,19 +139,7 @@ void TTXO::GetTextAndRuns(QString& Text, TRTFRunList& Runs)
     if (part->DataSize() < 1)
         XlsRaise(msg::ErrReadingRecord);
     int pos = 1;
-    bool anyWide = false;
-    QString pieces;
-    ReadStringAcrossContinue(part, pos, textLength, (part->Data()[0] & 1) != 0,
-                             [&](bool wide, const quint8* chars, int n) {
-                                 anyWide |= wide;
-                                 if (wide)
-                                     for (int i = 0; i < n; ++i)
-                                         pieces.append(QChar(GetWord(chars, 2 * i)));
-                                 else
-                                     pieces.append(CompressedToWide(chars, n));
-                             });
-    Q_UNUSED(anyWide); // 8-bit characters widen one to one either way
-    Text = pieces;
+    Text = ReadTextAcrossContinue(part, pos, textLength, (part->Data()[0] & 1) != 0);
 
     // The runs start in the part after the text; without that part there
     // are none.

@@ -175,14 +175,9 @@ TNameRecord::TNameRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 
 QString TNameRecord::Name() const
 {
-    QString name;
     const TBaseRecord* record = this;
     int ofs = 15;
-    ReadStringAcrossContinue(record, ofs, Data()[3], (Data()[14] & 1) != 0,
-                             [&name](bool Wide, const quint8* Chars, int CharCount) {
-                                 name += StoredChars(Chars, CharCount, Wide);
-                             });
-    return name;
+    return ReadTextAcrossContinue(record, ofs, Data()[3], (Data()[14] & 1) != 0);
 }
 
 int TNameRecord::RangeSheet() const { return int(GetWord(Data(), 8)) - 1; }

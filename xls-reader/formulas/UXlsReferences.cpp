@@ -31,14 +31,9 @@ TExternNameRecord::TExternNameRecord(quint16 aId, TRecordData aData, quint16 aDa
 
 QString TExternNameRecord::Name() const
 {
-    QString name;
     const TBaseRecord* record = this;
     int ofs = 8;
-    ReadStringAcrossContinue(record, ofs, Data()[6], (Data()[7] & 1) != 0,
-                             [&name](bool Wide, const quint8* Chars, int Count) {
-                                 name += StoredChars(Chars, Count, Wide);
-                             });
-    return name;
+    return ReadTextAcrossContinue(record, ofs, Data()[6], (Data()[7] & 1) != 0);
 }
 
 // ---- SUPBOOK ----------------------------------------------------------------
@@ -56,9 +51,7 @@ QString TSupBookRecord::BookName() const
 {
     if (DataSize() == 4)
         return QString();
-    const TBaseRecord* record = this;
-    int ofs = 2;
-    return DecodeBookPath(TExcelString(2, record, ofs).GetValue());
+    return DecodeBookPath(ReadStringAt(2, *this, 2));
 }
 
 QString TSupBookRecord::SheetName(int SheetIndex, const TWorkbookGlobals& Globals) const

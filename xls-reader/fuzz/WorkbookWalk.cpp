@@ -90,7 +90,7 @@ WalkSummary WalkWorkbookFile(const QByteArray& fileBytes)
     }
     sst.Sort();
     records.Clear();
-    container.PrepareForWrite(nullptr, QStringLiteral("Workbook"), {});
+    container.PrepareForWrite(QStringLiteral("Workbook"));
     return summary;
 }
 

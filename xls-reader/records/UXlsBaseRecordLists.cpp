@@ -68,30 +68,6 @@ void TBaseRowColRecordList::Sort()
     Sorted = true;
 }
 
-namespace {
-
-template <typename KeyOf> bool binarySearch(int count, quint32 item, int& index, KeyOf keyOf)
-{
-    int low = 0;
-    int high = count - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const quint32 key = keyOf(mid);
-        if (key < item)
-            low = mid + 1;
-        else if (key > item)
-            high = mid - 1;
-        else {
-            index = mid;
-            return true;
-        }
-    }
-    index = low;
-    return false;
-}
-
-} // namespace
-
 bool TBaseRowColRecordList::Find(int aItem, int& Index)
 {
     if (!Sorted)
@@ -100,7 +76,7 @@ bool TBaseRowColRecordList::Find(int aItem, int& Index)
         Index = 0;
         return false;
     }
-    return binarySearch(Count(), quint32(aItem), Index, [this](int i) {
+    return BinarySearch(Count(), quint32(aItem), Index, [this](int i) {
         const TBaseRowColRecord* record = GetItems(i);
         return record ? quint32(record->Column()) : 0u;
     });
@@ -235,7 +211,7 @@ bool TShrFmlaRecordList::Find(quint32 aItem, int& Index)
 {
     if (!Sorted)
         Sort();
-    return binarySearch(Count(), aItem, Index, [this](int i) { return GetItems(i)->Key; });
+    return BinarySearch(Count(), aItem, Index, [this](int i) { return GetItems(i)->Key; });
 }
 
 } // namespace xls

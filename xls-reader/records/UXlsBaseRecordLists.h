@@ -20,6 +20,28 @@ class TNameRecord;
 class TBoundSheetRecord;
 class TShrFmlaRecord;
 
+// Binary search over Count entries sorted by KeyOf(i): true with the entry's
+// position when one has the key Item, else false with the insertion position.
+template <typename Key, typename KeyOf> bool BinarySearch(int Count, Key Item, int& Index, KeyOf&& keyOf)
+{
+    int low = 0;
+    int high = Count - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const Key key = keyOf(mid);
+        if (key < Item)
+            low = mid + 1;
+        else if (Item < key)
+            high = mid - 1;
+        else {
+            Index = mid;
+            return true;
+        }
+    }
+    Index = low;
+    return false;
+}
+
 class TBaseRecordList {
 public:
     TBaseRecordList() = default;

@@ -355,8 +355,8 @@ void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHead
 
 namespace {
 
-// Bytes left in the current body; moves to the next non-exhausted body when
-// the current one is used up and more bytes are wanted.
+// Bytes left in the current body after Offset; an offset beyond the body
+// fails.
 qint64 bytesLeft(const TBaseRecord* Record, int Offset)
 {
     const qint64 left = qint64(Record->DataSize()) - Offset;
@@ -374,12 +374,13 @@ void moveToContinue(const TBaseRecord*& Record, int& Offset)
     Offset = 0;
 }
 
-} // namespace
-
-void ReadAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count, void* Destination)
+// Hands Count bytes of a body that may run on into its continuations to
+// Sink, one piece per body, and leaves Record and Offset after the last byte.
+// Nothing is sized by Count: a count larger than the bytes there fails when
+// the chain ends, after the pieces that were found.
+template <typename F> void walkAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count, F&& Sink)
 {
     qint64 left = bytesLeft(Record, Offset);
-    quint8* out = static_cast<quint8*>(Destination);
     while (Count > 0) {
         if (left == 0) {
             moveToContinue(Record, Offset);
@@ -387,32 +388,32 @@ void ReadAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count, v
             continue;
         }
         const qint64 n = std::min(Count, left);
-        if (out) {
-            std::memcpy(out, Record->Data() + Offset, size_t(n));
-            out += n;
-        }
+        Sink(Record->Data() + Offset, n);
         Offset += int(n);
         Count -= n;
         left -= n;
     }
 }
 
+} // namespace
+
+void ReadAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count, void* Destination)
+{
+    quint8* out = static_cast<quint8*>(Destination);
+    walkAcrossContinue(Record, Offset, Count, [&out](const quint8* Piece, qint64 n) {
+        if (out) {
+            std::memcpy(out, Piece, size_t(n));
+            out += n;
+        }
+    });
+}
+
 QByteArray ReadBytesAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count)
 {
     QByteArray bytes;
-    qint64 left = bytesLeft(Record, Offset);
-    while (Count > 0) {
-        if (left == 0) {
-            moveToContinue(Record, Offset);
-            left = Record->DataSize();
-            continue;
-        }
-        const qint64 n = std::min(Count, left);
-        bytes.append(reinterpret_cast<const char*>(Record->Data() + Offset), qsizetype(n));
-        Offset += int(n);
-        Count -= n;
-        left -= n;
-    }
+    walkAcrossContinue(Record, Offset, Count, [&bytes](const quint8* Piece, qint64 n) {
+        bytes.append(reinterpret_cast<const char*>(Piece), qsizetype(n));
+    });
     return bytes;
 }
 
@@ -447,6 +448,15 @@ void ReadStringAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Ch
         Offset += int(n * charSize);
         CharCount -= n;
     }
+}
+
+QString ReadTextAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide)
+{
+    QString text;
+    ReadStringAcrossContinue(Record, Offset, CharCount, Wide, [&text](bool PieceWide, const quint8* Chars, int n) {
+        text += StoredChars(Chars, n, PieceWide);
+    });
+    return text;
 }
 
 } // namespace xls

@@ -257,6 +257,8 @@ bool AtEndAcrossContinue(const TBaseRecord* Record, int Offset);
 using TStringPieceHandler = std::function<void(bool Wide, const quint8* Chars, int CharCount)>;
 void ReadStringAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide,
                               const TStringPieceHandler& OnPiece);
+// The same, gathering the characters into a text.
+QString ReadTextAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide);
 
 } // namespace xls
 

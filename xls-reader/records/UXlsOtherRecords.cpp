@@ -21,9 +21,7 @@ quint16 TBOFRecord::BOFType() const { return GetWord(Data(), 2); }
 
 QString TStringRecord::GetValue() const
 {
-    const TBaseRecord* record = this;
-    int ofs = 0;
-    return TExcelString(2, record, ofs).GetValue();
+    return ReadStringAt(2, *this, 0);
 }
 
 // ---- ROW ----------------------------------------------------------------
@@ -155,16 +153,12 @@ bool T1904Record::Is1904() const { return GetWord(Data(), 0) == 1; }
 
 QString TBoundSheetRecord::SheetName() const
 {
-    const TBaseRecord* record = this;
-    int ofs = 6;
-    return TExcelString(1, record, ofs).GetValue();
+    return ReadStringAt(1, *this, 6);
 }
 
 QString TCodeNameRecord::SheetName() const
 {
-    const TBaseRecord* record = this;
-    int ofs = 0;
-    return TExcelString(2, record, ofs).GetValue();
+    return ReadStringAt(2, *this, 0);
 }
 
 // ---- SST, OBJ, sub-list ----------------------------------------------------------------

@@ -430,10 +430,8 @@ void TOle2File::CheckChain(quint32 Start, qint64 Size)
     }
 }
 
-void TOle2File::PrepareForWrite(QIODevice* OutStream, const QString& OStreamName, const QStringList& DeleteStorages)
+void TOle2File::PrepareForWrite(const QString& OStreamName)
 {
-    Q_UNUSED(OutStream);
-    Q_UNUSED(DeleteStorages);
     if (PreparedForWrite)
         raiseInvalidOleOperation(QString());
     SpanEnd = 0;
@@ -464,7 +462,6 @@ void TOle2File::PrepareForWrite(QIODevice* OutStream, const QString& OStreamName
     if (!foundOutput)
         raiseInvalidOleOperation(QString());
     PreparedForWrite = true;
-    DIRStartPos = -1;
 }
 
 } // namespace xls

@@ -13,7 +13,6 @@
 
 #include <QIODevice>
 #include <QString>
-#include <QStringList>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -172,10 +171,11 @@ public:
     QString FileName() const { return QString(); }
     TEncryptionData& Encryption() { return *FEncryption; }
 
-    // Checks every chain that a save-ready copy of the other streams would
-    // walk and marks the container prepared; this program only reads, so the
-    // copy's bytes are not kept (OutStream receives nothing).
-    void PrepareForWrite(QIODevice* OutStream, const QString& OStreamName, const QStringList& DeleteStorages);
+    // Checks every chain that a save of the streams other than OStreamName
+    // would walk (they must all lie inside the FAT) and marks the container
+    // prepared: reads fail from then on. This program only reads, so nothing
+    // is copied or written.
+    void PrepareForWrite(const QString& OStreamName);
 
     bool IsPreparedForWrite() const { return PreparedForWrite; }
     // Number of whole or partial sectors the stream holds after the header.
@@ -220,7 +220,6 @@ private:
     qint64 SpanStart = 0;
     qint64 SpanEnd = 0;
     bool PreparedForWrite = false;
-    qint64 DIRStartPos = -1;
     quint64 FileSectors = 0;
     std::vector<quint32> RootChain;
 };

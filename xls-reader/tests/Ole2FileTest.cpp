@@ -94,7 +94,7 @@ TEST(Ole2File, ReadsStreamsInEveryLayout)
         container.file->SelectStream("Workbook");
         EXPECT_EQ(container.file->Length(), c.size);
         EXPECT_EQ(container.readAll(333), data);
-        container.file->PrepareForWrite(nullptr, "Workbook", {});
+        container.file->PrepareForWrite("Workbook");
     }
 }
 
@@ -296,7 +296,7 @@ TEST(Ole2File, PrepareForWriteChecksTheOtherChains)
         Container c(bytes);
         c.file->SelectStream("Workbook");
         EXPECT_EQ(c.readAll(100), pattern(300)); // the workbook itself reads fine
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite(nullptr, "Workbook", {}), kOutOfRange);
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), kOutOfRange);
     }
     {
         CompoundFileWriter writer;
@@ -304,20 +304,20 @@ TEST(Ole2File, PrepareForWriteChecksTheOtherChains)
         put32(bytes, writer.fatEntryOffset(writer.root.sectors[0]), 0x00FFFFFF);
         Container c(bytes);
         c.file->SelectStream("Workbook");
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite(nullptr, "Workbook", {}), kOutOfRange);
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), kOutOfRange);
     }
     {
         CompoundFileWriter writer;
         Container c(build(writer));
         c.file->SelectStream("Workbook");
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite(nullptr, "Missing", {}),
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Missing"),
                            "Invalid OLE Stream operation on stream: \"\"");
-        c.file->PrepareForWrite(nullptr, "Workbook", {});
+        c.file->PrepareForWrite("Workbook");
         EXPECT_TRUE(c.file->IsPreparedForWrite());
         char byte;
         EXPECT_XLS_MESSAGE(c.file->ReadMem(&byte, 1), "Invalid OLE Stream operation on stream: \"\"");
         EXPECT_XLS_MESSAGE(c.file->SelectStream("Big"), "Invalid OLE Stream operation on stream: \"Big\"");
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite(nullptr, "Workbook", {}),
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"),
                            "Invalid OLE Stream operation on stream: \"\"");
     }
 }

@@ -19,7 +19,7 @@ void TSST::Clear()
 
 void TSST::Append(const TExcelString& s)
 {
-    const qint64 entrySize = EntryHeaderSize + s.TotalSize();
+    const qint64 entrySize = s.TotalSize();
     // Offsets are 32-bit: a table that would not fit cannot come from a real file.
     if (MemSST.UsedSize + entrySize > qint64(0xFFFFFFFF))
         XlsRaise(msg::ErrExcelInvalid);
@@ -33,22 +33,19 @@ void TSST::Append(const TExcelString& s)
         MemSST.Buffer = std::move(grown);
         MemSST.BufferSize = newSize;
     }
-    quint8* entry = MemSST.Buffer.get() + MemSST.UsedSize;
-    std::memset(entry, 0, EntryHeaderSize);
-    s.CopyToPtr(entry, EntryHeaderSize);
+    s.CopyToPtr(MemSST.Buffer.get(), MemSST.UsedSize);
     FList.push_back(quint32(MemSST.UsedSize));
     MemSST.UsedSize += entrySize;
 }
 
 void TSST::Load(const TSSTRecord& aSSTRecord)
 {
-    // One buffer for the whole table. An entry is at most 12 header bytes
-    // plus twice the record bytes of its string (8-bit characters widened),
-    // and a string takes at least 3 record bytes, so a small table does not
-    // take the full first step; a large one grows in whole steps.
+    // One buffer for the whole table. An entry is at most twice the record
+    // bytes of its string (8-bit characters widened), so a small table does
+    // not take the full first step; a large one grows in whole steps.
     if (!MemSST.Buffer) {
         const qint64 recordBytes = aSSTRecord.TotalSizeNoHeaders();
-        MemSST.BufferSize = std::min<qint64>(MemSSTDeltaSize, 6 * recordBytes + 64);
+        MemSST.BufferSize = std::min<qint64>(MemSSTDeltaSize, 2 * recordBytes + 64);
         MemSST.Buffer.reset(new quint8[size_t(MemSST.BufferSize)]);
     }
     const quint32 count = aSSTRecord.Count();
@@ -77,10 +74,10 @@ struct EntryShape {
 EntryShape shapeOf(const quint8* entry)
 {
     EntryShape s{};
-    s.count = GetWord(entry, 12);
-    const quint8 options = entry[14];
+    s.count = GetWord(entry, 0);
+    const quint8 options = entry[2];
     s.wide = (options & STR_WIDE) != 0;
-    int p = 15;
+    int p = 3;
     if (options & STR_RICH) {
         s.runs = GetWord(entry, p);
         p += 2;
@@ -122,14 +119,6 @@ QString TSST::EntryText(quint32 aEntry) const
     return StoredChars(entry + s.charsPos, s.count, s.wide);
 }
 
-quint16 TSST::RefCount(quint32 aEntry) const { return GetWord(GetEntry(aEntry), 0); }
-
-void TSST::AddRef(quint32 aEntry, int Delta)
-{
-    quint8* entry = GetEntry(aEntry);
-    SetWord(entry, 0, quint32(GetWord(entry, 0) + Delta));
-}
-
 void TSST::Sort()
 {
     struct Key {
@@ -144,8 +133,7 @@ void TSST::Sort()
     std::sort(keys.begin(), keys.end(), [base](const Key& a, const Key& b) {
         if (a.size != b.size)
             return a.size < b.size;
-        return std::memcmp(base + a.offset + EntryHeaderSize, base + b.offset + EntryHeaderSize,
-                           size_t(a.size - EntryHeaderSize)) < 0;
+        return std::memcmp(base + a.offset, base + b.offset, size_t(a.size)) < 0;
     });
     for (size_t i = 0; i < keys.size(); ++i)
         FList[i] = keys[i].offset;
@@ -159,12 +147,6 @@ TLabelSSTRecord::TLabelSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSi
     RequireDataSize(10); // the index follows the cell position
 }
 
-TLabelSSTRecord::~TLabelSSTRecord()
-{
-    if (SST)
-        SST->AddRef(pSSTEntry, -1);
-}
-
 quint32 TLabelSSTRecord::SSTIndex() const { return GetCardinal(Data(), 6); }
 
 void TLabelSSTRecord::AttachToSST(TSST* aSST)
@@ -172,11 +154,8 @@ void TLabelSSTRecord::AttachToSST(TSST* aSST)
     const quint32 index = SSTIndex();
     if (!aSST || index >= quint32(aSST->Count()))
         XlsRaise(msg::ErrExcelInvalid);
-    if (SST)
-        SST->AddRef(pSSTEntry, -1);
     pSSTEntry = aSST->Items(int(index));
     SST = aSST;
-    SST->AddRef(pSSTEntry, 1);
 }
 
 QString TLabelSSTRecord::AsString() const

@@ -23,11 +23,9 @@ struct TMemSST {
 
 class TSST {
 public:
-    // The buffer grows in steps of this size.
+    // The buffer grows in steps of this size. Each entry is the string as
+    // stored, with a 2-byte count.
     static constexpr qint64 MemSSTDeltaSize = 8290304;
-    // Each entry: a 12-byte header (reference count in bytes 0-1), then the
-    // string as stored with a 2-byte count.
-    static constexpr int EntryHeaderSize = 12;
 
     TSST();
 
@@ -42,16 +40,12 @@ public:
     int Count() const { return int(FList.size()); }
     // Offset of the n-th string's entry.
     quint32 Items(int n) const { return FList[size_t(n)]; }
-    quint8* GetEntry(quint32 aEntry) { return MemSST.Buffer.get() + aEntry; }
     const quint8* GetEntry(quint32 aEntry) const { return MemSST.Buffer.get() + aEntry; }
-
-    quint16 RefCount(quint32 aEntry) const;
-    void AddRef(quint32 aEntry, int Delta);
 
     // Text and runs of an entry; far-east data is skipped.
     TRichString EntryRichString(quint32 aEntry) const;
     QString EntryText(quint32 aEntry) const;
-    // Entry size, header included.
+    // Entry size: the stored string, count included.
     qint64 EntrySize(quint32 aEntry) const;
 
     TMemSST MemSST;
@@ -66,7 +60,6 @@ private:
 class TLabelSSTRecord : public TCellRecord {
 public:
     TLabelSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
-    ~TLabelSSTRecord() override;
 
     // Binds the cell to its string; an index beyond the table fails with
     // "Error reading Excel records. File invalid".

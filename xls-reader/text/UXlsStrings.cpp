@@ -76,6 +76,12 @@ TExcelString::TExcelString(int aStrLenLength, const QString& s, bool ForceWide) 
     }
 }
 
+QString ReadStringAt(int StrLenLength, const TBaseRecord& Record, int Offset)
+{
+    const TBaseRecord* record = &Record;
+    return TExcelString(StrLenLength, record, Offset).GetValue();
+}
+
 QString TExcelString::GetValue() const
 {
     return (OptionFlags & STR_WIDE) ? WideData : CompressedToWide(ShortData);
@@ -205,18 +211,14 @@ qint64 BiffStringSize(bool TwoByteCount, const quint8* Data, qint64 DataSize, qi
 
 QString TLabelRecord::AsString() const
 {
-    const TBaseRecord* record = this;
-    int ofs = 6;
-    return TExcelString(2, record, ofs).GetValue();
+    return ReadStringAt(2, *this, 6);
 }
 
 QVariant TLabelRecord::GetValue() const { return AsString(); }
 
 QString TRStringRecord::AsString() const
 {
-    const TBaseRecord* record = this;
-    int ofs = 6;
-    return TExcelString(2, record, ofs).GetValue();
+    return ReadStringAt(2, *this, 6);
 }
 
 QVariant TRStringRecord::GetValue() const { return AsString(); }

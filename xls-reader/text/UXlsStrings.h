@@ -49,6 +49,10 @@ public:
     QByteArray FarEastData;
 };
 
+// The text of the string stored at Offset of Record's body (it may run on
+// into the continuations), with a count of StrLenLength bytes.
+QString ReadStringAt(int StrLenLength, const TBaseRecord& Record, int Offset);
+
 // A string inside one buffer (formula tokens). With CountGiven the count is
 // GivenCount and Pos points at the option byte. StoredSize is counted from
 // Pos and includes the runs and far-east bytes, which are skipped. Fails with

@@ -6,7 +6,6 @@
 #include "drawing/UXlsEscher.h"
 #include "drawing/UXlsNotes.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <cmath>
 #include <new>
@@ -66,13 +65,13 @@ void TXLSFile::OpenFile(const QString& FileName)
 void TXLSFile::OpenWorkbookStream(QIODevice* Stream)
 {
     TWorkbook& workbook = Loaded();
-    QBuffer copy;
-    copy.open(QIODevice::WriteOnly);
     try {
         TOle2File container(Stream);
         container.SelectStream(QStringLiteral("Workbook"));
         workbook.LoadFromStream(container);
-        container.PrepareForWrite(&copy, QStringLiteral("Workbook"), {});
+        // Every other stream's chain is checked as a save would walk it: a
+        // broken one fails the open even though the workbook itself read.
+        container.PrepareForWrite(QStringLiteral("Workbook"));
     } catch (const std::bad_alloc&) {
         // More than this machine can hold (or a file made to ask for it):
         // what was loaded is freed and the file is refused like a damaged one.
@@ -80,7 +79,6 @@ void TXLSFile::OpenWorkbookStream(QIODevice* Stream)
         FWorkbook = std::make_unique<TWorkbook>();
         XlsRaise(msg::ErrExcelInvalid);
     }
-    FOtherStreams = copy.data();
     FActiveSheet = workbook.ActiveSheet() + 1;
     FIsFileModified = false;
 }

@@ -71,7 +71,6 @@ public:
     // The loaded model (none before Connect or after Disconnect).
     TWorkbook* Workbook() const { return FWorkbook.get(); }
     bool IsFileModified() const { return FIsFileModified; }
-    const QByteArray& OtherStreams() const { return FOtherStreams; }
 
 private:
     TWorkbook& Loaded() const;
@@ -81,7 +80,6 @@ private:
     QObject* FAdapter; // never set in this program: the import creates the object itself
     int FActiveSheet = 0;
     std::unique_ptr<TWorkbook> FWorkbook;
-    QByteArray FOtherStreams;
     int FirstColumn = 0;
     int LastColumn = 0;
     bool AllowOverwritingFiles;

@@ -1,1 +1,0 @@
-#include "storage/UXlsProtect.h"
