@@ -1,9 +1,14 @@
-// xls-make-bench-workbook FILE [ROWS]: writes a large workbook laid out as
-// Excel lays one out: rows in blocks of 32 (ROW records, then the cells, then
-// a DBCELL), integers in MULRK runs, other numbers in NUMBER records, text
-// through the shared string table (split over CONTINUE records) and formulas
-// shared per block (a SHRFMLA after the block's first formula), some with
-// text and Boolean results. 20 columns per row, 65536 rows by default.
+// xls-make-bench-workbook [--values | --formulas] FILE [ROWS]: writes a large
+// workbook laid out as Excel lays one out: rows in blocks of 32 (ROW records,
+// then the cells, then a DBCELL).
+//  - default (mixed): 20 columns; integers in MULRK runs, other numbers in
+//    NUMBER records, text through the shared string table (split over
+//    CONTINUE records) and formulas shared per block (a SHRFMLA after the
+//    block's first formula), some with text and Boolean results.
+//  - --values: 20 columns of numbers (NUMBER) and shared strings only.
+//  - --formulas: 2 columns of integers, then 4 columns of formulas with
+//    tokens of their own and 4 of formulas shared per block.
+// 65536 rows by default (16384 for --formulas).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
 
@@ -40,7 +45,7 @@ QByteArray sharedStringTable(quint32 references)
     return out + record(id, body);
 }
 
-QByteArray globals(int rows, quint32 sheetOffset)
+QByteArray globals(quint32 stringReferences, quint32 sheetOffset)
 {
     QByteArray out = bof(0x0005);
     out += record(0x0042, u16(1200));                                                  // CODEPAGE
@@ -52,7 +57,7 @@ QByteArray globals(int rows, quint32 sheetOffset)
     for (int i = 0; i <= CellXF; ++i) // XF: 15 style formats, then the cell format
         out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
     out += record(0x0085, u32(sheetOffset) + u16(0) + biffString("Data", 1)); // BOUNDSHEET: where the sheet's BOF is
-    out += sharedStringTable(quint32(rows) * 4);
+    out += sharedStringTable(stringReferences);
     return out + eof();
 }
 
@@ -127,18 +132,75 @@ QByteArray rowCells(int r, int blockStart, int blockEnd)
     return out;
 }
 
-QByteArray worksheet(int rows)
+// Numbers and shared strings only: even columns NUMBER, odd ones LABELSST.
+QByteArray valueRowCells(int r)
 {
+    QByteArray out;
+    for (int c = 0; c < Columns; ++c) {
+        if (c % 2 == 0)
+            out += record(0x0203, numberBody(quint16(r), quint16(c), CellXF, (r + 1) * 1.000123 + c / 3.0));
+        else
+            out += record(0x00FD, labelSstBody(quint16(r), quint16(c), CellXF,
+                                               quint32((r * 10 + c / 2) % UniqueStrings)));
+    }
+    return out;
+}
+
+// An absolute reference to (row, col), both relative flags set as Excel
+// writes A1-style references.
+QByteArray ref(int row, int col) { return u8(0x24) + u16(quint16(row)) + u16(quint16(0xC000 | col)); }
+
+constexpr int FormulaColumns = 10;
+
+// Columns 0-1 integers, 2-5 formulas of their own, 6-9 shared formulas.
+QByteArray formulaRowCells(int r, int blockStart, int blockEnd)
+{
+    const int a = r % 1000 + 1;
+    const int b = r % 7 + 1;
+    QByteArray out = record(0x00BD, u16(quint16(r)) + u16(0) + u16(CellXF) + u32(quint32(a) << 2 | 0x02) + u16(CellXF)
+                                        + u32(quint32(b) << 2 | 0x02) + u16(1));
+    const QByteArray own[4] = {
+        ref(r, 0) + ref(r, 1) + u8(0x03),                                     // A+B
+        ref(r, 0) + ref(r, 1) + u8(0x05),                                     // A*B
+        ref(r, 0) + ref(r, 1) + u8(0x06),                                     // A/B
+        ref(r, 0) + ref(r, 1) + u8(0x04) + u8(0x1E) + u16(2) + u8(0x05),      // (A-B)*2
+    };
+    const double ownResults[4] = {double(a + b), double(a * b), double(a) / b, (a - b) * 2.0};
+    for (int k = 0; k < 4; ++k)
+        out += record(0x0006, u16(quint16(r)) + u16(quint16(2 + k)) + u16(CellXF) + f64(ownResults[k]) + u16(0)
+                                  + u32(0) + u16(quint16(own[k].size())) + own[k]);
+    for (int col = 6; col < FormulaColumns; ++col) {
+        out += formulaCell(r, col, numberResult(double(a + b)), blockStart);
+        if (r == blockStart) {
+            const QByteArray tokens = refN(col, 0) + refN(col, 1) + u8(quint8(0x03 + col - 6)); // A+B, A-B, A*B, A/B
+            out += record(0x04BC, u16(quint16(blockStart)) + u16(quint16(blockEnd)) + u8(quint8(col)) + u8(quint8(col))
+                                      + u8(0) + u8(quint8(blockEnd - blockStart + 1)) + u16(quint16(tokens.size()))
+                                      + tokens);
+        }
+    }
+    return out;
+}
+
+enum class Kind { Mixed, Values, Formulas };
+
+QByteArray worksheet(int rows, Kind kind)
+{
+    const int columns = kind == Kind::Formulas ? FormulaColumns : Columns;
     QByteArray out = bof(0x0010);
-    out += record(0x0200, u32(0) + u32(quint32(rows)) + u16(0) + u16(Columns) + u16(0)); // DIMENSIONS
+    out += record(0x0200, u32(0) + u32(quint32(rows)) + u16(0) + u16(quint16(columns)) + u16(0)); // DIMENSIONS
     out += record(0x0055, u16(8));                                                     // DEFCOLWIDTH
     for (int blockStart = 0; blockStart < rows; blockStart += BlockRows) {
         const int blockEnd = std::min(rows, blockStart + BlockRows) - 1;
         for (int r = blockStart; r <= blockEnd; ++r)
-            out += record(0x0208, u16(quint16(r)) + u16(0) + u16(Columns) + u16(255) + u16(0) + u16(0)
+            out += record(0x0208, u16(quint16(r)) + u16(0) + u16(quint16(columns)) + u16(255) + u16(0) + u16(0)
                                       + u16(0x0100) + u16(CellXF));
-        for (int r = blockStart; r <= blockEnd; ++r)
-            out += rowCells(r, blockStart, blockEnd);
+        for (int r = blockStart; r <= blockEnd; ++r) {
+            switch (kind) {
+            case Kind::Mixed: out += rowCells(r, blockStart, blockEnd); break;
+            case Kind::Values: out += valueRowCells(r); break;
+            case Kind::Formulas: out += formulaRowCells(r, blockStart, blockEnd); break;
+            }
+        }
         out += record(0x00D7, u32(0) + QByteArray(2 * (blockEnd - blockStart + 1), '\0')); // DBCELL
     }
     out += record(0x023E, u16(0x06B6) + QByteArray(16, '\0')); // WINDOW2
@@ -150,12 +212,15 @@ QByteArray worksheet(int rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    Kind kind = Kind::Mixed;
+    if (!args.isEmpty() && (args[0] == QLatin1String("--values") || args[0] == QLatin1String("--formulas")))
+        kind = args.takeFirst() == QLatin1String("--values") ? Kind::Values : Kind::Formulas;
     if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: xls-make-bench-workbook FILE [ROWS]\n");
+        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas] FILE [ROWS]\n");
         return 2;
     }
-    const int rows = args.size() > 1 ? args[1].toInt() : 65536;
+    const int rows = args.size() > 1 ? args[1].toInt() : (kind == Kind::Formulas ? 16384 : 65536);
     if (rows < 1 || rows > 65536) {
         std::fprintf(stderr, "ROWS must lie between 1 and 65536\n");
         return 2;
@@ -166,8 +231,9 @@ int main(int argc, char** argv)
         return 1;
     }
     CompoundFileWriter writer;
-    const quint32 sheetOffset = quint32(globals(rows, 0).size());
-    writer.addStream(QStringLiteral("Workbook"), globals(rows, sheetOffset) + worksheet(rows));
+    const quint32 references = quint32(rows) * (kind == Kind::Mixed ? 4 : kind == Kind::Values ? 10 : 0);
+    const quint32 sheetOffset = quint32(globals(references, 0).size());
+    writer.addStream(QStringLiteral("Workbook"), globals(references, sheetOffset) + worksheet(rows, kind));
     QByteArray bytes = writer.build();
     // Hang the stream under the root entry (its child), as every writer does,
     // so that readers which walk the directory tree find it too.

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Benchmark: writes a large workbook (65,536 rows by 20 columns of numbers,
-# shared strings and shared formulas), then opens it and reads every cell
-# value of its first sheet with xls-bench and, when they are installed, with
-# two readers a user could use instead (Debian's python3-xlrd; the npm
-# package xlsx, looked for in $XLSX_BENCH_DIR/node_modules, default
-# /tmp/xlsxbench); it also imports that sheet into a data grid as Tabrix
-# does (xls-import-bench). Prints the seconds and the peak memory of each run.
+# Benchmark: writes three large workbooks with xls-make-bench-workbook
+#  - mixed: ROWS rows by 20 columns of numbers, shared strings and shared
+#    formulas (26.8 MB at 65536 rows),
+#  - values: ROWS rows by 20 columns of numbers and shared strings (21 MB),
+#  - formulas: ROWS/4 rows of 2 numbers and 8 formulas (5 MB),
+# then opens each and reads every cell value of its first sheet with
+# xls-bench and, when they are installed, with two readers a user could use
+# instead (Debian's python3-xlrd; the npm package xlsx, looked for in
+# $XLSX_BENCH_DIR/node_modules, default /tmp/xlsxbench); it also imports
+# that sheet into a data grid as Tabrix does (xls-import-bench). Prints the
+# seconds and the peak memory of each run ($RUNS runs each, default 3).
 #
 #   xls-reader/bench/run-bench.sh [BUILD_DIR] [ROWS]
 set -euo pipefail
@@ -14,9 +18,7 @@ rows=${2:-65536}
 bin="$build/bin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-book="$work/bench.xls"
-"$bin/xls-make-bench-workbook" "$book" "$rows"
-echo "workbook: $rows rows x 20 columns, $(stat -c %s "$book") bytes"
+runs=${RUNS:-3}
 
 measure() { # label, command...
     local label=$1; shift
@@ -26,15 +28,7 @@ measure() { # label, command...
         "$(tr '\n' ' ' < "$work/out.txt" | cut -c1-60)"
 }
 
-for i in 1 2 3; do
-    measure "xls-bench (run $i)" "$bin/xls-bench" "$book"
-done
-for i in 1 2 3; do
-    measure "import (run $i)" "$bin/xls-import-bench" "$book"
-done
-
-if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then
-    cat > "$work/xlrd_read.py" <<'PY'
+cat > "$work/xlrd_read.py" <<'PY'
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 sheet = book.sheet_by_index(0)
@@ -46,14 +40,7 @@ for r in range(sheet.nrows):
             cells += 1
 print("cells", cells)
 PY
-    measure "python3-xlrd" /usr/bin/python3 "$work/xlrd_read.py" "$book"
-else
-    echo "python3-xlrd: not installed, skipped"
-fi
-
-xlsx_dir=${XLSX_BENCH_DIR:-/tmp/xlsxbench}
-if command -v node > /dev/null && [ -d "$xlsx_dir/node_modules/xlsx" ]; then
-    cat > "$work/xlsx_read.js" <<'JS'
+cat > "$work/xlsx_read.js" <<'JS'
 const XLSX = require(process.argv[2] + "/node_modules/xlsx");
 const book = XLSX.readFile(process.argv[3]);
 const sheet = book.Sheets[book.SheetNames[0]];
@@ -66,7 +53,31 @@ for (let r = range.s.r; r <= range.e.r; ++r)
     }
 console.log("cells", cells);
 JS
-    measure "npm xlsx (node)" node "$work/xlsx_read.js" "$xlsx_dir" "$book"
-else
-    echo "npm xlsx: not installed in $xlsx_dir, skipped"
-fi
+xlsx_dir=${XLSX_BENCH_DIR:-/tmp/xlsxbench}
+
+bench_book() { # name, rows, generator options...
+    local name=$1 n=$2; shift 2
+    local book="$work/$name.xls"
+    "$bin/xls-make-bench-workbook" "$@" "$book" "$n"
+    echo "== $name: $n rows, $(stat -c %s "$book") bytes"
+    for i in $(seq "$runs"); do
+        measure "xls-bench (run $i)" "$bin/xls-bench" "$book"
+    done
+    for i in $(seq "$runs"); do
+        measure "import (run $i)" "$bin/xls-import-bench" "$book"
+    done
+    if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then
+        measure "python3-xlrd" /usr/bin/python3 "$work/xlrd_read.py" "$book"
+    else
+        echo "python3-xlrd: not installed, skipped"
+    fi
+    if command -v node > /dev/null && [ -d "$xlsx_dir/node_modules/xlsx" ]; then
+        measure "npm xlsx (node)" node "$work/xlsx_read.js" "$xlsx_dir" "$book"
+    else
+        echo "npm xlsx: not installed in $xlsx_dir, skipped"
+    fi
+}
+
+bench_book mixed "$rows"
+bench_book values "$rows" --values
+bench_book formulas $(( (rows + 3) / 4 )) --formulas

@@ -57,29 +57,30 @@ bool valueEntry(quint16 Id, const quint8* Body, TCellEntry& Entry)
 
 // ---- TCellRowList ----------------------------------------------------------------
 
-void TCellRowList::Add(const TCellEntry& Entry)
+void TCellRowList::Grow(quint32 Capacity, TCellArena& Arena)
 {
-    if (Sorted && !FCells.empty() && FCells.back().Col >= Entry.Col)
-        Sorted = false;
-    FCells.push_back(Entry);
+    TCellEntry* cells = Arena.AllocateArray<TCellEntry>(Capacity);
+    std::copy(FCells, FCells + FCount, cells);
+    FCells = cells;
+    FCapacity = Capacity;
 }
 
 bool TCellRowList::Find(int aCol, int& Index)
 {
+    TCellEntry* const end = FCells + FCount;
     if (!Sorted) {
-        std::stable_sort(FCells.begin(), FCells.end(),
-                         [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
+        std::stable_sort(FCells, end, [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
         Sorted = true;
     }
     // Two cells at one column: the later in the file wins (some writers put
     // a BLANK first and the value after it). The sort keeps file order.
-    const auto it = std::upper_bound(FCells.begin(), FCells.end(), aCol,
-                                     [](int col, const TCellEntry& e) { return col < e.Col; });
-    if (it != FCells.begin() && (it - 1)->Col == aCol) {
-        Index = int(it - FCells.begin()) - 1;
+    const TCellEntry* it =
+        std::upper_bound(FCells, end, aCol, [](int col, const TCellEntry& e) { return col < e.Col; });
+    if (it != FCells && (it - 1)->Col == aCol) {
+        Index = int(it - FCells) - 1;
         return true;
     }
-    Index = int(it - FCells.begin());
+    Index = int(it - FCells);
     return false;
 }
 
@@ -93,7 +94,7 @@ void TCellList::FreeRecords()
 {
     FRows.ForEach([](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i)
-            if (row[i].Kind == TCellKind::Record || row[i].Kind == TCellKind::Formula)
+            if (row[i].Kind == TCellKind::Record || row[i].Kind == TCellKind::FormulaRecord)
                 delete row[i].Record;
     });
 }
@@ -102,13 +103,24 @@ void TCellList::Clear()
 {
     FreeRecords();
     FRows.Clear();
+    FFormulaExtras.clear();
     FSharedFormulas.Clear();
+    FArena.Clear();
+    FFormulaArena.Clear();
 }
 
 void TCellList::ShrinkToFit()
 {
-    FRows.ForEach([](int, TCellRowList& row) { row.ShrinkToFit(); });
     FRows.ShrinkToFit();
+    FFormulaExtras.shrink_to_fit();
+    size_t used = 0;
+    FRows.ForEach([&used](int, const TCellRowList& row) { used += size_t(row.Count()) * sizeof(TCellEntry); });
+    const size_t unused = FArena.Used() - used;
+    if (unused <= used / 4 + 64 * 1024)
+        return;
+    TCellArena exact;
+    FRows.ForEach([&exact](int, TCellRowList& row) { row.MoveTo(exact); });
+    FArena.Swap(exact);
 }
 
 const TCellRowList& TCellList::Row(int Index) const
@@ -134,12 +146,64 @@ void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
         // LABEL, RSTRING, FORMULA, and a LABELSST not bound to a table: kept whole.
         entry.Col = aRecord->Column();
         entry.XF = aRecord->XF();
-        entry.Kind = aRecord->Id() == xlr::FORMULA ? TCellKind::Formula : TCellKind::Record;
+        entry.Kind = aRecord->Id() == xlr::FORMULA ? TCellKind::FormulaRecord : TCellKind::Record;
         entry.Record = aRecord.get();
     }
-    RowForAdd(aRow).Add(entry); // may fail to grow: the record is still ours until here
-    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::Formula)
+    RowForAdd(aRow).Add(entry, FArena); // may fail to grow: the record is still ours until here
+    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::FormulaRecord)
         aRecord.release();
+}
+
+TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
+{
+    if (Size < TFormulaRecord::TokensOffset)
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::FORMULA)));
+    auto* cell = new (FFormulaArena.Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
+    cell->Size = quint16(Size);
+    std::memcpy(cell->Body(), Body, size_t(Size));
+    TCellEntry entry;
+    entry.Col = cell->Column();
+    entry.XF = GetWord(Body, 4);
+    entry.Kind = TCellKind::Formula;
+    entry.Formula = cell;
+    RowForAdd(cell->Row()).Add(entry, FArena);
+    return cell;
+}
+
+TCellList::TFormulaExtras& TCellList::Extras(TFormulaCell& Cell)
+{
+    if (Cell.Extra == 0) {
+        FFormulaExtras.emplace_back();
+        Cell.Extra = quint32(FFormulaExtras.size());
+    }
+    return FFormulaExtras[Cell.Extra - 1];
+}
+
+void TCellList::SetFormulaText(TFormulaCell& Cell, const QString& Text)
+{
+    TFormulaExtras& extras = Extras(Cell);
+    extras.HasText = true;
+    extras.Text = Text;
+}
+
+void TCellList::SetFormulaArray(TFormulaCell& Cell, std::unique_ptr<TArrayRecord> Array)
+{
+    Extras(Cell).Array = std::move(Array);
+}
+
+QVariant TCellList::FormulaValue(const TFormulaCell& Cell) const
+{
+    if (Cell.Extra && FFormulaExtras[Cell.Extra - 1].HasText)
+        return FFormulaExtras[Cell.Extra - 1].Text;
+    return FormulaResult(Cell.Body());
+}
+
+std::vector<quint8> TCellList::FormulaData(const TFormulaCell& Cell) const
+{
+    std::vector<quint8> data;
+    if (Cell.Shared && ExpandSharedFormula(Cell.Body(), Cell.Shared->Data(), Cell.Shared->DataSize(), data))
+        return data;
+    return std::vector<quint8>(Cell.Body(), Cell.Body() + Cell.Size);
 }
 
 int TCellList::ValueCellMinSize(quint16 Id)
@@ -173,7 +237,7 @@ void TCellList::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST
         entry.Kind = TCellKind::SharedString;
         entry.SSTEntry = SST->Items(int(index));
     }
-    RowForAdd(GetWord(Body, 0)).Add(entry);
+    RowForAdd(GetWord(Body, 0)).Add(entry, FArena);
 }
 
 int TCellList::AddMultipleFromBytes(quint16 Id, const quint8* Body, int Size, int Index)
@@ -195,7 +259,7 @@ int TCellList::AddMultipleFromBytes(quint16 Id, const quint8* Body, int Size, in
             entry.Kind = TCellKind::Number;
             entry.Number = RKToDouble(GetCardinal(Body, 6 + step * k));
         }
-        row.Add(entry);
+        row.Add(entry, FArena);
     }
     return count;
 }
@@ -205,7 +269,7 @@ void TCellList::AddMultipleCells(TMultipleValueRecord& aRecord)
     aRecord.CurrentCol = AddMultipleFromBytes(aRecord.Id(), aRecord.Data(), aRecord.DataSize(), aRecord.CurrentCol);
 }
 
-const TCellEntry* TCellList::FindCell(int Row, int Col)
+TCellEntry* TCellList::FindEntry(int Row, int Col)
 {
     checkRowCol(Row, Col);
     TCellRowList* row = FRows.Find(Row);
@@ -242,7 +306,8 @@ QVariant TCellList::EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) co
             }
         }
         return Entry.Record->GetValue();
-    case TCellKind::Formula: return Entry.Record->GetValue();
+    case TCellKind::Formula: return FormulaValue(*Entry.Formula);
+    case TCellKind::FormulaRecord: return Entry.Record->GetValue();
     }
     return QVariant();
 }
@@ -251,28 +316,52 @@ TXlsCellValue TCellList::GetValueX2(int Row, int Col, TRTFRunList* RTFRuns)
 {
     if (RTFRuns)
         RTFRuns->clear();
-    const TCellEntry* entry = FindCell(Row, Col);
+    const TCellEntry* entry = FindEntry(Row, Col);
     if (!entry)
         return TXlsCellValue{};
-    return TXlsCellValue{EntryValue(*entry, RTFRuns), entry->XF, entry->Kind == TCellKind::Formula};
+    const bool formula = entry->Kind == TCellKind::Formula || entry->Kind == TCellKind::FormulaRecord;
+    return TXlsCellValue{EntryValue(*entry, RTFRuns), entry->XF, formula};
 }
 
 TXlsCellValue TCellList::GetValue(int Row, int Col) { return GetValueX2(Row, Col, nullptr); }
 
 TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
 {
-    const TCellEntry* entry = FindCell(Row, Col);
-    if (!entry || entry->Kind != TCellKind::Formula)
+    TCellEntry* entry = FindEntry(Row, Col);
+    if (entry && entry->Kind == TCellKind::Formula) {
+        const TFormulaCell& cell = *entry->Formula;
+        TRecordData data(new quint8[cell.Size]);
+        std::memcpy(data.get(), cell.Body(), cell.Size);
+        auto record = std::make_unique<TFormulaRecord>(xlr::FORMULA, std::move(data), cell.Size);
+        if (cell.Shared) {
+            std::vector<quint8> scratch;
+            record->LinkShared(cell.Shared, scratch);
+        }
+        if (cell.Extra) {
+            TFormulaExtras& extras = FFormulaExtras[cell.Extra - 1];
+            if (extras.HasText)
+                record->SetFormulaValue(extras.Text);
+            if (extras.Array)
+                record->SetArrayRecord(std::move(extras.Array));
+        }
+        entry->Kind = TCellKind::FormulaRecord;
+        entry->Record = record.release();
+    }
+    if (!entry || entry->Kind != TCellKind::FormulaRecord)
         return nullptr;
     return static_cast<TFormulaRecord*>(entry->Record);
 }
 
 QString TCellList::GetFormula(int Row, int Col)
 {
-    const TFormulaRecord* formula = GetFormulaRecord(Row, Col);
-    if (!formula)
+    const TCellEntry* entry = FindEntry(Row, Col);
+    std::vector<quint8> data;
+    if (entry && entry->Kind == TCellKind::Formula)
+        data = FormulaData(*entry->Formula);
+    else if (entry && entry->Kind == TCellKind::FormulaRecord)
+        data = static_cast<const TFormulaRecord*>(entry->Record)->FormulaData();
+    else
         return QString();
-    const std::vector<quint8> data = formula->FormulaData();
     return TokensToFormulaText(data.data(), int(data.size()), TFormulaRecord::TokensOffset, *this);
 }
 
@@ -321,13 +410,22 @@ void TCellList::FixFormulas()
     FRows.ForEach([&ShrFmlas, &scratch](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i) {
             const TCellEntry& entry = row[i];
-            if (entry.Kind != TCellKind::Formula)
-                continue;
-            auto* formula = static_cast<TFormulaRecord*>(entry.Record);
             quint32 key = 0;
             int index = 0;
-            if (formula->IsExp(key) && ShrFmlas.Find(key, index)) {
-                formula->LinkShared(ShrFmlas.GetItems(index), scratch);
+            if (entry.Kind == TCellKind::Formula) {
+                TFormulaCell& cell = *entry.Formula;
+                if (FormulaIsExp(cell.Body(), cell.Size, key) && ShrFmlas.Find(key, index)) {
+                    // Checked now as the record would be; a shared formula
+                    // whose tokens cannot be stepped over is not linked.
+                    const TShrFmlaRecord* shared = ShrFmlas.GetItems(index);
+                    cell.Shared = ExpandSharedFormula(cell.Body(), shared->Data(), shared->DataSize(), scratch)
+                                      ? shared
+                                      : nullptr;
+                }
+            } else if (entry.Kind == TCellKind::FormulaRecord) {
+                auto* formula = static_cast<TFormulaRecord*>(entry.Record);
+                if (formula->IsExp(key) && ShrFmlas.Find(key, index))
+                    formula->LinkShared(ShrFmlas.GetItems(index), scratch);
             }
         }
     });
@@ -345,9 +443,16 @@ void TCells::PrepareRow(int aRow)
     if (!row.IsEmpty())
         return;
     if (FRowList.HasRow(aRow)) {
-        const TRowRecord* rowRecord = FRowList.GetItems(aRow);
-        row.Reserve(std::clamp(int(rowRecord->MaxCol()) - int(rowRecord->MinCol()), 1, 32));
+        const TRowFields fields = FRowList.Fields(aRow);
+        row.Reserve(std::clamp(int(fields.MaxCol()) - int(fields.MinCol()), 1, 32), FCellList.Arena());
     }
+}
+
+TFormulaCell* TCells::AddFormula(const quint8* Body, int Size)
+{
+    if (Size >= TFormulaRecord::TokensOffset)
+        PrepareRow(GetWord(Body, 0));
+    return FCellList.AddFormula(Body, Size);
 }
 
 void TCells::AddCell(std::unique_ptr<TCellRecord> aRecord, int aRow)
@@ -379,6 +484,8 @@ void TCells::AddRow(std::unique_ptr<TRowRecord> aRecord)
 {
     FRowList.AddRecord(std::move(aRecord));
 }
+
+void TCells::AddRowBody(const quint8* Body) { FRowList.AddBody(Body); }
 
 void TCells::FixRows()
 {

@@ -4,16 +4,21 @@
 //
 // Cells are kept compactly: every value cell (BLANK, NUMBER, RK, BOOLERR,
 // LABELSST, and the cells of MULRK and MULBLANK) becomes a 16-byte entry
-// holding its column, format index and value; the records whose content
-// does not fit an entry (FORMULA, LABEL, RSTRING) are kept whole and the
-// entry points to them. A row keeps its entries in file order until its
-// first lookup sorts them by column. This keeps a sheet in memory at about
-// the size of its records in the file.
+// holding its column, format index and value. A formula cell points to its
+// body as stored (tokens and cached result) in the sheet's arena; its
+// FORMULA record object is made only when a caller asks for it. The records
+// whose content does not fit an entry (LABEL, RSTRING, and a FORMULA that
+// comes with CONTINUE, ARRAY or TABLE records) are kept whole and the entry
+// points to them. A row keeps its entries in file order until its first
+// lookup sorts them by column. This keeps a sheet in memory at about the
+// size of its records in the file.
 
+#include "cells/UCellArena.h"
 #include "cells/URowPages.h"
 #include "text/UXlMessages.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
+#include "text/XlsMessages.h"
 
 #include <QVariant>
 #include <memory>
@@ -28,6 +33,7 @@ class TArrayRecord;
 class TTableRecord;
 class TRowRecord;
 class TMultipleValueRecord;
+class TShrFmlaRecord;
 class TShrFmlaRecordList;
 
 enum class TCellKind : quint8 {
@@ -36,8 +42,23 @@ enum class TCellKind : quint8 {
     BoolErr,      // Value and ErrorFlag as stored
     SharedString, // SSTEntry: the string's entry in the shared string table
     Record,       // LABEL, RSTRING: Record holds the cell
-    Formula,      // Record holds the TFormulaRecord
+    Formula,      // Formula holds the compact cell
+    FormulaRecord, // Record holds the TFormulaRecord
 };
+
+// A formula cell as the cell table keeps it: the FORMULA body follows this
+// header in the sheet's arena, which never moves it.
+struct TFormulaCell {
+    const TShrFmlaRecord* Shared = nullptr; // the shared formula it is linked to
+    quint32 Extra = 0;                      // 1 + index of its extras in the cell list, 0 for none
+    quint16 Size = 0;                       // of the body
+
+    const quint8* Body() const { return reinterpret_cast<const quint8*>(this + 1); }
+    quint8* Body() { return reinterpret_cast<quint8*>(this + 1); }
+    quint16 Row() const { return GetWord(Body(), 0); }
+    quint16 Column() const { return GetWord(Body(), 2); }
+};
+static_assert(sizeof(TFormulaCell) % 8 == 0);
 
 struct TCellEntry {
     quint16 Col = 0;
@@ -49,26 +70,47 @@ struct TCellEntry {
         double Number;
         quint32 SSTEntry;
         TCellRecord* Record; // owned by the cell list, which frees it
+        TFormulaCell* Formula;
     };
     TCellEntry() : Number(0) {}
 };
 static_assert(sizeof(TCellEntry) == 16);
 
-// The cells of one row.
+// The cells of one row, in memory of the sheet's arena.
 class TCellRowList {
 public:
-    int Count() const { return int(FCells.size()); }
-    const TCellEntry& operator[](int Index) const { return FCells[size_t(Index)]; }
-    void Add(const TCellEntry& Entry);
+    int Count() const { return int(FCount); }
+    const TCellEntry& operator[](int Index) const { return FCells[Index]; }
+    TCellEntry& operator[](int Index) { return FCells[Index]; }
+    // Grows into a new block of the arena when full (the old one stays
+    // unused until the arena is freed).
+    void Add(const TCellEntry& Entry, TCellArena& Arena)
+    {
+        if (FCount == FCapacity)
+            Grow(FCapacity ? FCapacity * 2 : 4, Arena);
+        if (Sorted && FCount > 0 && FCells[FCount - 1].Col >= Entry.Col)
+            Sorted = false;
+        FCells[FCount++] = Entry;
+    }
     // Binary search by column (sorting first when needed).
     bool Find(int aCol, int& Index);
-    void ShrinkToFit() { FCells.shrink_to_fit(); }
-    void Reserve(int Count) { FCells.reserve(size_t(Count)); }
-    bool IsEmpty() const { return FCells.empty(); }
+    void Reserve(int Count, TCellArena& Arena)
+    {
+        if (quint32(Count) > FCapacity)
+            Grow(quint32(Count), Arena);
+    }
+    // Moves the cells into a block of Arena of their exact size (the
+    // arena they were in may go afterwards).
+    void MoveTo(TCellArena& Arena) { Grow(FCount, Arena); }
+    bool IsEmpty() const { return FCount == 0; }
     bool Sorted = true;
 
 private:
-    std::vector<TCellEntry> FCells;
+    void Grow(quint32 Capacity, TCellArena& Arena);
+
+    TCellEntry* FCells = nullptr;
+    quint32 FCount = 0;
+    quint32 FCapacity = 0;
 };
 
 class TCellList {
@@ -90,6 +132,14 @@ public:
     // Files one cell record under its row (a LABELSST must be bound to its
     // shared string table first).
     void AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow);
+    // Files a FORMULA body (at least 22 bytes, else "Record with ID 0x6 is
+    // invalid") as a compact cell, returned for the STRING, SHRFMLA and
+    // ARRAY records that may follow it.
+    TFormulaCell* AddFormula(const quint8* Body, int Size);
+    // The text result of a formula (from its STRING record).
+    void SetFormulaText(TFormulaCell& Cell, const QString& Text);
+    // An ARRAY record met after the formula's STRING record.
+    void SetFormulaArray(TFormulaCell& Cell, std::unique_ptr<TArrayRecord> Array);
     // Files each cell of a MULRK or MULBLANK record.
     void AddMultipleCells(TMultipleValueRecord& aRecord);
     // Files the cell (or cells) of a BLANK, NUMBER, RK, BOOLERR, LABELSST,
@@ -104,7 +154,8 @@ public:
     // Column (%d)" outside 0..65535 and 0..255. No cell: Empty with XF -1.
     TXlsCellValue GetValue(int Row, int Col);
     TXlsCellValue GetValueX2(int Row, int Col, TRTFRunList* RTFRuns);
-    // The FORMULA record at the cell, or none (same checks).
+    // The FORMULA record at the cell, or none (same checks); made from the
+    // compact cell on the first call.
     TFormulaRecord* GetFormulaRecord(int Row, int Col);
 
     // The formula text of the cell (same checks); empty when it holds no
@@ -126,22 +177,42 @@ public:
     // Links every formula that is one tExp token to the shared formula keyed
     // by its tExp cell.
     void FixFormulas();
+    // After loading: when much of the rows' memory went unused (rows that
+    // held fewer cells than their ROW record announced), moves the cells
+    // into memory of their exact size.
     void ShrinkToFit();
     void Clear();
+    // The memory of the rows' cells.
+    TCellArena& Arena() { return FArena; }
 
 private:
+    // What few formulas have: a text result, an ARRAY record that did not
+    // follow the FORMULA directly.
+    struct TFormulaExtras {
+        bool HasText = false;
+        QString Text;
+        std::unique_ptr<TArrayRecord> Array;
+    };
+    TFormulaExtras& Extras(TFormulaCell& Cell);
+    QVariant FormulaValue(const TFormulaCell& Cell) const;
+    // The FORMULA body as the formula text reads it: with the shared
+    // formula's tokens made absolute for the cell when linked.
+    std::vector<quint8> FormulaData(const TFormulaCell& Cell) const;
+    TCellEntry* FindEntry(int Row, int Col);
     // Files the cells of a MULRK or MULBLANK body from its Index-th cell on;
     // returns the number of cells the body holds.
     int AddMultipleFromBytes(quint16 Id, const quint8* Body, int Size, int Index);
-    const TCellEntry* FindCell(int Row, int Col);
     QVariant EntryValue(const TCellEntry& Entry, TRTFRunList* RTFRuns) const;
     void FreeRecords();
     template <typename T> const T& LinkedRecord(int Row, int Col, quint8 TokenId, T* (TFormulaRecord::*Get)() const);
 
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
+    TCellArena FArena;        // the rows' cells
+    TCellArena FFormulaArena; // the formula bodies, which never move
     TRowPages<TCellRowList> FRows;
     TShrFmlaRecordList FSharedFormulas;
+    std::vector<TFormulaExtras> FFormulaExtras;
 };
 
 // ROW records and cells of a sheet.
@@ -158,7 +229,11 @@ public:
     void AddMultipleCells(TMultipleValueRecord& aRecord);
     // See TCellList::AddValueCell.
     void AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST);
+    // See TCellList::AddFormula.
+    TFormulaCell* AddFormula(const quint8* Body, int Size);
     void AddRow(std::unique_ptr<TRowRecord> aRecord);
+    // See TRowRecordList::AddBody.
+    void AddRowBody(const quint8* Body);
     // Adds standard ROW records for rows that have cells but no ROW record,
     // when the row list is shorter than the cell list.
     void FixRows();

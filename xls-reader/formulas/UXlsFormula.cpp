@@ -46,11 +46,8 @@ TFormulaRecord::TExtras& TFormulaRecord::Extras()
     return *FExtras;
 }
 
-QVariant TFormulaRecord::GetValue() const
+QVariant FormulaResult(const quint8* d)
 {
-    if (FExtras && FExtras->HasValue)
-        return FExtras->Value;
-    const quint8* d = Data();
     if (GetWord(d, 12) != 0xFFFF) {
         double number;
         std::memcpy(&number, d + 6, 8);
@@ -69,34 +66,44 @@ QVariant TFormulaRecord::GetValue() const
     }
 }
 
+QVariant TFormulaRecord::GetValue() const
+{
+    if (FExtras && FExtras->HasValue)
+        return FExtras->Value;
+    return FormulaResult(Data());
+}
+
 void TFormulaRecord::SetFormulaValue(const QVariant& v)
 {
     Extras().HasValue = true;
     Extras().Value = v;
 }
 
-bool TFormulaRecord::IsExp(quint32& Key) const
+bool FormulaIsExp(const quint8* Body, int Size, quint32& Key)
 {
-    if (DataSize() != 27 || TokenLength() != 5 || Data()[TokensOffset] != 0x01)
+    if (Size != 27 || GetWord(Body, 20) != 5 || Body[TFormulaRecord::TokensOffset] != 0x01)
         return false;
-    Key = quint32(GetWord(Data(), 25)) * 65536u + GetWord(Data(), 23);
+    Key = quint32(GetWord(Body, 25)) * 65536u + GetWord(Body, 23);
     return true;
 }
 
-bool TFormulaRecord::ExpandShared(const quint8* PData, int aDataSize, std::vector<quint8>& Out) const
+bool TFormulaRecord::IsExp(quint32& Key) const { return FormulaIsExp(Data(), DataSize(), Key); }
+
+bool ExpandSharedFormula(const quint8* Body, const quint8* PData, int aDataSize, std::vector<quint8>& Out)
 {
     // The cell's first 20 bytes, then the shared formula from its token length on.
+    constexpr int TokensOffset = TFormulaRecord::TokensOffset;
     const int newSize = aDataSize + 12;
     if (aDataSize < 10 || newSize > 0xFFFF)
         XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::SHRFMLA)));
     Out.resize(size_t(newSize));
-    std::memcpy(Out.data(), Data(), 20);
+    std::memcpy(Out.data(), Body, 20);
     std::memcpy(Out.data() + 20, PData + 8, size_t(aDataSize - 8));
     const int tokenLength = GetWord(Out.data(), 20);
     if (TokensOffset + tokenLength > newSize)
         XlsRaise(msg::ErrReadingRecord);
     try {
-        ArrangeSharedTokens(Out.data() + TokensOffset, tokenLength, Row(), Column());
+        ArrangeSharedTokens(Out.data() + TokensOffset, tokenLength, GetWord(Body, 0), GetWord(Body, 2));
     } catch (const ETokenException&) {
         // A token the walk cannot step over: the cell keeps its tExp token,
         // so it shows its cached result and the workbook still opens.
@@ -108,7 +115,7 @@ bool TFormulaRecord::ExpandShared(const quint8* PData, int aDataSize, std::vecto
 void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
 {
     std::vector<quint8> expanded;
-    if (!ExpandShared(PData, aDataSize, expanded))
+    if (!ExpandSharedFormula(Data(), PData, aDataSize, expanded))
         return;
     TRecordData data(new quint8[expanded.size()]);
     std::memcpy(data.get(), expanded.data(), expanded.size());
@@ -118,13 +125,13 @@ void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
 
 void TFormulaRecord::LinkShared(const TShrFmlaRecord* Shared, std::vector<quint8>& Scratch)
 {
-    FShared = ExpandShared(Shared->Data(), Shared->DataSize(), Scratch) ? Shared : nullptr;
+    FShared = ExpandSharedFormula(Data(), Shared->Data(), Shared->DataSize(), Scratch) ? Shared : nullptr;
 }
 
 std::vector<quint8> TFormulaRecord::FormulaData() const
 {
     std::vector<quint8> data;
-    if (FShared && ExpandShared(FShared->Data(), FShared->DataSize(), data))
+    if (FShared && ExpandSharedFormula(Data(), FShared->Data(), FShared->DataSize(), data))
         return data;
     return std::vector<quint8>(Data(), Data() + DataSize());
 }

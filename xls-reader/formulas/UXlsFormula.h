@@ -33,6 +33,20 @@ public:
     quint32 Key = 0;
 };
 
+// Readers of a FORMULA body (at least 22 bytes: cell, cached result,
+// options, token length), shared by the record class and the compact
+// formula cells of the cell table.
+// The cached result: a number, text (empty: a STRING record gives it),
+// Boolean, error text or empty.
+QVariant FormulaResult(const quint8* Body);
+// True when the formula is exactly one tExp token; Key is then the tExp's
+// column * 65536 + row.
+bool FormulaIsExp(const quint8* Body, int Size, quint32& Key);
+// The cell's first 20 bytes and the shared formula's tokens (its body PData
+// of aDataSize bytes) made absolute for the cell; false when a token cannot
+// be stepped over. Raises for a shared formula too short or too long.
+bool ExpandSharedFormula(const quint8* Body, const quint8* PData, int aDataSize, std::vector<quint8>& Out);
+
 class TFormulaRecord : public TCellRecord {
 public:
     static constexpr int TokensOffset = 22;
@@ -82,10 +96,6 @@ private:
         QVariant Value;
     };
     TExtras& Extras();
-    // The cell's first 20 bytes and the shared formula's tokens made
-    // absolute for this cell; false when a token cannot be stepped over.
-    bool ExpandShared(const quint8* PData, int aDataSize, std::vector<quint8>& Out) const;
-
     std::unique_ptr<TExtras> FExtras;
     const TShrFmlaRecord* FShared = nullptr;
 };

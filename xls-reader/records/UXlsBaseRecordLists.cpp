@@ -5,6 +5,7 @@
 #include "text/XlsMessages.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace xls {
 
@@ -96,10 +97,25 @@ int TCellRecordList::Add(std::unique_ptr<TCellRecord> aRecord)
 int TRowRecordList::AddRecord(std::unique_ptr<TRowRecord> aRecord)
 {
     const int row = aRecord->Row();
-    std::unique_ptr<TBaseRecord>& entry = FRows.At(row);
-    if (!entry) { // a later ROW record for the same row is dropped
+    TRowSlot& slot = FRows.At(row);
+    if (!slot.Present) { // a later ROW record for the same row is dropped
         FTotalSize += SizeOf(aRecord.get());
-        entry = std::move(aRecord);
+        std::memcpy(slot.Body.data(), aRecord->Data(), slot.Body.size());
+        slot.Present = true;
+        slot.Record = std::move(aRecord);
+    }
+    return row;
+}
+
+int TRowRecordList::AddBody(const quint8* Body)
+{
+    const int row = TRowFields(Body).Row();
+    TRowSlot& slot = FRows.At(row);
+    if (!slot.Present) {
+        FTotalSize += 4 + TRowFields::Size;
+        std::memcpy(slot.Body.data(), Body, slot.Body.size());
+        SetWord(slot.Body.data(), 8, 0); // as the record clears it
+        slot.Present = true;
     }
     return row;
 }
@@ -113,25 +129,38 @@ void TRowRecordList::Clear()
 void TRowRecordList::AddRow(quint16 Index)
 {
     if (!HasRow(Index))
-        AddRecord(TRowRecord::CreateStandard(Index));
+        AddBody(TRowFields::Standard(Index).data());
 }
 
 bool TRowRecordList::HasRow(int Index) const
 {
-    const std::unique_ptr<TBaseRecord>* entry = FRows.Find(Index);
-    return entry && *entry;
+    const TRowSlot* slot = FRows.Find(Index);
+    return slot && slot->Present;
+}
+
+TRowRecordList::TRowSlot& TRowRecordList::Slot(int Index) const
+{
+    if (!HasRow(Index))
+        XlsRaise(XlsFormat(msg::ErrMissingRow, Index));
+    return *FRows.Find(Index);
 }
 
 TRowRecord* TRowRecordList::GetItems(int Index) const
 {
-    if (!HasRow(Index))
-        XlsRaise(XlsFormat(msg::ErrMissingRow, Index));
-    return static_cast<TRowRecord*>(FRows.Find(Index)->get());
+    TRowSlot& slot = Slot(Index);
+    if (!slot.Record) {
+        TRecordData data(new quint8[slot.Body.size()]);
+        std::memcpy(data.get(), slot.Body.data(), slot.Body.size());
+        slot.Record = std::make_unique<TRowRecord>(xlr::ROW, std::move(data), quint16(slot.Body.size()));
+    }
+    return static_cast<TRowRecord*>(slot.Record.get());
 }
+
+TRowFields TRowRecordList::Fields(int Index) const { return TRowFields(Slot(Index).Body.data()); }
 
 int TRowRecordList::RowHeight(int aRow) const
 {
-    return HasRow(aRow) ? GetItems(aRow)->Height() : 0;
+    return HasRow(aRow) ? Fields(aRow).Height() : 0;
 }
 
 TNameRecord* TNameRecordList::GetItems(int Index) const

@@ -6,8 +6,10 @@
 
 #include "cells/URowPages.h"
 #include "records/UXlsBaseRecords.h"
+#include "records/UXlsOtherRecords.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -93,7 +95,8 @@ public:
 };
 
 // ROW records of a sheet: entry i for row i, empty for rows without one.
-// Only the pages of rows in use are kept.
+// Only the pages of rows in use are kept. A row read in place is kept as its
+// 16 bytes alone; its record object is made when GetItems asks for it.
 class TRowRecordList : public TBaseRowColRecordList {
 public:
     // 1 + the highest row that has a ROW record.
@@ -102,17 +105,30 @@ public:
     // Stores the record at its row. A second ROW record for a row that has
     // one is not stored (the first stays) and is freed here. Returns the row.
     int AddRecord(std::unique_ptr<TRowRecord> aRecord);
+    // Stores a ROW body of TRowFields::Size bytes read in place, as AddRecord
+    // stores the record made from it. Returns the row.
+    int AddBody(const quint8* Body);
     int Add(std::unique_ptr<TBaseRowColRecord>) = delete; // rows go in by AddRecord
     // Adds a standard ROW record for a row that has none.
     void AddRow(quint16 Index);
     bool HasRow(int Index) const;
     // Fails with "Missing ROW Record for row %d" for a row without one.
     TRowRecord* GetItems(int Index) const;
+    // The row's fields without its record object (same failure).
+    TRowFields Fields(int Index) const;
     // Height of the row's ROW record, 0 without one.
     int RowHeight(int aRow) const;
 
 private:
-    TRowPages<std::unique_ptr<TBaseRecord>> FRows;
+    struct TRowSlot {
+        std::unique_ptr<TBaseRecord> Record; // made by GetItems, or kept as read with its continuations
+        std::array<quint8, TRowFields::Size> Body{};
+        bool Present = false;
+    };
+    TRowSlot& Slot(int Index) const;
+
+    // GetItems makes records in a const list.
+    mutable TRowPages<TRowSlot> FRows;
 };
 
 class TNameRecordList : public TBaseRecordList {

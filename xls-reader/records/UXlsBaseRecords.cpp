@@ -278,45 +278,53 @@ std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader
 {
     std::unique_ptr<TBaseRecord> record =
         CreateRecord(RecordHeader.Id, readBody(DataStream, RecordHeader.Size), RecordHeader.Size);
-    if (!advanceHeader(DataStream, RecordHeader))
-        return record;
+    if (advanceHeader(DataStream, RecordHeader))
+        AttachFollowingRecords(DataStream, *record, RecordHeader);
+    return record;
+}
 
+void AttachFollowingRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader)
+{
     switch (RecordHeader.Id) {
     case xlr::CONTINUE:
         // Whatever follows the last continuation is left to the caller.
-        LoadContinueRecords(DataStream, *record, RecordHeader);
+        LoadContinueRecords(DataStream, Record, RecordHeader);
         break;
     case xlr::TABLE:
-        if (auto* formula = dynamic_cast<TFormulaRecord*>(record.get()))
+        if (auto* formula = dynamic_cast<TFormulaRecord*>(&Record))
             formula->SetTableRecord(downcast<TTableRecord>(ReadNextRecord(DataStream, RecordHeader)));
         break;
     case xlr::ARRAY:
-        if (auto* formula = dynamic_cast<TFormulaRecord*>(record.get()))
+        if (auto* formula = dynamic_cast<TFormulaRecord*>(&Record))
             formula->SetArrayRecord(downcast<TArrayRecord>(ReadNextRecord(DataStream, RecordHeader)));
         break;
     case xlr::HLINKTOOLTIP:
-        if (auto* link = dynamic_cast<THLinkRecord*>(record.get()))
+        if (auto* link = dynamic_cast<THLinkRecord*>(&Record))
             link->AddToolTip(downcast<TScreenTipRecord>(ReadNextRecord(DataStream, RecordHeader)));
         break;
     case xlr::STRING:
         // A formula's text result may only follow a formula record.
-        if (!mayPrecedeString(record.get()))
+        if (!mayPrecedeString(&Record))
             XlsRaise(msg::ErrExcelInvalid);
         break;
     default:
         break;
     }
-    return record;
 }
 
-void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body)
+bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body)
 {
     const quint16 id = RecordHeader.Id;
     Body.resize(RecordHeader.Size);
     DataStream.ReadMem(Body.data(), RecordHeader.Size);
     if (int(Body.size()) < MinSize)
         XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(id)));
-    if (!advanceHeader(DataStream, RecordHeader))
+    return advanceHeader(DataStream, RecordHeader);
+}
+
+void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body)
+{
+    if (!ReadRecordBodyOnly(DataStream, RecordHeader, MinSize, Body))
         return;
     if (RecordHeader.Id == xlr::STRING) // a formula's text result after a cell that is no formula
         XlsRaise(msg::ErrExcelInvalid);

@@ -208,6 +208,17 @@ std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader
 // needs: a shorter one fails with "Record with ID 0x%x is invalid".
 void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body);
 
+// Reads the body as ReadRecordBody does and leaves the next header in
+// RecordHeader, nothing more: the caller decides what the records after it
+// belong to. Returns false at the end of the stream.
+bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body);
+
+// Attaches to Record what ReadNextRecord attaches after its body, from the
+// header in RecordHeader on: its CONTINUE records, the ARRAY or TABLE of a
+// FORMULA, the HLINKTOOLTIP of an HLINK; a STRING that may not follow it
+// fails with "Error reading Excel records. File invalid".
+void AttachFollowingRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader);
+
 // Reads the run of CONTINUE records whose first header is in RecordHeader
 // and links them to Record as a chain.
 void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader);

@@ -29,29 +29,26 @@ QString TStringRecord::GetValue() const
 TRowRecord::TRowRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRowColRecord(aId, std::move(aData), aDataSize)
 {
-    RequireDataSize(16);
+    RequireDataSize(TRowFields::Size);
     SetWord(Data(), 8, 0);
+}
+
+std::array<quint8, TRowFields::Size> TRowFields::Standard(quint16 aRow)
+{
+    std::array<quint8, Size> body{};
+    SetWord(body.data(), 0, aRow);
+    SetWord(body.data(), 6, StandardHeight);
+    body[13] = 1; // options 0x0100
+    SetWord(body.data(), 14, StandardXF);
+    return body;
 }
 
 std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(quint16 aRow)
 {
-    TRecordData data(new quint8[16]);
-    std::memset(data.get(), 0, 16);
-    SetWord(data.get(), 0, aRow);
-    SetWord(data.get(), 6, StandardHeight);
-    data[13] = 1; // options 0x0100
-    SetWord(data.get(), 14, StandardXF);
-    return std::make_unique<TRowRecord>(xlr::ROW, std::move(data), 16);
-}
-
-quint16 TRowRecord::MinCol() const { return GetWord(Data(), 2); }
-quint16 TRowRecord::MaxCol() const { return GetWord(Data(), 4); }
-quint16 TRowRecord::Height() const { return GetWord(Data(), 6); }
-quint16 TRowRecord::Options() const { return GetWord(Data(), 12); }
-
-quint16 TRowRecord::XF() const
-{
-    return IsFormatted() ? quint16(GetWord(Data(), 14) & 0x0FFF) : StandardXF;
+    const std::array<quint8, TRowFields::Size> body = TRowFields::Standard(aRow);
+    TRecordData data(new quint8[body.size()]);
+    std::memcpy(data.get(), body.data(), body.size());
+    return std::make_unique<TRowRecord>(xlr::ROW, std::move(data), quint16(body.size()));
 }
 
 // ---- Window, zoom, widths ----------------------------------------------------------------

@@ -7,7 +7,11 @@
 
 #include "records/UXlsBaseRecords.h"
 
+#include "text/XlsMessages.h"
+
 #include <QString>
+#include <array>
+#include <memory>
 
 namespace xls {
 
@@ -37,24 +41,50 @@ public:
     qint64 TotalSizeNoHeaders() const override { return 0; }
 };
 
-class TRowRecord : public TBaseRowColRecord {
+// The fields of a ROW body, read in place: for the record class and for the
+// row list, which keeps most rows as their bytes alone.
+class TRowFields {
 public:
+    static constexpr int Size = 16;
     static constexpr quint16 StandardHeight = 0x00FF;
     static constexpr quint16 StandardXF = 15;
+
+    explicit TRowFields(const quint8* aBody) : FBody(aBody) {}
+    quint16 Row() const { return GetWord(FBody, 0); }
+    quint16 MinCol() const { return GetWord(FBody, 2); }
+    quint16 MaxCol() const { return GetWord(FBody, 4); }
+    quint16 Height() const { return GetWord(FBody, 6); }
+    quint16 Options() const { return GetWord(FBody, 12); }
+    bool IsHidden() const { return (Options() & 0x20) != 0; }
+    bool IsFormatted() const { return (Options() & 0x80) != 0; }
+    // The row's format: the low 12 bits of the XF field when the row is
+    // formatted, else the standard 15.
+    quint16 XF() const { return IsFormatted() ? quint16(GetWord(FBody, 14) & 0x0FFF) : StandardXF; }
+
+    // The body of a standard row: height 255, options 0x0100, format 15.
+    static std::array<quint8, Size> Standard(quint16 aRow);
+
+private:
+    const quint8* FBody;
+};
+
+class TRowRecord : public TBaseRowColRecord {
+public:
+    static constexpr quint16 StandardHeight = TRowFields::StandardHeight;
+    static constexpr quint16 StandardXF = TRowFields::StandardXF;
 
     TRowRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
     // A ROW record for a row that has none.
     static std::unique_ptr<TRowRecord> CreateStandard(quint16 aRow);
 
-    quint16 MinCol() const;
-    quint16 MaxCol() const;
-    quint16 Height() const;
-    quint16 Options() const;
-    bool IsHidden() const { return (Options() & 0x20) != 0; }
-    bool IsFormatted() const { return (Options() & 0x80) != 0; }
-    // The row's format: the low 12 bits of the XF field when the row is
-    // formatted, else the standard 15.
-    quint16 XF() const;
+    TRowFields Fields() const { return TRowFields(Data()); }
+    quint16 MinCol() const { return Fields().MinCol(); }
+    quint16 MaxCol() const { return Fields().MaxCol(); }
+    quint16 Height() const { return Fields().Height(); }
+    quint16 Options() const { return Fields().Options(); }
+    bool IsHidden() const { return Fields().IsHidden(); }
+    bool IsFormatted() const { return Fields().IsFormatted(); }
+    quint16 XF() const { return Fields().XF(); }
 };
 
 class TWindow1Record : public TBaseRecord {

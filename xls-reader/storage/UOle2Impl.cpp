@@ -321,6 +321,12 @@ void TOle2File::SelectStream(const QString& StreamName)
         XlsRaise(XlsFormat(msg::ErrFileIsInvalid, FileName().toUtf8().constData()));
     DIR = std::move(found);
     StreamPos = 0;
+    SpanEnd = 0;
+    // A stream can hold no more than the container holds: a larger stated
+    // size (a damaged or hostile entry) is cut to that, so that a chain that
+    // cycles cannot hand out more bytes than the file has.
+    const bool inMiniStream = quint64(DIR->ulSize) < Header.ulMiniSectorCutoff;
+    StreamLength = std::min<qint64>(DIR->ulSize, inMiniStream ? RootLength() : Capacity());
     FAT.ResetCache();
     MiniFAT.ResetCache();
 }
@@ -330,29 +336,14 @@ qint64 TOle2File::RootLength() const
     return std::min<qint64>(ROOT->ulSize, Capacity());
 }
 
-qint64 TOle2File::Length() const
-{
-    if (!DIR)
-        return 0;
-    // A stream can hold no more than the container holds: a larger stated
-    // size (a damaged or hostile entry) is cut to that, so that a chain that
-    // cycles cannot hand out more bytes than the file has.
-    const bool inMiniStream = quint64(DIR->ulSize) < Header.ulMiniSectorCutoff;
-    return std::min<qint64>(DIR->ulSize, inMiniStream ? RootLength() : Capacity());
-}
-
 qint64 TOle2File::Position() const
 {
     return PreparedForWrite ? 0 : StreamPos;
 }
 
-bool TOle2File::NextEof(qint64 Count) const
+void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
 {
-    return StreamPos + Count >= Length();
-}
-
-void TOle2File::ReadMem(void* aBuffer, qint64 Count)
-{
+    SpanEnd = 0; // the sector buffer may load other sectors below
     if (PreparedForWrite)
         raiseInvalidOleOperation(QString());
     if (Count <= 0 || !DIR)
@@ -375,6 +366,12 @@ void TOle2File::ReadBigStream(quint8* Buffer, qint64 Count)
     quint32 sect = FAT.FindSector(DIR->SectStart(), quint64(StreamPos) / sectorSize);
     while (Count > 0) {
         const quint8* bytes = SectorBuffer->Load(sect);
+        // The sectors held from here on follow each other in the chain, so
+        // the stream bytes they hold are contiguous there.
+        const qint64 spanStart = StreamPos / sectorSize * sectorSize;
+        SpanData = bytes;
+        SpanStart = spanStart;
+        SpanEnd = std::min<qint64>(spanStart + qint64(SectorBuffer->HeldFrom(sect)) * sectorSize, StreamLength);
         const quint32 inSector = quint32(StreamPos % sectorSize);
         const qint64 n = std::min<qint64>(Count, sectorSize - inSector);
         std::memcpy(Buffer, bytes + inSector, size_t(n));
@@ -391,6 +388,7 @@ void TOle2File::ReadMiniStream(quint8* Buffer, qint64 Count)
     const quint32 miniSize = Header.MiniSectorSize();
     const quint32 perBig = Header.SectorSize / miniSize;
     const qint64 rootLength = RootLength();
+    SpanEnd = 0;
     quint32 mini = MiniFAT.FindSector(DIR->SectStart(), quint64(StreamPos) / miniSize);
     while (Count > 0) {
         // A mini sector outside the mini stream is damage, not data.
@@ -436,6 +434,7 @@ void TOle2File::PrepareForWrite(const QString& OStreamName)
 {
     if (PreparedForWrite)
         raiseInvalidOleOperation(QString());
+    SpanEnd = 0;
     bool foundOutput = false;
     WalkDirectory([&](const quint8* entry) {
         TOle2Directory dir(entry);

@@ -14,6 +14,7 @@
 #include <QIODevice>
 #include <QString>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,12 @@ public:
 
     // The bytes of sector SectNo (one sector long), valid until the next Load.
     const quint8* Load(quint32 SectNo);
+    // Number of sectors held from SectNo on, each the next one's chain
+    // predecessor (contiguous in Load's bytes); 0 when SectNo is not held.
+    quint32 HeldFrom(quint32 SectNo) const
+    {
+        return SectNo >= First && SectNo - First < Count ? Count - (SectNo - First) : 0;
+    }
 
 private:
     const TOle2Header& Header;
@@ -145,11 +152,22 @@ public:
     TOle2File& operator=(const TOle2File&) = delete;
 
     void SelectStream(const QString& StreamName);
-    void ReadMem(void* aBuffer, qint64 Count);
-    bool NextEof(qint64 Count) const;
+    // Copies the next Count bytes of the stream; fails with "End of file
+    // reached..." past its end. Bytes inside the run of sectors last read are
+    // copied straight from it.
+    void ReadMem(void* aBuffer, qint64 Count)
+    {
+        if (Count > 0 && StreamPos >= SpanStart && Count <= SpanEnd - StreamPos) {
+            std::memcpy(aBuffer, SpanData + (StreamPos - SpanStart), size_t(Count));
+            StreamPos += Count;
+            return;
+        }
+        ReadMemFromSectors(aBuffer, Count);
+    }
+    bool NextEof(qint64 Count) const { return StreamPos + Count >= StreamLength; }
 
     qint64 Position() const;
-    qint64 Length() const;
+    qint64 Length() const { return StreamLength; }
     QString FileName() const { return QString(); }
     TEncryptionData& Encryption() { return *FEncryption; }
 
@@ -174,6 +192,7 @@ private:
     template <typename F> void WalkDirectory(F&& onEntry);
     void CheckChain(quint32 Start, qint64 Size);
 
+    void ReadMemFromSectors(void* aBuffer, qint64 Count);
     void ReadBigStream(quint8* Buffer, qint64 Count);
     void ReadMiniStream(quint8* Buffer, qint64 Count);
 
@@ -194,6 +213,12 @@ private:
     std::unique_ptr<TEncryptionData> FEncryption;
     std::unique_ptr<TOle2Directory> DIR;
     qint64 StreamPos = 0;
+    qint64 StreamLength = 0; // of the selected stream, as far as the container can hold it
+    // Stream bytes SpanStart..SpanEnd held contiguously at SpanData (inside
+    // the sector buffer, valid until its next Load); empty when SpanEnd is 0.
+    const quint8* SpanData = nullptr;
+    qint64 SpanStart = 0;
+    qint64 SpanEnd = 0;
     bool PreparedForWrite = false;
     quint64 FileSectors = 0;
     std::vector<quint32> RootChain;

@@ -75,6 +75,7 @@ TEST(Ole2File, ReadsStreamsInEveryLayout)
         {"mini reversed", 3000, reversed},
         {"big", 20000, {}},
         {"big reversed", 20000, reversed},
+        {"big, over several read windows", 600000, {}},
         {"free DIFAT slot", 20000, freeSlots},
         {"DIFAT sector after end mark", 200000, difatSectors},
         {"4096-byte sectors", 50000, bigSectors},

@@ -82,7 +82,7 @@ void TWorkbook::SetActiveSheet(int Index)
 
 bool TWorkbook::IsWorksheet(int Index) const
 {
-    return Index >= 0 && Index < FSheets.Count() && dynamic_cast<TWorkSheet*>(FSheets[Index]) != nullptr;
+    return Index >= 0 && Index < FSheets.Count() && FSheets[Index]->AsWorkSheet() != nullptr;
 }
 
 } // namespace xls

@@ -84,6 +84,53 @@ void TSheet::SetSelected(bool Value)
         FWindow2->SetSelected(Value);
 }
 
+namespace {
+
+// What one kind of section does inside the shared record loop; the
+// defaults suit a section that ends at its EOF.
+struct SectionReader {
+    // Reads the record at RecordHeader without making its object (true).
+    bool ReadInPlace(TOle2File&, TRecordHeader&) { return false; }
+    // True when the sheet is to remember the record (CacheSheetRecord).
+    bool Caches() const { return true; }
+    // Sees the section's EOF before the sheet keeps it.
+    void AtEOF(TBaseRecord&) {}
+    // True when the section ends after the record.
+    bool EndsAfter(quint16 Id) { return Id == xlr::EOF_; }
+};
+
+} // namespace
+
+template <typename Reader>
+void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST, Reader& Section)
+{
+    for (;;) {
+        const quint16 id = RecordHeader.Id;
+        if (Section.ReadInPlace(DataStream, RecordHeader))
+            continue; // no record the loop handles is read in place
+        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+        if (Section.Caches())
+            CacheSheetRecord(record.get());
+        if (id == xlr::BOF)
+            XlsRaise(msg::ErrExcelInvalid);
+        if (id == xlr::LABELSST)
+            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
+
+        if (id == xlr::DIMENSIONS) {
+            SetDimensions(*record);
+        } else if (id == xlr::CODENAME) {
+            SetCodeName(std::move(record));
+        } else if (id == xlr::EOF_) {
+            Section.AtEOF(*record);
+            FEOF = TakeAs<TEOFRecord>(record);
+        } else if (!dynamic_cast<TIgnoreRecord*>(record.get())) {
+            Section.Take(DataStream, RecordHeader, id, std::move(record));
+        }
+        if (Section.EndsAfter(id))
+            return;
+    }
+}
+
 // ---- TWorkSheet ----------------------------------------------------------------
 
 TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
@@ -141,10 +188,61 @@ struct DefaultWidthTracker {
     }
 };
 
-void requireLastFormula(const TFormulaRecord* LastFormula)
+// The formula that the STRING, SHRFMLA and ARRAY records after it belong
+// to: a compact cell, or a record kept whole. Any of them before the
+// sheet's first formula fails with "Error reading Excel records. File invalid".
+class LastFormula {
+public:
+    void Set(TFormulaCell* aCell)
+    {
+        FCell = aCell;
+        FRecord = nullptr;
+    }
+    void Set(TFormulaRecord* aRecord)
+    {
+        FCell = nullptr;
+        FRecord = aRecord;
+    }
+
+    // Column * 65536 + row of the cell: the key of its shared formula.
+    quint32 Key() const
+    {
+        Require();
+        return FCell ? quint32(FCell->Column()) * 65536u + FCell->Row()
+                     : quint32(FRecord->Column()) * 65536u + FRecord->Row();
+    }
+    void SetText(TCellList& Cells, const QString& Text) const
+    {
+        Require();
+        if (FCell)
+            Cells.SetFormulaText(*FCell, Text);
+        else
+            FRecord->SetFormulaValue(Text);
+    }
+    void SetArray(TCellList& Cells, std::unique_ptr<TArrayRecord> Array) const
+    {
+        Require();
+        if (FCell)
+            Cells.SetFormulaArray(*FCell, std::move(Array));
+        else
+            FRecord->SetArrayRecord(std::move(Array));
+    }
+
+private:
+    void Require() const
+    {
+        if (!FCell && !FRecord)
+            XlsRaise(msg::ErrExcelInvalid);
+    }
+
+    TFormulaCell* FCell = nullptr;
+    TFormulaRecord* FRecord = nullptr;
+};
+
+// Records that a FORMULA record object carries when they follow it.
+bool carriedByFormula(quint16 Id)
 {
-    if (!LastFormula)
-        XlsRaise(msg::ErrExcelInvalid);
+    return Id == xlr::CONTINUE || Id == xlr::ARRAY || Id == xlr::TABLE;
 }
 
 } // namespace
@@ -153,105 +251,119 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                                 std::unique_ptr<TBOFRecord> First, TSST* SST)
 {
     Clear();
-    TBaseRecordList* misc = &FMiscRecords1;
-    TFormulaRecord* lastFormula = nullptr;
-    DefaultWidthTracker widths;
+    struct CellReader : SectionReader {
+        TWorkSheet& Sheet;
+        TSST* SST;
+        TBaseRecordList* Misc;
+        LastFormula Formula;
+        DefaultWidthTracker Widths;
+        std::vector<quint8> Body;
 
-    std::vector<quint8> body;
-    quint16 id = 0;
-    do {
-        id = RecordHeader.Id;
-        if (const int minSize = TCellList::ValueCellMinSize(id)) {
-            // Value cells go straight from their bytes into the cell table.
-            ReadRecordBody(DataStream, RecordHeader, minSize, body);
-            FCells.AddValueCell(id, body.data(), int(body.size()), SST);
-            continue;
-        }
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        if (id == xlr::WINDOW2)
-            misc = &FMiscRecords2;
-        CacheSheetRecord(record.get());
+        CellReader(TWorkSheet& aSheet, TSST* aSST) : Sheet(aSheet), SST(aSST), Misc(&aSheet.FMiscRecords1) {}
 
-        switch (id) {
-        case xlr::BOF: XlsRaise(msg::ErrExcelInvalid);
-        case xlr::DEFCOLWIDTH:
-            widths.DefColWidth(static_cast<TDefColWidthRecord&>(*record).Width(), FDefColWidth);
-            break;
-        case xlr::STANDARDWIDTH:
-            widths.StandardWidth(static_cast<TStandardWidthRecord&>(*record).Width(), FDefColWidth);
-            break;
-        case xlr::DEFAULTROWHEIGHT: FDefRowHeight = static_cast<TDefRowHeightRecord&>(*record).Height(); break;
-        case xlr::LABELSST: static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST); break;
-        default: break;
+        bool ReadInPlace(TOle2File& DataStream, TRecordHeader& RecordHeader)
+        {
+            const quint16 id = RecordHeader.Id;
+            if (const int minSize = TCellList::ValueCellMinSize(id)) {
+                // Value cells go straight from their bytes into the cell table.
+                ReadRecordBody(DataStream, RecordHeader, minSize, Body);
+                Sheet.FCells.AddValueCell(id, Body.data(), int(Body.size()), SST);
+                return true;
+            }
+            if (id == xlr::ROW) {
+                // A ROW record is kept as its bytes, unless it is longer or
+                // continuations come with it (or a STRING, which the record
+                // reader refuses after it).
+                const bool more = ReadRecordBodyOnly(DataStream, RecordHeader, TRowFields::Size, Body);
+                const bool follows = more && (RecordHeader.Id == xlr::CONTINUE || RecordHeader.Id == xlr::STRING);
+                if (Body.size() == TRowFields::Size && !follows) {
+                    Sheet.FCells.AddRowBody(Body.data());
+                    return true;
+                }
+                TRecordData data(new quint8[Body.size()]);
+                std::memcpy(data.get(), Body.data(), Body.size());
+                auto row = std::make_unique<TRowRecord>(id, std::move(data), quint16(Body.size()));
+                if (more)
+                    AttachFollowingRecords(DataStream, *row, RecordHeader);
+                Sheet.FCells.AddRow(std::move(row));
+                return true;
+            }
+            if (id != xlr::FORMULA)
+                return false;
+            // A formula cell is kept as its body, unless records that the
+            // record object carries come with it.
+            if (ReadRecordBodyOnly(DataStream, RecordHeader, TFormulaRecord::TokensOffset, Body)
+                && carriedByFormula(RecordHeader.Id)) {
+                TRecordData data(new quint8[Body.size()]);
+                std::memcpy(data.get(), Body.data(), Body.size());
+                auto formula = std::make_unique<TFormulaRecord>(id, std::move(data), quint16(Body.size()));
+                AttachFollowingRecords(DataStream, *formula, RecordHeader);
+                Formula.Set(formula.get());
+                const int row = formula->Row();
+                Sheet.FCells.AddCell(std::move(formula), row);
+            } else {
+                Formula.Set(Sheet.FCells.AddFormula(Body.data(), int(Body.size())));
+            }
+            return true;
         }
 
-        switch (id) {
-        case xlr::BLANK:
-        case xlr::NUMBER:
-        case xlr::LABEL:
-        case xlr::BOOLERR:
-        case xlr::RK:
-        case xlr::RSTRING:
-        case xlr::LABELSST: {
-            const int row = static_cast<TCellRecord&>(*record).Row();
-            FCells.AddCell(TakeAs<TCellRecord>(record), row);
-            continue;
+        void Take(TOle2File& DataStream, TRecordHeader& RecordHeader, quint16 id, std::unique_ptr<TBaseRecord> record)
+        {
+            TCells& cells = Sheet.FCells;
+            // A range list (merged cells, conditional formats) reads its
+            // records that follow once it is filed.
+            auto loadRange = [&](auto range) {
+                auto* entry = range.get();
+                Sheet.FRanges.Add(std::move(range));
+                entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
+            };
+            switch (id) {
+            case xlr::WINDOW2: Misc = &Sheet.FMiscRecords2; break;
+            case xlr::DEFCOLWIDTH:
+                Widths.DefColWidth(static_cast<TDefColWidthRecord&>(*record).Width(), Sheet.FDefColWidth);
+                break;
+            case xlr::STANDARDWIDTH:
+                Widths.StandardWidth(static_cast<TStandardWidthRecord&>(*record).Width(), Sheet.FDefColWidth);
+                break;
+            case xlr::DEFAULTROWHEIGHT:
+                Sheet.FDefRowHeight = static_cast<TDefRowHeightRecord&>(*record).Height();
+                break;
+            case xlr::LABEL:
+            case xlr::RSTRING: {
+                const int row = static_cast<TCellRecord&>(*record).Row();
+                cells.AddCell(TakeAs<TCellRecord>(record), row);
+                return;
+            }
+            case xlr::COLINFO: Sheet.FColumns.AddRecord(TakeAs<TColInfoRecord>(record)); return;
+            case xlr::MERGEDCELLS: loadRange(std::make_unique<TMergedCells>()); return;
+            case xlr::HORIZONTALPAGEBREAKS: Sheet.FHPageBreaks.AddRecord(*record); return;
+            case xlr::VERTICALPAGEBREAKS: Sheet.FVPageBreaks.AddRecord(*record); return;
+            case xlr::HLINK: Sheet.FHLinks.Add(TakeAs<THLinkRecord>(record)); return;
+            case xlr::CONDFMT: loadRange(std::make_unique<TCondFmt>()); return;
+            case xlr::SHRFMLA: {
+                const quint32 key = Formula.Key();
+                auto shared = TakeAs<TShrFmlaRecord>(record);
+                shared->Key = key;
+                cells.CellList().SharedFormulas().Add(std::move(shared));
+                return;
+            }
+            case xlr::STRING:
+                Formula.SetText(cells.CellList(), static_cast<const TStringRecord&>(*record).GetValue());
+                return;
+            case xlr::ARRAY: Formula.SetArray(cells.CellList(), TakeAs<TArrayRecord>(record)); return;
+            case xlr::MSODRAWING:
+                Sheet.FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
+                return;
+            case xlr::NOTE: Sheet.FNotes.AddRecord(TakeAs<TNoteRecord>(record)); return;
+            default: break;
+            }
+            // Everything else, including the records whose layers come later
+            // (drawings, comments, conditional formats, links, page breaks).
+            Misc->Add(std::move(record));
         }
-        case xlr::FORMULA: {
-            lastFormula = static_cast<TFormulaRecord*>(record.get());
-            const int row = lastFormula->Row();
-            FCells.AddCell(TakeAs<TCellRecord>(record), row);
-            continue;
-        }
-        case xlr::MULRK:
-        case xlr::MULBLANK: FCells.AddMultipleCells(static_cast<TMultipleValueRecord&>(*record)); continue;
-        case xlr::ROW: FCells.AddRow(TakeAs<TRowRecord>(record)); continue;
-        case xlr::DIMENSIONS: SetDimensions(*record); continue;
-        case xlr::COLINFO: FColumns.AddRecord(TakeAs<TColInfoRecord>(record)); continue;
-        case xlr::MERGEDCELLS: {
-            auto merged = std::make_unique<TMergedCells>();
-            TMergedCells* entry = merged.get();
-            FRanges.Add(std::move(merged));
-            entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
-            continue;
-        }
-        case xlr::HORIZONTALPAGEBREAKS: FHPageBreaks.AddRecord(*record); continue;
-        case xlr::VERTICALPAGEBREAKS: FVPageBreaks.AddRecord(*record); continue;
-        case xlr::HLINK: FHLinks.Add(TakeAs<THLinkRecord>(record)); continue;
-        case xlr::CONDFMT: {
-            auto condFmt = std::make_unique<TCondFmt>();
-            TCondFmt* entry = condFmt.get();
-            FRanges.Add(std::move(condFmt));
-            entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
-            continue;
-        }
-        case xlr::SHRFMLA: {
-            requireLastFormula(lastFormula);
-            auto shared = TakeAs<TShrFmlaRecord>(record);
-            shared->Key = quint32(lastFormula->Column()) * 65536u + lastFormula->Row();
-            FCells.CellList().SharedFormulas().Add(std::move(shared));
-            continue;
-        }
-        case xlr::STRING:
-            requireLastFormula(lastFormula);
-            lastFormula->SetFormulaValue(static_cast<const TStringRecord&>(*record).GetValue());
-            continue;
-        case xlr::ARRAY:
-            requireLastFormula(lastFormula);
-            lastFormula->SetArrayRecord(TakeAs<TArrayRecord>(record));
-            continue;
-        case xlr::EOF_: FEOF = TakeAs<TEOFRecord>(record); continue;
-        case xlr::CODENAME: SetCodeName(std::move(record)); continue;
-        case xlr::MSODRAWING: FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST); continue;
-        case xlr::NOTE: FNotes.AddRecord(TakeAs<TNoteRecord>(record)); continue;
-        default: break;
-        }
-        if (dynamic_cast<TIgnoreRecord*>(record.get()))
-            continue;
-        // Everything else, including the records whose layers come later
-        // (drawings, comments, conditional formats, links, page breaks).
-        misc->Add(std::move(record));
-    } while (id != xlr::EOF_);
+    };
+    CellReader reader(*this, SST);
+    LoadSectionRecords(DataStream, RecordHeader, SST, reader);
 
     FNotes.FixDwgIds(*FDrawing);
     FCells.CellList().FixFormulas();
@@ -265,7 +377,7 @@ int TWorkSheet::PrintOptions() const { return FSetup ? FSetup->PrintOptions() : 
 int TWorkSheet::GetRowHeight(int aRow) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    return rows.HasRow(aRow) ? rows.GetItems(aRow)->Height() : FDefRowHeight;
+    return rows.HasRow(aRow) ? rows.Fields(aRow).Height() : FDefRowHeight;
 }
 
 int TWorkSheet::GetRowHeight(int aRow, bool HiddenIsZero) const
@@ -273,24 +385,24 @@ int TWorkSheet::GetRowHeight(int aRow, bool HiddenIsZero) const
     const TRowRecordList& rows = FCells.RowList();
     if (!rows.HasRow(aRow))
         return FDefRowHeight;
-    const TRowRecord* row = rows.GetItems(aRow);
-    if (HiddenIsZero && row->IsHidden())
+    const TRowFields row = rows.Fields(aRow);
+    if (HiddenIsZero && row.IsHidden())
         return 0;
-    return row->Height();
+    return row.Height();
 }
 
 int TWorkSheet::GetRowFormat(int aRow) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    if (!rows.HasRow(aRow) || !rows.GetItems(aRow)->IsFormatted())
+    if (!rows.HasRow(aRow) || !rows.Fields(aRow).IsFormatted())
         return -1;
-    return rows.GetItems(aRow)->XF();
+    return rows.Fields(aRow).XF();
 }
 
 int TWorkSheet::GetRowOutlineLevel(int aRow) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    return rows.HasRow(aRow) ? rows.GetItems(aRow)->Options() & 0x07 : 0;
+    return rows.HasRow(aRow) ? rows.Fields(aRow).Options() & 0x07 : 0;
 }
 
 int TWorkSheet::GetColWidth(int aCol)
@@ -344,48 +456,36 @@ void TXlChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
                               TSST* SST)
 {
     Clear();
-    LoadChartRecords(DataStream, RecordHeader, SST);
-    FBOF = std::move(First);
-}
-
-void TXlChart::LoadChartRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST)
-{
     // BEGIN opens a level and END closes it; an EOF closes the level it is
-    // met in. Closing level 0 ends the section. Kept as a loop with a depth
-    // count, so deep nesting cannot exhaust the stack.
-    int depth = 0;
-    for (;;) {
-        const quint16 id = RecordHeader.Id;
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        if (depth == 0)
-            CacheSheetRecord(record.get());
-        if (id == xlr::BOF)
-            XlsRaise(msg::ErrExcelInvalid);
+    // met in. Closing level 0 ends the section. Kept as a depth count, so
+    // deep nesting cannot exhaust the stack. Only the records of level 0 are
+    // the sheet's own.
+    struct ChartReader : SectionReader {
+        TXlChart& Chart;
+        int Depth = 0;
 
-        if (id == xlr::LABELSST) {
-            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
-            FChartRecords.Add(std::move(record));
-        } else if (dynamic_cast<TIgnoreRecord*>(record.get())) {
-            // dropped
-        } else if (id == xlr::DIMENSIONS) {
-            SetDimensions(*record);
-        } else if (id == xlr::EOF_) {
-            FRemainingData = record->TakeContinue();
-            FEOF = TakeAs<TEOFRecord>(record);
-        } else if (id == xlr::CODENAME) {
-            SetCodeName(std::move(record));
-        } else {
-            FChartRecords.Add(std::move(record));
+        explicit ChartReader(TXlChart& aChart) : Chart(aChart) {}
+        bool Caches() const { return Depth == 0; }
+        void AtEOF(TBaseRecord& Eof) { Chart.FRemainingData = Eof.TakeContinue(); }
+        void Take(TOle2File&, TRecordHeader&, quint16, std::unique_ptr<TBaseRecord> Record)
+        {
+            Chart.FChartRecords.Add(std::move(Record));
         }
-
-        if (id == xlr::BEGIN)
-            ++depth;
-        else if (id == xlr::EOF_ || id == xlr::END) {
-            if (depth == 0)
-                return;
-            --depth;
+        bool EndsAfter(quint16 Id)
+        {
+            if (Id == xlr::BEGIN)
+                ++Depth;
+            else if (Id == xlr::EOF_ || Id == xlr::END) {
+                if (Depth == 0)
+                    return true;
+                --Depth;
+            }
+            return false;
         }
-    }
+    };
+    ChartReader reader(*this);
+    LoadSectionRecords(DataStream, RecordHeader, SST, reader);
+    FBOF = std::move(First);
 }
 
 // ---- TXlUnsupportedSheet ----------------------------------------------------------------
@@ -407,26 +507,16 @@ void TXlUnsupportedSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& R
                                          std::unique_ptr<TBOFRecord> First, TSST* SST)
 {
     Clear();
-    quint16 id = 0;
-    do {
-        id = RecordHeader.Id;
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        CacheSheetRecord(record.get());
-        if (id == xlr::LABELSST)
-            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
-        if (id == xlr::BOF)
-            XlsRaise(msg::ErrExcelInvalid);
-        if (dynamic_cast<TIgnoreRecord*>(record.get()))
-            continue;
-        if (id == xlr::DIMENSIONS)
-            SetDimensions(*record);
-        else if (id == xlr::EOF_)
-            FEOF = TakeAs<TEOFRecord>(record);
-        else if (id == xlr::CODENAME)
-            SetCodeName(std::move(record));
-        else
-            FSheetRecords.Add(std::move(record));
-    } while (id != xlr::EOF_);
+    struct KeepAll : SectionReader {
+        TSheetRecordList& Records;
+        explicit KeepAll(TSheetRecordList& aRecords) : Records(aRecords) {}
+        void Take(TOle2File&, TRecordHeader&, quint16, std::unique_ptr<TBaseRecord> Record)
+        {
+            Records.Add(std::move(Record));
+        }
+    };
+    KeepAll reader(FSheetRecords);
+    LoadSectionRecords(DataStream, RecordHeader, SST, reader);
     FBOF = std::move(First);
 }
 

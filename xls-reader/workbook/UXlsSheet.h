@@ -19,6 +19,7 @@
 namespace xls {
 
 class TWorkbookGlobals;
+class TWorkSheet;
 class TCodeNameRecord;
 class TDrawing;
 
@@ -39,6 +40,9 @@ public:
     TSetupRecord* Setup() const { return FSetup; }
     TCodeNameRecord* CodeName() const { return FCodeName.get(); }
     const TDimensionsRec& OriginalDimensions() const { return FOriginalDimensions; }
+    // The section as a worksheet, or null for the other kinds (asked for
+    // every cell read, so no dynamic cast).
+    virtual TWorkSheet* AsWorkSheet() { return nullptr; }
 
 protected:
     // Remembers a record of the kinds the sheet refers to (the last one of a
@@ -46,6 +50,14 @@ protected:
     void CacheSheetRecord(TBaseRecord* Record);
     void SetCodeName(std::unique_ptr<TBaseRecord> Record);
     void SetDimensions(const TBaseRecord& Record);
+    // The record loop of every kind of section, from RecordHeader to the
+    // section's end: a BOF inside fails with "Error reading Excel records.
+    // File invalid"; DIMENSIONS, CODENAME and EOF are taken here, a LABELSST
+    // is bound to SST and the records the reader drops are dropped. Section
+    // reads records in place, takes the others and says where the section
+    // ends (see SectionReader).
+    template <typename Reader>
+    void LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST, Reader& Section);
 
     TWorkbookGlobals* FWorkbookGlobals;
     TWindow2Record* FWindow2 = nullptr;
@@ -82,6 +94,7 @@ public:
     void Clear() override;
     void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
                         TSST* SST) override;
+    TWorkSheet* AsWorkSheet() override { return this; }
 
     TCells& Cells() { return FCells; }
     const TCells& Cells() const { return FCells; }
@@ -143,7 +156,6 @@ public:
     std::unique_ptr<TContinueRecord> TakeRemainingData() { return std::move(FRemainingData); }
 
 private:
-    void LoadChartRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST);
 
     TChartRecordList FChartRecords;
     std::unique_ptr<TContinueRecord> FRemainingData;

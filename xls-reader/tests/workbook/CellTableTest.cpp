@@ -152,3 +152,49 @@ TEST(CellRows, RowRecordsAndStandardRows)
     EXPECT_EQ(mixed->GetRowHeight(8), 450);
     EXPECT_EQ(mixed->GetRowHeight(100), 255);
 }
+
+TEST(CellRows, RowsWithFewerCellsThanAnnouncedKeepLittleMemory)
+{
+    // Each ROW record announces 32 columns; each row holds one cell. The
+    // last row has no ROW record and exactly fills what it took.
+    QByteArray records;
+    for (quint16 r = 0; r < 4000; ++r)
+        records += record(0x0208, u16(r) + u16(0) + u16(32) + u16(255) + u16(0) + u16(0) + u16(0x0100) + u16(15));
+    for (quint16 r = 0; r < 4000; ++r)
+        records += numberRecord(r, quint16(r % 32), r);
+    for (quint16 c = 0; c < 4; ++c)
+        records += numberRecord(4000, c, -1.0 - c);
+    auto file = oneSheet(records);
+    auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+    EXPECT_LT(cells.Arena().Reserved(), 3 * 4004 * sizeof(TCellEntry)); // not 32 entries a row
+    for (int r = 0; r < 4000; ++r)
+        ASSERT_EQ(file->GetCellValue(r + 1, r % 32 + 1), QVariant(double(r))) << r;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(file->GetCellValue(4001, c + 1), QVariant(-1.0 - c));
+}
+
+TEST(CellRows, RowRecordsKeptAsBytesOrWhole)
+{
+    // Row 0 as its bytes; row 1 longer than 16 bytes and row 2 with a
+    // CONTINUE record: kept as records.
+    const QByteArray longer = record(0x0208, u16(1) + u16(0) + u16(1) + u16(400) + u16(7) + u16(0) + u16(0x0120)
+                                                 + u16(15) + u32(0));
+    auto file = oneSheet(rowRecord(0, 300) + longer + rowRecord(2, 500) + record(0x003C, u8(0))
+                         + numberRecord(2, 0, 1));
+    auto& rows = file->Workbook()->GetWorkSheets(0)->Cells().RowList();
+    EXPECT_EQ(file->GetRowHeight(1), 300);
+    auto* sheet = file->Workbook()->GetWorkSheets(0);
+    EXPECT_EQ(sheet->GetRowHeight(1, true), 0); // hidden
+    EXPECT_EQ(sheet->GetRowHeight(1, false), 400);
+    EXPECT_EQ(file->GetRowHeight(3), 500);
+    TRowRecord* made = rows.GetItems(0);
+    EXPECT_EQ(made, rows.GetItems(0)); // made once
+    EXPECT_EQ(made->Height(), 300);
+    EXPECT_EQ(GetWord(made->Data(), 8), 0);
+    EXPECT_EQ(rows.GetItems(1)->DataSize(), 20);
+    EXPECT_EQ(GetWord(rows.GetItems(1)->Data(), 8), 0);
+    EXPECT_TRUE(rows.GetItems(2)->Continue());
+    EXPECT_XLS_MESSAGE(oneSheet(rowRecord(0, 300) + record(0x0207, biffString("x"))),
+                       "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(oneSheet(record(0x0208, QByteArray(15, '\0'))), "Record with ID 0x208 is invalid");
+}

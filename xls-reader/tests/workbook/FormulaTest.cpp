@@ -147,6 +147,32 @@ TEST(FormulaLinks, ArrayAndTableRecords)
     EXPECT_XLS_MESSAGE(cells.ArrayFormula(0, 256), "Invalid Column (256)");
 }
 
+TEST(FormulaCells, RecordMadeOnDemandKeepsWhatFollowedTheFormula)
+{
+    // A text result, then an ARRAY that comes after the STRING record (not
+    // directly after the FORMULA); a formula with a CONTINUE is kept whole.
+    const QByteArray array = record(0x0221, u16(0) + u16(0) + u8(0) + u8(0) + u16(0) + u32(0) + u16(3) + u8(0x1E) + u16(7));
+    auto file = oneSheet(formulaRecord(0, 0, special(0, 0), tExp(0, 0)) + record(0x0207, biffString("abc")) + array
+                         + formulaRecord(1, 0, numberResult(4), u8(0x1E) + u16(4)) + record(0x003C, u8(0)));
+    auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+    EXPECT_EQ(cells.GetValue(0, 0).Value, QVariant("abc"));
+    EXPECT_EQ(cells.GetFormula(0, 0), "{=7}"); // reaches the ARRAY through the record made for the cell
+    TFormulaRecord* made = cells.GetFormulaRecord(0, 0);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made, cells.GetFormulaRecord(0, 0)); // made once
+    EXPECT_EQ(made->GetValue(), QVariant("abc"));
+    EXPECT_EQ(made->ArrayRecord()->DataSize(), 17);
+    EXPECT_EQ(cells.GetValue(0, 0).Value, QVariant("abc"));
+    EXPECT_TRUE(cells.GetValue(0, 0).IsFormula);
+    ASSERT_TRUE(cells.GetFormulaRecord(1, 0));
+    EXPECT_TRUE(cells.GetFormulaRecord(1, 0)->Continue());
+    EXPECT_EQ(cells.GetFormula(1, 0), "=4");
+    EXPECT_EQ(cells.GetValue(1, 0).Value, QVariant(4.0));
+    // A body too short for its cached result and token length.
+    EXPECT_XLS_MESSAGE(oneSheet(record(0x0006, cell(0, 0) + numberResult(1) + u16(0) + u32(0))),
+                       "Record with ID 0x6 is invalid");
+}
+
 TEST(FormulaRecords, SizeWithItsTextResult)
 {
     auto formula = makeRecordAs<TFormulaRecord>(0x0006, cell(0, 0) + special(0, 0) + u16(0) + u32(0) + u16(0));
