@@ -115,12 +115,12 @@ QString fifteenDigits(double x)
     char buffer[64];
     if (x == 0)
         return QStringLiteral("0");
-    if (!std::isfinite(x) || halfwayAtFifteenDigits(x))
-        return QString::number(x, 'g', 15);
     if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(x)).ptr;
         return QString::fromLatin1(buffer, end - buffer);
     }
+    if (!std::isfinite(x) || halfwayAtFifteenDigits(x))
+        return QString::number(x, 'g', 15);
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15).ptr;
     return QString::fromLatin1(buffer, end - buffer);
 }
