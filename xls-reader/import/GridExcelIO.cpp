@@ -492,7 +492,11 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             }
 
             quint32 color = properties ? toPaletteValue(look.FontColor) : 0;
-            FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color);
+            // A number under General (most cells of a data sheet) is written
+            // straight into the row's texts.
+            const bool generalNumber = value.typeId() == QMetaType::Double && format.Format.isEmpty();
+            if (!generalNumber)
+                FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color);
 
             row.Fixed = gr < grid.FixedRows() || gc < grid.FixedCols();
             if (setAll || sheet.hasProperties(gc, gr)) {
@@ -505,7 +509,10 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
                 rowSets.push_back(sets.Get(formatIndex, look, alignment, color, row));
             }
             if (options.ImportCellFormats) {
-                appendWithCrLf(rowChars, text);
+                if (generalNumber)
+                    AppendGeneralNumber(value.toDouble(), FormatSettings, rowChars);
+                else
+                    appendWithCrLf(rowChars, text);
                 rowEnds.push_back(std::uint32_t(rowChars.size()));
             }
         }

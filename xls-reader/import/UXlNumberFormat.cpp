@@ -4,6 +4,7 @@
 #include "text/UXlMessages.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -107,37 +108,53 @@ bool halfwayAtFifteenDigits(double x)
     return true;
 }
 
-// x with 15 significant digits, trailing zeros dropped, exponent form
-// outside 1E-5..1E+15: the general conversion's text, made without its slow
-// arbitrary-precision path.
-QString fifteenDigits(double x)
+// What General shows for x, with '.' as the decimal separator: 15
+// significant digits, trailing zeros dropped, exponent form ("1.5E+20",
+// "1E-05") outside 1E-5..1E+15. Made with the standard conversions, without
+// the slow arbitrary-precision path of the general one.
+struct TNumberChars {
+    char Text[48];
+    int Size = 0;
+};
+
+TNumberChars generalChars(double x)
 {
-    char buffer[64];
-    if (x == 0)
-        return QStringLiteral("0");
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(x)).ptr;
-        return QString::fromLatin1(buffer, end - buffer);
+    char raw[64];
+    int n = 0;
+    if (x == 0) {
+        raw[n++] = '0';
+    } else if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+        n = int(std::to_chars(raw, raw + sizeof raw, static_cast<long long>(x)).ptr - raw);
+    } else if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
+        const QByteArray general = QByteArray::number(x, 'g', 15);
+        n = int(std::min<qsizetype>(general.size(), qsizetype(sizeof raw)));
+        std::memcpy(raw, general.constData(), std::size_t(n));
+    } else {
+        n = int(std::to_chars(raw, raw + sizeof raw, x, std::chars_format::general, 15).ptr - raw);
     }
-    if (!std::isfinite(x) || halfwayAtFifteenDigits(x))
-        return QString::number(x, 'g', 15);
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 15).ptr;
-    return QString::fromLatin1(buffer, end - buffer);
+    TNumberChars out;
+    int i = 0;
+    for (; i < n && raw[i] != 'e'; ++i)
+        out.Text[out.Size++] = raw[i];
+    if (i < n) { // the exponent: its sign always, at least two digits
+        ++i;
+        char sign = '+';
+        if (i < n && (raw[i] == '-' || raw[i] == '+'))
+            sign = raw[i++];
+        out.Text[out.Size++] = 'E';
+        out.Text[out.Size++] = sign;
+        while (n - i > 2 && raw[i] == '0')
+            ++i;
+        for (; i < n; ++i)
+            out.Text[out.Size++] = raw[i];
+    }
+    return out;
 }
 
 QString plainNumber(double x, const platform::FormatSettings& Settings)
 {
-    QString text = fifteenDigits(x);
-    const qsizetype e = text.indexOf(u'e');
-    if (e >= 0) {
-        QString exponent = text.mid(e + 1);
-        const QChar sign = exponent.startsWith(u'-') ? u'-' : u'+';
-        if (exponent.startsWith(u'-') || exponent.startsWith(u'+'))
-            exponent.remove(0, 1);
-        while (exponent.size() > 2 && exponent.startsWith(u'0'))
-            exponent.remove(0, 1);
-        text = text.left(e) + u'E' + sign + exponent;
-    }
+    const TNumberChars chars = generalChars(x);
+    QString text = QString::fromLatin1(chars.Text, chars.Size);
     if (Settings.decimalSeparator != u'.')
         text.replace(u'.', Settings.decimalSeparator);
     return text;
@@ -905,6 +922,14 @@ void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dat
         Text = plainText(Value, settings);
     HasTime = state.HasTime;
     HasDate = state.HasDate;
+}
+
+void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings, std::u16string& Text)
+{
+    const char16_t separator = (Settings ? *Settings : DefaultFormatSettings()).decimalSeparator.unicode();
+    const TNumberChars chars = generalChars(Value);
+    for (int i = 0; i < chars.Size; ++i)
+        Text += chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i]));
 }
 
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,

@@ -131,5 +131,18 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         quint32 color = Unchanged;
         FormatCellValue(c.value, QString(), false, text, &enUS(), color);
         EXPECT_EQ(text, QString::fromUtf16(c.text)) << c.value;
+        std::u16string appended = u"|";
+        xls::AppendGeneralNumber(c.value, &enUS(), appended);
+        EXPECT_EQ(appended, u"|" + std::u16string(c.text)) << c.value;
     }
+    // Another decimal separator, in both paths.
+    platform::FormatSettings comma = enUS();
+    comma.decimalSeparator = u',';
+    QString text;
+    quint32 color = Unchanged;
+    FormatCellValue(1.5e-7, QString(), false, text, &comma, color);
+    EXPECT_EQ(text, u"1,5E-07");
+    std::u16string appended;
+    xls::AppendGeneralNumber(1.5e-7, &comma, appended);
+    EXPECT_EQ(appended, u"1,5E-07");
 }
