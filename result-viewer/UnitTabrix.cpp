@@ -2,6 +2,7 @@
 
 #include "import/GridExcelIO.h"
 
+#include "OpenedSheet.h"
 #include "TabrixLogic.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
@@ -370,19 +371,8 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
         endLoad();
     }
 
-    grid.BeginUpdate();
-    if (openFilterIndex == 1) {
-        grid.MoveRow(1, 0);
-        grid.RemoveRows(1, 1);
-        grid.SetCells(0, 0, QString());
-    } else {
-        for (int i = 1; i < grid.ColCount(); ++i)
-            grid.SetCells(i, 0, ColumnHeaderCell(i));
-    }
     GridWorkbook1->SetSheetName(GridWorkbook1->ActiveSheet(), QFileInfo(FileName).fileName());
-    grid.AutoNumberCol(0);
-    grid.AutoSizeColumns(true, 0);
-    grid.EndUpdate();
+    ShapeOpenedSheet(grid, openFilterIndex == 1);
     trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(GridWorkbook1->ActiveSheet() + 1));
 }
 

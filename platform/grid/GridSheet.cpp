@@ -6,12 +6,6 @@
 
 namespace platform {
 
-bool TCellProperties::isDefault() const
-{
-    return fontName.isEmpty() && fontSize == 0 && !fontStyle && !fontColor.isValid() && !color.isValid()
-        && !alignment && rotation == 0 && !readOnly && comment.isEmpty() && !picture;
-}
-
 GridSheet::GridSheet() = default;
 
 void GridSheet::setColCount(int count)
@@ -49,6 +43,7 @@ void GridSheet::setRowCount(int count)
     // The store follows the row count, so that rows set one after the other
     // find their place ready.
     cells_.setRowCount(count);
+    properties_.reserveRows(count);
     numberedEnd_ = std::min(numberedEnd_, count);
     rowCount_ = count;
 }
@@ -108,22 +103,11 @@ QStringList GridSheet::rowTexts(int row) const
 
 QString GridSheet::rowCommaText(int row) const { return toCommaText(rowTexts(row)); }
 
-const TCellProperties& GridSheet::properties(int col, int row) const
+void GridSheet::setProperties(int col, int row, const TCellProperties& properties)
 {
-    static const TCellProperties none;
-    auto it = properties_.constFind(cellKey(col, row));
-    if (it != properties_.constEnd())
-        return it.value();
-    return col >= fixedCols_ && row >= fixedRows_ ? cellDefaults_ : none;
-}
-
-TCellProperties& GridSheet::editProperties(int col, int row)
-{
-    const std::uint64_t key = cellKey(col, row);
-    auto it = properties_.find(key);
-    if (it == properties_.end())
-        it = properties_.insert(key, col >= fixedCols_ && row >= fixedRows_ ? cellDefaults_ : TCellProperties{});
-    return it.value();
+    const CellPropertyStore::Handle handle = properties_.hold(properties);
+    properties_.set(col, row, handle);
+    properties_.release(handle);
 }
 
 void GridSheet::setRowColor(int row, const QColor& color)
@@ -255,16 +239,7 @@ void GridSheet::clearRows(int firstRow, int lastRow)
 
 void GridSheet::remapRows(const std::function<int(int)>& newRowOf)
 {
-    auto remapKeys = [&](auto& hash) {
-        std::remove_reference_t<decltype(hash)> moved;
-        for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
-            int r = newRowOf(keyRow(it.key()));
-            if (r >= 0)
-                moved.insert(cellKey(keyCol(it.key()), r), it.value());
-        }
-        hash = std::move(moved);
-    };
-    remapKeys(properties_);
+    properties_.remapRows(newRowOf);
     auto remapRowHash = [&](QHash<int, QColor>& hash) {
         QHash<int, QColor> moved;
         for (auto it = hash.constBegin(); it != hash.constEnd(); ++it)
@@ -346,10 +321,7 @@ void GridSheet::moveColumn(int from, int to)
             return c + 1;
         return c;
     };
-    QHash<std::uint64_t, TCellProperties> moved;
-    for (auto it = properties_.constBegin(); it != properties_.constEnd(); ++it)
-        moved.insert(cellKey(newCol(keyCol(it.key())), keyRow(it.key())), it.value());
-    properties_ = std::move(moved);
+    properties_.moveColumn(from, to);
     std::map<int, int> widths;
     for (int c = 0; c < colCount_; ++c)
         if (auto it = colWidths_.find(c); it != colWidths_.end())

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "grid/CellPropertyStore.h"
 #include "grid/GridCellStore.h"
 #include "grid/GridTypes.h"
 
 #include <QColor>
 #include <QHash>
-#include <QImage>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -16,34 +16,6 @@
 #include <optional>
 
 namespace platform {
-
-// A picture shown in a cell. The grid draws `Picture` at its own size inside
-// the cell, or stretched over the cell (and its merged block) when `Stretch`.
-struct TCellPicture {
-    QImage Picture;
-    bool Transparent = false;
-    bool Stretch = false;
-    int Margin = 0;
-    TAlignment HAlign = TAlignment::taLeftJustify;
-    TVAlignment VAlign = TVAlignment::vtaTop;
-};
-
-// The look and behaviour of one cell beyond its text. Unset members take the
-// grid's (or the row's) defaults.
-struct TCellProperties {
-    QString fontName;                  // empty: the grid's font
-    int fontSize = 0;                  // points; 0: the grid's
-    std::optional<TFontStyles> fontStyle;
-    QColor fontColor;                  // invalid: the row's or the grid's
-    QColor color;                      // invalid: the row's or the grid's
-    std::optional<TAlignment> alignment;
-    int rotation = 0;                  // degrees, counter-clockwise; 0 none
-    bool readOnly = false;
-    QString comment;                   // shown as a tool tip, with a corner mark
-    std::shared_ptr<TCellPicture> picture;
-
-    bool isDefault() const;
-};
 
 // A collapsible group of rows: the node sits on `row`, and the rows after it
 // up to row + span - 1 fold under it.
@@ -115,14 +87,43 @@ public:
     // The row as one comma-text line, one value per column.
     QString rowCommaText(int row) const;
 
-    const TCellProperties& properties(int col, int row) const;
-    TCellProperties& editProperties(int col, int row);
+    // Valid while the sheet's properties are not changed.
+    const TCellProperties& properties(int col, int row) const
+    {
+        if (const CellPropertyStore::Handle own = properties_.handle(col, row); own != CellPropertyStore::None)
+            return properties_.at(own);
+        return col >= fixedCols_ && row >= fixedRows_ ? cellDefaults_ : noProperties_;
+    }
+    // Changes the cell's properties through `change`, which gets them as
+    // they read now (the defaults for a cell without properties of its own).
+    template <class Change>
+    void changeProperties(int col, int row, Change&& change)
+    {
+        TCellProperties changed = properties(col, row);
+        change(changed);
+        setProperties(col, row, changed);
+    }
+    void setProperties(int col, int row, const TCellProperties& properties);
+    // For filling many cells with a few looks: a set held once (until
+    // released) and given to each cell by its handle, without comparing
+    // the set again for every cell.
+    CellPropertyStore::Handle holdProperties(const TCellProperties& properties) { return properties_.hold(properties); }
+    void releaseProperties(CellPropertyStore::Handle handle) { properties_.release(handle); }
+    void setPropertiesOf(int col, int row, CellPropertyStore::Handle handle) { properties_.set(col, row, handle); }
+    // The same for the cells of a row from `firstCol` on; a cell whose
+    // handle is None keeps what it has.
+    void setRowPropertiesOf(int row, int firstCol, const std::vector<CellPropertyStore::Handle>& handles)
+    {
+        properties_.setRow(row, firstCol, handles);
+    }
+    // Number of distinct property sets the cells hold.
+    int propertySetCount() const { return properties_.setCount(); }
     // What a non-fixed cell without properties of its own reads as (and
     // starts from when it gets some): an imported sheet's common look, so
     // that only the cells that differ cost an entry. Cleared by clearAll.
     void setCellDefaults(const TCellProperties& defaults) { cellDefaults_ = defaults; }
     const TCellProperties& cellDefaults() const { return cellDefaults_; }
-    bool hasProperties(int col, int row) const { return properties_.contains(cellKey(col, row)); }
+    bool hasProperties(int col, int row) const { return properties_.handle(col, row) != CellPropertyStore::None; }
     QColor rowColor(int row) const { return rowColors_.value(row); }
     QColor rowFontColor(int row) const { return rowFontColors_.value(row); }
     void setRowColor(int row, const QColor& color);
@@ -182,8 +183,9 @@ private:
     std::map<int, int> rowHeights_;
     QSet<int> hiddenCols_;
     GridCellStore cells_;
-    QHash<std::uint64_t, TCellProperties> properties_;
+    CellPropertyStore properties_;
     TCellProperties cellDefaults_;
+    TCellProperties noProperties_;
     QHash<int, QColor> rowColors_;
     QHash<int, QColor> rowFontColors_;
     QHash<std::uint64_t, QSize> mergeAnchors_;     // anchor -> spans

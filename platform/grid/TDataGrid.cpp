@@ -412,6 +412,16 @@ void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
             cellFont.setPointSize(d.fontSize);
     }
     TextWidthMeter cellMeter(cellFont);
+    // Cells with a look of their own share a handful of fonts: one meter
+    // each, so that every character is measured once per font.
+    std::vector<std::pair<QFont, std::unique_ptr<TextWidthMeter>>> ownMeters;
+    auto meterOf = [&ownMeters](const QFont& font) -> TextWidthMeter& {
+        for (auto& [known, meter] : ownMeters)
+            if (known == font)
+                return *meter;
+        ownMeters.emplace_back(font, std::make_unique<TextWidthMeter>(font));
+        return *ownMeters.back().second;
+    };
     std::vector<int> widest(std::size_t(lastCol - firstCol + 1), -1);
     // One pass over the sampled rows and the cells each of them holds.
     for (const int r : sizingSample()) {
@@ -426,8 +436,7 @@ void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
             const bool fixed = r < FixedRows() || c < FixedCols();
             int width;
             if (sheet_->hasProperties(c, r) && !sheet_->properties(c, r).isDefault()) {
-                TCellDrawStyle style = drawStyle(c, r, false);
-                width = TextWidthMeter(style.font).width(text.view(), fixed);
+                width = meterOf(drawStyle(c, r, false).font).width(text.view(), fixed);
             } else {
                 width = fixed ? fixedMeter.width(text.view(), true) : cellMeter.width(text.view());
             }
@@ -565,61 +574,61 @@ TAlignment TDataGrid::Alignments(int col, int row) const
 
 void TDataGrid::SetFontNames(int col, int row, const QString& name)
 {
-    props(col, row).fontName = name;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.fontName = name; });
     notifyCell(col, row);
 }
 
 void TDataGrid::SetFontSizes(int col, int row, int points)
 {
-    props(col, row).fontSize = points;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.fontSize = points; });
     notifyCell(col, row);
 }
 
 void TDataGrid::SetFontStyles(int col, int row, TFontStyles styles)
 {
-    props(col, row).fontStyle = styles;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.fontStyle = styles; });
     notifyCell(col, row);
 }
 
 void TDataGrid::SetFontColors(int col, int row, const QColor& color)
 {
-    props(col, row).fontColor = color;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.fontColor = color; });
     notifyCell(col, row);
 }
 
 void TDataGrid::SetColors(int col, int row, const QColor& color)
 {
-    props(col, row).color = color;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.color = color; });
     notifyCell(col, row);
 }
 
 void TDataGrid::SetAlignments(int col, int row, TAlignment alignment)
 {
-    props(col, row).alignment = alignment;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.alignment = alignment; });
     notifyCell(col, row);
 }
 
 void TDataGrid::SetRotated(int col, int row, int angle)
 {
-    props(col, row).rotation = angle;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.rotation = angle; });
     notifyCell(col, row);
 }
 
 void TDataGrid::SetReadOnly(int col, int row, bool readOnly)
 {
-    props(col, row).readOnly = readOnly;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.readOnly = readOnly; });
 }
 
 void TDataGrid::AddComment(int col, int row, const QString& comment)
 {
-    props(col, row).comment = comment;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.comment = comment; });
     notifyCell(col, row);
 }
 
 void TDataGrid::RemoveComment(int col, int row)
 {
     if (sheet_->hasProperties(col, row)) {
-        props(col, row).comment.clear();
+        sheet_->changeProperties(col, row, [](TCellProperties& p) { p.comment.clear(); });
         notifyCell(col, row);
     }
 }
@@ -633,7 +642,7 @@ TCellPicture& TDataGrid::CreatePicture(int col, int row, bool transparent, bool 
     picture->Margin = margin;
     picture->HAlign = hAlign;
     picture->VAlign = vAlign;
-    props(col, row).picture = picture;
+    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.picture = picture; });
     notifyCell(col, row);
     return *picture;
 }
@@ -641,7 +650,7 @@ TCellPicture& TDataGrid::CreatePicture(int col, int row, bool transparent, bool 
 void TDataGrid::RemovePicture(int col, int row)
 {
     if (sheet_->hasProperties(col, row)) {
-        props(col, row).picture.reset();
+        sheet_->changeProperties(col, row, [](TCellProperties& p) { p.picture.reset(); });
         notifyCell(col, row);
     }
 }

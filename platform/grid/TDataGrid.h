@@ -279,7 +279,6 @@ private:
     void notifyCell(int col, int row);
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
-    TCellProperties& props(int col, int row) { return sheet_->editProperties(col, row); }
 
     std::shared_ptr<GridSheet> sheet_;
     GridModel* model_ = nullptr;

@@ -16,6 +16,8 @@
 //                                         out its print preview
 //
 // Times are wall-clock seconds; memory is the process's peak resident size.
+#include "OpenedSheet.h"
+
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 
@@ -104,13 +106,7 @@ int load(const QString& path)
     grid.LoadFromCSV(path, -1, -1);
     const double loaded = seconds(timer);
     timer.restart();
-    grid.BeginUpdate();
-    grid.MoveRow(1, 0);
-    grid.RemoveRows(1, 1);
-    grid.SetCells(0, 0, QString());
-    grid.AutoNumberCol(0);
-    grid.AutoSizeColumns(true, 0);
-    grid.EndUpdate();
+    tabrix::ShapeOpenedSheet(grid, true);
     const double shaped = seconds(timer);
     timer.restart();
     workbook.SetActiveSheet(workbook.AddSheet(QStringLiteral("Sheet2")));

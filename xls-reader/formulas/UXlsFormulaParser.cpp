@@ -45,14 +45,24 @@ QString quotedString(QString Text) { return u'"' + Text.replace(u'"', QStringLit
 // "$" unless relative, column letters, "$" unless relative, row.
 QString cellReference(quint16 Row, quint16 ColWord)
 {
-    QString text;
+    // At most "$IV$65536"; written in place, as every formula has several.
+    char16_t text[12];
+    int size = 0;
     if (!(ColWord & 0x4000))
-        text += u'$';
-    text += ColumnLetters((ColWord & 0xFF) + 1);
+        text[size++] = u'$';
+    const int col = ColWord & 0xFF; // 0 is A, 255 IV
+    if (col >= 26)
+        text[size++] = char16_t(u'A' + col / 26 - 1);
+    text[size++] = char16_t(u'A' + col % 26);
     if (!(ColWord & 0x8000))
-        text += u'$';
-    text += QString::number(int(Row) + 1);
-    return text;
+        text[size++] = u'$';
+    char16_t digits[5];
+    int count = 0;
+    for (int row = int(Row) + 1; row > 0; row /= 10)
+        digits[count++] = char16_t(u'0' + row % 10);
+    while (count > 0)
+        text[size++] = digits[--count];
+    return QString(reinterpret_cast<const QChar*>(text), size);
 }
 
 QString areaReference(quint16 Row1, quint16 Row2, quint16 Col1, quint16 Col2)
@@ -158,8 +168,11 @@ private:
     {
         if (Id >= tAdd && Id <= tRange) {
             const QString right = Stack.Pop();
-            const QString left = Stack.Pop();
-            Stack.Push(left + pending() + QString::fromUtf16(BinaryOperators[Id - tAdd]) + right);
+            QString text = Stack.Pop();
+            const QStringView op(BinaryOperators[Id - tAdd]);
+            text.reserve(text.size() + Stack.FmSpaces.size() + op.size() + right.size());
+            text.append(Stack.FmSpaces).append(op).append(right);
+            Stack.Push(text);
             return 0;
         }
         switch (Id) {

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace xls {
 
@@ -96,25 +98,135 @@ quint32 toPaletteValue(const QColor& Color)
     return quint32(Color.red()) | (quint32(Color.green()) << 8) | (quint32(Color.blue()) << 16);
 }
 
-// Every line break as CR LF.
-QString withCrLf(const QString& Text)
+// Appends the text with every line break as CR LF.
+void appendWithCrLf(std::u16string& Out, const QString& Text)
 {
-    if (!Text.contains(u'\n') && !Text.contains(u'\r'))
-        return Text;
-    QString out;
-    out.reserve(Text.size() + 8);
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text[i];
+    const auto* chars = reinterpret_cast<const char16_t*>(Text.utf16());
+    const qsizetype size = Text.size();
+    if (!Text.contains(u'\n') && !Text.contains(u'\r')) {
+        Out.append(chars, std::size_t(size));
+        return;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i];
         if (c == u'\r' || c == u'\n') {
-            out += QStringLiteral("\r\n");
-            if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
+            Out += u"\r\n";
+            if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
                 ++i;
         } else {
-            out += c;
+            Out += c;
         }
     }
-    return out;
 }
+
+// What a grid row means for its cells' properties.
+struct TCellRow {
+    bool Fixed = false; // the cell at hand is a fixed one (it starts without the sheet's cell defaults)
+    bool RowColored = false;
+    bool RowFontColored = false;
+};
+
+// The properties the import sets on a cell: only those that differ from
+// what the cell shows without them, or all of them when the grid was not
+// cleared.
+struct TCellChanges {
+    bool Properties;
+    bool SetAll;
+    bool ReadOnly;
+    QString DefaultFontName;
+    int DefaultFontSize;
+    platform::TAlignment DefaultAlignment;
+
+    // True when anything was set.
+    bool Apply(platform::TCellProperties& Cell, const TCellLook& Look, platform::TAlignment Alignment, quint32 Color,
+               const TCellRow& Row) const
+    {
+        bool changed = false;
+        if (ReadOnly) {
+            Cell.readOnly = Look.Format.Locked;
+            changed = true;
+        }
+        if (!Properties)
+            return changed;
+        if (SetAll || Look.FontSize != DefaultFontSize) {
+            Cell.fontSize = Look.FontSize;
+            changed = true;
+        }
+        if (SetAll || Look.Format.Font.Name != DefaultFontName) {
+            Cell.fontName = Look.Format.Font.Name;
+            changed = true;
+        }
+        if (Look.FontStyle != 0) {
+            Cell.fontStyle = Look.FontStyle;
+            changed = true;
+        }
+        if (SetAll || Row.RowColored || Look.Background != QColor(Qt::white)) {
+            Cell.color = Look.Background;
+            changed = true;
+        }
+        if (Look.Rotation != 0) {
+            Cell.rotation = Look.Rotation;
+            changed = true;
+        }
+        if (SetAll || Alignment != DefaultAlignment) {
+            Cell.alignment = Alignment;
+            changed = true;
+        }
+        const QColor shown = PaletteQColor(Color);
+        if (SetAll || Row.RowFontColored || shown != QColor(Qt::black)) {
+            Cell.fontColor = shown;
+            changed = true;
+        }
+        return changed;
+    }
+};
+
+// The property sets of the cells that start without properties of their
+// own: worked out once per distinct format, alignment, colour and row kind,
+// held in the sheet while it fills and given to each cell by handle.
+class TCellPropertySets {
+public:
+    TCellPropertySets(platform::GridSheet& Sheet, const TCellChanges& Changes, const platform::TCellProperties& Defaults)
+        : FSheet(Sheet), FChanges(Changes), FDefaults(Defaults)
+    {
+    }
+    ~TCellPropertySets()
+    {
+        for (const auto& [key, handle] : FHeld)
+            FSheet.releaseProperties(handle);
+    }
+    TCellPropertySets(const TCellPropertySets&) = delete;
+    TCellPropertySets& operator=(const TCellPropertySets&) = delete;
+
+    platform::CellPropertyStore::Handle Get(int FormatIndex, const TCellLook& Look, platform::TAlignment Alignment,
+                                            quint32 Color, const TCellRow& Row)
+    {
+        const std::uint64_t key = (std::uint64_t(std::uint32_t(FormatIndex)) << 32) | (std::uint64_t(Color & 0xFFFFFF) << 8)
+            | (std::uint64_t(Alignment) << 4) | (Row.Fixed ? 4 : 0) | (Row.RowColored ? 2 : 0)
+            | (Row.RowFontColored ? 1 : 0);
+        if (key == FLastKey)
+            return FLastHandle;
+        auto it = FHeld.find(key);
+        if (it == FHeld.end()) {
+            platform::TCellProperties cell = Row.Fixed ? platform::TCellProperties{} : FDefaults;
+            platform::CellPropertyStore::Handle handle = platform::CellPropertyStore::None;
+            if (FChanges.Apply(cell, Look, Alignment, Color, Row))
+                handle = FSheet.holdProperties(cell);
+            it = FHeld.emplace(key, handle).first;
+        }
+        FLastKey = key;
+        FLastHandle = it->second;
+        return it->second;
+    }
+
+private:
+    platform::GridSheet& FSheet;
+    const TCellChanges& FChanges;
+    const platform::TCellProperties& FDefaults;
+    std::unordered_map<std::uint64_t, platform::CellPropertyStore::Handle> FHeld;
+    std::uint64_t FLastKey = ~std::uint64_t(0);
+    platform::CellPropertyStore::Handle FLastHandle = platform::CellPropertyStore::None;
+};
 
 // Keeps the grid's update bracket closed on every path out.
 class TGridUpdate {
@@ -216,7 +328,12 @@ void TGridExcelIO::ImportFile(const QString& FileName, int SheetNumber, const QS
 
 int TGridExcelIO::CellFormatIndex(TExcelFile& Workbook, int Row, int Column)
 {
-    int result = Workbook.GetCellFormat(Row, Column);
+    return FormatIndexOf(Workbook, Workbook.GetCellFormat(Row, Column), Row, Column);
+}
+
+int TGridExcelIO::FormatIndexOf(TExcelFile& Workbook, int CellFormat, int Row, int Column)
+{
+    int result = CellFormat;
     if (result < 0) {
         result = Workbook.GetRowFormat(Row);
         if (result <= 0)
@@ -293,8 +410,13 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     TCellLooks looks(Workbook, z);
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
-        if (options.ImportCellSizes)
-            grid.SetRowHeights(gr, int(std::lround(Workbook.GetRowHeight(r) / TwipsPerPixel * z * dpi)) + offset.y());
+        if (options.ImportCellSizes) {
+            // A row as high as it is already needs no height of its own
+            // (which the view would size one by one).
+            const int height = int(std::lround(Workbook.GetRowHeight(r) / TwipsPerPixel * z * dpi)) + offset.y();
+            if (height != grid.RowHeights(gr))
+                grid.SetRowHeights(gr, height);
+        }
         const int rowFormat = Workbook.GetRowFormat(r);
         if (rowFormat >= 0 && properties) {
             const TCellLook& look = looks.Get(rowFormat);
@@ -323,48 +445,42 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         defaults.alignment = platform::TAlignment::taRightJustify;
         grid.Sheet().setCellDefaults(defaults);
     }
-    const QString defaultFontName = defaults.fontName.isEmpty() ? grid.Font().family() : defaults.fontName;
-    const int defaultFontSize = defaults.fontSize > 0 ? defaults.fontSize : grid.Font().pointSize();
-    const platform::TAlignment defaultAlignment = defaults.alignment.value_or(platform::TAlignment::taLeftJustify);
+    const TCellChanges changes{properties,
+                               setAll,
+                               options.ImportLockedCellsAsReadonly,
+                               defaults.fontName.isEmpty() ? grid.Font().family() : defaults.fontName,
+                               defaults.fontSize > 0 ? defaults.fontSize : grid.Font().pointSize(),
+                               defaults.alignment.value_or(platform::TAlignment::taLeftJustify)};
+    platform::GridSheet& sheet = grid.Sheet();
+    TCellPropertySets sets(sheet, changes, defaults);
     const bool dates1904 = Workbook.Options1904Dates();
     const int firstGridCol = GridStartCol;
-    std::vector<QString> texts;
+    std::u16string rowChars;
+    std::vector<std::uint32_t> rowEnds;
+    std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
+    QString text;
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
-        const bool rowColored = grid.RowColor(gr).isValid();
-        const bool rowFontColored = grid.RowFontColor(gr).isValid();
-        texts.assign(size_t(std::max(0, lastCol - XlsStartCol + 1)), QString());
+        TCellRow row{false, grid.RowColor(gr).isValid(), grid.RowFontColor(gr).isValid()};
+        rowChars.clear();
+        rowEnds.clear();
+        rowSets.clear();
         for (int c = XlsStartCol; c <= lastCol; ++c) {
             const int gc = GridStartCol + c - XlsStartCol;
-            const TCellLook& look = looks.Get(CellFormatIndex(Workbook, r, c));
+            const TXlsCellValue cell = Workbook.GetCellValueX(r, c);
+            const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
+            const TCellLook& look = looks.Get(formatIndex);
             const TXlFormat& format = look.Format;
 
             const TXlsCellRange merged = Workbook.GetCellMergedBounds(r, c);
             if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
                 grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
 
-            if (options.ImportLockedCellsAsReadonly)
-                grid.SetReadOnly(gc, gr, format.Locked);
-
-            QColor fontColor = QColor(Qt::black);
+            QVariant value = cell.Value;
+            platform::TAlignment alignment = changes.DefaultAlignment;
             if (properties) {
-                fontColor = look.FontColor;
-                if (setAll || look.FontSize != defaultFontSize)
-                    grid.SetFontSizes(gc, gr, look.FontSize);
-                if (setAll || format.Font.Name != defaultFontName)
-                    grid.SetFontNames(gc, gr, format.Font.Name);
-                if (look.FontStyle != 0)
-                    grid.SetFontStyles(gc, gr, look.FontStyle);
-                if (setAll || rowColored || look.Background != QColor(Qt::white))
-                    grid.SetColors(gc, gr, look.Background);
-                if (look.Rotation != 0)
-                    grid.SetRotated(gc, gr, look.Rotation);
-            }
-
-            QVariant value = Workbook.GetCellValue(r, c);
-            if (properties) {
-                const platform::TAlignment alignment = cellAlignment(format.HAlignment, value);
-                if (options.ImportFormulas) {
+                alignment = cellAlignment(format.HAlignment, value);
+                if (options.ImportFormulas && cell.IsFormula) {
                     try {
                         const QString formula = Workbook.GetCellFormula(r, c);
                         if (formula.startsWith(u'='))
@@ -373,37 +489,55 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
                         // A formula whose text cannot be written shows its cached value.
                     }
                 }
-                if (setAll || alignment != defaultAlignment)
-                    grid.SetAlignments(gc, gr, alignment);
             }
 
-            quint32 color = toPaletteValue(fontColor);
-            QString text;
-            FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color);
-            if (properties) {
-                const QColor shown = PaletteQColor(color);
-                if (setAll || rowFontColored || shown != QColor(Qt::black))
-                    grid.SetFontColors(gc, gr, shown);
+            quint32 color = properties ? toPaletteValue(look.FontColor) : 0;
+            // A number under General (most cells of a data sheet) is written
+            // straight into the row's texts.
+            const bool generalNumber = value.typeId() == QMetaType::Double && format.Format.isEmpty();
+            if (!generalNumber)
+                FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color);
+
+            row.Fixed = gr < grid.FixedRows() || gc < grid.FixedCols();
+            if (setAll || sheet.hasProperties(gc, gr)) {
+                // A cell with properties already (a picture) keeps them.
+                platform::TCellProperties own = sheet.properties(gc, gr);
+                if (changes.Apply(own, look, alignment, color, row))
+                    sheet.setProperties(gc, gr, own);
+                rowSets.push_back(platform::CellPropertyStore::None);
+            } else {
+                rowSets.push_back(sets.Get(formatIndex, look, alignment, color, row));
             }
-            if (options.ImportCellFormats)
-                texts[size_t(c - XlsStartCol)] = withCrLf(text);
+            if (options.ImportCellFormats) {
+                if (generalNumber)
+                    AppendGeneralNumber(value.toDouble(), FormatSettings, rowChars);
+                else
+                    appendWithCrLf(rowChars, text);
+                rowEnds.push_back(std::uint32_t(rowChars.size()));
+            }
         }
-        if (options.ImportCellFormats && !texts.empty())
-            grid.Sheet().setRowCells(gr, firstGridCol, texts);
+        sheet.setRowPropertiesOf(gr, firstGridCol, rowSets);
+        if (!rowEnds.empty())
+            sheet.setRowCells(gr, firstGridCol, rowChars, rowEnds);
         if (properties)
             ImportRowComments(Workbook, r, gr);
     }
 
-    if (properties) {
+    if (properties && lastRow >= XlsStartRow) {
+        // Each row's level read once for the seven walks.
+        std::vector<int> levels(std::size_t(lastRow - XlsStartRow + 1));
+        for (int r = XlsStartRow; r <= lastRow; ++r)
+            levels[std::size_t(r - XlsStartRow)] = Workbook.GetRowOutlineLevel(r);
+        const auto levelOf = [&](int r) { return levels[std::size_t(r - XlsStartRow)]; };
         for (int level = 1; level <= 7; ++level) {
             int s = XlsStartRow;
             while (s <= lastRow) {
-                if (Workbook.GetRowOutlineLevel(s) != level) {
+                if (levelOf(s) != level) {
                     ++s;
                     continue;
                 }
                 int e = s + 1;
-                while (e <= lastRow && Workbook.GetRowOutlineLevel(e) >= level)
+                while (e <= lastRow && levelOf(e) >= level)
                     ++e;
                 grid.AddNode(GridStartRow + s - XlsStartRow - 1, e - s + 1);
                 s = e;

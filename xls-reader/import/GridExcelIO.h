@@ -78,6 +78,8 @@ public:
     // The format index of a cell: its own, else its row's, else its
     // column's, else the workbook's default (rows and columns from 1).
     static int CellFormatIndex(TExcelFile& Workbook, int Row, int Column);
+    // The same for a cell whose own format index (negative for none) is known.
+    static int FormatIndexOf(TExcelFile& Workbook, int CellFormat, int Row, int Column);
     // The fill colour of a format; white when it has no fill.
     static QColor CellBackgroundColor(TExcelFile& Workbook, const TXlFormat& Format);
 

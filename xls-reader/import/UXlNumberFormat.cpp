@@ -4,7 +4,11 @@
 #include "text/UXlMessages.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <optional>
 
@@ -87,19 +91,70 @@ double dateSerial(const QVariant& v)
 
 // The platform's plain conversion: shortest form with up to 15 significant
 // digits; a large or tiny magnitude in the exponent form 1.5E+20.
+// Whether x lies exactly halfway between two 15-digit decimals. The
+// standard conversions used here round such values to even, the general
+// conversion away from zero; they go its way, to show what it shows.
+bool halfwayAtFifteenDigits(double x)
+{
+    char buffer[64];
+    // 21 significant digits "d.dddd...e+xx": the 16th is digits[16].
+    std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 20);
+    const char* digits = buffer[0] == '-' ? buffer + 1 : buffer;
+    if (digits[16] != '5')
+        return false;
+    for (int i = 17; i <= 21; ++i)
+        if (digits[i] != '0')
+            return false;
+    return true;
+}
+
+// What General shows for x, with '.' as the decimal separator: 15
+// significant digits, trailing zeros dropped, exponent form ("1.5E+20",
+// "1E-05") outside 1E-5..1E+15. Made with the standard conversions, without
+// the slow arbitrary-precision path of the general one.
+struct TNumberChars {
+    char Text[48];
+    int Size = 0;
+};
+
+TNumberChars generalChars(double x)
+{
+    char raw[64];
+    int n = 0;
+    if (x == 0) {
+        raw[n++] = '0';
+    } else if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+        n = int(std::to_chars(raw, raw + sizeof raw, static_cast<long long>(x)).ptr - raw);
+    } else if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
+        const QByteArray general = QByteArray::number(x, 'g', 15);
+        n = int(std::min<qsizetype>(general.size(), qsizetype(sizeof raw)));
+        std::memcpy(raw, general.constData(), std::size_t(n));
+    } else {
+        n = int(std::to_chars(raw, raw + sizeof raw, x, std::chars_format::general, 15).ptr - raw);
+    }
+    TNumberChars out;
+    int i = 0;
+    for (; i < n && raw[i] != 'e'; ++i)
+        out.Text[out.Size++] = raw[i];
+    if (i < n) { // the exponent: its sign always, at least two digits
+        ++i;
+        char sign = '+';
+        if (i < n && (raw[i] == '-' || raw[i] == '+'))
+            sign = raw[i++];
+        out.Text[out.Size++] = 'E';
+        out.Text[out.Size++] = sign;
+        while (n - i > 2 && raw[i] == '0')
+            ++i;
+        for (; i < n; ++i)
+            out.Text[out.Size++] = raw[i];
+    }
+    return out;
+}
+
 QString plainNumber(double x, const platform::FormatSettings& Settings)
 {
-    QString text = QString::number(x, 'g', 15);
-    const qsizetype e = text.indexOf(u'e');
-    if (e >= 0) {
-        QString exponent = text.mid(e + 1);
-        const QChar sign = exponent.startsWith(u'-') ? u'-' : u'+';
-        if (exponent.startsWith(u'-') || exponent.startsWith(u'+'))
-            exponent.remove(0, 1);
-        while (exponent.size() > 2 && exponent.startsWith(u'0'))
-            exponent.remove(0, 1);
-        text = text.left(e) + u'E' + sign + exponent;
-    }
+    const TNumberChars chars = generalChars(x);
+    QString text = QString::fromLatin1(chars.Text, chars.Size);
     if (Settings.decimalSeparator != u'.')
         text.replace(u'.', Settings.decimalSeparator);
     return text;
@@ -493,15 +548,24 @@ QString roundedFixed(double x, int Decimals)
     x = std::fabs(x);
     if (x == 0)
         return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
-    const QString e = QString::number(x, 'e', 14); // d.dddddddddddddde+XX
-    const qsizetype ePos = e.indexOf(u'e');
-    const int exponent = e.mid(ePos + 1).toInt();
+    // d.dddddddddddddde+XX
+    char e[64] = {};
+    if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
+        const QByteArray general = QByteArray::number(x, 'e', 14);
+        std::memcpy(e, general.constData(), std::min<std::size_t>(sizeof e - 1, std::size_t(general.size())));
+    } else {
+        std::to_chars(e, e + sizeof e - 1, x, std::chars_format::scientific, 14);
+    }
+    const char* ePos = std::strchr(e, 'e');
+    if (!ePos)
+        return QString();
+    const int exponent = std::atoi(ePos + 1);
     if (exponent >= 15)
         return QString();
     std::vector<int> digits; // 15 significant digits
-    for (qsizetype i = 0; i < ePos; ++i)
-        if (e[i].isDigit())
-            digits.push_back(e[i].digitValue());
+    for (const char* c = e; c < ePos; ++c)
+        if (*c >= '0' && *c <= '9')
+            digits.push_back(*c - '0');
     // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals.
     const int top = std::max(exponent, 0);
     const int count = top + 1 + Decimals;
@@ -524,15 +588,18 @@ QString roundedFixed(double x, int Decimals)
         if (i < 0)
             out.insert(out.begin(), 1);
     }
-    QString text;
+    // Leading zeros dropped, but one digit stays before the point.
     const int intCount = int(out.size()) - Decimals;
-    for (int i = 0; i < int(out.size()); ++i) {
+    int first = 0;
+    while (first < intCount - 1 && out[size_t(first)] == 0)
+        ++first;
+    QString text(int(out.size()) - first + (Decimals > 0 ? 1 : 0), Qt::Uninitialized);
+    QChar* p = text.data();
+    for (int i = first; i < int(out.size()); ++i) {
         if (i == intCount)
-            text += u'.';
-        text += QChar(u'0' + out[size_t(i)]);
+            *p++ = u'.';
+        *p++ = QChar(u'0' + out[size_t(i)]);
     }
-    while (text.size() > 1 && text.startsWith(u'0') && text[1] != u'.')
-        text.remove(0, 1);
     return text;
 }
 
@@ -855,6 +922,14 @@ void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dat
         Text = plainText(Value, settings);
     HasTime = state.HasTime;
     HasDate = state.HasDate;
+}
+
+void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings, std::u16string& Text)
+{
+    const char16_t separator = (Settings ? *Settings : DefaultFormatSettings()).decimalSeparator.unicode();
+    const TNumberChars chars = generalChars(Value);
+    for (int i = 0; i < chars.Size; ++i)
+        Text += chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i]));
 }
 
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+
 namespace xls {
 
 // Colours are 0x00BBGGRR values.
@@ -24,6 +26,10 @@ void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates190
 // The same, also telling whether the section showed a date or a time part.
 void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
                           const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color);
+
+// Appends what FormatCellValue gives for a number without a format (General),
+// for filling many cells without a string for each.
+void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings, std::u16string& Text);
 
 // True when Format shows a date or a time part (tried with the integer 10).
 bool FormatHasDateTime(const QString& Format, bool& HasDate, bool& HasTime, const platform::FormatSettings* Settings);

@@ -22,6 +22,9 @@ public:
     // The formula text of a formula cell ("=...", or "{=...}" for a cell of
     // an array formula or data table); empty for any other cell.
     virtual QString GetCellFormula(int aRow, int aCol) = 0;
+    // The value, format index (-1 where there is no cell) and formula flag
+    // of a cell in one look-up, for reading every cell of a sheet.
+    virtual TXlsCellValue GetCellValueX(int aRow, int aCol) = 0;
     virtual int ActiveSheet() const = 0;
     virtual void SetActiveSheet(int Value) = 0;
     virtual QString ActiveSheetName() const = 0;

@@ -130,6 +130,12 @@ QString TXLSFile::GetCellFormula(int aRow, int aCol)
     return sheet ? sheet->Cells().CellList().GetFormula(aRow - 1, aCol - 1) : QString();
 }
 
+TXlsCellValue TXLSFile::GetCellValueX(int aRow, int aCol)
+{
+    TWorkSheet* sheet = ActiveWorkSheet();
+    return sheet ? sheet->Cells().CellList().GetValue(aRow - 1, aCol - 1) : TXlsCellValue{};
+}
+
 int TXLSFile::GetCellFormat(int aRow, int aCol)
 {
     TWorkSheet* sheet = ActiveWorkSheet();

@@ -25,6 +25,7 @@ public:
 
     QVariant GetCellValue(int aRow, int aCol) override;
     QString GetCellFormula(int aRow, int aCol) override;
+    TXlsCellValue GetCellValueX(int aRow, int aCol) override;
     int ActiveSheet() const override { return FActiveSheet; }
     void SetActiveSheet(int Value) override { FActiveSheet = Value; }
     QString ActiveSheetName() const override;

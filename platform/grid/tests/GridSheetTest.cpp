@@ -38,7 +38,7 @@ TEST(GridSheet, MovingAndRemovingRowsCarriesPropertiesAlong)
     sheet.setRowCount(4);
     sheet.setCell(1, 0, u"title");
     sheet.setCell(1, 1, u"head");
-    sheet.editProperties(1, 1).comment = QStringLiteral("note");
+    sheet.changeProperties(1, 1, [](TCellProperties& p) { p.comment = QStringLiteral("note"); });
     sheet.setRowHeight(1, 40);
     sheet.mergeCells(1, 2, 2, 1);
 
@@ -112,7 +112,7 @@ TEST(GridSheet, CellDefaultsApplyToCellsWithoutPropertiesBelowTheFixedOnes)
     sheet.setCellDefaults(defaults);
     EXPECT_EQ(sheet.properties(2, 2).fontName, "Arial");
     EXPECT_EQ(sheet.properties(0, 2).fontName, ""); // fixed cells keep their own look
-    sheet.editProperties(2, 3).color = Qt::red;     // starts from the defaults
+    sheet.changeProperties(2, 3, [](TCellProperties& p) { p.color = Qt::red; }); // starts from the defaults
     EXPECT_EQ(sheet.properties(2, 3).fontName, "Arial");
     EXPECT_EQ(sheet.properties(2, 3).alignment, platform::TAlignment::taRightJustify);
     sheet.clearAll();

@@ -155,3 +155,34 @@ TEST(GridImport, FailuresLeaveTheGridAndNameTheCause)
     EXPECT_XLS_MESSAGE(g.io.ImportFile(g.write(globals({"One"}) + sheet({})), 2, {}),
                        "The index \"2\" of the property \"ActiveSheet\" is not in the range 1-1");
 }
+
+TEST(GridImport, CellsOfOneLookShareOneSetAndAGridNotClearedKeepsWhatItsCellsHeld)
+{
+    QByteArray cells;
+    for (quint16 r = 0; r < 300; ++r)
+        cells += labelSstRecord(r, 0, 0) + boolErrRecord(r, 1, r % 2, 0) + numberRecord(r, 2, r);
+    const QByteArray stream = globals({"Data"}, {"abc"}) + sheet(cells);
+    ImportedGrid g;
+    g.import(stream);
+    platform::TDataGrid& grid = g.grid;
+    // Texts left and Booleans centred differ from the sheet's defaults; the
+    // numbers keep them and hold nothing of their own.
+    EXPECT_EQ(grid.Sheet().propertySetCount(), 2);
+    EXPECT_EQ(grid.Alignments(1, 300), TAlignment::taLeftJustify);
+    EXPECT_EQ(grid.Alignments(2, 300), TAlignment::taCenter);
+    EXPECT_EQ(grid.Alignments(3, 300), TAlignment::taRightJustify);
+    EXPECT_FALSE(grid.Sheet().hasProperties(3, 300));
+
+    // Imported again over the grid without clearing it: every cell gets
+    // the whole look, and what a cell held besides (a comment) stays.
+    grid.AddComment(1, 5, QStringLiteral("note"));
+    grid.SetFontColors(3, 6, Qt::green);
+    g.io.Options().ImportClearCells = false;
+    g.io.XLSImport(g.write(stream));
+    EXPECT_EQ(grid.CellComment(1, 5), "note");
+    EXPECT_EQ(grid.Alignments(1, 5), TAlignment::taLeftJustify);
+    EXPECT_EQ(grid.FontColors(3, 6), QColor(Qt::black));
+    EXPECT_EQ(grid.Cells(3, 6), "5");
+    EXPECT_TRUE(grid.Sheet().hasProperties(3, 300));
+    EXPECT_LE(grid.Sheet().propertySetCount(), 4); // three looks and the commented cell
+}

@@ -42,6 +42,7 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {3.14159, u"0.00", u"3.14"},
         {-3.14159, u"0.00", u"-3.14"},
         {2.675, u"0.00", u"2.68"},
+        {44687.22900390625, u"0.00000000000", u"44687.22900390630"}, // halfway at 15 digits: away from zero
         {-1234, u"#,##0 _$;[Red]-#,##0 _$", u"-1,234  ", Red},
         {1234567.891, u"#,##0.00", u"1,234,567.89"},
         {0.125, u"0.00%", u"12.50%"},
@@ -101,4 +102,47 @@ TEST(NumberFormat, NegativeDatesAndDateFlags)
     EXPECT_FALSE(hasDate);
     EXPECT_TRUE(hasTime);
     EXPECT_FALSE(xls::FormatHasDateTime("#,##0.00", hasDate, hasTime, &enUS()));
+}
+
+TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
+{
+    const struct {
+        double value;
+        const char16_t* text;
+    } cases[] = {
+        {-0.0, u"0"},
+        {123456789012345, u"123456789012345"},
+        {-987654321, u"-987654321"},
+        {1e15, u"1E+15"},
+        {1234567890123456789.0, u"1.23456789012346E+18"},
+        {0.1 + 0.2, u"0.3"},
+        {1.0 / 3, u"0.333333333333333"},
+        {0.0001, u"0.0001"},
+        {0.00001234, u"1.234E-05"},
+        {1e-300, u"1E-300"},
+        {65537 * 1.000123 + 1 / 3.0, u"65545.3943843333"},
+        // Exactly halfway between two 15-digit texts: rounded away from zero.
+        {44687.22900390625, u"44687.2290039063"},
+        {-44687.22900390625, u"-44687.2290039063"},
+        {1184.613525390625, u"1184.61352539063"},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        quint32 color = Unchanged;
+        FormatCellValue(c.value, QString(), false, text, &enUS(), color);
+        EXPECT_EQ(text, QString::fromUtf16(c.text)) << c.value;
+        std::u16string appended = u"|";
+        xls::AppendGeneralNumber(c.value, &enUS(), appended);
+        EXPECT_EQ(appended, u"|" + std::u16string(c.text)) << c.value;
+    }
+    // Another decimal separator, in both paths.
+    platform::FormatSettings comma = enUS();
+    comma.decimalSeparator = u',';
+    QString text;
+    quint32 color = Unchanged;
+    FormatCellValue(1.5e-7, QString(), false, text, &comma, color);
+    EXPECT_EQ(text, u"1,5E-07");
+    std::u16string appended;
+    xls::AppendGeneralNumber(1.5e-7, &comma, appended);
+    EXPECT_EQ(appended, u"1,5E-07");
 }
