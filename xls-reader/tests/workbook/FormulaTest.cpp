@@ -214,8 +214,9 @@ TEST(SharedFormulas, ManyCellsShareOneLongFormulaWithoutCopies)
     const long before = residentKiB();
     auto file = oneSheet(records);
     const long after = residentKiB();
-    if (before >= 0)
+    if (before >= 0) {
         EXPECT_LT(after - before, 32 * 1024) << "KiB held by the loaded workbook";
+    }
     auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
     EXPECT_EQ(cells.GetValue(19999, 1).Value, 20000.0);
     const QByteArray last = tokensOf(cells.GetFormulaRecord(19999, 1));

@@ -266,8 +266,9 @@ TEST(WorkbookLoad, CellsAtTheLastRowCostLittle)
     auto file = openStream(globals(names) + sheets);
     const long after = residentKiB();
     ASSERT_EQ(file->Workbook()->Sheets().Count(), 2000);
-    if (before >= 0)
+    if (before >= 0) {
         EXPECT_LT(after - before, 64 * 1024) << "KiB held by the loaded workbook";
+    }
     file->SetActiveSheet(2000);
     EXPECT_EQ(file->GetCellValue(65536, 256), QVariant(1999.0));
     EXPECT_FALSE(file->GetCellValue(65535, 256).isValid());
