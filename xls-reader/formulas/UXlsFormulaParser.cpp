@@ -131,6 +131,30 @@ private:
 // building new strings. Whitespace from space tokens waits for the next push.
 class TOperandText {
 public:
+    // The buffer begins with the "=" of the result, so a formula that ends
+    // as one entry is handed out as it stands.
+    TOperandText()
+    {
+        FText.reserve(64);
+        FText.append(u'=');
+        FStarts.reserve(8);
+    }
+
+    // The top entry, after "=" unless Braced.
+    QString Take(bool Braced)
+    {
+        Need(1);
+        const int top = FStarts.back();
+        if (!Braced && top == 1)
+            return std::move(FText);
+        QString text;
+        text.reserve(FText.size() - top + 1);
+        if (!Braced)
+            text.append(u'=');
+        text.append(QStringView(FText).mid(top));
+        return text;
+    }
+
     int Count() const { return int(FStarts.size()); }
 
     void Need(int Entries) const
@@ -234,13 +258,6 @@ public:
         ClearPending();
     }
 
-    QStringView Top() const
-    {
-        Need(1);
-        return QStringView(FText).mid(FStarts.back());
-    }
-
-    QString FmSpaces() const { return FSpaces; }
     void SetSpaces(int Which, const QString& Text)
     {
         (Which == 0 ? FSpaces : Which == 1 ? FPreSpaces : FPostSpaces) = Text;
@@ -282,13 +299,7 @@ public:
             const int size = Token(raw, normalised(raw), pos + 1);
             pos += size + 1;
         }
-        const QStringView top = Stack.Top();
-        if (FBraced)
-            return top.toString();
-        QString text;
-        text.reserve(top.size() + 1);
-        text.append(u'=').append(top);
-        return text;
+        return Stack.Take(FBraced);
     }
 
 private:
