@@ -2,12 +2,13 @@
 
 #include "cells/UXlsCellRecords.h"
 #include "cells/UXlsRowColEntries.h"
-#include "formulas/UXlStack.h"
 #include "formulas/UXlsFormula.h"
 #include "formulas/XlsFormulaMessages.h"
 #include "text/UXlsStrings.h"
+#include "text/XlsMessages.h"
 
 #include <cstring>
+#include <vector>
 
 namespace xls {
 
@@ -124,6 +125,161 @@ private:
     int FSize;
 };
 
+// The operand stack in one buffer: in reverse Polish order the operands an
+// operator takes are the topmost entries and lie side by side at the end of
+// the buffer, so an operator writes its text in place around them instead of
+// building new strings. Whitespace from space tokens waits for the next push.
+class TOperandText {
+public:
+    // The buffer begins with the "=" of the result, so a formula that ends
+    // as one entry is handed out as it stands.
+    TOperandText()
+    {
+        FText.reserve(64);
+        FText.append(u'=');
+        FStarts.reserve(8);
+    }
+
+    // The top entry, after "=" unless Braced.
+    QString Take(bool Braced)
+    {
+        Need(1);
+        const int top = FStarts.back();
+        if (!Braced && top == 1)
+            return std::move(FText);
+        QString text;
+        text.reserve(FText.size() - top + 1);
+        if (!Braced)
+            text.append(u'=');
+        text.append(QStringView(FText).mid(top));
+        return text;
+    }
+
+    int Count() const { return int(FStarts.size()); }
+
+    void Need(int Entries) const
+    {
+        if (Count() < Entries)
+            XlsRaise(msg::ErrStringStackEmpty);
+    }
+
+    // Starts a new entry with the pending whitespace in front.
+    void BeginOperand()
+    {
+        FStarts.push_back(int(FText.size()));
+        FText.append(FSpaces);
+        ClearPending();
+    }
+    QString& Text() { return FText; }
+
+    void PushOperand(QStringView Text)
+    {
+        BeginOperand();
+        FText.append(Text);
+    }
+    // A new entry without the pending whitespace (which is dropped).
+    void PushPlain(QStringView Text)
+    {
+        ClearPending();
+        FStarts.push_back(int(FText.size()));
+        FText.append(Text);
+    }
+
+    // The two top entries joined: left, pending blanks, operator, right.
+    void Binary(QStringView Op)
+    {
+        Need(2);
+        const int right = FStarts.back();
+        FStarts.pop_back();
+        FText.insert(right, Op);
+        FText.insert(right, FSpaces);
+        ClearPending();
+    }
+    // Pending blanks and Text in front of the top entry.
+    void Prefix(QStringView Text)
+    {
+        Need(1);
+        const int top = FStarts.back();
+        FText.insert(top, Text);
+        FText.insert(top, FSpaces);
+        ClearPending();
+    }
+    void Percent()
+    {
+        Need(1);
+        FText.append(FSpaces).append(u'%');
+        ClearPending();
+    }
+    void Paren()
+    {
+        Need(1);
+        const int top = FStarts.back();
+        FText.insert(top, u'(');
+        FText.insert(top, FPreSpaces);
+        FText.append(FPostSpaces).append(u')');
+        ClearPending();
+    }
+    // The top Count entries become one: pending blanks, Head, the entries
+    // joined with ",", ")". With a name entry under them (add-in calls) that
+    // name comes after Head. Count 0 pushes a new entry.
+    void Call(QStringView Head, int Count, bool NameBelow)
+    {
+        const int taken = Count + (NameBelow ? 1 : 0);
+        Need(taken);
+        if (taken == 0) {
+            BeginOperand();
+            FText.append(Head).append(u')');
+            return;
+        }
+        const qsizetype first = FStarts[FStarts.size() - taken];
+        FScratch.resize(0);
+        FScratch.append(QStringView(FText).mid(first));
+        FText.truncate(first);
+        FText.append(FSpaces);
+        FText.append(Head);
+        const int base = int(first);
+        int k = int(FStarts.size()) - taken;
+        auto piece = [&](int Index) {
+            const int from = FStarts[Index] - base;
+            const int to = Index + 1 < int(FStarts.size()) ? FStarts[Index + 1] - base : int(FScratch.size());
+            return QStringView(FScratch).mid(from, to - from);
+        };
+        if (NameBelow) {
+            FText.append(piece(k)).append(u'(');
+            ++k;
+        }
+        for (int i = k; i < int(FStarts.size()); ++i) {
+            if (i > k)
+                FText.append(u',');
+            FText.append(piece(i));
+        }
+        FText.append(u')');
+        FStarts.resize(FStarts.size() - taken + 1);
+        ClearPending();
+    }
+
+    void SetSpaces(int Which, const QString& Text)
+    {
+        (Which == 0 ? FSpaces : Which == 1 ? FPreSpaces : FPostSpaces) = Text;
+    }
+
+private:
+    void ClearPending()
+    {
+        if (!FSpaces.isEmpty())
+            FSpaces.clear();
+        if (!FPreSpaces.isEmpty())
+            FPreSpaces.clear();
+        if (!FPostSpaces.isEmpty())
+            FPostSpaces.clear();
+    }
+
+    QString FText;
+    QString FScratch;
+    std::vector<int> FStarts;
+    QString FSpaces, FPreSpaces, FPostSpaces;
+};
+
 class TFormulaWriter {
 public:
     TFormulaWriter(const TTokenReader& Reader, TCellList& CellList, bool InArray)
@@ -143,36 +299,17 @@ public:
             const int size = Token(raw, normalised(raw), pos + 1);
             pos += size + 1;
         }
-        const QString text = Stack.Pop();
-        return FBraced ? text : u'=' + text;
+        return Stack.Take(FBraced);
     }
 
 private:
-    QString pending() const { return Stack.FmSpaces; }
-
-    void pushOperand(const QString& Text) { Stack.Push(pending() + Text); }
-
-    // Pops Count arguments and joins them with ",".
-    QString arguments(int Count)
-    {
-        if (Count < 1)
-            return QString();
-        QString text = Stack.Pop();
-        for (int i = 1; i < Count; ++i)
-            text = Stack.Pop() + u',' + text;
-        return text;
-    }
+    void pushOperand(QStringView Text) { Stack.PushOperand(Text); }
 
     // Acts on one token; returns the number of data bytes after its id.
     int Token(quint8 Raw, quint8 Id, int P)
     {
         if (Id >= tAdd && Id <= tRange) {
-            const QString right = Stack.Pop();
-            QString text = Stack.Pop();
-            const QStringView op(BinaryOperators[Id - tAdd]);
-            text.reserve(text.size() + Stack.FmSpaces.size() + op.size() + right.size());
-            text.append(Stack.FmSpaces).append(op).append(right);
-            Stack.Push(text);
+            Stack.Binary(QStringView(BinaryOperators[Id - tAdd]));
             return 0;
         }
         switch (Id) {
@@ -180,66 +317,66 @@ private:
             if (FInArray)
                 throw ETokenException(Raw); // an array formula never refers to another
             const QString inner = ArrayFormulaText(R.Word(P), R.Word(P + 2));
-            Stack.Push(u'{' + inner + u'}');
+            Stack.PushPlain(u'{' + inner + u'}');
             FBraced = true;
             return 4;
         }
         case tTbl:
-            Stack.Push(u'{' + QStringLiteral("=TABLE(") + TableInputs(R.Word(P), R.Word(P + 2)) + QStringLiteral(")}"));
+            Stack.PushPlain(u'{' + QStringLiteral("=TABLE(") + TableInputs(R.Word(P), R.Word(P + 2)) + QStringLiteral(")}"));
             FBraced = true;
             return 4;
-        case tUplus: {
-            const QString x = Stack.Pop();
-            Stack.Push(pending() + u'+' + x);
-            return 0;
-        }
-        case tUminus: {
-            const QString x = Stack.Pop();
-            Stack.Push(pending() + u'-' + x);
-            return 0;
-        }
-        case tPercent: {
-            const QString x = Stack.Pop();
-            Stack.Push(x + pending() + u'%');
-            return 0;
-        }
-        case tParen: {
-            const QString x = Stack.Pop();
-            Stack.Push(Stack.FmPreSpaces + u'(' + x + Stack.FmPostSpaces + u')');
-            return 0;
-        }
-        case tMissArg: Stack.Push(pending()); return 0;
+        case tUplus: Stack.Prefix(u"+"); return 0;
+        case tUminus: Stack.Prefix(u"-"); return 0;
+        case tPercent: Stack.Percent(); return 0;
+        case tParen: Stack.Paren(); return 0;
+        case tMissArg: pushOperand(QStringView()); return 0;
         case tStr: {
             int size = 0;
             const QString text = R.String(false, P, size);
-            pushOperand(quotedString(text));
+            Stack.BeginOperand();
+            QString& out = Stack.Text();
+            out.append(u'"');
+            for (const QChar c : text) {
+                if (c == u'"')
+                    out.append(u'"');
+                out.append(c);
+            }
+            out.append(u'"');
             return size;
         }
         case tAttr: return Attribute(P);
         case tSheet:
         case tEndSheet: return 0;
         case tErr: pushOperand(errorText(R.Byte(P))); return 1;
-        case tBool: pushOperand(R.Byte(P) == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); return 1;
-        case tInt: pushOperand(QString::number(R.Word(P))); return 2;
+        case tBool: pushOperand(R.Byte(P) == 1 ? u"TRUE" : u"FALSE"); return 1;
+        case tInt: {
+            char16_t digits[5];
+            int count = 0;
+            for (int v = R.Word(P); count == 0 || v > 0; v /= 10)
+                digits[count++] = char16_t(u'0' + v % 10);
+            Stack.BeginOperand();
+            QString& out = Stack.Text();
+            while (count > 0)
+                out.append(QChar(digits[--count]));
+            return 2;
+        }
         case tNum: pushOperand(FormulaNumberText(R.Double(P))); return 8;
         case tArray: pushOperand(ArrayConstant()); R.Need(P, 7); return 7;
         case tFunc: {
             const TFunctionEntry& f = FunctionEntry(R.Word(P));
-            const QString args = arguments(f.MaxArgCount);
-            pushOperand(QString::fromUtf16(f.Name) + u'(' + args + u')');
+            callHead(f.Name);
+            Stack.Call(FHead, f.MaxArgCount, false);
             return 2;
         }
         case tFuncVar: {
             const int count = R.Byte(P) & 0x7F;
             const int index = R.Word(P + 1) & 0x7FFF;
             if (index == AddInFunctionIndex) {
-                const QString args = arguments(count - 1);
-                const QString name = Stack.Pop();
-                pushOperand(name + u'(' + args + u')');
+                Stack.Call(QStringView(), count - 1 > 0 ? count - 1 : 0, true);
             } else {
                 const TFunctionEntry& f = FunctionEntry(index);
-                const QString args = arguments(count);
-                pushOperand(QString::fromUtf16(f.Name) + u'(' + args + u')');
+                callHead(f.Name);
+                Stack.Call(FHead, count, false);
             }
             return 3;
         }
@@ -260,8 +397,8 @@ private:
         case tMemNoMem:
         case tMemNoMemN: R.Need(P, 6); return 6;
         case tMemFunc: R.Need(P, 2); return 2;
-        case tRefErr: R.Need(P, 4); pushOperand(QStringLiteral("#REF!")); return 4;
-        case tAreaErr: R.Need(P, 8); pushOperand(QStringLiteral("#REF!")); return 8;
+        case tRefErr: R.Need(P, 4); pushOperand(u"#REF!"); return 4;
+        case tAreaErr: R.Need(P, 8); pushOperand(u"#REF!"); return 8;
         case tNameX: {
             R.Need(P, 6);
             const int sheetRef = R.Word(P);
@@ -277,10 +414,17 @@ private:
                         + cellReference(R.Word(P + 4), R.Word(P + 8)));
             return 10;
         }
-        case tRefErr3d: R.Need(P, 6); pushOperand(QStringLiteral("#REF!")); return 6;
-        case tAreaErr3d: R.Need(P, 10); pushOperand(QStringLiteral("#REF!")); return 10;
+        case tRefErr3d: R.Need(P, 6); pushOperand(u"#REF!"); return 6;
+        case tAreaErr3d: R.Need(P, 10); pushOperand(u"#REF!"); return 10;
         default: throw ETokenException(Raw);
         }
+    }
+
+    // "NAME(" in a buffer kept across calls.
+    void callHead(const char16_t* Name)
+    {
+        FHead.resize(0);
+        FHead.append(QStringView(Name)).append(u'(');
     }
 
     int Attribute(int P)
@@ -293,21 +437,13 @@ private:
             return size;
         }
         if (flags & AttrSum) {
-            const QString x = Stack.Pop();
-            pushOperand(QString::fromUtf16(FunctionEntry(4).Name) + u'(' + x + u')');
+            callHead(FunctionEntry(4).Name);
+            Stack.Call(FHead, 1, false);
         } else if (flags & AttrSpace) {
             const int count = value >> 8;
-            const QString blanks(count, u' ');
-            const QString returns(count, QChar(13));
-            switch (value & 0xFF) {
-            case 0: Stack.FmSpaces = blanks; break;
-            case 1: Stack.FmSpaces = returns; break;
-            case 2: Stack.FmPreSpaces = blanks; break;
-            case 3: Stack.FmPreSpaces = returns; break;
-            case 4: Stack.FmPostSpaces = blanks; break;
-            case 5: Stack.FmPostSpaces = returns; break;
-            default: break;
-            }
+            const int kind = value & 0xFF;
+            if (kind <= 5)
+                Stack.SetSpaces(kind / 2, QString(count, (kind % 2) ? QChar(13) : QChar(u' ')));
         }
         return 3;
     }
@@ -363,7 +499,8 @@ private:
     const TTokenReader& R;
     TCellList& Cells;
     bool FInArray;
-    TFormulaStack Stack;
+    TOperandText Stack;
+    QString FHead;
     int FExtra = 0;
     bool FBraced = false;
 };

@@ -454,6 +454,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     platform::GridSheet& sheet = grid.Sheet();
     TCellPropertySets sets(sheet, changes, defaults);
     const bool dates1904 = Workbook.Options1904Dates();
+    TNumberFormatCache formats; // each format parsed once per sheet
     const int firstGridCol = GridStartCol;
     std::u16string rowChars;
     std::vector<std::uint32_t> rowEnds;
@@ -496,7 +497,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             // straight into the row's texts.
             const bool generalNumber = value.typeId() == QMetaType::Double && format.Format.isEmpty();
             if (!generalNumber)
-                FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color);
+                FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color, formats);
 
             row.Fixed = gr < grid.FixedRows() || gc < grid.FixedCols();
             if (setAll || sheet.hasProperties(gc, gr)) {

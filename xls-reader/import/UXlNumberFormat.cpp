@@ -41,11 +41,32 @@ struct TSectionCondition {
     bool HasCondition = false;
 };
 
+// The sections' conditions for one value.
 struct TSections {
-    QStringList Texts;
+    int Count = 0;
     std::array<TSectionCondition, 4> Conditions{};
     int ChosenByCondition = 0; // 1-based, 0 for none
 };
+
+struct TParsedCondition {
+    int Section = 0;
+    int Op = 0; // <=, <>, >=, <, >, =
+    double Bound = 0;
+};
+
+} // namespace
+
+// A format split into sections once, with what each section needs to know
+// before it is rendered.
+struct TParsedSections {
+    QStringList Texts;
+    std::vector<TParsedCondition> Conditions;
+    std::vector<bool> LongDate;   // "[$-F800]": the long date form
+    std::vector<bool> LongTime;   // "[$-F400]": the long time form
+    std::vector<bool> TwelveHour; // an AM/PM designator
+};
+
+namespace {
 
 // The value being rendered, with what the rendering found out.
 struct TRenderState {
@@ -181,7 +202,7 @@ bool startsWithNoCase(QStringView Text, qsizetype Pos, QStringView Prefix)
 
 // Reads "<op><number>" (the text between the brackets); false when it is
 // no condition.
-bool ParseCondition(QStringView Text, double x, TSectionCondition& Condition)
+bool ParseCondition(QStringView Text, int& Op, double& Bound)
 {
     static const std::array<QStringView, 6> operators{u"<=", u"<>", u">=", u"<", u">", u"="};
     int op = -1;
@@ -195,11 +216,18 @@ bool ParseCondition(QStringView Text, double x, TSectionCondition& Condition)
     long double bound = 0;
     if (!TryStrToXlsFloat(Text.sliced(operators[size_t(op)].size()).toString(), bound))
         return false;
-    const double b = double(bound);
+    Op = op;
+    Bound = double(bound);
+    return true;
+}
+
+// What a parsed condition says about x.
+TSectionCondition EvaluateCondition(int Op, double b, double x)
+{
     bool satisfied = false;
-    Condition = TSectionCondition{};
+    TSectionCondition Condition;
     Condition.HasCondition = true;
-    switch (op) {
+    switch (Op) {
     case 0: satisfied = x <= b; Condition.DropSign = b <= 0; Condition.DropSecondSign = true; break;
     case 1: satisfied = x != b; Condition.DropSecondSign = true; break;
     case 2: satisfied = x >= b; Condition.DropSecondSign = b <= 0; break;
@@ -208,16 +236,45 @@ bool ParseCondition(QStringView Text, double x, TSectionCondition& Condition)
     default: satisfied = x == b; Condition.DropSign = true; break;
     }
     Condition.NotSatisfied = !satisfied;
-    return true;
+    return Condition;
 }
 
-TSections SplitSections(const QString& Format, double x)
+// True when the section shows an AM/PM or A/P designator outside quotes.
+bool sectionHasDesignator(const QString& Section)
 {
-    TSections result;
+    bool quotedText = false;
+    for (qsizetype i = 0; i < Section.size(); ++i) {
+        const QChar c = Section[i];
+        if (c == u'"')
+            quotedText = !quotedText;
+        else if (quotedText)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if (startsWithNoCase(Section, i, u"AM/PM") || startsWithNoCase(Section, i, u"A/P"))
+            return true;
+    }
+    return false;
+}
+
+// The format split at its section separators, with the conditions in the
+// order they stand; the same for every value.
+TParsedSections ParseSections(const QString& Format)
+{
+    TParsedSections result;
     qsizetype start = 0;
     qsizetype i = 0;
     bool quoted = false;
     const qsizetype n = Format.size();
+    auto finish = [&result] {
+        for (const QString& text : std::as_const(result.Texts)) {
+            const QString upper = text.toUpper();
+            result.LongDate.push_back(upper.contains(u"[$-F800]"));
+            result.LongTime.push_back(upper.contains(u"[$-F400]"));
+            result.TwelveHour.push_back(sectionHasDesignator(text));
+        }
+        return result;
+    };
     while (i < n) {
         const QChar c = Format[i];
         if (c == u'"') {
@@ -237,13 +294,10 @@ TSections SplitSections(const QString& Format, double x)
             qsizetype close = Format.indexOf(u']', i + 1);
             if (close < 0)
                 close = n;
-            TSectionCondition condition;
-            const int section = int(result.Texts.size());
-            if (ParseCondition(QStringView(Format).sliced(i + 1, close - i - 1), x, condition)) {
-                result.Conditions[size_t(section)] = condition;
-                if (!condition.NotSatisfied && result.ChosenByCondition == 0)
-                    result.ChosenByCondition = section + 1;
-            }
+            TParsedCondition condition;
+            condition.Section = int(result.Texts.size());
+            if (ParseCondition(QStringView(Format).sliced(i + 1, close - i - 1), condition.Op, condition.Bound))
+                result.Conditions.push_back(condition);
             i = close + 1;
             continue;
         }
@@ -252,19 +306,33 @@ TSections SplitSections(const QString& Format, double x)
             start = i + 1;
             ++i;
             if (result.Texts.size() == 4)
-                return result;
+                return finish();
             continue;
         }
         ++i;
     }
     result.Texts.append(Format.mid(start));
+    return finish();
+}
+
+// The conditions of the sections for x.
+TSections EvaluateSections(const TParsedSections& Parsed, double x)
+{
+    TSections result;
+    result.Count = int(Parsed.Texts.size());
+    for (const TParsedCondition& c : Parsed.Conditions) {
+        const TSectionCondition condition = EvaluateCondition(c.Op, c.Bound, x);
+        result.Conditions[size_t(c.Section)] = condition;
+        if (!condition.NotSatisfied && result.ChosenByCondition == 0)
+            result.ChosenByCondition = c.Section + 1;
+    }
     return result;
 }
 
 // The section to use (1-based; 0 for none) and whether to drop the sign.
 int ChooseSection(const TSections& Sections, double x, bool IsNumber, bool& DropSign)
 {
-    const int n = int(Sections.Texts.size());
+    const int n = Sections.Count;
     const auto& cond = Sections.Conditions;
     int chosen = 0;
     DropSign = false;
@@ -282,15 +350,6 @@ int ChooseSection(const TSections& Sections, double x, bool IsNumber, bool& Drop
             DropSign = cond[0].DropSecondSign;
     }
     return chosen <= n ? chosen : 0;
-}
-
-std::optional<QString> SelectSection(const QString& Format, double x, bool IsNumber, bool& DropSign)
-{
-    const TSections sections = SplitSections(Format, x);
-    const int chosen = ChooseSection(sections, x, IsNumber, DropSign);
-    if (chosen == 0)
-        return std::nullopt;
-    return sections.Texts[chosen - 1];
 }
 
 // Position after a leading colour block, setting Color when it names one.
@@ -802,28 +861,9 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
     return true;
 }
 
-// True when the section shows an AM/PM or A/P designator outside quotes.
-bool sectionHasDesignator(const QString& Section)
-{
-    bool quotedText = false;
-    for (qsizetype i = 0; i < Section.size(); ++i) {
-        const QChar c = Section[i];
-        if (c == u'"')
-            quotedText = !quotedText;
-        else if (quotedText)
-            continue;
-        else if (c == u'\\')
-            ++i;
-        else if (startsWithNoCase(Section, i, u"AM/PM") || startsWithNoCase(Section, i, u"A/P"))
-            return true;
-    }
-    return false;
-}
-
 QString FormatNumberSection(double Value, bool DropSign, const QString& Section, TRenderState& State, quint32& Color)
 {
     qsizetype pos = ReadSectionColor(Section, Color);
-    State.TwelveHour = sectionHasDesignator(Section);
     QString text;
     while (pos < Section.size()) {
         bool consumed = false;
@@ -848,11 +888,10 @@ bool AppendTextPlaceholder(const QString& Section, qsizetype& Pos, const QString
     return true;
 }
 
-QString FormatTextSection(const QString& Value, const QString& Format, quint32& Color)
+QString FormatTextSection(const QString& Value, const TParsedSections& Format, quint32& Color)
 {
-    const TSections sections = SplitSections(Format, 0);
-    const bool useFirst = sections.Texts.size() != 4;
-    const QString& section = useFirst ? sections.Texts[0] : sections.Texts[3];
+    const bool useFirst = Format.Texts.size() != 4;
+    const QString& section = useFirst ? Format.Texts[0] : Format.Texts[3];
     if (useFirst && !section.contains(u'@')) {
         quint32 color = Color;
         const qsizetype pos = ReadSectionColor(section, color);
@@ -873,30 +912,30 @@ QString FormatTextSection(const QString& Value, const QString& Format, quint32& 
     return text;
 }
 
-QString RenderNumber(double x, bool IsDate, const QString& Format, TRenderState& State, quint32& Color)
+QString RenderNumber(double x, bool IsDate, const TParsedSections& Format, TRenderState& State, quint32& Color)
 {
     if (IsDate && x < 0)
         return NoSectionText;
     bool dropSign = false;
-    const std::optional<QString> section = SelectSection(Format, x, true, dropSign);
-    if (!section)
+    const int chosen = ChooseSection(EvaluateSections(Format, x), x, true, dropSign);
+    if (chosen == 0)
         return NoSectionText;
-    const QString upper = section->toUpper();
-    if (upper.contains(u"[$-F800]")) {
+    const size_t index = size_t(chosen - 1);
+    if (Format.LongDate[index]) {
         State.HasDate = true;
         return XlsFormatDateTime(State.Settings.longDateFormat, State.Dates1904, State.Settings, x);
     }
-    if (upper.contains(u"[$-F400]")) {
+    if (Format.LongTime[index]) {
         State.HasTime = true;
         return XlsFormatDateTime(State.Settings.longTimeFormat, State.Dates1904, State.Settings, x);
     }
-    return FormatNumberSection(x, dropSign, *section, State, Color);
+    State.TwelveHour = Format.TwelveHour[index];
+    return FormatNumberSection(x, dropSign, Format.Texts[chosen - 1], State, Color);
 }
 
-} // namespace
-
-void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
-                          const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)
+void RenderParsed(const QVariant& Value, const QString& Format, const TParsedSections* Parsed, bool Dates1904,
+                  QString& Text, const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate,
+                  quint32& Color)
 {
     HasTime = false;
     HasDate = false;
@@ -909,19 +948,59 @@ void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dat
         Text = plainText(Value, settings);
         return;
     }
+    const bool number = isNumberType(Value);
+    const bool date = !number && isDateType(Value);
+    const bool string = !number && !date && Value.typeId() == QMetaType::QString;
+    std::optional<TParsedSections> own;
+    if ((number || date || string) && !Parsed) {
+        own = ParseSections(Format);
+        Parsed = &*own;
+    }
     TRenderState state{settings, Dates1904};
-    if (isNumberType(Value))
-        Text = RenderNumber(Value.toDouble(), false, Format, state, Color);
-    else if (isDateType(Value))
-        Text = RenderNumber(dateSerial(Value), true, Format, state, Color);
-    else if (Value.typeId() == QMetaType::QString)
-        Text = FormatTextSection(Value.toString(), Format, Color);
+    if (number)
+        Text = RenderNumber(Value.toDouble(), false, *Parsed, state, Color);
+    else if (date)
+        Text = RenderNumber(dateSerial(Value), true, *Parsed, state, Color);
+    else if (string)
+        Text = FormatTextSection(Value.toString(), *Parsed, Color);
     else if (Value.typeId() == QMetaType::Bool)
         Text = Value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     else
         Text = plainText(Value, settings);
     HasTime = state.HasTime;
     HasDate = state.HasDate;
+}
+
+} // namespace
+
+void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
+                          const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)
+{
+    RenderParsed(Value, Format, nullptr, Dates1904, Text, Settings, HasTime, HasDate, Color);
+}
+
+TNumberFormatCache::TNumberFormatCache() = default;
+TNumberFormatCache::~TNumberFormatCache() = default;
+
+const TParsedSections& TNumberFormatCache::Get(const QString& Format)
+{
+    // Cells in a row mostly share one format string, often the same data.
+    if (FLast && FLastFormat.constData() == Format.constData() && FLastFormat.size() == Format.size())
+        return *FLast;
+    auto it = FParsed.find(Format);
+    if (it == FParsed.end())
+        it = FParsed.emplace(Format, std::make_unique<TParsedSections>(ParseSections(Format))).first;
+    FLastFormat = Format;
+    FLast = it->second.get();
+    return *FLast;
+}
+
+void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
+                     const platform::FormatSettings* Settings, quint32& Color, TNumberFormatCache& Cache)
+{
+    bool hasTime = false, hasDate = false;
+    RenderParsed(Value, Format, Format.isEmpty() ? nullptr : &Cache.Get(Format), Dates1904, Text, Settings, hasTime,
+                 hasDate, Color);
 }
 
 void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings, std::u16string& Text)

@@ -5,14 +5,17 @@
 // is split into sections, one is chosen by the value's sign or by
 // conditions, its optional colour is read, and it is turned into text piece
 // by piece: literals, currency text, elapsed times, date-time runs and digit
-// runs. Free functions without state.
+// runs. Free functions without state, and a cache of parsed formats for
+// rendering many cells.
 
 #include "core/FormatSettings.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace xls {
 
@@ -22,6 +25,32 @@ namespace xls {
 // changes only when the chosen section names a colour.
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
                      const platform::FormatSettings* Settings, quint32& Color);
+
+struct TParsedSections;
+
+// Formats split into their sections once, for rendering many cells; keyed by
+// the format string.
+class TNumberFormatCache {
+public:
+    TNumberFormatCache();
+    ~TNumberFormatCache();
+    TNumberFormatCache(const TNumberFormatCache&) = delete;
+    TNumberFormatCache& operator=(const TNumberFormatCache&) = delete;
+
+    const TParsedSections& Get(const QString& Format);
+
+private:
+    struct Hash {
+        size_t operator()(const QString& Text) const { return qHash(Text); }
+    };
+    std::unordered_map<QString, std::unique_ptr<TParsedSections>, Hash> FParsed;
+    QString FLastFormat;
+    const TParsedSections* FLast = nullptr;
+};
+
+// FormatCellValue with the formats parsed once through Cache.
+void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
+                     const platform::FormatSettings* Settings, quint32& Color, TNumberFormatCache& Cache);
 
 // The same, also telling whether the section showed a date or a time part.
 void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,

@@ -78,13 +78,21 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {QString("abc"), u"0.00", u"abc"},
         {QVariant(), u"0.00", u""},
     };
-    for (const Case& c : cases) {
-        QString text;
-        quint32 color = Unchanged;
-        FormatCellValue(c.value, QString::fromUtf16(c.format), c.dates1904, text, &enUS(), color);
-        EXPECT_EQ(text, QString::fromUtf16(c.text)) << QString::fromUtf16(c.format).toStdString();
-        EXPECT_EQ(color, c.color) << QString::fromUtf16(c.format).toStdString();
-    }
+    // Each case on its own, then all through one cache of parsed formats
+    // (twice, so formats met before with other values come from the cache).
+    xls::TNumberFormatCache cache;
+    for (int pass = 0; pass < 3; ++pass)
+        for (const Case& c : cases) {
+            QString text;
+            quint32 color = Unchanged;
+            const QString format = QString::fromUtf16(c.format);
+            if (pass == 0)
+                FormatCellValue(c.value, format, c.dates1904, text, &enUS(), color);
+            else
+                FormatCellValue(c.value, format, c.dates1904, text, &enUS(), color, cache);
+            EXPECT_EQ(text, QString::fromUtf16(c.text)) << format.toStdString() << " pass " << pass;
+            EXPECT_EQ(color, c.color) << format.toStdString() << " pass " << pass;
+        }
 }
 
 TEST(NumberFormat, NegativeDatesAndDateFlags)
