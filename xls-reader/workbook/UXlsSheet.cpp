@@ -154,6 +154,7 @@ void TWorkSheet::Clear()
 {
     TSheet::Clear();
     FRanges.Clear();
+    FMergedIndexEntries = -1;
     FCells.Clear();
     FNotes.Clear();
     FDrawing->Clear();
@@ -428,12 +429,19 @@ int TWorkSheet::GetColFormat(int aCol)
 
 TXlsCellRange TWorkSheet::CellMergedBounds(int aRow, int aCol) const
 {
-    TXlsCellRange bounds{aCol, aRow, aCol, aRow};
-    for (int i = 0; i < FRanges.Count(); ++i)
-        if (auto* merged = dynamic_cast<const TMergedCells*>(FRanges.GetItems(i)))
-            if (merged->CheckCell(aRow, aCol, bounds))
-                break;
-    return bounds;
+    if (FMergedIndexEntries != FRanges.Count()) {
+        std::vector<TExcelRange> ranges;
+        for (int i = 0; i < FRanges.Count(); ++i)
+            if (auto* merged = dynamic_cast<const TMergedCells*>(FRanges.GetItems(i)))
+                for (int k = 0; k < merged->RangeValuesList.Count(); ++k)
+                    ranges.push_back(merged->RangeValuesList[k]);
+        FMergedIndex.Reset(std::move(ranges));
+        FMergedIndexEntries = FRanges.Count();
+    }
+    TExcelRange found;
+    if (FMergedIndex.Find(aRow, aCol, found))
+        return TXlsCellRange{found.C1, found.R1, found.C2, found.R2};
+    return TXlsCellRange{aCol, aRow, aCol, aRow};
 }
 
 // ---- TXlChart ----------------------------------------------------------------

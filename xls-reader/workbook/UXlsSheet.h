@@ -5,6 +5,7 @@
 
 #include "text/UXlMessages.h"
 #include "records/UXlsBaseRecordLists.h"
+#include "cells/UMergedRangeIndex.h"
 #include "cells/UXlsColInfo.h"
 #include "cells/UXlsRangeRecords.h"
 #include "cells/UXlsRowColEntries.h"
@@ -132,6 +133,8 @@ private:
     TColInfoList FColumns;
     TCells FCells;
     TRangeList FRanges;
+    mutable TMergedRangeIndex FMergedIndex; // built on the first question after a load
+    mutable int FMergedIndexEntries = -1;  // range entries it was built from; -1: not built
     THPageBreakList FHPageBreaks;
     TVPageBreakList FVPageBreaks;
     THLinkList FHLinks;

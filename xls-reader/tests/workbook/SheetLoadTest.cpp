@@ -1,11 +1,16 @@
 // Loading the workbook stream: the substream loop, the globals, worksheet,
 // chart and other sections, columns and merged ranges.
+#include "cells/UMergedRangeIndex.h"
 #include "ExpectMessage.h"
 #include "workbook/UExcelRecords.h"
 #include "formulas/UXlsFormula.h"
 #include "WorkbookFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+#include <vector>
 
 using namespace xls;
 using namespace xls_fixture;
@@ -250,6 +255,46 @@ TEST(MergedCells, BoundsOfCells)
     const TXlsCellRange b = continued->GetCellMergedBounds(7, 7);
     EXPECT_EQ(b.Left, 6);
     EXPECT_EQ(b.Bottom, 7);
+}
+
+// Overlapping ranges asked for row by row, backwards and out of order: the
+// index finds what a walk over every range in stored order finds.
+TEST(MergedCells, IndexAgreesWithAWalkOverEveryRange)
+{
+    std::mt19937 random(7);
+    std::vector<TExcelRange> ranges;
+    for (int i = 0; i < 400; ++i) {
+        TExcelRange r;
+        r.R1 = quint16(random() % 200);
+        r.R2 = quint16(r.R1 + random() % (i % 10 == 0 ? 120 : 4));
+        r.C1 = quint16(random() % 30);
+        r.C2 = quint16(r.C1 + random() % 5);
+        ranges.push_back(r);
+    }
+    TMergedRangeIndex index;
+    index.Reset(ranges);
+    const auto check = [&](int row, int col) {
+        const TExcelRange* expected = nullptr;
+        for (const TExcelRange& r : ranges)
+            if (r.R1 <= row && row <= r.R2 && r.C1 <= col && col <= r.C2) {
+                expected = &r;
+                break;
+            }
+        TExcelRange found;
+        ASSERT_EQ(index.Find(row, col, found), expected != nullptr) << row << "," << col;
+        if (expected) {
+            EXPECT_EQ(std::tie(found.R1, found.R2, found.C1, found.C2),
+                      std::tie(expected->R1, expected->R2, expected->C1, expected->C2))
+                << row << "," << col;
+        }
+    };
+    for (int row = 0; row < 340; ++row)
+        for (int col = 0; col < 36; ++col)
+            check(row, col);
+    for (int row = 339; row >= 0; row -= 7)
+        check(row, int(random() % 36));
+    for (int i = 0; i < 2000; ++i)
+        check(int(random() % 340), int(random() % 36));
 }
 
 TEST(WorkbookLoad, CellsAtTheLastRowCostLittle)
