@@ -375,11 +375,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
 
 int TWorkSheet::PrintOptions() const { return FSetup ? FSetup->PrintOptions() : 0; }
 
-int TWorkSheet::GetRowHeight(int aRow) const
-{
-    const TRowRecordList& rows = FCells.RowList();
-    return rows.HasRow(aRow) ? rows.Fields(aRow).Height() : FDefRowHeight;
-}
+int TWorkSheet::GetRowHeight(int aRow) const { return GetRowHeight(aRow, false); }
 
 int TWorkSheet::GetRowHeight(int aRow, bool HiddenIsZero) const
 {
@@ -395,9 +391,10 @@ int TWorkSheet::GetRowHeight(int aRow, bool HiddenIsZero) const
 int TWorkSheet::GetRowFormat(int aRow) const
 {
     const TRowRecordList& rows = FCells.RowList();
-    if (!rows.HasRow(aRow) || !rows.Fields(aRow).IsFormatted())
+    if (!rows.HasRow(aRow))
         return -1;
-    return rows.Fields(aRow).XF();
+    const TRowFields row = rows.Fields(aRow);
+    return row.IsFormatted() ? row.XF() : -1;
 }
 
 int TWorkSheet::GetRowOutlineLevel(int aRow) const
@@ -406,11 +403,7 @@ int TWorkSheet::GetRowOutlineLevel(int aRow) const
     return rows.HasRow(aRow) ? rows.Fields(aRow).Options() & 0x07 : 0;
 }
 
-int TWorkSheet::GetColWidth(int aCol)
-{
-    int index = 0;
-    return FColumns.Find(aCol, index) ? FColumns.GetItems(index).Width : FDefColWidth;
-}
+int TWorkSheet::GetColWidth(int aCol) { return GetColWidth(aCol, false); }
 
 int TWorkSheet::GetColWidth(int aCol, bool HiddenIsZero)
 {
