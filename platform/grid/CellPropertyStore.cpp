@@ -93,7 +93,11 @@ void CellPropertyStore::set(int col, int row, Handle handle)
             return;
         cells.resize(std::size_t(col) + 1, None);
     }
-    Handle& cell = cells[std::size_t(col)];
+    assign(cells[std::size_t(col)], handle);
+}
+
+void CellPropertyStore::assign(Handle& cell, Handle handle)
+{
     if (cell == handle)
         return;
     if (handle != None)
@@ -117,16 +121,9 @@ void CellPropertyStore::setRow(int row, int firstCol, const std::vector<Handle>&
     std::vector<Handle>& cells = rows_[std::size_t(row)];
     if (cells.size() < std::size_t(firstCol) + count)
         cells.resize(std::size_t(firstCol) + count, None);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Handle handle = handles[i];
-        Handle& cell = cells[std::size_t(firstCol) + i];
-        if (handle == None || cell == handle)
-            continue;
-        addRef(handle);
-        const Handle old = cell;
-        cell = handle;
-        release(old);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (handles[i] != None) // None leaves the cell as it is
+            assign(cells[std::size_t(firstCol) + i], handles[i]);
 }
 
 void CellPropertyStore::clear()

@@ -59,6 +59,8 @@ private:
         std::uint32_t refs = 0;
     };
     void addRef(Handle handle) { ++sets_[handle].refs; }
+    // Points one cell at another set (None: at none), keeping both counts right.
+    void assign(Handle& cell, Handle handle);
 
     std::deque<Set> sets_; // references stay valid as sets are added
     std::vector<Handle> free_;
