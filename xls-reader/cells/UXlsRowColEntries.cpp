@@ -198,12 +198,14 @@ QVariant TCellList::FormulaValue(const TFormulaCell& Cell) const
     return FormulaResult(Cell.Body());
 }
 
-std::vector<quint8> TCellList::FormulaData(const TFormulaCell& Cell) const
+const quint8* TCellList::FormulaData(const TFormulaCell& Cell, int& Size)
 {
-    std::vector<quint8> data;
-    if (Cell.Shared && ExpandSharedFormula(Cell.Body(), Cell.Shared->Data(), Cell.Shared->DataSize(), data))
-        return data;
-    return std::vector<quint8>(Cell.Body(), Cell.Body() + Cell.Size);
+    if (Cell.Shared && ExpandSharedFormula(Cell.Body(), Cell.Shared->Data(), Cell.Shared->DataSize(), FFormulaScratch)) {
+        Size = int(FFormulaScratch.size());
+        return FFormulaScratch.data();
+    }
+    Size = Cell.Size;
+    return Cell.Body();
 }
 
 int TCellList::ValueCellMinSize(quint16 Id)
@@ -355,14 +357,18 @@ TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
 QString TCellList::GetFormula(int Row, int Col)
 {
     const TCellEntry* entry = FindEntry(Row, Col);
-    std::vector<quint8> data;
+    const quint8* data = nullptr;
+    int size = 0;
     if (entry && entry->Kind == TCellKind::Formula)
-        data = FormulaData(*entry->Formula);
+        data = FormulaData(*entry->Formula, size);
     else if (entry && entry->Kind == TCellKind::FormulaRecord)
-        data = static_cast<const TFormulaRecord*>(entry->Record)->FormulaData();
+        data = static_cast<const TFormulaRecord*>(entry->Record)->FormulaData(FFormulaScratch, size);
     else
         return QString();
-    return TokensToFormulaText(data.data(), int(data.size()), TFormulaRecord::TokensOffset, *this);
+    // The bytes stay where they are while the text is written: the lookups
+    // it makes (names, array and table formulas) never expand a formula into
+    // FFormulaScratch, and a compact cell turned into a record keeps its body.
+    return TokensToFormulaText(data, size, TFormulaRecord::TokensOffset, *this);
 }
 
 template <typename T>

@@ -7,8 +7,9 @@
 #include "text/UXlsStrings.h"
 #include "text/XlsMessages.h"
 
+#include <QVarLengthArray>
+
 #include <cstring>
-#include <vector>
 
 namespace xls {
 
@@ -24,7 +25,7 @@ constexpr quint8 tExp = 0x01, tTbl = 0x02, tAdd = 0x03, tRange = 0x11, tUplus = 
 
 constexpr quint8 AttrChoose = 0x04, AttrSum = 0x10, AttrSpace = 0x40;
 
-const char16_t* const BinaryOperators[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=",
+constexpr QStringView BinaryOperators[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=",
                                            u"=", u">=", u">", u"<>", u" ", u",", u":"};
 
 quint8 normalised(quint8 Id)
@@ -43,10 +44,11 @@ QString errorText(quint8 Code)
 
 QString quotedString(QString Text) { return u'"' + Text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
-// "$" unless relative, column letters, "$" unless relative, row.
-QString cellReference(quint16 Row, quint16 ColWord)
+// "$" unless relative, column letters, "$" unless relative, row, appended
+// to Out (every formula has several, so no string is made for each).
+void appendCellReference(QString& Out, quint16 Row, quint16 ColWord)
 {
-    // At most "$IV$65536"; written in place, as every formula has several.
+    // At most "$IV$65536".
     char16_t text[12];
     int size = 0;
     if (!(ColWord & 0x4000))
@@ -63,22 +65,32 @@ QString cellReference(quint16 Row, quint16 ColWord)
         digits[count++] = char16_t(u'0' + row % 10);
     while (count > 0)
         text[size++] = digits[--count];
-    return QString(reinterpret_cast<const QChar*>(text), size);
+    Out.append(reinterpret_cast<const QChar*>(text), size);
 }
 
-QString areaReference(quint16 Row1, quint16 Row2, quint16 Col1, quint16 Col2)
+void appendAreaReference(QString& Out, quint16 Row1, quint16 Row2, quint16 Col1, quint16 Col2)
 {
     if ((Col1 & 0xFF) == 0 && (Col2 & 0xFF) == 0xFF) {
-        const QString first = (Col1 & 0x8000) ? QString() : QStringLiteral("$");
-        const QString last = (Col2 & 0x8000) ? QString() : QStringLiteral("$");
-        return first + QString::number(int(Row1) + 1) + u':' + last + QString::number(int(Row2) + 1);
+        if (!(Col1 & 0x8000))
+            Out.append(u'$');
+        Out.append(QString::number(int(Row1) + 1)).append(u':');
+        if (!(Col2 & 0x8000))
+            Out.append(u'$');
+        Out.append(QString::number(int(Row2) + 1));
+        return;
     }
     if (Row1 == 0 && Row2 == 0xFFFF) {
-        const QString first = (Col1 & 0x4000) ? QString() : QStringLiteral("$");
-        const QString last = (Col2 & 0x4000) ? QString() : QStringLiteral("$");
-        return first + ColumnLetters((Col1 & 0xFF) + 1) + u':' + last + ColumnLetters((Col2 & 0xFF) + 1);
+        if (!(Col1 & 0x4000))
+            Out.append(u'$');
+        Out.append(ColumnLetters((Col1 & 0xFF) + 1)).append(u':');
+        if (!(Col2 & 0x4000))
+            Out.append(u'$');
+        Out.append(ColumnLetters((Col2 & 0xFF) + 1));
+        return;
     }
-    return cellReference(Row1, Col1) + u':' + cellReference(Row2, Col2);
+    appendCellReference(Out, Row1, Col1);
+    Out.append(u':');
+    appendCellReference(Out, Row2, Col2);
 }
 
 // Bounded reads over the record body.
@@ -132,12 +144,12 @@ private:
 class TOperandText {
 public:
     // The buffer begins with the "=" of the result, so a formula that ends
-    // as one entry is handed out as it stands.
-    TOperandText()
+    // as one entry is handed out as it stands. Capacity is a guess from the
+    // token length (a reference of 5 bytes reads as up to 9 characters).
+    void Begin(int TokenLength)
     {
-        FText.reserve(64);
+        FText.reserve(16 + 2 * qsizetype(TokenLength));
         FText.append(u'=');
-        FStarts.reserve(8);
     }
 
     // The top entry, after "=" unless Braced.
@@ -167,7 +179,8 @@ public:
     void BeginOperand()
     {
         FStarts.push_back(int(FText.size()));
-        FText.append(FSpaces);
+        if (!FSpaces.isEmpty())
+            FText.append(FSpaces);
         ClearPending();
     }
     QString& Text() { return FText; }
@@ -191,17 +204,14 @@ public:
         Need(2);
         const int right = FStarts.back();
         FStarts.pop_back();
-        FText.insert(right, Op);
-        FText.insert(right, FSpaces);
+        put(put(Gap(right, FSpaces.size() + Op.size()), FSpaces), Op);
         ClearPending();
     }
     // Pending blanks and Text in front of the top entry.
     void Prefix(QStringView Text)
     {
         Need(1);
-        const int top = FStarts.back();
-        FText.insert(top, Text);
-        FText.insert(top, FSpaces);
+        put(put(Gap(FStarts.back(), FSpaces.size() + Text.size()), FSpaces), Text);
         ClearPending();
     }
     void Percent()
@@ -213,48 +223,49 @@ public:
     void Paren()
     {
         Need(1);
-        const int top = FStarts.back();
-        FText.insert(top, u'(');
-        FText.insert(top, FPreSpaces);
+        *put(Gap(FStarts.back(), FPreSpaces.size() + 1), FPreSpaces) = u'(';
         FText.append(FPostSpaces).append(u')');
         ClearPending();
     }
-    // The top Count entries become one: pending blanks, Head, the entries
-    // joined with ",", ")". With a name entry under them (add-in calls) that
-    // name comes after Head. Count 0 pushes a new entry.
-    void Call(QStringView Head, int Count, bool NameBelow)
+    // The top Count entries become one: pending blanks, Name, "(", the
+    // entries joined with ",", ")". With a name entry under them (add-in
+    // calls) that entry comes after Name and before "(". Count 0 pushes a
+    // new entry. Done in place: every entry moves right by what is written
+    // before it, so the entries are moved last one first.
+    void Call(QStringView Name, int Count, bool NameBelow)
     {
         const int taken = Count + (NameBelow ? 1 : 0);
         Need(taken);
         if (taken == 0) {
             BeginOperand();
-            FText.append(Head).append(u')');
+            FText.append(Name).append(u'(').append(u')');
             return;
         }
-        const qsizetype first = FStarts[FStarts.size() - taken];
-        FScratch.resize(0);
-        FScratch.append(QStringView(FText).mid(first));
-        FText.truncate(first);
-        FText.append(FSpaces);
-        FText.append(Head);
-        const int base = int(first);
-        int k = int(FStarts.size()) - taken;
-        auto piece = [&](int Index) {
-            const int from = FStarts[Index] - base;
-            const int to = Index + 1 < int(FStarts.size()) ? FStarts[Index + 1] - base : int(FScratch.size());
-            return QStringView(FScratch).mid(from, to - from);
-        };
-        if (NameBelow) {
-            FText.append(piece(k)).append(u'(');
-            ++k;
+        const int last = int(FStarts.size()) - 1;
+        const int firstIndex = last + 1 - taken;
+        const int first = FStarts[firstIndex];
+        const int oldSize = int(FText.size());
+        const int head = int(FSpaces.size() + Name.size());
+        const int arguments = NameBelow ? taken - 1 : taken;
+        const int added = head + 1 + (arguments > 1 ? arguments - 1 : 0) + 1; // "(", the commas, ")"
+        FText.resize(oldSize + added);
+        QChar* d = FText.data();
+        int out = oldSize + added;
+        d[--out] = u')';
+        for (int i = last; i >= firstIndex; --i) {
+            if (NameBelow && i == firstIndex)
+                d[--out] = u'(';
+            else if (i != last)
+                d[--out] = u',';
+            const int from = FStarts[i];
+            const int length = (i < last ? FStarts[i + 1] : oldSize) - from;
+            out -= length;
+            std::memmove(d + out, d + from, sizeof(QChar) * size_t(length));
         }
-        for (int i = k; i < int(FStarts.size()); ++i) {
-            if (i > k)
-                FText.append(u',');
-            FText.append(piece(i));
-        }
-        FText.append(u')');
-        FStarts.resize(FStarts.size() - taken + 1);
+        if (!NameBelow)
+            d[--out] = u'(';
+        put(put(d + first, FSpaces), Name);
+        FStarts.resize(firstIndex + 1);
         ClearPending();
     }
 
@@ -264,6 +275,20 @@ public:
     }
 
 private:
+    // Opens Count characters at At (moving what follows to the right).
+    QChar* Gap(int At, qsizetype Count)
+    {
+        const qsizetype oldSize = FText.size();
+        FText.resize(oldSize + Count);
+        QChar* d = FText.data();
+        std::memmove(d + At + Count, d + At, sizeof(QChar) * size_t(oldSize - At));
+        return d + At;
+    }
+    static QChar* put(QChar* To, QStringView Text)
+    {
+        std::memcpy(To, Text.data(), sizeof(QChar) * size_t(Text.size()));
+        return To + Text.size();
+    }
     void ClearPending()
     {
         if (!FSpaces.isEmpty())
@@ -275,8 +300,8 @@ private:
     }
 
     QString FText;
-    QString FScratch;
-    std::vector<int> FStarts;
+    // Where each entry starts in FText; formulas rarely nest deeper than this.
+    QVarLengthArray<int, 16> FStarts;
     QString FSpaces, FPreSpaces, FPostSpaces;
 };
 
@@ -292,6 +317,7 @@ public:
         const int length = R.Word(Start - 2);
         const int end = Start + length;
         R.Need(Start, length);
+        Stack.Begin(length);
         FExtra = end;
         int pos = Start;
         while (pos < end) {
@@ -309,7 +335,7 @@ private:
     int Token(quint8 Raw, quint8 Id, int P)
     {
         if (Id >= tAdd && Id <= tRange) {
-            Stack.Binary(QStringView(BinaryOperators[Id - tAdd]));
+            Stack.Binary(BinaryOperators[Id - tAdd]);
             return 0;
         }
         switch (Id) {
@@ -364,8 +390,7 @@ private:
         case tArray: pushOperand(ArrayConstant()); R.Need(P, 7); return 7;
         case tFunc: {
             const TFunctionEntry& f = FunctionEntry(R.Word(P));
-            callHead(f.Name);
-            Stack.Call(FHead, f.MaxArgCount, false);
+            Stack.Call(f.Name, f.MaxArgCount, false);
             return 2;
         }
         case tFuncVar: {
@@ -374,17 +399,25 @@ private:
             if (index == AddInFunctionIndex) {
                 Stack.Call(QStringView(), count - 1 > 0 ? count - 1 : 0, true);
             } else {
-                const TFunctionEntry& f = FunctionEntry(index);
-                callHead(f.Name);
-                Stack.Call(FHead, count, false);
+                Stack.Call(FunctionEntry(index).Name, count, false);
             }
             return 3;
         }
         case tName: pushOperand(Cells.GetName(-1, int(R.Word(P)) - 1)); R.Need(P, 4); return 4;
         case tRef:
-        case tRefN: pushOperand(cellReference(R.Word(P), R.Word(P + 2))); return 4;
+        case tRefN: {
+            const quint16 row = R.Word(P), col = R.Word(P + 2);
+            Stack.BeginOperand();
+            appendCellReference(Stack.Text(), row, col);
+            return 4;
+        }
         case tArea:
-        case tAreaN: pushOperand(areaReference(R.Word(P), R.Word(P + 2), R.Word(P + 4), R.Word(P + 6))); return 8;
+        case tAreaN: {
+            R.Need(P, 8);
+            Stack.BeginOperand();
+            appendAreaReference(Stack.Text(), R.Word(P), R.Word(P + 2), R.Word(P + 4), R.Word(P + 6));
+            return 8;
+        }
         case tMemArea:
         case tMemAreaN: {
             R.Need(P, 6);
@@ -405,26 +438,29 @@ private:
             pushOperand(Cells.GetSheetName(sheetRef) + Cells.GetName(sheetRef, int(R.Word(P + 2)) - 1));
             return 6;
         }
-        case tRef3d:
-            pushOperand(Cells.GetSheetName(R.Word(P)) + cellReference(R.Word(P + 2), R.Word(P + 4)));
+        case tRef3d: {
+            const QString prefix = Cells.GetSheetName(R.Word(P));
+            const quint16 row = R.Word(P + 2), col = R.Word(P + 4);
+            Stack.BeginOperand();
+            Stack.Text().append(prefix);
+            appendCellReference(Stack.Text(), row, col);
             return 6;
+        }
         case tArea3d: {
             const QString prefix = Cells.GetSheetName(R.Word(P));
-            pushOperand(prefix + cellReference(R.Word(P + 2), R.Word(P + 6)) + u':'
-                        + cellReference(R.Word(P + 4), R.Word(P + 8)));
+            R.Need(P, 10);
+            Stack.BeginOperand();
+            QString& out = Stack.Text();
+            out.append(prefix);
+            appendCellReference(out, R.Word(P + 2), R.Word(P + 6));
+            out.append(u':');
+            appendCellReference(out, R.Word(P + 4), R.Word(P + 8));
             return 10;
         }
         case tRefErr3d: R.Need(P, 6); pushOperand(u"#REF!"); return 6;
         case tAreaErr3d: R.Need(P, 10); pushOperand(u"#REF!"); return 10;
         default: throw ETokenException(Raw);
         }
-    }
-
-    // "NAME(" in a buffer kept across calls.
-    void callHead(const char16_t* Name)
-    {
-        FHead.resize(0);
-        FHead.append(QStringView(Name)).append(u'(');
     }
 
     int Attribute(int P)
@@ -437,8 +473,7 @@ private:
             return size;
         }
         if (flags & AttrSum) {
-            callHead(FunctionEntry(4).Name);
-            Stack.Call(FHead, 1, false);
+            Stack.Call(FunctionEntry(4).Name, 1, false);
         } else if (flags & AttrSpace) {
             const int count = value >> 8;
             const int kind = value & 0xFF;
@@ -490,9 +525,11 @@ private:
     {
         const TTableRecord& table = Cells.TableFormula(Row, Col);
         const TTokenReader reader(table.Data(), table.DataSize());
-        QString text = cellReference(reader.Word(8), reader.Word(10)) + u',';
+        QString text;
+        appendCellReference(text, reader.Word(8), reader.Word(10));
+        text += u',';
         if (reader.Word(6) & 0x08)
-            text += cellReference(reader.Word(12), reader.Word(14));
+            appendCellReference(text, reader.Word(12), reader.Word(14));
         return text;
     }
 
@@ -500,7 +537,6 @@ private:
     TCellList& Cells;
     bool FInArray;
     TOperandText Stack;
-    QString FHead;
     int FExtra = 0;
     bool FBraced = false;
 };

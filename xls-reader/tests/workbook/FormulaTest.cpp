@@ -83,6 +83,31 @@ TEST(SharedFormulas, ExpandedForEachCell)
     EXPECT_EQ(tokensOf(cells.GetFormulaRecord(5, 5)), tExp(9, 9));
 }
 
+TEST(SharedFormulas, TextOfEachCellFromTheCompactCellAndFromItsRecord)
+{
+    // C1:C3 share =A+B, D1:D2 the longer =SUM(A,B,C), E1 holds =7 itself;
+    // read in turns, a short formula after a long one, then again once C2
+    // has its record made.
+    const QByteArray sum = refN(0, -3) + refN(0, -2) + refN(0, -1) + u8(0x42) + u8(3) + u16(4);
+    auto file = oneSheet(formulaRecord(0, 2, numberResult(0), tExp(0, 2)) + shrFmla(0, 2, 2, 2, refN(0, -2) + refN(0, -1) + u8(0x03))
+                         + formulaRecord(0, 3, numberResult(0), tExp(0, 3)) + shrFmla(0, 1, 3, 3, sum)
+                         + formulaRecord(0, 4, numberResult(7), u8(0x1E) + u16(7))
+                         + formulaRecord(1, 2, numberResult(0), tExp(0, 2)) + formulaRecord(1, 3, numberResult(0), tExp(0, 3))
+                         + formulaRecord(2, 2, numberResult(0), tExp(0, 2)));
+    auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+    const struct {
+        int row, col;
+        const char* text;
+    } reads[] = {{0, 3, "=SUM(A1,B1,C1)"}, {0, 2, "=A1+B1"}, {0, 4, "=7"}, {1, 3, "=SUM(A2,B2,C2)"},
+                 {1, 2, "=A2+B2"},         {2, 2, "=A3+B3"}, {1, 3, "=SUM(A2,B2,C2)"}};
+    for (const auto& read : reads)
+        EXPECT_EQ(cells.GetFormula(read.row, read.col), read.text) << read.row << "," << read.col;
+    ASSERT_TRUE(cells.GetFormulaRecord(1, 2));
+    EXPECT_EQ(cells.GetFormula(1, 2), "=A2+B2");
+    EXPECT_EQ(cells.GetFormula(0, 3), "=SUM(A1,B1,C1)");
+    EXPECT_EQ(cells.GetFormula(1, 2), "=A2+B2");
+}
+
 TEST(SharedFormulas, AreasThreeDAndStrings)
 {
     // tAreaN (both corners relative), tArea3d with a relative last row,
