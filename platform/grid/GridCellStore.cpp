@@ -7,6 +7,9 @@
 #include <new>
 #include <utility>
 #include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -74,12 +77,44 @@ constexpr std::size_t kSlabSize = std::size_t(2) << 20; // one huge page
 
 std::uint8_t endBytesFor(std::uint32_t charRoom) { return charRoom <= 0xFF ? 1 : (charRoom <= 0xFFFF ? 2 : 4); }
 
+// Both walks below take eight or sixteen characters a step where the
+// processor has 128-bit registers (every x86-64 one does): a row of a large
+// sheet is mostly these two loops.
 bool isLatin1(std::u16string_view text)
 {
-    for (char16_t c : text)
-        if (c > 0xFF)
-            return false;
-    return true;
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    char16_t high = 0;
+#ifdef __SSE2__
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    alignas(16) char16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
+    for (char16_t c : lanes)
+        high |= c;
+#endif
+    for (; i < n; ++i)
+        high |= p[i];
+    return high <= 0xFF;
+}
+
+// The characters, all Latin-1, one byte each.
+void narrow(std::u16string_view text, unsigned char* out)
+{
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<unsigned char>(p[i]);
 }
 
 } // namespace
@@ -199,12 +234,10 @@ GridCellStore::RowPtr GridCellStore::pack(std::u16string_view text, int leading,
     for (int i = 0; i < count; ++i)
         row->setEnd(std::uint32_t(leading + i), ends[i]);
     unsigned char* out = row->text();
-    if (wide) {
+    if (wide)
         std::memcpy(out, text.data(), text.size() * 2);
-    } else {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            out[i] = static_cast<unsigned char>(text[i]);
-    }
+    else
+        narrow(text, out);
     return owned;
 }
 

@@ -74,10 +74,23 @@ bool TCellRowList::Find(int aCol, int& Index)
     }
     // Two cells at one column: the later in the file wins (some writers put
     // a BLANK first and the value after it). The sort keeps file order.
+    // The guess (the cell after the last one found, or that one again) is
+    // taken only when it is the last cell at the column.
+    const auto lastAt = [this, aCol](quint32 i) {
+        return i < FCount && FCells[i].Col == aCol && (i + 1 == FCount || FCells[i + 1].Col != aCol);
+    };
+    for (const quint32 guess : {FNext, FNext - 1}) {
+        if (lastAt(guess)) {
+            Index = int(guess);
+            FNext = guess + 1;
+            return true;
+        }
+    }
     const TCellEntry* it =
         std::upper_bound(FCells, end, aCol, [](int col, const TCellEntry& e) { return col < e.Col; });
     if (it != FCells && (it - 1)->Col == aCol) {
         Index = int(it - FCells) - 1;
+        FNext = quint32(Index) + 1;
         return true;
     }
     Index = int(it - FCells);

@@ -92,7 +92,8 @@ public:
             Sorted = false;
         FCells[FCount++] = Entry;
     }
-    // Binary search by column (sorting first when needed).
+    // Binary search by column (sorting first when needed); a row read
+    // from left to right finds each next cell at once.
     bool Find(int aCol, int& Index);
     void Reserve(int Count, TCellArena& Arena)
     {
@@ -107,6 +108,10 @@ public:
 
 private:
     void Grow(quint32 Capacity, TCellArena& Arena);
+
+    // Where the cell after the one found last would be: only a guess,
+    // checked against the cells before it is used.
+    quint32 FNext = 0;
 
     TCellEntry* FCells = nullptr;
     quint32 FCount = 0;

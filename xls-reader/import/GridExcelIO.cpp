@@ -7,6 +7,7 @@
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -103,13 +104,12 @@ void appendWithCrLf(std::u16string& Out, const QString& Text)
 {
     const auto* chars = reinterpret_cast<const char16_t*>(Text.utf16());
     const qsizetype size = Text.size();
-    if (!Text.contains(u'\n') && !Text.contains(u'\r')) {
-        Out.append(chars, std::size_t(size));
-        return;
-    }
-    for (qsizetype i = 0; i < size; ++i) {
+    const auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+    const qsizetype first = std::find_if(chars, chars + size, isBreak) - chars;
+    Out.append(chars, std::size_t(first));
+    for (qsizetype i = first; i < size; ++i) {
         const char16_t c = chars[i];
-        if (c == u'\r' || c == u'\n') {
+        if (isBreak(c)) {
             Out += u"\r\n";
             if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
                 ++i;
@@ -468,7 +468,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         rowSets.clear();
         for (int c = XlsStartCol; c <= lastCol; ++c) {
             const int gc = GridStartCol + c - XlsStartCol;
-            const TXlsCellValue cell = Workbook.GetCellValueX(r, c);
+            TXlsCellValue cell = Workbook.GetCellValueX(r, c);
             const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
             const TCellLook& look = looks.Get(formatIndex);
             const TXlFormat& format = look.Format;
@@ -477,7 +477,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
                 grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
 
-            QVariant value = cell.Value;
+            QVariant value = std::move(cell.Value);
             platform::TAlignment alignment = changes.DefaultAlignment;
             if (properties) {
                 alignment = cellAlignment(format.HAlignment, value);
@@ -493,10 +493,13 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             }
 
             quint32 color = properties ? toPaletteValue(look.FontColor) : 0;
-            // A number under General (most cells of a data sheet) is written
-            // straight into the row's texts.
-            const bool generalNumber = value.typeId() == QMetaType::Double && format.Format.isEmpty();
-            if (!generalNumber)
+            // A number or a text under General (most cells of a data sheet)
+            // is written straight into the row's texts.
+            const bool general = format.Format.isEmpty();
+            const bool generalNumber = general && value.typeId() == QMetaType::Double;
+            const QString* generalText =
+                general && value.typeId() == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
+            if (!generalNumber && !generalText)
                 FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color, formats);
 
             row.Fixed = gr < grid.FixedRows() || gc < grid.FixedCols();
@@ -511,9 +514,9 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             }
             if (options.ImportCellFormats) {
                 if (generalNumber)
-                    AppendGeneralNumber(value.toDouble(), FormatSettings, rowChars);
+                    AppendGeneralNumber(*static_cast<const double*>(value.constData()), FormatSettings, rowChars);
                 else
-                    appendWithCrLf(rowChars, text);
+                    appendWithCrLf(rowChars, generalText ? *generalText : text);
                 rowEnds.push_back(std::uint32_t(rowChars.size()));
             }
         }

@@ -108,8 +108,8 @@ TSheet* TXLSFile::ActiveSection() const
 
 TWorkSheet* TXLSFile::ActiveWorkSheet() const
 {
-    const TWorkbook& workbook = Loaded();
-    return workbook.IsWorksheet(FActiveSheet - 1) ? workbook.GetWorkSheets(FActiveSheet - 1) : nullptr;
+    TSheet* section = ActiveSection();
+    return section ? section->AsWorkSheet() : nullptr;
 }
 
 // ---- Cells ----------------------------------------------------------------

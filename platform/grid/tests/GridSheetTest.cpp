@@ -31,6 +31,27 @@ TEST(GridCellStore, SetCellsKeepsCellsLeftOfTheFirstColumn)
     EXPECT_EQ(store.cell(4, 1), u"old");
 }
 
+// Rows are stored one byte a character while every character is Latin-1:
+// a character beyond it anywhere in the row, at every place of a long row,
+// must keep the whole row as it was given.
+TEST(GridCellStore, RowsKeepEveryCharacterWhetherLatin1OrNot)
+{
+    const QString latin1 = QStringLiteral("caf\u00e9 \u00ff\u0080 plain text of a longer cell 0123456789");
+    for (const QChar odd : {QChar(0x0100), QChar(0x20AC), QChar(0xFFFF)}) {
+        for (int at = 0; at <= latin1.size(); ++at) {
+            GridCellStore store;
+            QString wide = latin1;
+            wide.insert(at, odd);
+            store.setCells(0, 0, {latin1, wide.left(at + 1), latin1});
+            EXPECT_EQ(store.cell(1, 0), wide.left(at + 1)) << at;
+            EXPECT_EQ(store.cell(2, 0), latin1) << at;
+            store.setCells(1, 0, {latin1.left(at), latin1});
+            EXPECT_EQ(store.cell(0, 1), latin1.left(at)) << at;
+            EXPECT_EQ(store.cell(1, 1), latin1) << at;
+        }
+    }
+}
+
 TEST(GridSheet, MovingAndRemovingRowsCarriesPropertiesAlong)
 {
     GridSheet sheet;

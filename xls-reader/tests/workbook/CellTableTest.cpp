@@ -121,6 +121,22 @@ TEST(CellLookup, LimitsAndOrder)
     EXPECT_XLS_MESSAGE(cells->GetValue(0, 256), "Invalid Column (256)");
 }
 
+TEST(CellLookup, EveryOrderOfQuestionsFindsTheLaterRecord)
+{
+    // Columns 1, 2 and 4 hold a BLANK and then a value; column 3 is empty;
+    // the records are out of column order.
+    auto file = oneSheet(numberRecord(0, 5, 5) + record(0x0201, cell(0, 1)) + numberRecord(0, 0, 0)
+                         + numberRecord(0, 1, 1) + record(0x0201, cell(0, 4)) + record(0x0201, cell(0, 2))
+                         + numberRecord(0, 2, 2) + numberRecord(0, 4, 4) + numberRecord(0, 6, 6));
+    const auto expected = [](int col) { return col == 3 || col > 6 ? QVariant() : QVariant(double(col)); };
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}, {7, 6, 5, 4, 3, 2, 1, 0},
+        {2, 5, 1, 6, 0, 4, 3, 1, 2}, {4, 3, 4, 5, 2, 1, 1, 0}};
+    for (const std::vector<int>& order : orders)
+        for (const int col : order)
+            EXPECT_EQ(file->GetCellValue(1, col + 1), expected(col)) << col;
+}
+
 TEST(CellRows, RowRecordsAndStandardRows)
 {
     // Rows 0..9 with cells and no ROW records: ten standard rows.
