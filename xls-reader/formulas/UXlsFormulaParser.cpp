@@ -148,8 +148,10 @@ public:
     // token length (a reference of 5 bytes reads as up to 9 characters).
     void Begin(int TokenLength)
     {
-        FText.reserve(16 + 2 * qsizetype(TokenLength));
-        FText.append(u'=');
+        // Made at its capacity, then cut to the "=" (cheaper than reserve).
+        FText = QString(16 + 2 * qsizetype(TokenLength), Qt::Uninitialized);
+        FText.resize(1);
+        FText[0] = u'=';
     }
 
     // The top entry, after "=" unless Braced.
