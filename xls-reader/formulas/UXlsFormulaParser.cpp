@@ -288,7 +288,8 @@ private:
     }
     static QChar* put(QChar* To, QStringView Text)
     {
-        std::memcpy(To, Text.data(), sizeof(QChar) * size_t(Text.size()));
+        if (!Text.isEmpty()) // an empty view may have no data at all
+            std::memcpy(To, Text.data(), sizeof(QChar) * size_t(Text.size()));
         return To + Text.size();
     }
     void ClearPending()
