@@ -211,16 +211,6 @@ QVariant TCellList::FormulaValue(const TFormulaCell& Cell) const
     return FormulaResult(Cell.Body());
 }
 
-const quint8* TCellList::FormulaData(const TFormulaCell& Cell, int& Size)
-{
-    if (Cell.Shared && ExpandSharedFormula(Cell.Body(), Cell.Shared->Data(), Cell.Shared->DataSize(), FFormulaScratch)) {
-        Size = int(FFormulaScratch.size());
-        return FFormulaScratch.data();
-    }
-    Size = Cell.Size;
-    return Cell.Body();
-}
-
 int TCellList::ValueCellMinSize(quint16 Id)
 {
     switch (Id) {
@@ -370,18 +360,28 @@ TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
 QString TCellList::GetFormula(int Row, int Col)
 {
     const TCellEntry* entry = FindEntry(Row, Col);
-    const quint8* data = nullptr;
+    const quint8* body = nullptr;
     int size = 0;
-    if (entry && entry->Kind == TCellKind::Formula)
-        data = FormulaData(*entry->Formula, size);
-    else if (entry && entry->Kind == TCellKind::FormulaRecord)
-        data = static_cast<const TFormulaRecord*>(entry->Record)->FormulaData(FFormulaScratch, size);
-    else
+    const TShrFmlaRecord* shared = nullptr;
+    if (entry && entry->Kind == TCellKind::Formula) {
+        body = entry->Formula->Body();
+        size = entry->Formula->Size;
+        shared = entry->Formula->Shared;
+    } else if (entry && entry->Kind == TCellKind::FormulaRecord) {
+        const auto* record = static_cast<const TFormulaRecord*>(entry->Record);
+        body = record->Data();
+        size = record->DataSize();
+        shared = record->SharedFormula();
+    } else {
         return QString();
-    // The bytes stay where they are while the text is written: the lookups
-    // it makes (names, array and table formulas) never expand a formula into
-    // FFormulaScratch, and a compact cell turned into a record keeps its body.
-    return TokensToFormulaText(data, size, TFormulaRecord::TokensOffset, *this);
+    }
+    // Read where the bytes are, without a copy: a linked cell's tokens in
+    // its shared formula, moved for the cell as they are written. The
+    // lookups the text makes (names, array and table formulas) may make a
+    // record for a compact cell, which keeps its body where it is.
+    if (shared)
+        return SharedFormulaText(body, shared->Data(), shared->DataSize(), *this);
+    return TokensToFormulaText(body, size, TFormulaRecord::TokensOffset, *this);
 }
 
 template <typename T>

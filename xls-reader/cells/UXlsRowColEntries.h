@@ -200,10 +200,6 @@ private:
     };
     TFormulaExtras& Extras(TFormulaCell& Cell);
     QVariant FormulaValue(const TFormulaCell& Cell) const;
-    // The FORMULA body as the formula text reads it (Size bytes): as stored,
-    // or with the shared formula's tokens made absolute for the cell when
-    // linked, then in FFormulaScratch until the next call.
-    const quint8* FormulaData(const TFormulaCell& Cell, int& Size);
     TCellEntry* FindEntry(int Row, int Col);
     // Files the cells of a MULRK or MULBLANK body from its Index-th cell on;
     // returns the number of cells the body holds.
@@ -219,7 +215,6 @@ private:
     TRowPages<TCellRowList> FRows;
     TShrFmlaRecordList FSharedFormulas;
     std::vector<TFormulaExtras> FFormulaExtras;
-    std::vector<quint8> FFormulaScratch; // shared formulas expanded for their text
 };
 
 // ROW records and cells of a sheet.

@@ -130,22 +130,10 @@ void TFormulaRecord::LinkShared(const TShrFmlaRecord* Shared, std::vector<quint8
 
 std::vector<quint8> TFormulaRecord::FormulaData() const
 {
-    std::vector<quint8> expanded;
-    int size = 0;
-    const quint8* data = FormulaData(expanded, size);
-    if (data == expanded.data())
-        return expanded;
-    return std::vector<quint8>(data, data + size);
-}
-
-const quint8* TFormulaRecord::FormulaData(std::vector<quint8>& Scratch, int& Size) const
-{
-    if (FShared && ExpandSharedFormula(Data(), FShared->Data(), FShared->DataSize(), Scratch)) {
-        Size = int(Scratch.size());
-        return Scratch.data();
-    }
-    Size = DataSize();
-    return Data();
+    std::vector<quint8> data;
+    if (FShared && ExpandSharedFormula(Data(), FShared->Data(), FShared->DataSize(), data))
+        return data;
+    return std::vector<quint8>(Data(), Data() + DataSize());
 }
 
 qint64 TFormulaRecord::TotalSize() const

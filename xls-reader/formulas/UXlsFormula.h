@@ -84,9 +84,6 @@ public:
     // The body as the cell's formula reads: with the shared formula's
     // tokens made absolute for this cell when linked, else as stored.
     std::vector<quint8> FormulaData() const;
-    // The same without a copy (Size bytes): the record's own body, or the
-    // expansion written into Scratch, valid while Scratch is unchanged.
-    const quint8* FormulaData(std::vector<quint8>& Scratch, int& Size) const;
 
     qint64 TotalSize() const override;
 

@@ -3,6 +3,7 @@
 #include "cells/UXlsCellRecords.h"
 #include "cells/UXlsRowColEntries.h"
 #include "formulas/UXlsFormula.h"
+#include "formulas/UXlsTokenArray.h"
 #include "formulas/XlsFormulaMessages.h"
 #include "text/UXlsStrings.h"
 #include "text/XlsMessages.h"
@@ -315,6 +316,15 @@ public:
     {
     }
 
+    // References are written moved for the cell at (Row, Col), as a shared
+    // formula's are for each of its cells.
+    void ArrangeFor(int Row, int Col)
+    {
+        FArrange = true;
+        FRow = Row;
+        FCol = Col;
+    }
+
     QString Run(int Start)
     {
         const int length = R.Word(Start - 2);
@@ -333,6 +343,11 @@ public:
 
 private:
     void pushOperand(QStringView Text) { Stack.PushOperand(Text); }
+    void arrange(quint16& RowWord, quint16& ColWord) const
+    {
+        if (FArrange)
+            ArrangeReference(RowWord, ColWord, FRow, FCol);
+    }
 
     // Acts on one token; returns the number of data bytes after its id.
     int Token(quint8 Raw, quint8 Id, int P)
@@ -409,16 +424,19 @@ private:
         case tName: pushOperand(Cells.GetName(-1, int(R.Word(P)) - 1)); R.Need(P, 4); return 4;
         case tRef:
         case tRefN: {
-            const quint16 row = R.Word(P), col = R.Word(P + 2);
+            quint16 row = R.Word(P), col = R.Word(P + 2);
+            arrange(row, col);
             Stack.BeginOperand();
             appendCellReference(Stack.Text(), row, col);
             return 4;
         }
         case tArea:
         case tAreaN: {
-            R.Need(P, 8);
+            quint16 row1 = R.Word(P), row2 = R.Word(P + 2), col1 = R.Word(P + 4), col2 = R.Word(P + 6);
+            arrange(row1, col1);
+            arrange(row2, col2);
             Stack.BeginOperand();
-            appendAreaReference(Stack.Text(), R.Word(P), R.Word(P + 2), R.Word(P + 4), R.Word(P + 6));
+            appendAreaReference(Stack.Text(), row1, row2, col1, col2);
             return 8;
         }
         case tMemArea:
@@ -443,7 +461,8 @@ private:
         }
         case tRef3d: {
             const QString prefix = Cells.GetSheetName(R.Word(P));
-            const quint16 row = R.Word(P + 2), col = R.Word(P + 4);
+            quint16 row = R.Word(P + 2), col = R.Word(P + 4);
+            arrange(row, col);
             Stack.BeginOperand();
             Stack.Text().append(prefix);
             appendCellReference(Stack.Text(), row, col);
@@ -451,13 +470,15 @@ private:
         }
         case tArea3d: {
             const QString prefix = Cells.GetSheetName(R.Word(P));
-            R.Need(P, 10);
+            quint16 row1 = R.Word(P + 2), row2 = R.Word(P + 4), col1 = R.Word(P + 6), col2 = R.Word(P + 8);
+            arrange(row1, col1);
+            arrange(row2, col2);
             Stack.BeginOperand();
             QString& out = Stack.Text();
             out.append(prefix);
-            appendCellReference(out, R.Word(P + 2), R.Word(P + 6));
+            appendCellReference(out, row1, col1);
             out.append(u':');
-            appendCellReference(out, R.Word(P + 4), R.Word(P + 8));
+            appendCellReference(out, row2, col2);
             return 10;
         }
         case tRefErr3d: R.Need(P, 6); pushOperand(u"#REF!"); return 6;
@@ -542,6 +563,8 @@ private:
     TOperandText Stack;
     int FExtra = 0;
     bool FBraced = false;
+    bool FArrange = false;
+    int FRow = 0, FCol = 0;
 };
 
 } // namespace
@@ -566,6 +589,16 @@ QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TCellLi
 {
     const TTokenReader reader(Data, DataSize);
     return TFormulaWriter(reader, CellList, false).Run(Start);
+}
+
+QString SharedFormulaText(const quint8* Body, const quint8* PData, int aDataSize, TCellList& CellList)
+{
+    // The shared formula's body from its token length on, laid out as a
+    // FORMULA body is from its offset 20.
+    const TTokenReader reader(PData + 8, aDataSize - 8);
+    TFormulaWriter writer(reader, CellList, false);
+    writer.ArrangeFor(GetWord(Body, 0), GetWord(Body, 2));
+    return writer.Run(2);
 }
 
 } // namespace xls

@@ -21,6 +21,13 @@ class TCellList;
 // token it does not know, and the reader's messages for everything else.
 QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TCellList& CellList);
 
+// The formula text of a cell linked to a shared formula (its body PData of
+// aDataSize bytes, the cell's FORMULA body Body), read where the shared
+// formula is stored: the same text as TokensToFormulaText gives for the
+// tokens ExpandSharedFormula makes for the cell, once that expansion has
+// succeeded (as it has for every linked cell).
+QString SharedFormulaText(const quint8* Body, const quint8* PData, int aDataSize, TCellList& CellList);
+
 // A number as formula text: 15 significant digits, "." as decimal point,
 // scientific form (1E-5, 1E15) outside 0.0001 <= |x| < 1E15.
 QString FormulaNumberText(double Value);

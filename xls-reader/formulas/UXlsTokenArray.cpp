@@ -23,31 +23,26 @@ constexpr quint8 tAttrChoose = 0x04;
 
 quint8 baseToken(quint8 id) { return quint8((id & 0x1F) | 0x20); }
 
-void addToWord(quint8* Tokens, int Pos, int Delta) { SetWord(Tokens, Pos, quint32(GetWord(Tokens, Pos) + Delta)); }
-
 // A cell reference: row word at Pos, column word at Pos + 2.
 void arrangeRef(quint8* Tokens, int Pos, int Row, int Col)
 {
-    const quint16 col = GetWord(Tokens, Pos + 2);
-    if (col & 0x8000)
-        addToWord(Tokens, Pos, Row);
-    if (col & 0x4000)
-        addToWord(Tokens, Pos + 2, Col);
+    quint16 row = GetWord(Tokens, Pos), col = GetWord(Tokens, Pos + 2);
+    ArrangeReference(row, col, Row, Col);
+    SetWord(Tokens, Pos, row);
+    SetWord(Tokens, Pos + 2, col);
 }
 
 // An area: first row, last row, first column word, last column word.
 void arrangeArea(quint8* Tokens, int Pos, int Row, int Col)
 {
-    const quint16 col1 = GetWord(Tokens, Pos + 4);
-    const quint16 col2 = GetWord(Tokens, Pos + 6);
-    if (col1 & 0x8000)
-        addToWord(Tokens, Pos, Row);
-    if (col2 & 0x8000)
-        addToWord(Tokens, Pos + 2, Row);
-    if (col1 & 0x4000)
-        addToWord(Tokens, Pos + 4, Col);
-    if (col2 & 0x4000)
-        addToWord(Tokens, Pos + 6, Col);
+    quint16 row1 = GetWord(Tokens, Pos), row2 = GetWord(Tokens, Pos + 2);
+    quint16 col1 = GetWord(Tokens, Pos + 4), col2 = GetWord(Tokens, Pos + 6);
+    ArrangeReference(row1, col1, Row, Col);
+    ArrangeReference(row2, col2, Row, Col);
+    SetWord(Tokens, Pos, row1);
+    SetWord(Tokens, Pos + 2, row2);
+    SetWord(Tokens, Pos + 4, col1);
+    SetWord(Tokens, Pos + 6, col2);
 }
 
 void requireBytes(int TokenLength, int Pos, int Size)

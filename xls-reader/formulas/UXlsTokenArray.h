@@ -23,6 +23,18 @@ public:
 // "Error reading record" when a token runs past the array.
 void ArrangeSharedTokens(quint8* Tokens, int TokenLength, int Row, int Col);
 
+// A reference's row and column words moved for the cell at (Row, Col) as
+// ArrangeSharedTokens moves them: the row when the column word marks it
+// relative (0x8000), the column word when it marks the column relative
+// (0x4000), both 16-bit, wrapping.
+inline void ArrangeReference(quint16& RowWord, quint16& ColWord, int Row, int Col)
+{
+    if (ColWord & 0x8000)
+        RowWord = quint16(RowWord + Row);
+    if (ColWord & 0x4000)
+        ColWord = quint16(ColWord + Col);
+}
+
 // Size in bytes of the token at Pos (Tokens holds TokenLength bytes).
 int TokenSize(const quint8* Tokens, int TokenLength, int Pos);
 

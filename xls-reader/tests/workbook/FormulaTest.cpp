@@ -85,9 +85,8 @@ TEST(SharedFormulas, ExpandedForEachCell)
 
 TEST(SharedFormulas, TextOfEachCellFromTheCompactCellAndFromItsRecord)
 {
-    // C1:C3 share =A+B, D1:D2 the longer =SUM(A,B,C), E1 holds =7 itself;
-    // read in turns, a short formula after a long one, then again once C2
-    // has its record made.
+    // C1:C3 share =A+B, D1:D2 =SUM(A,B,C), E1 holds =7 itself; read in
+    // turns, then again once C2 has its record made.
     const QByteArray sum = refN(0, -3) + refN(0, -2) + refN(0, -1) + u8(0x42) + u8(3) + u16(4);
     auto file = oneSheet(formulaRecord(0, 2, numberResult(0), tExp(0, 2)) + shrFmla(0, 2, 2, 2, refN(0, -2) + refN(0, -1) + u8(0x03))
                          + formulaRecord(0, 3, numberResult(0), tExp(0, 3)) + shrFmla(0, 1, 3, 3, sum)

@@ -3,6 +3,8 @@
 // formulas are looked up in it).
 #include "ExpectMessage.h"
 #include "WorkbookFixtures.h"
+#include "workbook/UExcelRecords.h"
+#include "formulas/UXlsFormula.h"
 #include "formulas/UXlsFormulaParser.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,51 @@ TEST(FormulaText, ArrayAndTableFormulasInBraces)
     EXPECT_EQ(file->GetCellFormula(2, 2), "{=SUM(A1:B2*2)}");
     EXPECT_EQ(file->GetCellFormula(5, 5), "{=TABLE($B$1,)}");
     EXPECT_EQ(file->GetCellFormula(3, 3), "");
+}
+
+TEST(FormulaText, SharedFormulaTextAsForItsExpandedTokens)
+{
+    // Cells linked to a shared formula have their text read from it in
+    // place; it must be the text of the tokens expanded for each cell.
+    // Relative offsets, plain references with relative flags, areas (whole
+    // columns among them), 3-D references, and a memory token whose range
+    // list follows the tokens.
+    const QByteArray refN = u8(0x4C) + u16(1) + u16(0xC0FF); // one row down, one column left
+    const QByteArray areaN = u8(0x2D) + u16(0) + u16(2) + u16(0xC000) + u16(0x8001);
+    const struct {
+        QByteArray tokens;
+        QByteArray extra;
+        const char* firstText; // in D3
+    } cases[] = {
+        {refN + areaN + funcVar(2, 4), {}, "=SUM(C4,D3:$B5)"},
+        {rel(0, 0) + ref(0, 0) + u8(0x03) + area(0, 0xFFFF, 0x4000, 0x4002) + u8(0x05), {}, "=D3+$A$1*D:F"},
+        {u8(0x2D) + u16(0) + u16(0xFFFF) + u16(0x4000) + u16(0x4002), {}, "=D:F"},
+        {u8(0x3A) + u16(0) + u16(0) + u16(0xC000) + u8(0x3B) + u16(0) + u16(1) + u16(3) + u16(0x4000) + u16(0x8002) + u8(0x03),
+         {}, "='Data'!D3+'Data'!D$2:$C6"},
+        {u8(0x26) + u32(0) + u16(6) + refN, u16(1) + QByteArray(8, '\0'), "=C4"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray shared = u16(2) + u16(5) + u8(3) + u8(4) + u8(0) + u8(2) + u16(quint16(c.tokens.size())) + c.tokens + c.extra;
+        const QByteArray exp = u8(0x01) + u16(2) + u16(3);
+        const QByteArray first = cell(2, 3) + numberResult(0) + u16(0) + u32(0) + u16(5) + exp;
+        const QByteArray second = cell(5, 4) + numberResult(0) + u16(0) + u32(0) + u16(5) + exp;
+        auto file = openStream(globals({"Sheet1", "Data"}, {}, referenceGlobals())
+                               + sheet(record(0x0006, first) + record(0x04BC, shared) + record(0x0006, second)) + sheet({}));
+        file->SetActiveSheet(1);
+        TCellList& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
+        EXPECT_EQ(file->GetCellFormula(3, 4), QString::fromUtf8(c.firstText));
+        for (const QByteArray& body : {first, second}) {
+            const auto* bytes = reinterpret_cast<const quint8*>(body.constData());
+            const int row = GetWord(bytes, 0), col = GetWord(bytes, 2);
+            std::vector<quint8> expanded;
+            ASSERT_TRUE(ExpandSharedFormula(bytes, reinterpret_cast<const quint8*>(shared.constData()), int(shared.size()), expanded));
+            const QString text = TokensToFormulaText(expanded.data(), int(expanded.size()), TFormulaRecord::TokensOffset, cells);
+            EXPECT_EQ(cells.GetFormula(row, col), text) << c.firstText;
+            // The same once the cell has its record.
+            ASSERT_TRUE(cells.GetFormulaRecord(row, col));
+            EXPECT_EQ(cells.GetFormula(row, col), text) << c.firstText;
+        }
+    }
 }
 
 TEST(FormulaText, FailuresNameTheCause)
