@@ -45,9 +45,15 @@ QString errorText(quint8 Code)
 
 QString quotedString(QString Text) { return u'"' + Text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
+// Formula text being written: UTF-16 in a buffer that holds a common
+// formula without a heap block; the result is made from it once.
+using TTextBuffer = QVarLengthArray<char16_t, 256>;
+
+void appendText(TTextBuffer& Out, QStringView Text) { Out.append(Text.utf16(), Text.size()); }
+
 // "$" unless relative, column letters, "$" unless relative, row, appended
 // to Out (every formula has several, so no string is made for each).
-void appendCellReference(QString& Out, quint16 Row, quint16 ColWord)
+void appendCellReference(TTextBuffer& Out, quint16 Row, quint16 ColWord)
 {
     // At most "$IV$65536".
     char16_t text[12];
@@ -66,27 +72,29 @@ void appendCellReference(QString& Out, quint16 Row, quint16 ColWord)
         digits[count++] = char16_t(u'0' + row % 10);
     while (count > 0)
         text[size++] = digits[--count];
-    Out.append(reinterpret_cast<const QChar*>(text), size);
+    Out.append(text, size);
 }
 
-void appendAreaReference(QString& Out, quint16 Row1, quint16 Row2, quint16 Col1, quint16 Col2)
+void appendAreaReference(TTextBuffer& Out, quint16 Row1, quint16 Row2, quint16 Col1, quint16 Col2)
 {
     if ((Col1 & 0xFF) == 0 && (Col2 & 0xFF) == 0xFF) {
         if (!(Col1 & 0x8000))
             Out.append(u'$');
-        Out.append(QString::number(int(Row1) + 1)).append(u':');
+        appendText(Out, QString::number(int(Row1) + 1));
+        Out.append(u':');
         if (!(Col2 & 0x8000))
             Out.append(u'$');
-        Out.append(QString::number(int(Row2) + 1));
+        appendText(Out, QString::number(int(Row2) + 1));
         return;
     }
     if (Row1 == 0 && Row2 == 0xFFFF) {
         if (!(Col1 & 0x4000))
             Out.append(u'$');
-        Out.append(ColumnLetters((Col1 & 0xFF) + 1)).append(u':');
+        appendText(Out, ColumnLetters((Col1 & 0xFF) + 1));
+        Out.append(u':');
         if (!(Col2 & 0x4000))
             Out.append(u'$');
-        Out.append(ColumnLetters((Col2 & 0xFF) + 1));
+        appendText(Out, ColumnLetters((Col2 & 0xFF) + 1));
         return;
     }
     appendCellReference(Out, Row1, Col1);
@@ -145,29 +153,17 @@ private:
 class TOperandText {
 public:
     // The buffer begins with the "=" of the result, so a formula that ends
-    // as one entry is handed out as it stands. Capacity is a guess from the
-    // token length (a reference of 5 bytes reads as up to 9 characters).
-    void Begin(int TokenLength)
-    {
-        // Made at its capacity, then cut to the "=" (cheaper than reserve).
-        FText = QString(16 + 2 * qsizetype(TokenLength), Qt::Uninitialized);
-        FText.resize(1);
-        FText[0] = u'=';
-    }
+    // as one entry is handed out as it stands.
+    TOperandText() { FText.append(u'='); }
 
     // The top entry, after "=" unless Braced.
     QString Take(bool Braced)
     {
         Need(1);
-        const int top = FStarts.back();
-        if (!Braced && top == 1)
-            return std::move(FText);
-        QString text;
-        text.reserve(FText.size() - top + 1);
-        if (!Braced)
-            text.append(u'=');
-        text.append(QStringView(FText).mid(top));
-        return text;
+        const int top = Braced ? FStarts.back() : FStarts.back() - 1;
+        if (!Braced && top > 0)
+            FText[top] = u'='; // the entry's text follows what is left of the others
+        return QString(reinterpret_cast<const QChar*>(FText.data() + top), FText.size() - top);
     }
 
     int Count() const { return int(FStarts.size()); }
@@ -183,22 +179,22 @@ public:
     {
         FStarts.push_back(int(FText.size()));
         if (!FSpaces.isEmpty())
-            FText.append(FSpaces);
+            appendText(FText, FSpaces);
         ClearPending();
     }
-    QString& Text() { return FText; }
+    TTextBuffer& Text() { return FText; }
 
     void PushOperand(QStringView Text)
     {
         BeginOperand();
-        FText.append(Text);
+        appendText(FText, Text);
     }
     // A new entry without the pending whitespace (which is dropped).
     void PushPlain(QStringView Text)
     {
         ClearPending();
         FStarts.push_back(int(FText.size()));
-        FText.append(Text);
+        appendText(FText, Text);
     }
 
     // The two top entries joined: left, pending blanks, operator, right.
@@ -220,14 +216,16 @@ public:
     void Percent()
     {
         Need(1);
-        FText.append(FSpaces).append(u'%');
+        appendText(FText, FSpaces);
+        FText.append(u'%');
         ClearPending();
     }
     void Paren()
     {
         Need(1);
         *put(Gap(FStarts.back(), FPreSpaces.size() + 1), FPreSpaces) = u'(';
-        FText.append(FPostSpaces).append(u')');
+        appendText(FText, FPostSpaces);
+        FText.append(u')');
         ClearPending();
     }
     // The top Count entries become one: pending blanks, Name, "(", the
@@ -241,7 +239,9 @@ public:
         Need(taken);
         if (taken == 0) {
             BeginOperand();
-            FText.append(Name).append(u'(').append(u')');
+            appendText(FText, Name);
+            FText.append(u'(');
+            FText.append(u')');
             return;
         }
         const int last = int(FStarts.size()) - 1;
@@ -252,7 +252,7 @@ public:
         const int arguments = NameBelow ? taken - 1 : taken;
         const int added = head + 1 + (arguments > 1 ? arguments - 1 : 0) + 1; // "(", the commas, ")"
         FText.resize(oldSize + added);
-        QChar* d = FText.data();
+        char16_t* d = FText.data();
         int out = oldSize + added;
         d[--out] = u')';
         for (int i = last; i >= firstIndex; --i) {
@@ -263,7 +263,7 @@ public:
             const int from = FStarts[i];
             const int length = (i < last ? FStarts[i + 1] : oldSize) - from;
             out -= length;
-            std::memmove(d + out, d + from, sizeof(QChar) * size_t(length));
+            std::memmove(d + out, d + from, sizeof(char16_t) * size_t(length));
         }
         if (!NameBelow)
             d[--out] = u'(';
@@ -279,18 +279,18 @@ public:
 
 private:
     // Opens Count characters at At (moving what follows to the right).
-    QChar* Gap(int At, qsizetype Count)
+    char16_t* Gap(int At, qsizetype Count)
     {
         const qsizetype oldSize = FText.size();
         FText.resize(oldSize + Count);
-        QChar* d = FText.data();
-        std::memmove(d + At + Count, d + At, sizeof(QChar) * size_t(oldSize - At));
+        char16_t* d = FText.data();
+        std::memmove(d + At + Count, d + At, sizeof(char16_t) * size_t(oldSize - At));
         return d + At;
     }
-    static QChar* put(QChar* To, QStringView Text)
+    static char16_t* put(char16_t* To, QStringView Text)
     {
         if (!Text.isEmpty()) // an empty view may have no data at all
-            std::memcpy(To, Text.data(), sizeof(QChar) * size_t(Text.size()));
+            std::memcpy(To, Text.utf16(), sizeof(char16_t) * size_t(Text.size()));
         return To + Text.size();
     }
     void ClearPending()
@@ -303,7 +303,7 @@ private:
             FPostSpaces.clear();
     }
 
-    QString FText;
+    TTextBuffer FText;
     // Where each entry starts in FText; formulas rarely nest deeper than this.
     QVarLengthArray<int, 16> FStarts;
     QString FSpaces, FPreSpaces, FPostSpaces;
@@ -330,7 +330,6 @@ public:
         const int length = R.Word(Start - 2);
         const int end = Start + length;
         R.Need(Start, length);
-        Stack.Begin(length);
         FExtra = end;
         int pos = Start;
         while (pos < end) {
@@ -378,12 +377,12 @@ private:
             int size = 0;
             const QString text = R.String(false, P, size);
             Stack.BeginOperand();
-            QString& out = Stack.Text();
+            TTextBuffer& out = Stack.Text();
             out.append(u'"');
             for (const QChar c : text) {
                 if (c == u'"')
                     out.append(u'"');
-                out.append(c);
+                out.append(c.unicode());
             }
             out.append(u'"');
             return size;
@@ -395,13 +394,14 @@ private:
         case tBool: pushOperand(R.Byte(P) == 1 ? u"TRUE" : u"FALSE"); return 1;
         case tInt: {
             char16_t digits[5];
-            int count = 0;
-            for (int v = R.Word(P); count == 0 || v > 0; v /= 10)
-                digits[count++] = char16_t(u'0' + v % 10);
+            int first = 5;
+            int v = R.Word(P);
+            do {
+                digits[--first] = char16_t(u'0' + v % 10);
+                v /= 10;
+            } while (v > 0);
             Stack.BeginOperand();
-            QString& out = Stack.Text();
-            while (count > 0)
-                out.append(QChar(digits[--count]));
+            Stack.Text().append(digits + first, 5 - first);
             return 2;
         }
         case tNum: pushOperand(FormulaNumberText(R.Double(P))); return 8;
@@ -464,7 +464,7 @@ private:
             quint16 row = R.Word(P + 2), col = R.Word(P + 4);
             arrange(row, col);
             Stack.BeginOperand();
-            Stack.Text().append(prefix);
+            appendText(Stack.Text(), prefix);
             appendCellReference(Stack.Text(), row, col);
             return 6;
         }
@@ -474,8 +474,8 @@ private:
             arrange(row1, col1);
             arrange(row2, col2);
             Stack.BeginOperand();
-            QString& out = Stack.Text();
-            out.append(prefix);
+            TTextBuffer& out = Stack.Text();
+            appendText(out, prefix);
             appendCellReference(out, row1, col1);
             out.append(u':');
             appendCellReference(out, row2, col2);
@@ -549,12 +549,12 @@ private:
     {
         const TTableRecord& table = Cells.TableFormula(Row, Col);
         const TTokenReader reader(table.Data(), table.DataSize());
-        QString text;
+        TTextBuffer text;
         appendCellReference(text, reader.Word(8), reader.Word(10));
-        text += u',';
+        text.append(u',');
         if (reader.Word(6) & 0x08)
             appendCellReference(text, reader.Word(12), reader.Word(14));
-        return text;
+        return QString(reinterpret_cast<const QChar*>(text.data()), text.size());
     }
 
     const TTokenReader& R;

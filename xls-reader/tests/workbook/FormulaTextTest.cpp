@@ -103,6 +103,20 @@ TEST(FormulaText, TokensOfEveryKind)
         EXPECT_EQ(textOf(c.tokens, c.extra), QString::fromUtf8(c.text)) << c.text;
 }
 
+TEST(FormulaText, LongFormula)
+{
+    // Longer than a formula usually is: (SUM(A1,A2,...,A120))+1 with a
+    // blank before the last operator.
+    QByteArray tokens;
+    QString arguments;
+    for (quint16 r = 0; r < 120; ++r) {
+        tokens += rel(r, 0);
+        arguments += (r ? "," : "") + QStringLiteral("A%1").arg(r + 1);
+    }
+    tokens += funcVar(120, 4) + u8(0x15) + u8(0x1E) + u16(1) + space(0, 1) + u8(0x03);
+    EXPECT_EQ(textOf(tokens), "=(SUM(" + arguments + ")) +1");
+}
+
 TEST(FormulaText, ArrayAndTableFormulasInBraces)
 {
     const QByteArray arrayTokens = area(0, 1, 0xC000, 0xC001) + u8(0x1E) + u16(2) + u8(0x05) + funcVar(1, 4);
