@@ -156,13 +156,14 @@ public:
     // as one entry is handed out as it stands.
     TOperandText() { FText.append(u'='); }
 
-    // The top entry, after "=" unless Braced.
+    // The top entry, after "=" unless Braced. The last step: with entries
+    // below it, the character in front of it becomes its "=".
     QString Take(bool Braced)
     {
         Need(1);
         const int top = Braced ? FStarts.back() : FStarts.back() - 1;
         if (!Braced && top > 0)
-            FText[top] = u'='; // the entry's text follows what is left of the others
+            FText[top] = u'=';
         return QString(reinterpret_cast<const QChar*>(FText.data() + top), FText.size() - top);
     }
 
