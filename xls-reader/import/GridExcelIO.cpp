@@ -459,6 +459,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     std::u16string rowChars;
     std::vector<std::uint32_t> rowEnds;
     std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
+    std::vector<TXlsCellValue> rowValues;
     QString text;
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
@@ -466,16 +467,20 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         rowChars.clear();
         rowEnds.clear();
         rowSets.clear();
+        Workbook.GetRowValuesX(r, XlsStartCol, lastCol, rowValues);
+        const bool rowMerged = Workbook.RowHasMergedCells(r);
         for (int c = XlsStartCol; c <= lastCol; ++c) {
             const int gc = GridStartCol + c - XlsStartCol;
-            TXlsCellValue cell = Workbook.GetCellValueX(r, c);
+            TXlsCellValue& cell = rowValues[std::size_t(c - XlsStartCol)];
             const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
             const TCellLook& look = looks.Get(formatIndex);
             const TXlFormat& format = look.Format;
 
-            const TXlsCellRange merged = Workbook.GetCellMergedBounds(r, c);
-            if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
-                grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
+            if (rowMerged) {
+                const TXlsCellRange merged = Workbook.GetCellMergedBounds(r, c);
+                if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
+                    grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
+            }
 
             QVariant value = std::move(cell.Value);
             platform::TAlignment alignment = changes.DefaultAlignment;
