@@ -22,10 +22,16 @@ constexpr double TwipsPerPixel = 15.0;
 
 bool isPaletteIndex(int Index) { return Index >= ColorPaletteFirst && Index <= ColorPaletteLast; }
 
+quint32 toPaletteValue(const QColor& Color)
+{
+    return quint32(Color.red()) | (quint32(Color.green()) << 8) | (quint32(Color.blue()) << 16);
+}
+
 // What a cell format gives the grid, worked out once per format index.
 struct TCellLook {
     TXlFormat Format;
     QColor FontColor;
+    quint32 FontPaletteValue = 0; // FontColor as a palette entry holds it
     QColor Background;
     int FontSize = 0;
     platform::TFontStyles FontStyle = 0;
@@ -56,6 +62,7 @@ private:
         const TXlFont& font = look.Format.Font;
         look.FontColor = isPaletteIndex(font.ColorIndex) ? PaletteQColor(FWorkbook.GetColorPalette(font.ColorIndex))
                                                          : QColor(Qt::black);
+        look.FontPaletteValue = toPaletteValue(look.FontColor);
         look.FontSize = int(font.Size20 / 20.0 * FZoom);
         if (font.Style.Contains(TXlFontStyle::flsBold))
             look.FontStyle |= platform::fsBold;
@@ -92,11 +99,6 @@ platform::TAlignment cellAlignment(THXlAlignment Alignment, const QVariant& Valu
     if (Value.typeId() == QMetaType::QString)
         return platform::TAlignment::taLeftJustify;
     return platform::TAlignment::taRightJustify;
-}
-
-quint32 toPaletteValue(const QColor& Color)
-{
-    return quint32(Color.red()) | (quint32(Color.green()) << 8) | (quint32(Color.blue()) << 16);
 }
 
 // Appends the text with every line break as CR LF.
@@ -497,7 +499,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
                 }
             }
 
-            quint32 color = properties ? toPaletteValue(look.FontColor) : 0;
+            quint32 color = properties ? look.FontPaletteValue : 0;
             // A number or a text under General (most cells of a data sheet)
             // is written straight into the row's texts.
             const bool general = format.Format.isEmpty();
