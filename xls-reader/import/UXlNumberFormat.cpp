@@ -1124,8 +1124,10 @@ void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings,
 {
     const char16_t separator = (Settings ? *Settings : DefaultFormatSettings()).decimalSeparator.unicode();
     const TNumberChars chars = generalChars(Value);
+    char16_t wide[sizeof chars.Text];
     for (int i = 0; i < chars.Size; ++i)
-        Text += chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i]));
+        wide[i] = chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i]));
+    Text.append(wide, std::size_t(chars.Size));
 }
 
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
