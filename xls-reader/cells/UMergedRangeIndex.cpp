@@ -34,6 +34,15 @@ void TMergedRangeIndex::MoveTo(int aRow)
         std::sort(FCrossing.begin(), FCrossing.end());
 }
 
+bool TMergedRangeIndex::CrossesRow(int aRow)
+{
+    if (FRanges.empty())
+        return false;
+    if (aRow != FRow)
+        MoveTo(aRow);
+    return !FCrossing.empty();
+}
+
 bool TMergedRangeIndex::Find(int aRow, int aCol, TExcelRange& Found)
 {
     if (FRanges.empty())

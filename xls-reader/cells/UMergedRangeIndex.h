@@ -19,6 +19,8 @@ public:
     void Reset(std::vector<TExcelRange> Ranges);
     // The first stored range that holds the cell (rows and columns from 0).
     bool Find(int aRow, int aCol, TExcelRange& Found);
+    // Whether any range crosses the row.
+    bool CrossesRow(int aRow);
 
 private:
     void MoveTo(int aRow);

@@ -65,13 +65,18 @@ void TCellRowList::Grow(quint32 Capacity, TCellArena& Arena)
     FCapacity = Capacity;
 }
 
+void TCellRowList::Sort()
+{
+    if (!Sorted) {
+        std::stable_sort(FCells, FCells + FCount, [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
+        Sorted = true;
+    }
+}
+
 bool TCellRowList::Find(int aCol, int& Index)
 {
     TCellEntry* const end = FCells + FCount;
-    if (!Sorted) {
-        std::stable_sort(FCells, end, [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
-        Sorted = true;
-    }
+    Sort();
     // Two cells at one column: the later in the file wins (some writers put
     // a BLANK first and the value after it). The sort keeps file order.
     // The guess (the cell after the last one found, or that one again) is
@@ -329,6 +334,30 @@ TXlsCellValue TCellList::GetValueX2(int Row, int Col, TRTFRunList* RTFRuns)
 }
 
 TXlsCellValue TCellList::GetValue(int Row, int Col) { return GetValueX2(Row, Col, nullptr); }
+
+void TCellList::GetRowValues(int Row, int FirstCol, int LastCol, std::vector<TXlsCellValue>& Values)
+{
+    Values.clear();
+    if (LastCol < FirstCol)
+        return;
+    checkRowCol(Row, FirstCol);
+    checkRowCol(Row, LastCol);
+    Values.resize(std::size_t(LastCol - FirstCol + 1));
+    TCellRowList* row = FRows.Find(Row);
+    if (!row)
+        return;
+    row->Sort();
+    // Of two cells at one column the later one is met last and stays.
+    for (int i = 0; i < row->Count(); ++i) {
+        const TCellEntry& entry = (*row)[i];
+        if (entry.Col < FirstCol)
+            continue;
+        if (entry.Col > LastCol)
+            break;
+        const bool formula = entry.Kind == TCellKind::Formula || entry.Kind == TCellKind::FormulaRecord;
+        Values[std::size_t(entry.Col - FirstCol)] = TXlsCellValue{EntryValue(entry, nullptr), entry.XF, formula};
+    }
+}
 
 TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
 {

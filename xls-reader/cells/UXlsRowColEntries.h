@@ -95,6 +95,8 @@ public:
     // Binary search by column (sorting first when needed); a row read
     // from left to right finds each next cell at once.
     bool Find(int aCol, int& Index);
+    // Puts the cells in column order (cells at one column keep file order).
+    void Sort();
     void Reserve(int Count, TCellArena& Arena)
     {
         if (quint32(Count) > FCapacity)
@@ -159,6 +161,9 @@ public:
     // Column (%d)" outside 0..65535 and 0..255. No cell: Empty with XF -1.
     TXlsCellValue GetValue(int Row, int Col);
     TXlsCellValue GetValueX2(int Row, int Col, TRTFRunList* RTFRuns);
+    // The cells FirstCol..LastCol of a row as GetValue gives them, one walk
+    // over the row (same checks; nothing when LastCol < FirstCol).
+    void GetRowValues(int Row, int FirstCol, int LastCol, std::vector<TXlsCellValue>& Values);
     // The FORMULA record at the cell, or none (same checks); made from the
     // compact cell on the first call.
     TFormulaRecord* GetFormulaRecord(int Row, int Col);

@@ -22,10 +22,16 @@ constexpr double TwipsPerPixel = 15.0;
 
 bool isPaletteIndex(int Index) { return Index >= ColorPaletteFirst && Index <= ColorPaletteLast; }
 
+quint32 toPaletteValue(const QColor& Color)
+{
+    return quint32(Color.red()) | (quint32(Color.green()) << 8) | (quint32(Color.blue()) << 16);
+}
+
 // What a cell format gives the grid, worked out once per format index.
 struct TCellLook {
     TXlFormat Format;
     QColor FontColor;
+    quint32 FontPaletteValue = 0; // FontColor as a palette entry holds it
     QColor Background;
     int FontSize = 0;
     platform::TFontStyles FontStyle = 0;
@@ -56,6 +62,7 @@ private:
         const TXlFont& font = look.Format.Font;
         look.FontColor = isPaletteIndex(font.ColorIndex) ? PaletteQColor(FWorkbook.GetColorPalette(font.ColorIndex))
                                                          : QColor(Qt::black);
+        look.FontPaletteValue = toPaletteValue(look.FontColor);
         look.FontSize = int(font.Size20 / 20.0 * FZoom);
         if (font.Style.Contains(TXlFontStyle::flsBold))
             look.FontStyle |= platform::fsBold;
@@ -92,11 +99,6 @@ platform::TAlignment cellAlignment(THXlAlignment Alignment, const QVariant& Valu
     if (Value.typeId() == QMetaType::QString)
         return platform::TAlignment::taLeftJustify;
     return platform::TAlignment::taRightJustify;
-}
-
-quint32 toPaletteValue(const QColor& Color)
-{
-    return quint32(Color.red()) | (quint32(Color.green()) << 8) | (quint32(Color.blue()) << 16);
 }
 
 // Appends the text with every line break as CR LF.
@@ -459,6 +461,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     std::u16string rowChars;
     std::vector<std::uint32_t> rowEnds;
     std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
+    std::vector<TXlsCellValue> rowValues;
     QString text;
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
@@ -466,16 +469,20 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         rowChars.clear();
         rowEnds.clear();
         rowSets.clear();
+        Workbook.GetRowValuesX(r, XlsStartCol, lastCol, rowValues);
+        const bool rowMerged = Workbook.RowHasMergedCells(r);
         for (int c = XlsStartCol; c <= lastCol; ++c) {
             const int gc = GridStartCol + c - XlsStartCol;
-            TXlsCellValue cell = Workbook.GetCellValueX(r, c);
+            TXlsCellValue& cell = rowValues[std::size_t(c - XlsStartCol)];
             const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
             const TCellLook& look = looks.Get(formatIndex);
             const TXlFormat& format = look.Format;
 
-            const TXlsCellRange merged = Workbook.GetCellMergedBounds(r, c);
-            if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
-                grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
+            if (rowMerged) {
+                const TXlsCellRange merged = Workbook.GetCellMergedBounds(r, c);
+                if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
+                    grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
+            }
 
             QVariant value = std::move(cell.Value);
             platform::TAlignment alignment = changes.DefaultAlignment;
@@ -492,7 +499,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
                 }
             }
 
-            quint32 color = properties ? toPaletteValue(look.FontColor) : 0;
+            quint32 color = properties ? look.FontPaletteValue : 0;
             // A number or a text under General (most cells of a data sheet)
             // is written straight into the row's texts.
             const bool general = format.Format.isEmpty();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace xls {
@@ -110,8 +111,6 @@ double dateSerial(const QVariant& v)
     return platform::dateTimeToSerial(v.toDateTime());
 }
 
-// The platform's plain conversion: shortest form with up to 15 significant
-// digits; a large or tiny magnitude in the exponent form 1.5E+20.
 // Whether x lies exactly halfway between two 15-digit decimals. The
 // standard conversions used here round such values to even, the general
 // conversion away from zero; they go its way, to show what it shows.
@@ -129,6 +128,73 @@ bool halfwayAtFifteenDigits(double x)
     return true;
 }
 
+// |x| rounded to 15 significant digits: d1.d2d3... times 10^Exponent,
+// trailing zeros dropped.
+struct TFifteenDigits {
+    char Digits[17];
+    int Count = 0;
+    int Exponent = 0;
+};
+
+// Rounds x to 15 significant digits from its shortest round-trip digits s,
+// which the standard conversion makes far faster than the exact digits of
+// x. False where that is not sure to round as x itself would; then the
+// caller takes the exact path.
+//
+// Why it holds for a normal double: s lies in x's rounding interval (within
+// half an ulp, below 1.2e-16 of |x|). A 15-digit decimal's next halfway
+// point is at least 5e-16 of it away, so when s has at most 15 digits it is
+// the 15-digit rounding of x. When s has 16 or 17 digits, a 15-digit
+// halfway point h (at most 16 digits) strictly between x and s would lie in
+// the interval too; the shortest conversion would then have chosen a text
+// of at most 16 digits no farther from x than h, never s. So rounding s
+// gives what rounding x gives, except when s is h itself: that case, and
+// subnormals (too few bits for the first argument), infinities and NaN, go
+// the exact way.
+bool fifteenDigits(double x, TFifteenDigits& out)
+{
+    x = std::fabs(x);
+    if (!(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max()))
+        return false;
+    char buffer[32];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific).ptr;
+    // "d.ddde+XX" or "de+XX"
+    const char* p = buffer;
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            out.Digits[count++] = *p;
+    ++p;
+    const bool negative = *p == '-';
+    int exponent = 0;
+    for (++p; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    out.Exponent = negative ? -exponent : exponent;
+    if (count > 15) {
+        if (out.Digits[15] == '5' && count == 16)
+            return false; // on a halfway point
+        if (out.Digits[15] >= '5') {
+            int i = 14;
+            while (i >= 0 && out.Digits[i] == '9')
+                --i;
+            if (i < 0) { // 9.99...9 up to 10
+                out.Digits[0] = '1';
+                count = 1;
+                ++out.Exponent;
+            } else {
+                ++out.Digits[i];
+                count = i + 1;
+            }
+        } else {
+            count = 15;
+        }
+    }
+    while (count > 1 && out.Digits[count - 1] == '0')
+        --count;
+    out.Count = count;
+    return true;
+}
+
 // What General shows for x, with '.' as the decimal separator: 15
 // significant digits, trailing zeros dropped, exponent form ("1.5E+20",
 // "1E-05") outside 1E-5..1E+15. Made with the standard conversions, without
@@ -138,14 +204,57 @@ struct TNumberChars {
     int Size = 0;
 };
 
+// Lays out rounded digits as General does.
+TNumberChars layOutGeneral(bool Negative, const TFifteenDigits& d)
+{
+    TNumberChars out;
+    char* p = out.Text;
+    if (Negative)
+        *p++ = '-';
+    const int e = d.Exponent;
+    if (e < -4 || e >= 15) {
+        *p++ = d.Digits[0];
+        if (d.Count > 1) {
+            *p++ = '.';
+            p = std::copy(d.Digits + 1, d.Digits + d.Count, p);
+        }
+        *p++ = 'E';
+        *p++ = e < 0 ? '-' : '+';
+        const int magnitude = std::abs(e);
+        if (magnitude >= 100)
+            *p++ = char('0' + magnitude / 100);
+        *p++ = char('0' + magnitude / 10 % 10);
+        *p++ = char('0' + magnitude % 10);
+    } else if (e < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        p = std::fill_n(p, -e - 1, '0');
+        p = std::copy(d.Digits, d.Digits + d.Count, p);
+    } else {
+        const int whole = e + 1;
+        p = std::copy(d.Digits, d.Digits + std::min(whole, d.Count), p);
+        if (d.Count > whole) {
+            *p++ = '.';
+            p = std::copy(d.Digits + whole, d.Digits + d.Count, p);
+        } else {
+            p = std::fill_n(p, whole - d.Count, '0');
+        }
+    }
+    out.Size = int(p - out.Text);
+    return out;
+}
+
 TNumberChars generalChars(double x)
 {
     char raw[64];
     int n = 0;
+    TFifteenDigits digits;
     if (x == 0) {
         raw[n++] = '0';
     } else if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
         n = int(std::to_chars(raw, raw + sizeof raw, static_cast<long long>(x)).ptr - raw);
+    } else if (fifteenDigits(x, digits)) {
+        return layOutGeneral(x < 0, digits);
     } else if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
         const QByteArray general = QByteArray::number(x, 'g', 15);
         n = int(std::min<qsizetype>(general.size(), qsizetype(sizeof raw)));
@@ -607,24 +716,32 @@ QString roundedFixed(double x, int Decimals)
     x = std::fabs(x);
     if (x == 0)
         return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
-    // d.dddddddddddddde+XX
-    char e[64] = {};
-    if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
-        const QByteArray general = QByteArray::number(x, 'e', 14);
-        std::memcpy(e, general.constData(), std::min<std::size_t>(sizeof e - 1, std::size_t(general.size())));
+    std::vector<int> digits; // up to 15 significant digits
+    int exponent = 0;
+    TFifteenDigits rounded;
+    if (fifteenDigits(x, rounded)) {
+        exponent = rounded.Exponent;
+        for (int k = 0; k < rounded.Count; ++k)
+            digits.push_back(rounded.Digits[k] - '0');
     } else {
-        std::to_chars(e, e + sizeof e - 1, x, std::chars_format::scientific, 14);
+        // d.dddddddddddddde+XX
+        char e[64] = {};
+        if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
+            const QByteArray general = QByteArray::number(x, 'e', 14);
+            std::memcpy(e, general.constData(), std::min<std::size_t>(sizeof e - 1, std::size_t(general.size())));
+        } else {
+            std::to_chars(e, e + sizeof e - 1, x, std::chars_format::scientific, 14);
+        }
+        const char* ePos = std::strchr(e, 'e');
+        if (!ePos)
+            return QString();
+        exponent = std::atoi(ePos + 1);
+        for (const char* c = e; c < ePos; ++c)
+            if (*c >= '0' && *c <= '9')
+                digits.push_back(*c - '0');
     }
-    const char* ePos = std::strchr(e, 'e');
-    if (!ePos)
-        return QString();
-    const int exponent = std::atoi(ePos + 1);
     if (exponent >= 15)
         return QString();
-    std::vector<int> digits; // 15 significant digits
-    for (const char* c = e; c < ePos; ++c)
-        if (*c >= '0' && *c <= '9')
-            digits.push_back(*c - '0');
     // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals.
     const int top = std::max(exponent, 0);
     const int count = top + 1 + Decimals;
@@ -1007,8 +1124,10 @@ void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings,
 {
     const char16_t separator = (Settings ? *Settings : DefaultFormatSettings()).decimalSeparator.unicode();
     const TNumberChars chars = generalChars(Value);
+    char16_t wide[sizeof chars.Text];
     for (int i = 0; i < chars.Size; ++i)
-        Text += chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i]));
+        wide[i] = chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i]));
+    Text.append(wide, std::size_t(chars.Size));
 }
 
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,

@@ -1,6 +1,9 @@
 #include "text/XlsMessages.h"
 
+#include <QSysInfo>
+
 #include <cstdarg>
+#include <cstring>
 
 namespace xls {
 
@@ -22,11 +25,10 @@ QByteArray WideToCompressed(const QString& Text)
 
 QString CompressedToWide(const quint8* Bytes, int Count)
 {
-    QString text(Count, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (int i = 0; i < Count; ++i)
-        out[i] = QChar(char16_t(Bytes[i]));
-    return text;
+    // Compressed characters are the low bytes of UTF-16 ones: Latin-1.
+    if (Count <= 0)
+        return QString(0, Qt::Uninitialized);
+    return QString::fromLatin1(reinterpret_cast<const char*>(Bytes), Count);
 }
 
 QString StoredChars(const quint8* Chars, int Count, bool Wide)
@@ -34,9 +36,15 @@ QString StoredChars(const quint8* Chars, int Count, bool Wide)
     if (!Wide)
         return CompressedToWide(Chars, Count);
     QString text(Count, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (int i = 0; i < Count; ++i)
-        out[i] = QChar(char16_t(GetWord(Chars, 2 * i)));
+    if (Count <= 0)
+        return text;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(text.data(), Chars, std::size_t(Count) * 2);
+    } else {
+        QChar* out = text.data();
+        for (int i = 0; i < Count; ++i)
+            out[i] = QChar(char16_t(GetWord(Chars, 2 * i)));
+    }
     return text;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 namespace xls {
 
 class TExcelFile {
@@ -23,8 +25,9 @@ public:
     // an array formula or data table); empty for any other cell.
     virtual QString GetCellFormula(int aRow, int aCol) = 0;
     // The value, format index (-1 where there is no cell) and formula flag
-    // of a cell in one look-up, for reading every cell of a sheet.
-    virtual TXlsCellValue GetCellValueX(int aRow, int aCol) = 0;
+    // of the cells aFirstCol..aLastCol of a row in one walk, for reading
+    // every cell of a sheet (Values[0] is aFirstCol's).
+    virtual void GetRowValuesX(int aRow, int aFirstCol, int aLastCol, std::vector<TXlsCellValue>& Values) = 0;
     virtual int ActiveSheet() const = 0;
     virtual void SetActiveSheet(int Value) = 0;
     virtual QString ActiveSheetName() const = 0;
@@ -41,6 +44,8 @@ public:
     virtual int SheetZoom() const = 0;
     virtual quint8 PrintOptions() const = 0;
     virtual TXlsCellRange GetCellMergedBounds(int aRow, int aCol) = 0;
+    // Whether a merged range crosses the row (else no cell of it is merged).
+    virtual bool RowHasMergedCells(int aRow) = 0;
     virtual bool Options1904Dates() const = 0;
     virtual void Connect() = 0;
     virtual void Disconnect() = 0;

@@ -7,6 +7,7 @@
 #include "drawing/UXlsNotes.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -130,10 +131,13 @@ QString TXLSFile::GetCellFormula(int aRow, int aCol)
     return sheet ? sheet->Cells().CellList().GetFormula(aRow - 1, aCol - 1) : QString();
 }
 
-TXlsCellValue TXLSFile::GetCellValueX(int aRow, int aCol)
+void TXLSFile::GetRowValuesX(int aRow, int aFirstCol, int aLastCol, std::vector<TXlsCellValue>& Values)
 {
     TWorkSheet* sheet = ActiveWorkSheet();
-    return sheet ? sheet->Cells().CellList().GetValue(aRow - 1, aCol - 1) : TXlsCellValue{};
+    if (sheet)
+        sheet->Cells().CellList().GetRowValues(aRow - 1, aFirstCol - 1, aLastCol - 1, Values);
+    else
+        Values.assign(std::size_t(std::max(0, aLastCol - aFirstCol + 1)), TXlsCellValue{});
 }
 
 int TXLSFile::GetCellFormat(int aRow, int aCol)
@@ -149,6 +153,12 @@ TXlsCellRange TXLSFile::GetCellMergedBounds(int aRow, int aCol)
         return TXlsCellRange{};
     TXlsCellRange bounds = sheet->CellMergedBounds(aRow - 1, aCol - 1);
     return TXlsCellRange{bounds.Left + 1, bounds.Top + 1, bounds.Right + 1, bounds.Bottom + 1};
+}
+
+bool TXLSFile::RowHasMergedCells(int aRow)
+{
+    TWorkSheet* sheet = ActiveWorkSheet();
+    return sheet && sheet->RowHasMergedCells(aRow - 1);
 }
 
 int TXLSFile::MaxRow() const

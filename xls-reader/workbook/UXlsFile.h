@@ -25,7 +25,7 @@ public:
 
     QVariant GetCellValue(int aRow, int aCol) override;
     QString GetCellFormula(int aRow, int aCol) override;
-    TXlsCellValue GetCellValueX(int aRow, int aCol) override;
+    void GetRowValuesX(int aRow, int aFirstCol, int aLastCol, std::vector<TXlsCellValue>& Values) override;
     int ActiveSheet() const override { return FActiveSheet; }
     void SetActiveSheet(int Value) override { FActiveSheet = Value; }
     QString ActiveSheetName() const override;
@@ -42,6 +42,7 @@ public:
     int SheetZoom() const override;
     quint8 PrintOptions() const override;
     TXlsCellRange GetCellMergedBounds(int aRow, int aCol) override;
+    bool RowHasMergedCells(int aRow) override;
     bool Options1904Dates() const override;
     void Connect() override;
     void Disconnect() override;

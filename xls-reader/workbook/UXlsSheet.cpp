@@ -420,7 +420,7 @@ int TWorkSheet::GetColFormat(int aCol)
     return FColumns.Find(aCol, index) ? FColumns.GetItems(index).XF : -1;
 }
 
-TXlsCellRange TWorkSheet::CellMergedBounds(int aRow, int aCol) const
+TMergedRangeIndex& TWorkSheet::MergedIndex() const
 {
     if (FMergedIndexEntries != FRanges.Count()) {
         std::vector<TExcelRange> ranges;
@@ -431,8 +431,15 @@ TXlsCellRange TWorkSheet::CellMergedBounds(int aRow, int aCol) const
         FMergedIndex.Reset(std::move(ranges));
         FMergedIndexEntries = FRanges.Count();
     }
+    return FMergedIndex;
+}
+
+bool TWorkSheet::RowHasMergedCells(int aRow) const { return MergedIndex().CrossesRow(aRow); }
+
+TXlsCellRange TWorkSheet::CellMergedBounds(int aRow, int aCol) const
+{
     TExcelRange found;
-    if (FMergedIndex.Find(aRow, aCol, found))
+    if (MergedIndex().Find(aRow, aCol, found))
         return TXlsCellRange{found.C1, found.R1, found.C2, found.R2};
     return TXlsCellRange{aCol, aRow, aCol, aRow};
 }

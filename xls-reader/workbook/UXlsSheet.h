@@ -119,6 +119,8 @@ public:
     int GetColFormat(int aCol);
     // The merged range that holds the cell, else the cell itself.
     TXlsCellRange CellMergedBounds(int aRow, int aCol) const;
+    // Whether any merged range crosses the row.
+    bool RowHasMergedCells(int aRow) const;
     THPageBreakList& HPageBreaks() { return FHPageBreaks; }
     TVPageBreakList& VPageBreaks() { return FVPageBreaks; }
     const THLinkList& HLinks() const { return FHLinks; }
@@ -133,6 +135,7 @@ private:
     TColInfoList FColumns;
     TCells FCells;
     TRangeList FRanges;
+    TMergedRangeIndex& MergedIndex() const;
     mutable TMergedRangeIndex FMergedIndex; // built on the first question after a load
     mutable int FMergedIndexEntries = -1;  // range entries it was built from; -1: not built
     THPageBreakList FHPageBreaks;

@@ -43,6 +43,7 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {-3.14159, u"0.00", u"-3.14"},
         {2.675, u"0.00", u"2.68"},
         {44687.22900390625, u"0.00000000000", u"44687.22900390630"}, // halfway at 15 digits: away from zero
+        {1.234567890123455, u"0.00000000000000", u"1.23456789012345"}, // not halfway, though its shortest text is
         {-1234, u"#,##0 _$;[Red]-#,##0 _$", u"-1,234  ", Red},
         {1234567.891, u"#,##0.00", u"1,234,567.89"},
         {0.125, u"0.00%", u"12.50%"},
@@ -133,6 +134,16 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         {44687.22900390625, u"44687.2290039063"},
         {-44687.22900390625, u"-44687.2290039063"},
         {1184.613525390625, u"1184.61352539063"},
+        // Shortest texts that end in a 16th digit 5 while the value is not
+        // halfway: rounded by the value itself.
+        {1.234567890123455, u"1.23456789012345"},
+        {12345.67890123455, u"12345.6789012346"},
+        {9.9999999999998746e-308, u"9.99999999999987E-308"},
+        // Rounding carries into a new digit and may change the form.
+        {999999999999999.9, u"1E+15"},
+        {0.00009999999999999999, u"0.0001"},
+        {9.999999999999999e-6, u"1E-05"},
+        {5e-324, u"4.94065645841247E-324"}, // subnormal: fewer digits than shown
     };
     for (const auto& c : cases) {
         QString text;

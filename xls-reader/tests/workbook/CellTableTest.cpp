@@ -135,6 +135,22 @@ TEST(CellLookup, EveryOrderOfQuestionsFindsTheLaterRecord)
     for (const std::vector<int>& order : orders)
         for (const int col : order)
             EXPECT_EQ(file->GetCellValue(1, col + 1), expected(col)) << col;
+    // The same read a row at a time, over every span of columns.
+    std::vector<TXlsCellValue> values;
+    for (int first = 1; first <= 9; ++first) {
+        for (int last = first - 1; last <= 9; ++last) {
+            file->GetRowValuesX(1, first, last, values);
+            ASSERT_EQ(int(values.size()), last - first + 1);
+            for (int col = first; col <= last; ++col) {
+                EXPECT_EQ(values[std::size_t(col - first)].Value, expected(col - 1)) << first << ".." << last;
+                EXPECT_EQ(values[std::size_t(col - first)].XF, file->GetCellFormat(1, col)) << col;
+            }
+        }
+    }
+    file->GetRowValuesX(2, 1, 3, values); // a row without cells
+    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[1].XF, -1);
+    EXPECT_XLS_MESSAGE(file->GetRowValuesX(1, 1, 257, values), "Invalid Column (256)");
 }
 
 TEST(CellRows, RowRecordsAndStandardRows)

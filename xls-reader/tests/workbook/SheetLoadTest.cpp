@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <tuple>
 #include <vector>
@@ -274,6 +276,8 @@ TEST(MergedCells, IndexAgreesWithAWalkOverEveryRange)
     TMergedRangeIndex index;
     index.Reset(ranges);
     const auto check = [&](int row, int col) {
+        const bool crossed = std::any_of(ranges.begin(), ranges.end(), [row](const TExcelRange& r) { return r.R1 <= row && row <= r.R2; });
+        ASSERT_EQ(index.CrossesRow(row), crossed) << row;
         const TExcelRange* expected = nullptr;
         for (const TExcelRange& r : ranges)
             if (r.R1 <= row && row <= r.R2 && r.C1 <= col && col <= r.C2) {
