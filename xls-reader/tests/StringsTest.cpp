@@ -208,6 +208,48 @@ TEST(SharedStrings, CellsShareEntriesAndSurviveSorting)
     EXPECT_EQ(third->AsString(), "a");
 }
 
+// Texts are kept for repeated reads in a bounded table: far more strings
+// than it holds, read in orders that push texts out and bring them back,
+// and a table cleared and loaded again at the same offsets.
+TEST(SharedStrings, EveryReadGivesTheEntrysOwnText)
+{
+    const auto textOf = [](int i, char tag) {
+        return i % 7 == 0 ? QString::fromUtf16(u"\u0416") + QString::number(i) + QLatin1Char(tag)
+                          : QStringLiteral("s%1%2").arg(i).arg(QString(i % 5, QLatin1Char(tag)));
+    };
+    const auto tableOf = [&](int count, char tag) { // the SST record, then CONTINUE records
+        QByteArray records;
+        QByteArray piece;
+        for (int i = 0; i < count; ++i) {
+            piece += biffString(textOf(i, tag), 2, i % 7 == 0);
+            if (piece.size() > 7000 || i + 1 == count) {
+                records += records.isEmpty() ? sstRecord(quint32(count), piece) : record(xlr::CONTINUE, piece);
+                piece.clear();
+            }
+        }
+        return records;
+    };
+    constexpr int count = 20000;
+    LoadedSST t(tableOf(count, 'a'));
+    ASSERT_EQ(t.sst.Count(), count);
+    std::vector<int> order;
+    for (int i = 0; i < count; ++i)
+        order.push_back(i);
+    for (int i = count - 1; i >= 0; i -= 3)
+        order.push_back(i);
+    for (int round = 0; round < 40; ++round)
+        for (int i = 0; i < 300; ++i)
+            order.push_back((i * 37 + round) % 600);
+    for (const int i : order)
+        ASSERT_EQ(t.sst.EntryText(t.sst.Items(i)), textOf(i, 'a')) << i;
+
+    t.sst.Clear();
+    WorkbookStream again(tableOf(count, 'b') + eof());
+    t.sst.Load(*again.nextAs<TSSTRecord>());
+    for (const int i : order)
+        ASSERT_EQ(t.sst.EntryText(t.sst.Items(i)), textOf(i, 'b')) << i;
+}
+
 TEST(SharedStrings, RichAndFarEastEntries)
 {
     // "Rich" with two runs and far-east data; a 16-bit string.

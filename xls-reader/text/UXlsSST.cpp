@@ -15,6 +15,7 @@ void TSST::Clear()
 {
     FList.clear();
     MemSST.UsedSize = 0;
+    FTextCache.clear();
 }
 
 void TSST::Append(const TExcelString& s)
@@ -114,9 +115,29 @@ TRichString TSST::EntryRichString(quint32 aEntry) const
 
 QString TSST::EntryText(quint32 aEntry) const
 {
+    if (FTextCache.empty())
+        FTextCache.resize(TextCacheSets);
+    // Entries lie a few bytes apart, evenly: mixed, they spread over the sets.
+    quint32 h = aEntry;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    TTextSet& set = FTextCache[h & (TextCacheSets - 1)];
+    for (quint8 i = 0; i < 2; ++i) {
+        if (set.Slots[i].Entry == aEntry && !set.Slots[i].Text.isNull()) {
+            set.Older = quint8(1 - i);
+            return set.Slots[i].Text;
+        }
+    }
+    TTextSlot& slot = set.Slots[set.Older];
     const quint8* entry = GetEntry(aEntry);
     const EntryShape s = shapeOf(entry);
-    return StoredChars(entry + s.charsPos, s.count, s.wide);
+    slot.Text = StoredChars(entry + s.charsPos, s.count, s.wide);
+    slot.Entry = aEntry;
+    set.Older = quint8(1 - set.Older);
+    return slot.Text;
 }
 
 void TSST::Sort()

@@ -54,6 +54,21 @@ private:
     void Append(const class TExcelString& s);
 
     std::vector<quint32> FList;
+
+    // The texts made last, by entry: a sheet that repeats its strings (most
+    // do) makes each text once rather than once per cell, and a table of
+    // unique strings keeps no more than 2 x TextCacheSets texts. Each entry
+    // has a set of two slots; a new text takes the one used less recently.
+    static constexpr quint32 TextCacheSets = 4096;
+    struct TTextSlot {
+        quint32 Entry = 0;
+        QString Text; // null: the slot is free
+    };
+    struct TTextSet {
+        TTextSlot Slots[2];
+        quint8 Older = 0; // the slot a new text takes
+    };
+    mutable std::vector<TTextSet> FTextCache;
 };
 
 // LABELSST: a cell whose text is the n-th string of the shared table.
