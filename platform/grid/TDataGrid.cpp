@@ -15,6 +15,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 namespace platform {
@@ -148,8 +149,14 @@ void TDataGrid::applySizes()
     applying_ = true;
     hHeader_->setVisible(FixedRows() > 0);
     vHeader_->setVisible(FixedCols() > 0);
-    hHeader_->setDefaultSectionSize(qMax(1, DefaultColWidth()));
-    vHeader_->setDefaultSectionSize(qMax(1, DefaultRowHeight()));
+    {
+        // A new default resizes every section, each with its own signal to
+        // the view: on a sheet of many rows the view hears once, below.
+        const QSignalBlocker hBlocker(hHeader_);
+        const QSignalBlocker vBlocker(vHeader_);
+        hHeader_->setDefaultSectionSize(qMax(1, DefaultColWidth()));
+        vHeader_->setDefaultSectionSize(qMax(1, DefaultRowHeight()));
+    }
     // A header that repaints recomputes the position of every section on each
     // resize; with its updates off the sizes go in at linear cost.
     const bool hUpdates = hHeader_->updatesEnabled();
@@ -169,6 +176,7 @@ void TDataGrid::applySizes()
     hHeader_->setUpdatesEnabled(hUpdates);
     vHeader_->setUpdatesEnabled(vUpdates);
     updateGeometries();
+    viewport()->update();
     applying_ = wasApplying;
 }
 
