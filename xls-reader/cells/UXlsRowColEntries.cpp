@@ -337,26 +337,41 @@ TXlsCellValue TCellList::GetValue(int Row, int Col) { return GetValueX2(Row, Col
 
 void TCellList::GetRowValues(int Row, int FirstCol, int LastCol, std::vector<TXlsCellValue>& Values)
 {
-    Values.clear();
-    if (LastCol < FirstCol)
+    if (LastCol < FirstCol) {
+        Values.clear();
         return;
+    }
     checkRowCol(Row, FirstCol);
     checkRowCol(Row, LastCol);
+    // The values of the row read before are replaced one by one, not
+    // dropped and made again.
     Values.resize(std::size_t(LastCol - FirstCol + 1));
-    TCellRowList* row = FRows.Find(Row);
-    if (!row)
-        return;
-    row->Sort();
-    // Of two cells at one column the later one is met last and stays.
-    for (int i = 0; i < row->Count(); ++i) {
-        const TCellEntry& entry = (*row)[i];
-        if (entry.Col < FirstCol)
-            continue;
-        if (entry.Col > LastCol)
-            break;
-        const bool formula = entry.Kind == TCellKind::Formula || entry.Kind == TCellKind::FormulaRecord;
-        Values[std::size_t(entry.Col - FirstCol)] = TXlsCellValue{EntryValue(entry, nullptr), entry.XF, formula};
+    int next = FirstCol; // the first column not yet given a value
+    const auto emptyUpTo = [&](int Col) {
+        for (; next < Col; ++next) {
+            TXlsCellValue& value = Values[std::size_t(next - FirstCol)];
+            if (value.XF != -1 || value.IsFormula || value.Value.isValid())
+                value = TXlsCellValue{};
+        }
+    };
+    if (TCellRowList* row = FRows.Find(Row)) {
+        row->Sort();
+        // Of two cells at one column the later one is met last and stays.
+        for (int i = 0; i < row->Count(); ++i) {
+            const TCellEntry& entry = (*row)[i];
+            if (entry.Col < FirstCol)
+                continue;
+            if (entry.Col > LastCol)
+                break;
+            emptyUpTo(entry.Col);
+            TXlsCellValue& value = Values[std::size_t(entry.Col - FirstCol)];
+            value.Value = EntryValue(entry, nullptr);
+            value.XF = entry.XF;
+            value.IsFormula = entry.Kind == TCellKind::Formula || entry.Kind == TCellKind::FormulaRecord;
+            next = entry.Col + 1;
+        }
     }
+    emptyUpTo(LastCol + 1);
 }
 
 TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)

@@ -150,6 +150,16 @@ TEST(CellLookup, EveryOrderOfQuestionsFindsTheLaterRecord)
     file->GetRowValuesX(2, 1, 3, values); // a row without cells
     EXPECT_EQ(values.size(), 3u);
     EXPECT_EQ(values[1].XF, -1);
+    // Rows read one after the other into one vector: nothing of a row stays
+    // in the next.
+    auto rows = oneSheet(numberRecord(0, 0, 1) + numberRecord(0, 2, 3) + numberRecord(1, 1, 2) + numberRecord(2, 3, 4));
+    for (int r = 1; r <= 3; ++r) {
+        rows->GetRowValuesX(r, 1, 4, values);
+        for (int col = 1; col <= 4; ++col) {
+            EXPECT_EQ(values[std::size_t(col - 1)].Value, rows->GetCellValue(r, col)) << r << "," << col;
+            EXPECT_EQ(values[std::size_t(col - 1)].XF, rows->GetCellFormat(r, col)) << r << "," << col;
+        }
+    }
     EXPECT_XLS_MESSAGE(file->GetRowValuesX(1, 1, 257, values), "Invalid Column (256)");
 }
 
