@@ -188,9 +188,9 @@ void writeDigits(std::uint32_t Value, char* Digits, int Count)
         Digits[0] = char('0' + Value);
 }
 
-// Rounds a positive x with 1e-8 <= x < 1e15 to 15 significant digits in
-// integer arithmetic, exactly, halfway points away from zero. False outside
-// that range.
+// Rounds a positive normal x with 2^-26 (about 1.5e-8) <= x < 1e15 to 15
+// significant digits in integer arithmetic, exactly, halfway points away
+// from zero. False outside that range.
 //
 // x = m * 2^-s with m the 53-bit significand. With e = floor(log10 x) and
 // k = 14 - e (0..22), m * 10^k has at most 53 + 74 bits, so
