@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
@@ -136,10 +137,11 @@ struct TFifteenDigits {
     int Exponent = 0;
 };
 
-// Rounds x to 15 significant digits from its shortest round-trip digits s,
-// which the standard conversion makes far faster than the exact digits of
-// x. False where that is not sure to round as x itself would; then the
-// caller takes the exact path.
+// Rounds x to 15 significant digits: in integer arithmetic where x is in
+// range for it, otherwise from its shortest round-trip digits s, which the
+// standard conversion makes far faster than the exact digits of x. False
+// where that is not sure to round as x itself would; then the caller takes
+// the exact path.
 //
 // Why it holds for a normal double: s lies in x's rounding interval (within
 // half an ulp, below 1.2e-16 of |x|). A 15-digit decimal's next halfway
@@ -151,11 +153,95 @@ struct TFifteenDigits {
 // gives what rounding x gives, except when s is h itself: that case, and
 // subnormals (too few bits for the first argument), infinities and NaN, go
 // the exact way.
+__extension__ typedef unsigned __int128 TUInt128;
+
+// 10^0 .. 10^22, exact: 10^22 times a 53-bit significand still fits in 128
+// bits.
+constexpr int MaxScale = 22;
+constexpr std::array<TUInt128, MaxScale + 1> PowersOfTen = [] {
+    std::array<TUInt128, MaxScale + 1> powers{};
+    powers[0] = 1;
+    for (int k = 1; k <= MaxScale; ++k)
+        powers[size_t(k)] = powers[size_t(k - 1)] * 10;
+    return powers;
+}();
+constexpr std::uint64_t FifteenDigitFloor = 100'000'000'000'000;   // 10^14
+constexpr std::uint64_t FifteenDigitCeiling = 1'000'000'000'000'000; // 10^15
+
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The Count lowest decimal digits of Value, leading zeros included.
+void writeDigits(std::uint32_t Value, char* Digits, int Count)
+{
+    for (; Count >= 2; Count -= 2) {
+        std::memcpy(Digits + Count - 2, &DigitPairs[size_t(2 * (Value % 100))], 2);
+        Value /= 100;
+    }
+    if (Count == 1)
+        Digits[0] = char('0' + Value);
+}
+
+// Rounds a positive normal x with 2^-26 (about 1.5e-8) <= x < 1e15 to 15
+// significant digits in integer arithmetic, exactly, halfway points away
+// from zero. False outside that range.
+//
+// x = m * 2^-s with m the 53-bit significand. With e = floor(log10 x) and
+// k = 14 - e (0..22), m * 10^k has at most 53 + 74 bits, so
+// N = floor(x * 10^k) = (m * 10^k) >> s and the bits shifted out are the
+// exact remainder; N has 15 digits, and the remainder against half of 2^s
+// decides the rounding.
+bool exactFifteenDigits(double x, TFifteenDigits& out)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int binaryExponent = int(bits >> 52 & 0x7FF) - 1023; // floor(log2 x)
+    // floor(binaryExponent * log10(2)): e itself or one below it.
+    int e = (binaryExponent * 78913) >> 18;
+    if (e < 14 - MaxScale || e > 14)
+        return false;
+    const std::uint64_t significand = (bits & ((std::uint64_t(1) << 52) - 1)) | std::uint64_t(1) << 52;
+    const int shift = 52 - binaryExponent; // 3..79 here
+    TUInt128 scaled = TUInt128(significand) * PowersOfTen[size_t(14 - e)];
+    std::uint64_t n = std::uint64_t(scaled >> shift);
+    if (n >= FifteenDigitCeiling) { // the guess was one below
+        if (e == 14)
+            return false;
+        ++e;
+        scaled = TUInt128(significand) * PowersOfTen[size_t(14 - e)];
+        n = std::uint64_t(scaled >> shift);
+    }
+    const TUInt128 remainder = scaled & ((TUInt128(1) << shift) - 1);
+    if (remainder >= TUInt128(1) << (shift - 1)) // halfway goes up, as the general conversion shows it
+        ++n;
+    if (n == FifteenDigitCeiling) { // 9.99...95 and up: one more digit
+        n = FifteenDigitFloor;
+        ++e;
+    }
+    // The 15 digits two at a time, in two 32-bit halves.
+    writeDigits(std::uint32_t(n / 100'000'000), out.Digits, 7);
+    writeDigits(std::uint32_t(n % 100'000'000), out.Digits + 7, 8);
+    int count = 15;
+    while (out.Digits[count - 1] == '0')
+        --count;
+    out.Count = count;
+    out.Exponent = e;
+    return true;
+}
+
 bool fifteenDigits(double x, TFifteenDigits& out)
 {
     x = std::fabs(x);
     if (!(x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max()))
         return false;
+    if (exactFifteenDigits(x, out))
+        return true;
     char buffer[32];
     const char* end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific).ptr;
     // "d.ddde+XX" or "de+XX"

@@ -134,6 +134,8 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         {44687.22900390625, u"44687.2290039063"},
         {-44687.22900390625, u"-44687.2290039063"},
         {1184.613525390625, u"1184.61352539063"},
+        {123456789012346.5, u"123456789012347"},
+        {11.0 / (1 << 20), u"1.04904174804688E-05"},
         // Shortest texts that end in a 16th digit 5 while the value is not
         // halfway: rounded by the value itself.
         {1.234567890123455, u"1.23456789012345"},
@@ -143,6 +145,10 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         {999999999999999.9, u"1E+15"},
         {0.00009999999999999999, u"0.0001"},
         {9.999999999999999e-6, u"1E-05"},
+        // Just below a power of ten: the digits stay as they are.
+        {999999999999999.4, u"999999999999999"},
+        {9.99999999999999e-6, u"9.99999999999999E-06"},
+        {0.00001, u"1E-05"},
         {5e-324, u"4.94065645841247E-324"}, // subnormal: fewer digits than shown
     };
     for (const auto& c : cases) {
