@@ -137,22 +137,6 @@ struct TFifteenDigits {
     int Exponent = 0;
 };
 
-// Rounds x to 15 significant digits: in integer arithmetic where x is in
-// range for it, otherwise from its shortest round-trip digits s, which the
-// standard conversion makes far faster than the exact digits of x. False
-// where that is not sure to round as x itself would; then the caller takes
-// the exact path.
-//
-// Why it holds for a normal double: s lies in x's rounding interval (within
-// half an ulp, below 1.2e-16 of |x|). A 15-digit decimal's next halfway
-// point is at least 5e-16 of it away, so when s has at most 15 digits it is
-// the 15-digit rounding of x. When s has 16 or 17 digits, a 15-digit
-// halfway point h (at most 16 digits) strictly between x and s would lie in
-// the interval too; the shortest conversion would then have chosen a text
-// of at most 16 digits no farther from x than h, never s. So rounding s
-// gives what rounding x gives, except when s is h itself: that case, and
-// subnormals (too few bits for the first argument), infinities and NaN, go
-// the exact way.
 __extension__ typedef unsigned __int128 TUInt128;
 
 // 10^0 .. 10^22, exact: 10^22 times a 53-bit significand still fits in 128
@@ -235,6 +219,22 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
     return true;
 }
 
+// Rounds x to 15 significant digits: in integer arithmetic where x is in
+// range for it, otherwise from its shortest round-trip digits s, which the
+// standard conversion makes far faster than the exact digits of x. False
+// where that is not sure to round as x itself would; then the caller takes
+// the exact path.
+//
+// Why it holds for a normal double: s lies in x's rounding interval (within
+// half an ulp, below 1.2e-16 of |x|). A 15-digit decimal's next halfway
+// point is at least 5e-16 of it away, so when s has at most 15 digits it is
+// the 15-digit rounding of x. When s has 16 or 17 digits, a 15-digit
+// halfway point h (at most 16 digits) strictly between x and s would lie in
+// the interval too; the shortest conversion would then have chosen a text
+// of at most 16 digits no farther from x than h, never s. So rounding s
+// gives what rounding x gives, except when s is h itself: that case, and
+// subnormals (too few bits for the first argument), infinities and NaN, go
+// the exact way.
 bool fifteenDigits(double x, TFifteenDigits& out)
 {
     x = std::fabs(x);
