@@ -43,20 +43,51 @@ QString errorText(quint8 Code)
     return text;
 }
 
-QString quotedString(QString Text) { return u'"' + Text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
-
 // Formula text being written: UTF-16 in a buffer that holds a common
 // formula without a heap block; the result is made from it once.
 using TTextBuffer = QVarLengthArray<char16_t, 256>;
 
 void appendText(TTextBuffer& Out, QStringView Text) { Out.append(Text.utf16(), Text.size()); }
 
+QString textOf(const TTextBuffer& Text) { return QString(reinterpret_cast<const QChar*>(Text.data()), Text.size()); }
+
+// A string constant: in quotes, each quote doubled.
+void appendQuoted(TTextBuffer& Out, QStringView Text)
+{
+    Out.append(u'"');
+    for (const QChar c : Text) {
+        if (c == u'"')
+            Out.append(u'"');
+        Out.append(c.unicode());
+    }
+    Out.append(u'"');
+}
+
+QString quotedString(QStringView Text)
+{
+    TTextBuffer out;
+    appendQuoted(out, Text);
+    return textOf(out);
+}
+
+// The decimal digits of Value.
+void appendNumber(TTextBuffer& Out, unsigned Value)
+{
+    char16_t digits[10];
+    int first = 10;
+    do {
+        digits[--first] = char16_t(u'0' + Value % 10);
+        Value /= 10;
+    } while (Value > 0);
+    Out.append(digits + first, 10 - first);
+}
+
 // "$" unless relative, column letters, "$" unless relative, row, appended
 // to Out (every formula has several, so no string is made for each).
 void appendCellReference(TTextBuffer& Out, quint16 Row, quint16 ColWord)
 {
-    // At most "$IV$65536".
-    char16_t text[12];
+    // At most "$IV$".
+    char16_t text[4];
     int size = 0;
     if (!(ColWord & 0x4000))
         text[size++] = u'$';
@@ -66,13 +97,8 @@ void appendCellReference(TTextBuffer& Out, quint16 Row, quint16 ColWord)
     text[size++] = char16_t(u'A' + col % 26);
     if (!(ColWord & 0x8000))
         text[size++] = u'$';
-    char16_t digits[5];
-    int count = 0;
-    for (int row = int(Row) + 1; row > 0; row /= 10)
-        digits[count++] = char16_t(u'0' + row % 10);
-    while (count > 0)
-        text[size++] = digits[--count];
     Out.append(text, size);
+    appendNumber(Out, unsigned(Row) + 1);
 }
 
 void appendAreaReference(TTextBuffer& Out, quint16 Row1, quint16 Row2, quint16 Col1, quint16 Col2)
@@ -80,11 +106,11 @@ void appendAreaReference(TTextBuffer& Out, quint16 Row1, quint16 Row2, quint16 C
     if ((Col1 & 0xFF) == 0 && (Col2 & 0xFF) == 0xFF) {
         if (!(Col1 & 0x8000))
             Out.append(u'$');
-        appendText(Out, QString::number(int(Row1) + 1));
+        appendNumber(Out, unsigned(Row1) + 1);
         Out.append(u':');
         if (!(Col2 & 0x8000))
             Out.append(u'$');
-        appendText(Out, QString::number(int(Row2) + 1));
+        appendNumber(Out, unsigned(Row2) + 1);
         return;
     }
     if (Row1 == 0 && Row2 == 0xFFFF) {
@@ -378,14 +404,7 @@ private:
             int size = 0;
             const QString text = R.String(false, P, size);
             Stack.BeginOperand();
-            TTextBuffer& out = Stack.Text();
-            out.append(u'"');
-            for (const QChar c : text) {
-                if (c == u'"')
-                    out.append(u'"');
-                out.append(c.unicode());
-            }
-            out.append(u'"');
+            appendQuoted(Stack.Text(), text);
             return size;
         }
         case tAttr: return Attribute(P);
@@ -393,18 +412,10 @@ private:
         case tEndSheet: return 0;
         case tErr: pushOperand(errorText(R.Byte(P))); return 1;
         case tBool: pushOperand(R.Byte(P) == 1 ? u"TRUE" : u"FALSE"); return 1;
-        case tInt: {
-            char16_t digits[5];
-            int first = 5;
-            int v = R.Word(P);
-            do {
-                digits[--first] = char16_t(u'0' + v % 10);
-                v /= 10;
-            } while (v > 0);
+        case tInt:
             Stack.BeginOperand();
-            Stack.Text().append(digits + first, 5 - first);
+            appendNumber(Stack.Text(), R.Word(P));
             return 2;
-        }
         case tNum: pushOperand(FormulaNumberText(R.Double(P))); return 8;
         case tArray: pushOperand(ArrayConstant()); R.Need(P, 7); return 7;
         case tFunc: {
@@ -555,7 +566,7 @@ private:
         text.append(u',');
         if (reader.Word(6) & 0x08)
             appendCellReference(text, reader.Word(12), reader.Word(14));
-        return QString(reinterpret_cast<const QChar*>(text.data()), text.size());
+        return textOf(text);
     }
 
     const TTokenReader& R;
