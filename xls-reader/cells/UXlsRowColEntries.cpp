@@ -112,7 +112,7 @@ void TCellList::FreeRecords()
 {
     FRows.ForEach([](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i)
-            if (row[i].Kind == TCellKind::Record || row[i].Kind == TCellKind::FormulaRecord)
+            if (row[i].HoldsRecord())
                 delete row[i].Record;
     });
 }
@@ -168,7 +168,7 @@ void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
         entry.Record = aRecord.get();
     }
     RowForAdd(aRow).Add(entry, FArena); // may fail to grow: the record is still ours until here
-    if (entry.Kind == TCellKind::Record || entry.Kind == TCellKind::FormulaRecord)
+    if (entry.HoldsRecord())
         aRecord.release();
 }
 
@@ -329,8 +329,7 @@ TXlsCellValue TCellList::GetValueX2(int Row, int Col, TRTFRunList* RTFRuns)
     const TCellEntry* entry = FindEntry(Row, Col);
     if (!entry)
         return TXlsCellValue{};
-    const bool formula = entry->Kind == TCellKind::Formula || entry->Kind == TCellKind::FormulaRecord;
-    return TXlsCellValue{EntryValue(*entry, RTFRuns), entry->XF, formula};
+    return TXlsCellValue{EntryValue(*entry, RTFRuns), entry->XF, entry->IsFormula()};
 }
 
 TXlsCellValue TCellList::GetValue(int Row, int Col) { return GetValueX2(Row, Col, nullptr); }
@@ -367,7 +366,7 @@ void TCellList::GetRowValues(int Row, int FirstCol, int LastCol, std::vector<TXl
             TXlsCellValue& value = Values[std::size_t(entry.Col - FirstCol)];
             value.Value = EntryValue(entry, nullptr);
             value.XF = entry.XF;
-            value.IsFormula = entry.Kind == TCellKind::Formula || entry.Kind == TCellKind::FormulaRecord;
+            value.IsFormula = entry.IsFormula();
             next = entry.Col + 1;
         }
     }

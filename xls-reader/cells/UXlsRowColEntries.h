@@ -73,6 +73,9 @@ struct TCellEntry {
         TFormulaCell* Formula;
     };
     TCellEntry() : Number(0) {}
+    bool IsFormula() const { return Kind == TCellKind::Formula || Kind == TCellKind::FormulaRecord; }
+    // Whether Record is set (and owned by the cell list).
+    bool HoldsRecord() const { return Kind == TCellKind::Record || Kind == TCellKind::FormulaRecord; }
 };
 static_assert(sizeof(TCellEntry) == 16);
 

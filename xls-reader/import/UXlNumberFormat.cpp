@@ -281,10 +281,7 @@ bool fifteenDigits(double x, TFifteenDigits& out)
     return true;
 }
 
-// What General shows for x, with '.' as the decimal separator: 15
-// significant digits, trailing zeros dropped, exponent form ("1.5E+20",
-// "1E-05") outside 1E-5..1E+15. Made with the standard conversions, without
-// the slow arbitrary-precision path of the general one.
+// A number's text as General shows it, with '.' as the decimal separator.
 struct TNumberChars {
     char Text[48];
     int Size = 0;
@@ -330,6 +327,10 @@ TNumberChars layOutGeneral(bool Negative, const TFifteenDigits& d)
     return out;
 }
 
+// What General shows for x: 15 significant digits, trailing zeros dropped,
+// exponent form ("1.5E+20", "5E-05") below 1E-4 and from 1E+15 on. Made
+// without the slow arbitrary-precision path of the general conversion,
+// which only ties, subnormals, infinities and NaN still take.
 TNumberChars generalChars(double x)
 {
     char raw[64];
