@@ -34,22 +34,18 @@ void TMergedRangeIndex::MoveTo(int aRow)
         std::sort(FCrossing.begin(), FCrossing.end());
 }
 
-bool TMergedRangeIndex::CrossesRow(int aRow)
+const std::vector<int>& TMergedRangeIndex::CrossingAt(int aRow)
 {
-    if (FRanges.empty())
-        return false;
-    if (aRow != FRow)
+    if (!FRanges.empty() && aRow != FRow)
         MoveTo(aRow);
-    return !FCrossing.empty();
+    return FCrossing;
 }
+
+bool TMergedRangeIndex::CrossesRow(int aRow) { return !CrossingAt(aRow).empty(); }
 
 bool TMergedRangeIndex::Find(int aRow, int aCol, TExcelRange& Found)
 {
-    if (FRanges.empty())
-        return false;
-    if (aRow != FRow)
-        MoveTo(aRow);
-    for (const int i : FCrossing) {
+    for (const int i : CrossingAt(aRow)) {
         const TExcelRange& r = FRanges[size_t(i)];
         if (r.C1 <= aCol && aCol <= r.C2) {
             Found = r;

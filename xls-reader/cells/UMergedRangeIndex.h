@@ -24,6 +24,8 @@ public:
 
 private:
     void MoveTo(int aRow);
+    // The ranges crossing the row (none when the sheet has none).
+    const std::vector<int>& CrossingAt(int aRow);
 
     std::vector<TExcelRange> FRanges; // stored order
     std::vector<int> FByTop;          // indices into FRanges by first row
