@@ -378,9 +378,7 @@ TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
     TCellEntry* entry = FindEntry(Row, Col);
     if (entry && entry->Kind == TCellKind::Formula) {
         const TFormulaCell& cell = *entry->Formula;
-        TRecordData data(new quint8[cell.Size]);
-        std::memcpy(data.get(), cell.Body(), cell.Size);
-        auto record = std::make_unique<TFormulaRecord>(xlr::FORMULA, std::move(data), cell.Size);
+        auto record = MakeRecordFromBytes<TFormulaRecord>(xlr::FORMULA, cell.Body(), cell.Size);
         if (cell.Shared) {
             std::vector<quint8> scratch;
             record->LinkShared(cell.Shared, scratch);

@@ -117,9 +117,7 @@ void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
     std::vector<quint8> expanded;
     if (!ExpandSharedFormula(Data(), PData, aDataSize, expanded))
         return;
-    TRecordData data(new quint8[expanded.size()]);
-    std::memcpy(data.get(), expanded.data(), expanded.size());
-    ReplaceData(std::move(data), quint16(expanded.size()));
+    ReplaceData(CopyRecordData(expanded.data(), expanded.size()), quint16(expanded.size()));
     FShared = nullptr;
 }
 

@@ -149,9 +149,7 @@ TRowRecord* TRowRecordList::GetItems(int Index) const
 {
     TRowSlot& slot = Slot(Index);
     if (!slot.Record) {
-        TRecordData data(new quint8[slot.Body.size()]);
-        std::memcpy(data.get(), slot.Body.data(), slot.Body.size());
-        slot.Record = std::make_unique<TRowRecord>(xlr::ROW, std::move(data), quint16(slot.Body.size()));
+        slot.Record = MakeRecordFromBytes<TRowRecord>(xlr::ROW, slot.Body.data(), slot.Body.size());
     }
     return static_cast<TRowRecord*>(slot.Record.get());
 }

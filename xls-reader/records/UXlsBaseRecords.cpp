@@ -256,6 +256,14 @@ std::span<const TRecordFactoryEntry> RecordFactoryTable()
     return kFactory;
 }
 
+TRecordData CopyRecordData(const quint8* Bytes, std::size_t Size)
+{
+    TRecordData data(new quint8[Size]);
+    if (Size > 0)
+        std::memcpy(data.get(), Bytes, Size);
+    return data;
+}
+
 std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 {
     const TRecordFactoryEntry* entry = factoryIndex()[aId];

@@ -7,6 +7,7 @@
 
 #include <QVariant>
 #include <QtGlobal>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -115,6 +116,15 @@ struct TRecordHeader {
 
 // A record body: owned bytes, none for an empty body.
 using TRecordData = std::unique_ptr<quint8[]>;
+
+// A body owning a copy of Size bytes.
+TRecordData CopyRecordData(const quint8* Bytes, std::size_t Size);
+
+// A record of type T made from a copy of a body of at most 65535 bytes.
+template <typename T> std::unique_ptr<T> MakeRecordFromBytes(quint16 aId, const quint8* Bytes, std::size_t Size)
+{
+    return std::make_unique<T>(aId, CopyRecordData(Bytes, Size), quint16(Size));
+}
 
 class TContinueRecord;
 

@@ -46,9 +46,7 @@ std::array<quint8, TRowFields::Size> TRowFields::Standard(quint16 aRow)
 std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(quint16 aRow)
 {
     const std::array<quint8, TRowFields::Size> body = TRowFields::Standard(aRow);
-    TRecordData data(new quint8[body.size()]);
-    std::memcpy(data.get(), body.data(), body.size());
-    return std::make_unique<TRowRecord>(xlr::ROW, std::move(data), quint16(body.size()));
+    return MakeRecordFromBytes<TRowRecord>(xlr::ROW, body.data(), body.size());
 }
 
 // ---- Window, zoom, widths ----------------------------------------------------------------

@@ -281,9 +281,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                     Sheet.FCells.AddRowBody(Body.data());
                     return true;
                 }
-                TRecordData data(new quint8[Body.size()]);
-                std::memcpy(data.get(), Body.data(), Body.size());
-                auto row = std::make_unique<TRowRecord>(id, std::move(data), quint16(Body.size()));
+                auto row = MakeRecordFromBytes<TRowRecord>(id, Body.data(), Body.size());
                 if (more)
                     AttachFollowingRecords(DataStream, *row, RecordHeader);
                 Sheet.FCells.AddRow(std::move(row));
@@ -295,9 +293,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
             // record object carries come with it.
             if (ReadRecordBodyOnly(DataStream, RecordHeader, TFormulaRecord::TokensOffset, Body)
                 && carriedByFormula(RecordHeader.Id)) {
-                TRecordData data(new quint8[Body.size()]);
-                std::memcpy(data.get(), Body.data(), Body.size());
-                auto formula = std::make_unique<TFormulaRecord>(id, std::move(data), quint16(Body.size()));
+                auto formula = MakeRecordFromBytes<TFormulaRecord>(id, Body.data(), Body.size());
                 AttachFollowingRecords(DataStream, *formula, RecordHeader);
                 Formula.Set(formula.get());
                 const int row = formula->Row();
