@@ -148,9 +148,8 @@ TRowRecordList::TRowSlot& TRowRecordList::Slot(int Index) const
 TRowRecord* TRowRecordList::GetItems(int Index) const
 {
     TRowSlot& slot = Slot(Index);
-    if (!slot.Record) {
+    if (!slot.Record)
         slot.Record = MakeRecordFromBytes<TRowRecord>(xlr::ROW, slot.Body.data(), slot.Body.size());
-    }
     return static_cast<TRowRecord*>(slot.Record.get());
 }
 
