@@ -129,6 +129,24 @@ bool halfwayAtFifteenDigits(double x)
     return true;
 }
 
+// x at a fixed precision in the 'g' or 'e' form, the slow exact way that
+// the rounding below declines to: ties go as the general conversion shows
+// them. The text ends with a zero; its length is returned.
+int exactText(double x, char Form, int Precision, char (&Out)[64])
+{
+    int n = 0;
+    if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
+        const QByteArray text = QByteArray::number(x, Form, Precision);
+        n = int(std::min<qsizetype>(text.size(), qsizetype(sizeof Out) - 1));
+        std::memcpy(Out, text.constData(), std::size_t(n));
+    } else {
+        const auto format = Form == 'g' ? std::chars_format::general : std::chars_format::scientific;
+        n = int(std::to_chars(Out, Out + sizeof Out - 1, x, format, Precision).ptr - Out);
+    }
+    Out[n] = 0;
+    return n;
+}
+
 // |x| rounded to 15 significant digits: d1.d2d3... times 10^Exponent,
 // trailing zeros dropped.
 struct TFifteenDigits {
@@ -342,12 +360,8 @@ TNumberChars generalChars(double x)
         n = int(std::to_chars(raw, raw + sizeof raw, static_cast<long long>(x)).ptr - raw);
     } else if (fifteenDigits(x, digits)) {
         return layOutGeneral(x < 0, digits);
-    } else if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
-        const QByteArray general = QByteArray::number(x, 'g', 15);
-        n = int(std::min<qsizetype>(general.size(), qsizetype(sizeof raw)));
-        std::memcpy(raw, general.constData(), std::size_t(n));
     } else {
-        n = int(std::to_chars(raw, raw + sizeof raw, x, std::chars_format::general, 15).ptr - raw);
+        n = exactText(x, 'g', 15, raw);
     }
     TNumberChars out;
     int i = 0;
@@ -811,14 +825,8 @@ QString roundedFixed(double x, int Decimals)
         for (int k = 0; k < rounded.Count; ++k)
             digits.push_back(rounded.Digits[k] - '0');
     } else {
-        // d.dddddddddddddde+XX
-        char e[64] = {};
-        if (!std::isfinite(x) || halfwayAtFifteenDigits(x)) {
-            const QByteArray general = QByteArray::number(x, 'e', 14);
-            std::memcpy(e, general.constData(), std::min<std::size_t>(sizeof e - 1, std::size_t(general.size())));
-        } else {
-            std::to_chars(e, e + sizeof e - 1, x, std::chars_format::scientific, 14);
-        }
+        char e[64]; // d.dddddddddddddde+XX
+        exactText(x, 'e', 14, e);
         const char* ePos = std::strchr(e, 'e');
         if (!ePos)
             return QString();
