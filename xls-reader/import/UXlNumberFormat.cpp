@@ -192,13 +192,17 @@ void writeDigits(std::uint32_t Value, char* Digits, int Count)
 
 // Rounds a positive normal x with 2^-26 (about 1.5e-8) <= x < 1e15 to 15
 // significant digits in integer arithmetic, exactly, halfway points away
-// from zero. False outside that range.
+// from zero. False outside that range, and when x lies within one ulp of a
+// 15-digit halfway point: there the shortest text of x may be that point
+// itself, which rounds away from zero whichever side of it x lies.
 //
 // x = m * 2^-s with m the 53-bit significand. With e = floor(log10 x) and
 // k = 14 - e (0..22), m * 10^k has at most 53 + 74 bits, so
 // N = floor(x * 10^k) = (m * 10^k) >> s and the bits shifted out are the
 // exact remainder; N has 15 digits, and the remainder against half of 2^s
-// decides the rounding.
+// decides the rounding. One ulp of x is 10^k in the units of the remainder;
+// away from the halfway point by more than that, x and its shortest text
+// round alike.
 bool exactFifteenDigits(double x, TFifteenDigits& out)
 {
     std::uint64_t bits;
@@ -220,7 +224,10 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
         n = std::uint64_t(scaled >> shift);
     }
     const TUInt128 remainder = scaled & ((TUInt128(1) << shift) - 1);
-    if (remainder >= TUInt128(1) << (shift - 1)) // halfway goes up, as the general conversion shows it
+    const TUInt128 half = TUInt128(1) << (shift - 1);
+    if ((remainder > half ? remainder - half : half - remainder) <= PowersOfTen[size_t(14 - e)])
+        return false;
+    if (remainder > half)
         ++n;
     if (n == FifteenDigitCeiling) { // 9.99...95 and up: one more digit
         n = FifteenDigitFloor;
@@ -237,22 +244,18 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
     return true;
 }
 
-// Rounds x to 15 significant digits: in integer arithmetic where x is in
-// range for it, otherwise from its shortest round-trip digits s, which the
-// standard conversion makes far faster than the exact digits of x. False
-// where that is not sure to round as x itself would; then the caller takes
-// the exact path.
+// Rounds x to 15 significant digits as a spreadsheet shows it: its shortest
+// round-trip digits s (the text that reads back as x) rounded half away
+// from zero, so that -37.73299999999995 shows as -37.733. Made in integer
+// arithmetic where x is in range for it and not within an ulp of a 15-digit
+// halfway point (there rounding x and rounding s agree), otherwise from s
+// as the standard conversion writes it. False for subnormals (too few bits
+// for a shortest text to mean much), infinities and NaN; the caller then
+// takes the exact path.
 //
-// Why it holds for a normal double: s lies in x's rounding interval (within
-// half an ulp, below 1.2e-16 of |x|). A 15-digit decimal's next halfway
-// point is at least 5e-16 of it away, so when s has at most 15 digits it is
-// the 15-digit rounding of x. When s has 16 or 17 digits, a 15-digit
-// halfway point h (at most 16 digits) strictly between x and s would lie in
-// the interval too; the shortest conversion would then have chosen a text
-// of at most 16 digits no farther from x than h, never s. So rounding s
-// gives what rounding x gives, except when s is h itself: that case, and
-// subnormals (too few bits for the first argument), infinities and NaN, go
-// the exact way.
+// Why the two agree away from a halfway point h: s lies within half an ulp
+// of x, so with no h in reach of x, x and s lie between the same two
+// halfway points and round to the same 15 digits.
 bool fifteenDigits(double x, TFifteenDigits& out)
 {
     x = std::fabs(x);
@@ -275,8 +278,6 @@ bool fifteenDigits(double x, TFifteenDigits& out)
         exponent = exponent * 10 + (*p - '0');
     out.Exponent = negative ? -exponent : exponent;
     if (count > 15) {
-        if (out.Digits[15] == '5' && count == 16)
-            return false; // on a halfway point
         if (out.Digits[15] >= '5') {
             int i = 14;
             while (i >= 0 && out.Digits[i] == '9')
@@ -809,14 +810,77 @@ bool isNumberRunChar(QChar c)
     }
 }
 
+// Rounds the decimal digits Out (the last Decimals of them after the
+// point) at the digit RoundDigit that follows them, half away from zero,
+// and writes them as text with leading zeros dropped but one digit kept
+// before the point.
+QString roundedDigitsText(std::vector<int>& Out, int Decimals, int RoundDigit)
+{
+    if (RoundDigit >= 5) {
+        int i = int(Out.size()) - 1;
+        while (i >= 0 && ++Out[size_t(i)] == 10) {
+            Out[size_t(i)] = 0;
+            --i;
+        }
+        if (i < 0)
+            Out.insert(Out.begin(), 1);
+    }
+    const int intCount = int(Out.size()) - Decimals;
+    int first = 0;
+    while (first < intCount - 1 && Out[size_t(first)] == 0)
+        ++first;
+    QString text(int(Out.size()) - first + (Decimals > 0 ? 1 : 0), Qt::Uninitialized);
+    QChar* p = text.data();
+    for (int i = first; i < int(Out.size()); ++i) {
+        if (i == intCount)
+            *p++ = u'.';
+        *p++ = QChar(u'0' + Out[size_t(i)]);
+    }
+    return text;
+}
+
+// |x| >= 1e15 in fixed notation with Decimals places: every integer digit
+// of the value itself, rounded half away from zero. Such a double has at
+// most three decimals (its ulp is at least 1/8), so the fixed text with
+// three decimals is exact.
+QString exactFixed(double x, int Decimals)
+{
+    char text[400]; // up to 309 integer digits, the point, three decimals
+    const char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 3).ptr;
+    std::vector<int> out;
+    out.reserve(std::size_t(end - text) + std::size_t(Decimals));
+    int decimals = 0, roundDigit = 0;
+    bool afterPoint = false;
+    for (const char* c = text; c < end; ++c) {
+        if (*c == '.') {
+            afterPoint = true;
+        } else if (!afterPoint) {
+            out.push_back(*c - '0');
+        } else if (decimals < Decimals) {
+            out.push_back(*c - '0');
+            ++decimals;
+        } else if (decimals == Decimals) {
+            roundDigit = *c - '0';
+            ++decimals; // the digits after it are past the half
+        }
+    }
+    out.resize(out.size() + std::size_t(Decimals - std::min(Decimals, 3)), 0);
+    return roundedDigitsText(out, Decimals, roundDigit);
+}
+
 // |x| in fixed notation with Decimals places, "." as decimal point, rounded
 // half away from zero from its 15 significant digits (2.675 gives 2.68, as a
-// spreadsheet shows it). Empty when |x| has more than 15 integer digits.
+// spreadsheet shows it); from 1e15 on, from its exact digits. Empty for
+// infinities and NaN.
 QString roundedFixed(double x, int Decimals)
 {
     x = std::fabs(x);
     if (x == 0)
         return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
+    if (!std::isfinite(x))
+        return QString();
+    if (x >= 1e15)
+        return exactFixed(x, Decimals);
     std::vector<int> digits; // up to 15 significant digits
     int exponent = 0;
     TFifteenDigits rounded;
@@ -835,9 +899,8 @@ QString roundedFixed(double x, int Decimals)
             if (*c >= '0' && *c <= '9')
                 digits.push_back(*c - '0');
     }
-    if (exponent >= 15)
-        return QString();
-    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals.
+    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals
+    // (the exponent reaches 15 when the rounding carried into a new digit).
     const int top = std::max(exponent, 0);
     const int count = top + 1 + Decimals;
     std::vector<int> out(size_t(count), 0);
@@ -850,33 +913,12 @@ QString roundedFixed(double x, int Decimals)
         else if (index == count)
             roundDigit = digits[size_t(k)];
     }
-    if (roundDigit >= 5) {
-        int i = count - 1;
-        while (i >= 0 && ++out[size_t(i)] == 10) {
-            out[size_t(i)] = 0;
-            --i;
-        }
-        if (i < 0)
-            out.insert(out.begin(), 1);
-    }
-    // Leading zeros dropped, but one digit stays before the point.
-    const int intCount = int(out.size()) - Decimals;
-    int first = 0;
-    while (first < intCount - 1 && out[size_t(first)] == 0)
-        ++first;
-    QString text(int(out.size()) - first + (Decimals > 0 ? 1 : 0), Qt::Uninitialized);
-    QChar* p = text.data();
-    for (int i = first; i < int(out.size()); ++i) {
-        if (i == intCount)
-            *p++ = u'.';
-        *p++ = QChar(u'0' + out[size_t(i)]);
-    }
-    return text;
+    return roundedDigitsText(out, Decimals, roundDigit);
 }
 
 // One piece of a digit format.
 struct TDigitItem {
-    enum Kind { Zero, Hash, Point, Exponent, Literal } Type;
+    enum Kind { Zero, Hash, Point, Exponent, Literal, Comma } Type; // Comma: grouping, or text without placeholders
     QString Text;             // Literal: the text; Exponent: "+" or "-"
 };
 
@@ -940,16 +982,19 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
         x = mantissa;
     }
     if (intPlaces == 0 && pointAt < 0 && exponentAt < 0) {
-        // No digit placeholder: the run shows its literal text only.
+        // No digit placeholder: the run shows its literal text only, commas
+        // included (as between date parts).
         QString literals;
         for (const TDigitItem& item : Items)
             if (item.Type == TDigitItem::Literal)
                 literals += item.Text;
+            else if (item.Type == TDigitItem::Comma)
+                literals += u',';
         return literals;
     }
     const QString fixed = roundedFixed(x, decimals);
     if (fixed.isEmpty())
-        return plainNumber(Value, Settings); // too large for digits
+        return plainNumber(Value, Settings); // an infinity or NaN
     const qsizetype dot = fixed.indexOf(u'.');
     QString intDigits = dot >= 0 ? fixed.left(dot) : fixed;
     QString decDigits = dot >= 0 ? fixed.mid(dot + 1) : QString();
@@ -1020,11 +1065,11 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
 bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
                      const platform::FormatSettings& Settings, QString& Text)
 {
-    if (Pos >= Section.size() || !isNumberRunChar(Section[Pos]))
+    // Quoted text at the start is literal text, not a digit run's.
+    if (Pos >= Section.size() || !isNumberRunChar(Section[Pos]) || Section[Pos] == u'"')
         return false;
     std::vector<TDigitItem> items;
     bool grouping = false;
-    const qsizetype start = Pos;
     qsizetype i = Pos;
     while (i < Section.size() && isNumberRunChar(Section[i])) {
         const QChar c = Section[i];
@@ -1033,7 +1078,7 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
         case u'#':
         case u'?': items.push_back({TDigitItem::Hash, {}}); ++i; break;
         case u'.': items.push_back({TDigitItem::Point, {}}); ++i; break;
-        case u',': grouping = true; ++i; break;
+        case u',': items.push_back({TDigitItem::Comma, {}}); grouping = true; ++i; break;
         case u'%': items.push_back({TDigitItem::Literal, QStringLiteral("%")}); Value *= 100; ++i; break;
         case u'*':
         case u'\\':
@@ -1042,10 +1087,6 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
             i += 2;
             break;
         case u'"': {
-            if (i == start) { // a run never starts with a quote; kept for safety
-                ++i;
-                break;
-            }
             qsizetype close = Section.indexOf(u'"', i + 1);
             if (close < 0)
                 close = Section.size();

@@ -43,7 +43,7 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {-3.14159, u"0.00", u"-3.14"},
         {2.675, u"0.00", u"2.68"},
         {44687.22900390625, u"0.00000000000", u"44687.22900390630"}, // halfway at 15 digits: away from zero
-        {1.234567890123455, u"0.00000000000000", u"1.23456789012345"}, // not halfway, though its shortest text is
+        {1.234567890123455, u"0.00000000000000", u"1.23456789012346"}, // from its shortest text, as General
         {-1234, u"#,##0 _$;[Red]-#,##0 _$", u"-1,234  ", Red},
         {1234567.891, u"#,##0.00", u"1,234,567.89"},
         {0.125, u"0.00%", u"12.50%"},
@@ -78,6 +78,32 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {QString("abc"), u"0;0;0;\"text: \"@", u"text: abc"},
         {QString("abc"), u"0.00", u"abc"},
         {QVariant(), u"0.00", u""},
+        // Quoted text after an underscore pair stays literal text (accounting
+        // formats); the fill character is written once.
+        {1234.5, u"_-\"\u00A3\"* #,##0.00_-", u" \u00A3 1,234.50 "},
+        {1234, u"_ \"\u00A5\"* #,##0_ ", u" \u00A5 1,234 "},
+        {123456, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" $ 123,456 "},
+        {-123456, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" $ (123,456)"},
+        {0, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" $ - "},
+        {QString("abc"), u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" abc "},
+        {123456, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", u" $ 123,456.00 "},
+        {0, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", u" $ - "},
+        // Digit formats show every integer digit, never an exponent of their own.
+        {1e15, u"#,##0", u"1,000,000,000,000,000"},
+        {1234567890123456.0, u"0", u"1234567890123456"},
+        {-2.5e15, u"#,##0.00", u"-2,500,000,000,000,000.00"},
+        {1e20, u"0", u"100000000000000000000"},
+        {1180591620717411303424.0, u"#,##0", u"1,180,591,620,717,411,303,424"},
+        {1000000000000000.5, u"0", u"1000000000000001"},
+        {1000000000000000.5, u"0.0", u"1000000000000000.5"},
+        {-1000000000000000.25, u"0.0", u"-1000000000000000.3"},
+        {999999999999999.9, u"0", u"1000000000000000"},
+        {1e14, u"0%", u"10000000000000000%"},
+        {1e20, u"0.00E+00", u"1.00E+20"},
+        // A comma between date parts is literal text.
+        {45000, u"mmmm d, yyyy", u"March 15, 2023"},
+        {45000, u"dddd, mmmm d, yyyy", u"Wednesday, March 15, 2023"},
+        {45000, u"d,m", u"15,3"},
     };
     // Each case on its own, then all through one cache of parsed formats
     // (twice, so formats met before with other values come from the cache).
@@ -125,6 +151,12 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         {1e15, u"1E+15"},
         {1234567890123456789.0, u"1.23456789012346E+18"},
         {0.1 + 0.2, u"0.3"},
+        // Fifteen digits taken from the shortest text that reads back as
+        // the value: a 16th digit 5 there rounds away from zero.
+        {-37.73299999999995, u"-37.733"},
+        {37.73299999999995, u"37.733"},
+        {1.0000000000000002, u"1"},
+        {0.30000000000000004, u"0.3"},
         {1.0 / 3, u"0.333333333333333"},
         {0.0001, u"0.0001"},
         {0.00001234, u"1.234E-05"},
@@ -137,10 +169,10 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         {123456789012346.5, u"123456789012347"},
         {11.0 / (1 << 20), u"1.04904174804688E-05"},
         // Shortest texts that end in a 16th digit 5 while the value is not
-        // halfway: rounded by the value itself.
-        {1.234567890123455, u"1.23456789012345"},
+        // halfway: rounded by that text, away from zero.
+        {1.234567890123455, u"1.23456789012346"},
         {12345.67890123455, u"12345.6789012346"},
-        {9.9999999999998746e-308, u"9.99999999999987E-308"},
+        {9.9999999999998746e-308, u"9.99999999999988E-308"},
         // Rounding carries into a new digit and may change the form.
         {999999999999999.9, u"1E+15"},
         {0.00009999999999999999, u"0.0001"},
