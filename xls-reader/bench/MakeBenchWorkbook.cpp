@@ -1,4 +1,4 @@
-// xls-make-bench-workbook [--values | --formulas] FILE [ROWS]: writes a large
+// xls-make-bench-workbook [--values | --formulas | --formats] FILE [ROWS]: writes a large
 // workbook laid out as Excel lays one out: rows in blocks of 32 (ROW records,
 // then the cells, then a DBCELL).
 //  - default (mixed): 20 columns; integers in MULRK runs, other numbers in
@@ -8,6 +8,9 @@
 //  - --values: 20 columns of numbers (NUMBER) and shared strings only.
 //  - --formulas: 2 columns of integers, then 4 columns of formulas with
 //    tokens of their own and 4 of formulas shared per block.
+//  - --formats: 24 columns of numbers, each column with a number format of
+//    its own: dates and times, accounting, percentages, fixed digits,
+//    exponents, colours and conditions.
 // 65536 rows by default (16384 for --formulas).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
@@ -15,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <iterator>
 
 using namespace xls_test;
 
@@ -45,7 +49,57 @@ QByteArray sharedStringTable(quint32 references)
     return out + record(id, body);
 }
 
-QByteArray globals(quint32 stringReferences, quint32 sheetOffset)
+// The number formats of the --formats workbook, one per column. Built-in
+// ones (below 164) are written as FORMAT records only where Excel writes
+// them (the currency and accounting ones, 5-8 and 41-44); the others stand
+// with the text the reader gives them.
+struct BenchFormat {
+    quint16 index;
+    const char16_t* text;
+};
+constexpr BenchFormat Formats[] = {
+    {14, u"mm/dd/YYYY"},
+    {15, u"DD-MMM-YY"},
+    {22, u"mm/dd/YYYY hh:mm"},
+    {164, u"mmmm d, yyyy"},
+    {165, u"dddd, mmmm d, yyyy"},
+    {166, u"yyyy-mm-dd hh:mm:ss"},
+    {18, u"h:mm AM/PM"},
+    {20, u"hh:mm"},
+    {46, u"[h]:mm:ss"},
+    {42, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
+    {44, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
+    {167, u"_-\"\u00A3\"* #,##0.00_-;\\-\"\u00A3\"* #,##0.00_-;_-\"\u00A3\"* \"-\"??_-;_-@_-"},
+    {9, u"0%"},
+    {10, u"0.00%"},
+    {1, u"0"},
+    {2, u"0.00"},
+    {3, u"#,##0"},
+    {4, u"#,##0.00"},
+    {168, u"0.000"},
+    {38, u"#,##0 _$;[Red]-#,##0 _$"},
+    {11, u"0.00E+00"},
+    {169, u"[Blue]0.0;[Red]-0.0"},
+    {170, u"0.0 \"kg\""},
+    {171, u"\\$#,##0.00;(\\$#,##0.00)"},
+};
+constexpr int FormatColumns = int(std::size(Formats));
+constexpr quint16 FirstFormatXF = CellXF + 1;
+
+// The FORMAT records and one cell format per column (after the sheet's
+// usual cell format).
+QByteArray formatRecords()
+{
+    QByteArray out;
+    for (const BenchFormat& f : Formats)
+        if (f.index >= 164 || (f.index >= 5 && f.index <= 8) || (f.index >= 41 && f.index <= 44))
+            out += record(0x041E, u16(f.index) + biffString(QString::fromUtf16(f.text), 2, true));
+    for (const BenchFormat& f : Formats)
+        out += record(0x00E0, u16(0) + u16(f.index) + u16(0x0001) + QByteArray(14, '\0'));
+    return out;
+}
+
+QByteArray globals(quint32 stringReferences, quint32 sheetOffset, bool formats)
 {
     QByteArray out = bof(0x0005);
     out += record(0x0042, u16(1200));                                                  // CODEPAGE
@@ -56,6 +110,8 @@ QByteArray globals(quint32 stringReferences, quint32 sheetOffset)
                                   + biffString("Arial", 1));
     for (int i = 0; i <= CellXF; ++i) // XF: 15 style formats, then the cell format
         out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
+    if (formats)
+        out += formatRecords();
     out += record(0x0085, u32(sheetOffset) + u16(0) + biffString("Data", 1)); // BOUNDSHEET: where the sheet's BOF is
     out += sharedStringTable(stringReferences);
     return out + eof();
@@ -181,11 +237,35 @@ QByteArray formulaRowCells(int r, int blockStart, int blockEnd)
     return out;
 }
 
-enum class Kind { Mixed, Values, Formulas };
+// One row of the --formats workbook: dates, times and amounts that change
+// from row to row, some of them negative.
+QByteArray formatRowCells(int r)
+{
+    QByteArray out;
+    const double date = 36526 + (r * 37) % 12000 + (r % 96) / 96.0; // 2000 to 2032, on the quarter hour
+    const double amount = ((r * 7919) % 2000003 - 1000000) / 7.0;    // about +-142,857, some negative
+    for (int c = 0; c < FormatColumns; ++c) {
+        double v = 0;
+        if (c < 6)
+            v = date + c;
+        else if (c < 9)
+            v = c == 8 ? (r % 500) / 24.0 + (r % 60) / 1440.0 : (r % 96) / 96.0; // times, then elapsed hours
+        else if (c < 12)
+            v = r % 10 == 0 ? 0 : amount;
+        else if (c < 14)
+            v = (r % 1000 - 300) / 997.0; // a fraction, as a percentage
+        else
+            v = amount * (c % 3 + 1) / 3;
+        out += record(0x0203, numberBody(quint16(r), quint16(c), quint16(FirstFormatXF + c), v));
+    }
+    return out;
+}
+
+enum class Kind { Mixed, Values, Formulas, Formats };
 
 QByteArray worksheet(int rows, Kind kind)
 {
-    const int columns = kind == Kind::Formulas ? FormulaColumns : Columns;
+    const int columns = kind == Kind::Formulas ? FormulaColumns : kind == Kind::Formats ? FormatColumns : Columns;
     QByteArray out = bof(0x0010);
     out += record(0x0200, u32(0) + u32(quint32(rows)) + u16(0) + u16(quint16(columns)) + u16(0)); // DIMENSIONS
     out += record(0x0055, u16(8));                                                     // DEFCOLWIDTH
@@ -199,6 +279,7 @@ QByteArray worksheet(int rows, Kind kind)
             case Kind::Mixed: out += rowCells(r, blockStart, blockEnd); break;
             case Kind::Values: out += valueRowCells(r); break;
             case Kind::Formulas: out += formulaRowCells(r, blockStart, blockEnd); break;
+            case Kind::Formats: out += formatRowCells(r); break;
             }
         }
         out += record(0x00D7, u32(0) + QByteArray(2 * (blockEnd - blockStart + 1), '\0')); // DBCELL
@@ -214,10 +295,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     Kind kind = Kind::Mixed;
-    if (!args.isEmpty() && (args[0] == QLatin1String("--values") || args[0] == QLatin1String("--formulas")))
-        kind = args.takeFirst() == QLatin1String("--values") ? Kind::Values : Kind::Formulas;
+    if (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--values"))
+            kind = Kind::Values;
+        else if (option == QLatin1String("--formulas"))
+            kind = Kind::Formulas;
+        else if (option == QLatin1String("--formats"))
+            kind = Kind::Formats;
+        else
+            args.clear();
+    }
     if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas] FILE [ROWS]\n");
+        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas | --formats] FILE [ROWS]\n");
         return 2;
     }
     const int rows = args.size() > 1 ? args[1].toInt() : (kind == Kind::Formulas ? 16384 : 65536);
@@ -232,8 +322,9 @@ int main(int argc, char** argv)
     }
     CompoundFileWriter writer;
     const quint32 references = quint32(rows) * (kind == Kind::Mixed ? 4 : kind == Kind::Values ? 10 : 0);
-    const quint32 sheetOffset = quint32(globals(references, 0).size());
-    writer.addStream(QStringLiteral("Workbook"), globals(references, sheetOffset) + worksheet(rows, kind));
+    const bool formats = kind == Kind::Formats;
+    const quint32 sheetOffset = quint32(globals(references, 0, formats).size());
+    writer.addStream(QStringLiteral("Workbook"), globals(references, sheetOffset, formats) + worksheet(rows, kind));
     QByteArray bytes = writer.build();
     // Hang the stream under the root entry (its child), as every writer does,
     // so that readers which walk the directory tree find it too.

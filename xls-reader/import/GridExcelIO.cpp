@@ -1,6 +1,8 @@
 #include "import/GridExcelIO.h"
 
 #include "import/UXlNumberFormat.h"
+#include "import/UXlPreparedFormat.h"
+#include "text/UXlMessages.h"
 #include "text/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 
@@ -36,11 +38,17 @@ struct TCellLook {
     int FontSize = 0;
     platform::TFontStyles FontStyle = 0;
     int Rotation = 0;
+    // The number format prepared for writing numbers straight into the
+    // row's texts; null for General and for formats left to FormatCellValue.
+    std::unique_ptr<TPreparedNumberFormat> Numbers;
 };
 
 class TCellLooks {
 public:
-    TCellLooks(TExcelFile& Workbook, double z) : FWorkbook(Workbook), FZoom(z) {}
+    TCellLooks(TExcelFile& Workbook, double z, const platform::FormatSettings& Settings)
+        : FWorkbook(Workbook), FZoom(z), FSettings(Settings)
+    {
+    }
 
     const TCellLook& Get(int Index)
     {
@@ -78,11 +86,13 @@ private:
             look.Rotation = rotation;
         else if (rotation >= 91 && rotation <= 180)
             look.Rotation = 90 - rotation;
+        look.Numbers = TPreparedNumberFormat::Prepare(look.Format.Format, FSettings);
         return look;
     }
 
     TExcelFile& FWorkbook;
     double FZoom;
+    const platform::FormatSettings& FSettings;
     std::vector<std::unique_ptr<TCellLook>> FLooks;
 };
 
@@ -409,7 +419,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     lastCol = std::min(lastCol, grid.ColCount() + XlsStartCol - GridStartCol - 1);
 
     const double dpi = grid.DpiScaleFactor();
-    TCellLooks looks(Workbook, z);
+    TCellLooks looks(Workbook, z, FormatSettings ? *FormatSettings : DefaultFormatSettings());
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
         if (options.ImportCellSizes) {
@@ -463,6 +473,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
     std::vector<TXlsCellValue> rowValues;
     QString text;
+    std::u16string unshown; // a prepared number's text when only its colour is wanted
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
         TCellRow row{false, grid.RowColor(gr).isValid(), grid.RowFontColor(gr).isValid()};
@@ -500,13 +511,21 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             }
 
             quint32 color = properties ? look.FontPaletteValue : 0;
-            // A number or a text under General (most cells of a data sheet)
-            // is written straight into the row's texts.
+            // A number or a text under General (most cells of a data sheet),
+            // and a number under a prepared format, are written straight
+            // into the row's texts.
             const bool general = format.Format.isEmpty();
             const bool generalNumber = general && value.typeId() == QMetaType::Double;
             const QString* generalText =
                 general && value.typeId() == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
-            if (!generalNumber && !generalText)
+            bool preparedNumber = false;
+            if (look.Numbers && value.typeId() == QMetaType::Double) {
+                std::u16string& target = options.ImportCellFormats ? rowChars : unshown;
+                preparedNumber = look.Numbers->AppendNumber(*static_cast<const double*>(value.constData()), dates1904,
+                                                            target, color);
+                unshown.clear();
+            }
+            if (!generalNumber && !generalText && !preparedNumber)
                 FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color, formats);
 
             row.Fixed = gr < grid.FixedRows() || gc < grid.FixedCols();
@@ -522,7 +541,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             if (options.ImportCellFormats) {
                 if (generalNumber)
                     AppendGeneralNumber(*static_cast<const double*>(value.constData()), FormatSettings, rowChars);
-                else
+                else if (!preparedNumber) // a prepared number is written already
                     appendWithCrLf(rowChars, generalText ? *generalText : text);
                 rowEnds.push_back(std::uint32_t(rowChars.size()));
             }

@@ -1,4 +1,5 @@
 #include "import/UXlNumberFormat.h"
+#include "import/UXlNumberFormatParts.h"
 
 #include "core/DateTimeFormat.h"
 #include "text/UXlMessages.h"
@@ -16,7 +17,7 @@
 
 namespace xls {
 
-namespace {
+namespace numfmt {
 
 const QString NoSectionText = QString(19, u'#');
 
@@ -34,41 +35,6 @@ constexpr std::array<ColorName, 8> ColorNames{{
     {u"White", 0xFFFFFF},
     {u"Yellow", 0x00FFFF},
 }};
-
-// One section's condition.
-struct TSectionCondition {
-    bool DropSign = false;         // when chosen by this condition
-    bool DropSecondSign = false;   // of the second section, when this first-section condition fails
-    bool NotSatisfied = false;
-    bool HasCondition = false;
-};
-
-// The sections' conditions for one value.
-struct TSections {
-    int Count = 0;
-    std::array<TSectionCondition, 4> Conditions{};
-    int ChosenByCondition = 0; // 1-based, 0 for none
-};
-
-struct TParsedCondition {
-    int Section = 0;
-    int Op = 0; // <=, <>, >=, <, >, =
-    double Bound = 0;
-};
-
-} // namespace
-
-// A format split into sections once, with what each section needs to know
-// before it is rendered.
-struct TParsedSections {
-    QStringList Texts;
-    std::vector<TParsedCondition> Conditions;
-    std::vector<bool> LongDate;   // "[$-F800]": the long date form
-    std::vector<bool> LongTime;   // "[$-F400]": the long time form
-    std::vector<bool> TwelveHour; // an AM/PM designator
-};
-
-namespace {
 
 // The value being rendered, with what the rendering found out.
 struct TRenderState {
@@ -299,12 +265,6 @@ bool fifteenDigits(double x, TFifteenDigits& out)
     out.Count = count;
     return true;
 }
-
-// A number's text as General shows it, with '.' as the decimal separator.
-struct TNumberChars {
-    char Text[48];
-    int Size = 0;
-};
 
 // Lays out rounded digits as General does.
 TNumberChars layOutGeneral(bool Negative, const TFifteenDigits& d)
@@ -620,19 +580,31 @@ bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRe
     if (end >= Section.size() || Section[end] != u']')
         return false;
     const int digits = int(end - Pos - 1);
-    const double factor = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
-    // A tiny epsilon keeps 1.5 days at 36 hours despite binary fractions.
-    double amount = Value * factor;
-    amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
-    const qint64 whole = qint64(amount);
-    QString number = QString::number(whole < 0 ? -whole : whole).rightJustified(digits, u'0');
-    if (whole < 0)
-        number.prepend(u'-');
-    Text += number;
+    const int factor = letter == u'H' ? 24 : letter == u'M' ? 1440 : 86400;
+    std::string number;
+    ElapsedChars(Value, factor, digits, number);
+    Text += QLatin1StringView(number.data(), qsizetype(number.size()));
     State.HasTime = true;
     State.MinutesNext = letter == u'H';
     Pos = end + 1;
     return true;
+}
+
+void ElapsedChars(double Value, int Factor, int Width, std::string& Out)
+{
+    // A tiny epsilon keeps 1.5 days at 36 hours despite binary fractions.
+    double amount = Value * Factor;
+    amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
+    char digits[400]; // up to 309 digits, or "inf"
+    const char* end = std::fabs(amount) < 9e18
+        ? std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(amount))).ptr
+        : std::to_chars(digits, digits + sizeof digits, std::fabs(amount), std::chars_format::fixed, 0).ptr;
+    Out.clear();
+    if (amount < 0)
+        Out += '-';
+    if (end - digits < Width)
+        Out.append(std::size_t(Width - (end - digits)), '0');
+    Out.append(digits, std::size_t(end - digits));
 }
 
 bool AppendCurrencyText(const QString& Section, qsizetype& Pos, QString& Text)
@@ -810,110 +782,107 @@ bool isNumberRunChar(QChar c)
     }
 }
 
-// Rounds the decimal digits Out (the last Decimals of them after the
-// point) at the digit RoundDigit that follows them, half away from zero,
-// and writes them as text with leading zeros dropped but one digit kept
-// before the point.
-QString roundedDigitsText(std::vector<int>& Out, int Decimals, int RoundDigit)
+// Text holds decimal digits, the last Decimals of them after the point;
+// rounds them at the digit RoundDigit that follows, half away from zero,
+// drops leading zeros but keeps one digit before the point, and puts the
+// point in.
+void roundDigitText(std::string& Text, int Decimals, int RoundDigit)
 {
     if (RoundDigit >= 5) {
-        int i = int(Out.size()) - 1;
-        while (i >= 0 && ++Out[size_t(i)] == 10) {
-            Out[size_t(i)] = 0;
-            --i;
-        }
-        if (i < 0)
-            Out.insert(Out.begin(), 1);
+        std::size_t i = Text.size();
+        while (i > 0 && Text[i - 1] == '9')
+            Text[--i] = '0';
+        if (i > 0)
+            ++Text[i - 1];
+        else
+            Text.insert(Text.begin(), '1');
     }
-    const int intCount = int(Out.size()) - Decimals;
-    int first = 0;
-    while (first < intCount - 1 && Out[size_t(first)] == 0)
+    const std::size_t intCount = Text.size() - std::size_t(Decimals);
+    std::size_t first = 0;
+    while (first + 1 < intCount && Text[first] == '0')
         ++first;
-    QString text(int(Out.size()) - first + (Decimals > 0 ? 1 : 0), Qt::Uninitialized);
-    QChar* p = text.data();
-    for (int i = first; i < int(Out.size()); ++i) {
-        if (i == intCount)
-            *p++ = u'.';
-        *p++ = QChar(u'0' + Out[size_t(i)]);
-    }
-    return text;
+    if (Decimals > 0)
+        Text.insert(intCount, 1, '.');
+    Text.erase(0, first);
 }
 
 // |x| >= 1e15 in fixed notation with Decimals places: every integer digit
 // of the value itself, rounded half away from zero. Such a double has at
 // most three decimals (its ulp is at least 1/8), so the fixed text with
 // three decimals is exact.
-QString exactFixed(double x, int Decimals)
+void exactFixed(double x, int Decimals, std::string& Text)
 {
-    char text[400]; // up to 309 integer digits, the point, three decimals
-    const char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 3).ptr;
-    std::vector<int> out;
-    out.reserve(std::size_t(end - text) + std::size_t(Decimals));
-    int decimals = 0, roundDigit = 0;
-    bool afterPoint = false;
-    for (const char* c = text; c < end; ++c) {
-        if (*c == '.') {
-            afterPoint = true;
-        } else if (!afterPoint) {
-            out.push_back(*c - '0');
-        } else if (decimals < Decimals) {
-            out.push_back(*c - '0');
-            ++decimals;
-        } else if (decimals == Decimals) {
-            roundDigit = *c - '0';
-            ++decimals; // the digits after it are past the half
-        }
-    }
-    out.resize(out.size() + std::size_t(Decimals - std::min(Decimals, 3)), 0);
-    return roundedDigitsText(out, Decimals, roundDigit);
+    char exact[400]; // up to 309 integer digits, the point, three decimals
+    const char* end = std::to_chars(exact, exact + sizeof exact, x, std::chars_format::fixed, 3).ptr;
+    const char* point = std::find(static_cast<const char*>(exact), end, '.');
+    Text.assign(exact, std::size_t(point - exact));
+    const int shown = std::min(Decimals, 3);
+    Text.append(point + 1, std::size_t(shown));
+    Text.append(std::size_t(Decimals - shown), '0');
+    roundDigitText(Text, Decimals, shown < 3 ? point[1 + shown] - '0' : 0);
 }
 
 // |x| in fixed notation with Decimals places, "." as decimal point, rounded
 // half away from zero from its 15 significant digits (2.675 gives 2.68, as a
-// spreadsheet shows it); from 1e15 on, from its exact digits. Empty for
-// infinities and NaN.
-QString roundedFixed(double x, int Decimals)
+// spreadsheet shows it); from 1e15 on, from its exact digits.
+bool RoundedFixedChars(double x, int Decimals, std::string& Text)
 {
     x = std::fabs(x);
-    if (x == 0)
-        return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
+    Text.clear();
+    if (x == 0) {
+        Text += '0';
+        if (Decimals > 0)
+            Text.append(1, '.').append(std::size_t(Decimals), '0');
+        return true;
+    }
     if (!std::isfinite(x))
-        return QString();
-    if (x >= 1e15)
-        return exactFixed(x, Decimals);
-    std::vector<int> digits; // up to 15 significant digits
+        return false;
+    if (x >= 1e15) {
+        exactFixed(x, Decimals, Text);
+        return true;
+    }
+    char digits[20]; // up to 15 significant digits
+    int digitCount = 0;
     int exponent = 0;
     TFifteenDigits rounded;
     if (fifteenDigits(x, rounded)) {
         exponent = rounded.Exponent;
-        for (int k = 0; k < rounded.Count; ++k)
-            digits.push_back(rounded.Digits[k] - '0');
+        digitCount = rounded.Count;
+        std::copy(rounded.Digits, rounded.Digits + digitCount, digits);
     } else {
         char e[64]; // d.dddddddddddddde+XX
         exactText(x, 'e', 14, e);
         const char* ePos = std::strchr(e, 'e');
         if (!ePos)
-            return QString();
+            return false;
         exponent = std::atoi(ePos + 1);
-        for (const char* c = e; c < ePos; ++c)
+        for (const char* c = e; c < ePos && digitCount < 15; ++c)
             if (*c >= '0' && *c <= '9')
-                digits.push_back(*c - '0');
+                digits[digitCount++] = *c;
     }
     // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals
     // (the exponent reaches 15 when the rounding carried into a new digit).
     const int top = std::max(exponent, 0);
     const int count = top + 1 + Decimals;
-    std::vector<int> out(size_t(count), 0);
+    Text.assign(std::size_t(count), '0');
     int roundDigit = 0;
-    for (int k = 0; k < int(digits.size()); ++k) {
-        const int power = exponent - k;
-        const int index = top - power;
+    for (int k = 0; k < digitCount; ++k) {
+        const int index = top - (exponent - k);
         if (index >= 0 && index < count)
-            out[size_t(index)] = digits[size_t(k)];
+            Text[std::size_t(index)] = digits[k];
         else if (index == count)
-            roundDigit = digits[size_t(k)];
+            roundDigit = digits[k] - '0';
     }
-    return roundedDigitsText(out, Decimals, roundDigit);
+    roundDigitText(Text, Decimals, roundDigit);
+    return true;
+}
+
+// The same as a string; empty for infinities and NaN.
+QString roundedFixed(double x, int Decimals)
+{
+    std::string text;
+    RoundedFixedChars(x, Decimals, text);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // One piece of a digit format.
@@ -1224,7 +1193,9 @@ void RenderParsed(const QVariant& Value, const QString& Format, const TParsedSec
     HasDate = state.HasDate;
 }
 
-} // namespace
+} // namespace numfmt
+
+using namespace numfmt;
 
 void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
                           const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)

@@ -1,12 +1,15 @@
 // Number-format rendering under fixed en-US settings: a table of value,
 // format, expected text and colour.
 #include "import/UXlNumberFormat.h"
+#include "import/UXlPreparedFormat.h"
 
 #include "core/FormatSettings.h"
 
 #include <QDateTime>
 #include <QVariant>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using xls::FormatCellValue;
 
@@ -58,6 +61,9 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {5, u"[>100]0;[<-100]0", u"###################"},
         {0, u"0;-0;", u""},
         {1.5, u"[h]:mm:ss", u"36:00:00"},
+        {-1.5, u"[hh]", u"-36"},
+        {1e18, u"[h]", u"24000000000000000000"}, // beyond 64-bit integers: every digit still
+        {-1e18, u"[s]", u"-86400000000000000000000"},
         {0.999988, u"[mm]", u"1439"},
         {45000, u"mm/dd/YYYY", u"03/15/2023"},
         {45000, u"mm/dd/YYYY", u"03/16/2027", Unchanged, true},
@@ -202,4 +208,57 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
     std::u16string appended;
     xls::AppendGeneralNumber(1.5e-7, &comma, appended);
     EXPECT_EQ(appended, u"1,5E-07");
+}
+
+TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
+{
+    // Formats of every kind that a prepared format takes on, each with
+    // values that reach its sections, roundings, carries and date limits.
+    const char16_t* const formats[] = {
+        u"0", u"0.00", u"#,##0", u"#,##0.00", u"0%", u"0.00%", u"0.00E+00", u"##0.0E+0", u"0.0E-0", u"#.00", u"000",
+        u"# ?/?", u"0.0,", u"#,##0;(#,##0)", u"#,##0 _$;[Red]-#,##0 _$", u"[Blue]0.0;[Red]-0.0;[Green]\"zero\"",
+        u"[>100]\"big\";[<-100]\"small\";0", u"[<=0]0;0.0", u"0;-0;", u"0 \"pcs\"", u"\\(0\\)", u"$#,##0.00",
+        u"[$\u20AC-407] #,##0.00", u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)",
+        u"_-\"\u00A3\"* #,##0.00_-;\\-\"\u00A3\"* #,##0.00_-;_-\"\u00A3\"* \"-\"??_-;_-@_-", u"0.0 \"kg\"", u"0\" \"%",
+        u"mm/dd/YYYY", u"DD-MMM-YY", u"MMM-YY", u"mmmm d, yyyy", u"dddd, mmmm d, yyyy", u"ddd d mmm yy",
+        u"yyyy-mm-dd hh:mm:ss", u"mm/dd/YYYY hh:mm", u"h:mm AM/PM", u"h:mm:ss am/pm", u"hh:mm a/p", u"hh:mm",
+        u"mm:ss", u"mm:ss.0", u"[h]:mm:ss", u"[mm]:ss", u"[ss]", u"[h] mm", u"d/m/y h\\h", u"General", u"G",
+        u"hh:mm:ss.000", u"mmmmm yyyyy", u"dd\\.mm\\.yyyy", u"@", u"", u"0;0;0;@",
+    };
+    const double values[] = {0, 1, -1, 0.5, -0.5, 2.675, 1234.5, -1234.5, 123456, -123456, 0.125, -0.0049,
+                             1e-7, 9.999999, 99.95, 45000, 45000.75, 45000.999999, 0.999999999, 36526.5, 1.5,
+                             -37.73299999999995, 1e15, -2.5e15, 1e20, 1e300, 2958465.5, 2958466, -700000,
+                             123456789012.345, 0.1 + 0.2};
+    for (const bool dates1904 : {false, true}) {
+        for (const char16_t* f : formats) {
+            const QString format = QString::fromUtf16(f);
+            const auto prepared = xls::TPreparedNumberFormat::Prepare(format, enUS());
+            if (format.isEmpty()) {
+                EXPECT_FALSE(prepared);
+                continue;
+            }
+            ASSERT_TRUE(prepared) << format.toStdString();
+            for (const double v : values) {
+                QString expected;
+                quint32 expectedColor = Unchanged;
+                FormatCellValue(v, format, dates1904, expected, &enUS(), expectedColor);
+                std::u16string text = u"|";
+                quint32 color = Unchanged;
+                ASSERT_TRUE(prepared->AppendNumber(v, dates1904, text, color));
+                EXPECT_EQ(QString::fromStdU16String(text), u'|' + expected) << format.toStdString() << " with " << v;
+                EXPECT_EQ(color, expectedColor) << format.toStdString() << " with " << v;
+            }
+        }
+    }
+    // The long date and time forms and the locale's own pictures are left
+    // to the general path, as are values it alone writes.
+    for (const char16_t* f : {u"[$-F800]dddd, mmmm dd, yyyy", u"[$-F400]h:mm:ss AM/PM", u"c", u"tt", u"ddddd"})
+        EXPECT_FALSE(xls::TPreparedNumberFormat::Prepare(QString::fromUtf16(f), enUS())) << QString::fromUtf16(f).toStdString();
+    const auto prepared = xls::TPreparedNumberFormat::Prepare(QStringLiteral("[h]:mm"), enUS());
+    std::u16string text;
+    quint32 color = Unchanged;
+    EXPECT_FALSE(prepared->AppendNumber(std::numeric_limits<double>::quiet_NaN(), false, text, color));
+    EXPECT_FALSE(prepared->AppendNumber(-std::numeric_limits<double>::infinity(), false, text, color));
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(color, Unchanged);
 }
