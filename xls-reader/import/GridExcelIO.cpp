@@ -10,6 +10,7 @@
 #include "grid/TGridWorkbook.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -216,8 +217,11 @@ public:
         const std::uint64_t key = (std::uint64_t(std::uint32_t(FormatIndex)) << 32) | (std::uint64_t(Color & 0xFFFFFF) << 8)
             | (std::uint64_t(Alignment) << 4) | (Row.Fixed ? 4 : 0) | (Row.RowColored ? 2 : 0)
             | (Row.RowFontColored ? 1 : 0);
-        if (key == FLastKey)
-            return FLastHandle;
+        // The last sets looked up, by key: the columns of a sheet mostly
+        // keep to a few formats each.
+        TRecent& recent = FRecent[std::size_t(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 58)];
+        if (recent.Key == key)
+            return recent.Handle;
         auto it = FHeld.find(key);
         if (it == FHeld.end()) {
             platform::TCellProperties cell = Row.Fixed ? platform::TCellProperties{} : FDefaults;
@@ -226,8 +230,7 @@ public:
                 handle = FSheet.holdProperties(cell);
             it = FHeld.emplace(key, handle).first;
         }
-        FLastKey = key;
-        FLastHandle = it->second;
+        recent = {key, it->second};
         return it->second;
     }
 
@@ -236,8 +239,11 @@ private:
     const TCellChanges& FChanges;
     const platform::TCellProperties& FDefaults;
     std::unordered_map<std::uint64_t, platform::CellPropertyStore::Handle> FHeld;
-    std::uint64_t FLastKey = ~std::uint64_t(0);
-    platform::CellPropertyStore::Handle FLastHandle = platform::CellPropertyStore::None;
+    struct TRecent {
+        std::uint64_t Key = ~std::uint64_t(0);
+        platform::CellPropertyStore::Handle Handle = platform::CellPropertyStore::None;
+    };
+    std::array<TRecent, 64> FRecent{};
 };
 
 // Keeps the grid's update bracket closed on every path out.

@@ -841,6 +841,13 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Text)
         exactFixed(x, Decimals, Text);
         return true;
     }
+    if (x == std::trunc(x)) { // an integer of at most 15 digits: as it stands
+        char whole[20];
+        Text.assign(whole, std::size_t(std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr - whole));
+        if (Decimals > 0)
+            Text.append(1, '.').append(std::size_t(Decimals), '0');
+        return true;
+    }
     char digits[20]; // up to 15 significant digits
     int digitCount = 0;
     int exponent = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace xls {
@@ -29,6 +30,7 @@ struct TDigitRun {
     int PointAt = -1, ExponentAt = -1, IntEnd = 0, DecEnd = 0;
     int IntPlaces = 0, IntZeros = 0, Decimals = 0, DecZeros = 0, ExpZeros = 0;
     bool IntHash = false;
+    int IntLiteralLength = 0; // of the literals before the point
     bool NoPlaceholder = false; // then Literals is all the run shows
     std::u16string Literals;
 
@@ -91,16 +93,23 @@ std::u16string toU16(QStringView Text) { return std::u16string(reinterpret_cast<
 // Appends Value in decimal with at least Width digits (leading zeros).
 void appendPadded(std::u16string& Out, std::uint64_t Value, int Width)
 {
-    char16_t digits[24];
-    int n = 0;
+    char16_t digits[48];
+    char16_t* end = digits + sizeof digits / sizeof digits[0];
+    char16_t* p = end;
     do {
-        digits[n++] = char16_t(u'0' + Value % 10);
+        *--p = char16_t(u'0' + Value % 10);
         Value /= 10;
     } while (Value != 0);
-    for (int i = n; i < Width; ++i)
-        Out += u'0';
-    while (n > 0)
-        Out += digits[--n];
+    if (end - p < Width) {
+        const std::size_t zeros = std::size_t(Width - (end - p));
+        if (zeros > std::size_t(p - digits)) {
+            Out.append(zeros, u'0');
+        } else {
+            p -= zeros;
+            std::fill(p, p + zeros, u'0');
+        }
+    }
+    Out.append(p, std::size_t(end - p));
 }
 
 void appendQString(std::u16string& Out, const QString& Text)
@@ -123,7 +132,11 @@ bool decodeSerial(double Serial, TDateParts& P)
         return false;
     const double whole = std::trunc(Serial);
     constexpr std::int64_t msPerDay = 86400000;
-    std::int64_t ms = std::int64_t(std::llround(std::fabs(Serial - whole) * msPerDay));
+    // Rounded half away from zero (the product is exact enough below 2^52).
+    const double msExact = std::fabs(Serial - whole) * msPerDay;
+    std::int64_t ms = std::int64_t(msExact);
+    if (msExact - double(ms) >= 0.5)
+        ++ms;
     std::int64_t days = std::int64_t(whole);
     if (ms >= msPerDay) { // rounding carried into the next day
         ms -= msPerDay;
@@ -580,6 +593,9 @@ private:
         R.IntEnd = R.PointAt >= 0 ? R.PointAt : R.ExponentAt >= 0 ? R.ExponentAt : n;
         R.DecEnd = R.ExponentAt >= 0 ? R.ExponentAt : n;
         for (int i = 0; i < R.IntEnd; ++i)
+            if (R.Items[size_t(i)].Type == TDigitPiece::Literal)
+                R.IntLiteralLength += int(R.Items[size_t(i)].Text.size());
+        for (int i = 0; i < R.IntEnd; ++i)
             if (R.IsDigit(i)) {
                 ++R.IntPlaces;
                 if (R.Items[size_t(i)].Type == TDigitPiece::Zero)
@@ -651,7 +667,7 @@ struct TPreparedNumberFormat::TImpl {
     std::vector<std::vector<TDatePart>> DateRuns;
     std::u16string Am, Pm; // the designators of a 12-hour clock
     mutable std::string Fixed;
-    mutable std::u16string Reversed;
+    mutable std::u16string IntPart;
 
     void appendPlain(double x, std::u16string& Out) const
     {
@@ -667,10 +683,13 @@ struct TPreparedNumberFormat::TImpl {
         Out.append(Fixed.begin(), Fixed.end());
     }
 
-    void appendDate(const std::vector<TDatePart>& Parts, double Value, bool Dates1904, std::u16string& Out) const
+    // Date is the value's parts, decoded by the first date run of the value.
+    void appendDate(const std::vector<TDatePart>& Parts, double Value, bool Dates1904, std::optional<bool>& Decoded,
+                    TDateParts& p, std::u16string& Out) const
     {
-        TDateParts p;
-        if (!decodeSerial(Dates1904 ? Value + 1462 : Value, p)) {
+        if (!Decoded)
+            Decoded = decodeSerial(Dates1904 ? Value + 1462 : Value, p);
+        if (!*Decoded) {
             Out += u"##";
             return;
         }
@@ -766,7 +785,13 @@ struct TPreparedNumberFormat::TImpl {
 
         // Integer part, right to left; the first placeholder takes the
         // digits left over.
-        Reversed.clear();
+        // Written from the end of a buffer large enough for every digit,
+        // separator and literal of the integer part.
+        const std::size_t bound = std::size_t(2 * intTotal + R.IntLiteralLength + 1);
+        if (IntPart.size() < bound)
+            IntPart.resize(bound);
+        char16_t* const end = IntPart.data() + bound;
+        char16_t* p = end;
         {
             const char16_t thousands = Settings.thousandSeparator.unicode();
             int taken = 0;
@@ -775,7 +800,8 @@ struct TPreparedNumberFormat::TImpl {
             for (int i = R.IntEnd - 1; i >= 0; --i) {
                 const TDigitPiece& item = R.Items[size_t(i)];
                 if (item.Type == TDigitPiece::Literal) {
-                    Reversed.append(item.Text.rbegin(), item.Text.rend());
+                    p -= item.Text.size();
+                    std::copy(item.Text.begin(), item.Text.end(), p);
                     continue;
                 }
                 if (!R.IsDigit(i))
@@ -784,18 +810,18 @@ struct TPreparedNumberFormat::TImpl {
                 const int want = placesLeft == 0 ? digitPos : 1;
                 for (int d = 0; d < want && digitPos > 0; ++d) {
                     if (R.Grouping && taken > 0 && taken % 3 == 0)
-                        Reversed += thousands;
-                    Reversed += char16_t(intDigitAt(--digitPos));
+                        *--p = thousands;
+                    *--p = char16_t(intDigitAt(--digitPos));
                     ++taken;
                 }
             }
             if (R.IntPlaces == 0) // no placeholder: the digits go first
                 for (int j = intTotal - 1; j >= 0; --j)
-                    Reversed += char16_t(intDigitAt(j));
+                    *--p = char16_t(intDigitAt(j));
         }
         if (showSign && Value < 0 && nonZero)
             Out += u'-';
-        Out.append(Reversed.rbegin(), Reversed.rend());
+        Out.append(p, std::size_t(end - p));
         if (R.PointAt >= 0) {
             Out += Settings.decimalSeparator.unicode();
             int d = 0;
@@ -860,11 +886,13 @@ bool TPreparedNumberFormat::AppendNumber(double Value, bool Dates1904, std::u16s
         return true;
     }
     const TPreparedSection& section = f.Sections[size_t(chosen - 1)];
+    std::optional<bool> decoded;
+    TDateParts date{};
     for (const TStep& step : section.Steps) {
         switch (step.Type) {
         case TStep::Literal: Text += step.Text; break;
         case TStep::Digits: f.appendDigits(f.Runs[size_t(step.Index)], Value, dropSign, Text); break;
-        case TStep::Date: f.appendDate(f.DateRuns[size_t(step.Index)], Value, Dates1904, Text); break;
+        case TStep::Date: f.appendDate(f.DateRuns[size_t(step.Index)], Value, Dates1904, decoded, date, Text); break;
         case TStep::Elapsed: f.appendElapsed(step, Value, Text); break;
         case TStep::Plain: f.appendPlain(dropSign && Value < 0 ? -Value : Value, Text); break;
         }
