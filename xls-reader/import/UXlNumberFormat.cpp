@@ -169,7 +169,7 @@ void writeDigits(std::uint32_t Value, char* Digits, int Count)
 // decides the rounding. One ulp of x is 10^k in the units of the remainder;
 // away from the halfway point by more than that, x and its shortest text
 // round alike.
-bool exactFifteenDigits(double x, TFifteenDigits& out)
+bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -199,6 +199,18 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
         n = FifteenDigitFloor;
         ++e;
     }
+    N = n;
+    Exponent = e;
+    return true;
+}
+
+// The same as digits, trailing zeros dropped.
+bool exactFifteenDigits(double x, TFifteenDigits& out)
+{
+    std::uint64_t n = 0;
+    int e = 0;
+    if (!FifteenDigitInteger(x, n, e))
+        return false;
     // The 15 digits two at a time, in two 32-bit halves.
     writeDigits(std::uint32_t(n / 100'000'000), out.Digits, 7);
     writeDigits(std::uint32_t(n % 100'000'000), out.Digits + 7, 8);

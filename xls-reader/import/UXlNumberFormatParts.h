@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ bool startsWithNoCase(QStringView Text, qsizetype Pos, QStringView Prefix);
 qsizetype closingBracket(const QString& Section, qsizetype Pos);
 bool isDateRunChar(QChar c);
 bool isNumberRunChar(QChar c);
+
+// A positive x rounded to 15 significant digits, as the digits of N
+// (10^14 <= N < 10^15) times 10^(Exponent - 14); in integer arithmetic, so
+// only where that is exact and agrees with the rounding of x's shortest
+// text (false elsewhere: then RoundedFixedChars and General take their
+// slower ways).
+bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent);
 
 // |x| in fixed notation with Decimals places and "." as the decimal point,
 // as digit formats show it, into Out; false (Out empty) for infinities and

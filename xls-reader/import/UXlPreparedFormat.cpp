@@ -3,6 +3,7 @@
 #include "import/UXlNumberFormatParts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -82,6 +83,14 @@ struct TPreparedSection {
     quint32 Color = 0;
     std::vector<TStep> Steps;
 };
+
+constexpr std::array<std::uint64_t, 20> PowerOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k)
+        powers[k] = powers[k - 1] * 10;
+    return powers;
+}();
 
 // Stand-ins, in the date picture, for the parts that the value decides.
 constexpr char16_t DesignatorMark = 0xE000;
@@ -668,6 +677,7 @@ struct TPreparedNumberFormat::TImpl {
     std::u16string Am, Pm; // the designators of a 12-hour clock
     mutable std::string Fixed;
     mutable std::u16string IntPart;
+    mutable char FixedBuffer[48]; // up to 20 integer digits and 18 decimals
 
     void appendPlain(double x, std::u16string& Out) const
     {
@@ -730,6 +740,65 @@ struct TPreparedNumberFormat::TImpl {
         }
     }
 
+    // |x| rounded to Decimals places as RoundedFixedChars rounds it: its
+    // integer digits and its decimals.
+    struct TFixedDigits {
+        const char* Int = nullptr;
+        int IntLength = 0;
+        const char* Dec = nullptr;
+        int DecLength = 0;
+    };
+
+    // In integer arithmetic where the value's 15 digits come as an integer
+    // and the result fits in 64 bits; else through the text. False for
+    // infinities and NaN.
+    bool fixedDigits(double x, int Decimals, TFixedDigits& Out) const
+    {
+        std::uint64_t n = 0;
+        int e = 0;
+        if (x > 0 && x < 1e15 && Decimals <= 18 && FifteenDigitInteger(x, n, e) && e + 1 + Decimals <= 19) {
+            // n times 10^(e - 14), in units of 10^-Decimals: the digits
+            // kept run from 10^e down to 10^-Decimals.
+            const int kept = e + 1 + Decimals;
+            std::uint64_t units = 0;
+            if (kept >= 15) {
+                units = n * PowerOfTen[size_t(kept - 15)];
+            } else if (kept >= 0) {
+                const std::uint64_t divisor = PowerOfTen[size_t(15 - kept)];
+                units = n / divisor;
+                if (n % divisor * 2 >= divisor) // the next digit 5 or more: away from zero
+                    ++units;
+            }
+            const std::uint64_t scale = PowerOfTen[size_t(Decimals)];
+            char* end = FixedBuffer + sizeof FixedBuffer;
+            char* p = end;
+            std::uint64_t fraction = units % scale;
+            for (int k = 0; k < Decimals; ++k) {
+                *--p = char('0' + fraction % 10);
+                fraction /= 10;
+            }
+            Out.Dec = p;
+            Out.DecLength = Decimals;
+            std::uint64_t whole = units / scale;
+            char* intEnd = p;
+            do {
+                *--p = char('0' + whole % 10);
+                whole /= 10;
+            } while (whole != 0);
+            Out.Int = p;
+            Out.IntLength = int(intEnd - p);
+            return true;
+        }
+        if (!RoundedFixedChars(x, Decimals, Fixed))
+            return false;
+        const std::size_t dot = Fixed.find('.');
+        Out.Int = Fixed.data();
+        Out.IntLength = int(dot == std::string::npos ? Fixed.size() : dot);
+        Out.Dec = dot == std::string::npos ? nullptr : Fixed.data() + dot + 1;
+        Out.DecLength = dot == std::string::npos ? 0 : int(Fixed.size() - dot - 1);
+        return true;
+    }
+
     // What the digit run shows for Value, as the general renderer lays it out.
     void appendDigits(const TDigitRun& R, double Value, bool DropSign, std::u16string& Out) const
     {
@@ -760,21 +829,20 @@ struct TPreparedNumberFormat::TImpl {
             }
             x = mantissa;
         }
-        if (!RoundedFixedChars(x, R.Decimals, Fixed)) {
+        TFixedDigits fixed;
+        if (!fixedDigits(x, R.Decimals, fixed)) {
             appendPlain(Value, Out); // an infinity or NaN
             return;
         }
-        const std::size_t dot = Fixed.find('.');
-        const std::size_t intLength = dot == std::string::npos ? Fixed.size() : dot;
         // The integer digits: none for a lone zero, padded with zeros to
         // the placeholders that ask for them.
-        const char* intDigits = Fixed.data();
-        int intCount = intLength == 1 && Fixed[0] == '0' ? 0 : int(intLength);
+        const char* intDigits = fixed.Int;
+        const int intCount = fixed.IntLength == 1 && intDigits[0] == '0' ? 0 : fixed.IntLength;
         const int padding = std::max(0, R.IntZeros - intCount);
         const int intTotal = intCount + padding;
         auto intDigitAt = [&](int j) { return j < padding ? '0' : intDigits[j - padding]; };
-        const char* decDigits = dot == std::string::npos ? nullptr : Fixed.data() + dot + 1;
-        int decCount = dot == std::string::npos ? 0 : int(Fixed.size() - dot - 1);
+        const char* decDigits = fixed.Dec;
+        int decCount = fixed.DecLength;
         while (decCount > R.DecZeros && decDigits[decCount - 1] == '0')
             --decCount;
         bool nonZero = false;
@@ -859,7 +927,7 @@ std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(const QStr
     for (QChar c : Format)
         if (c.unicode() >= DesignatorMark && c.unicode() <= ClockHourMark2)
             return nullptr;
-    auto impl = std::unique_ptr<TImpl>(new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}});
+    auto impl = std::unique_ptr<TImpl>(new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, {}});
     for (qsizetype i = 0; i < impl->Parsed.Texts.size(); ++i) {
         if (impl->Parsed.LongDate[size_t(i)] || impl->Parsed.LongTime[size_t(i)])
             return nullptr;
