@@ -22,4 +22,14 @@ void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine)
     grid.EndUpdate();
 }
 
+bool HeaderRowHoldsFileText(const platform::TDataGrid& grid)
+{
+    if (grid.FixedRows() < 1 || grid.RowCount() < 1)
+        return false;
+    for (int i = 1; i < grid.ColCount(); ++i)
+        if (grid.Cells(i, 0) != ColumnHeaderCell(i))
+            return true;
+    return false;
+}
+
 } // namespace tabrix
