@@ -693,7 +693,8 @@ struct TPreparedNumberFormat::TImpl {
         Out.append(Fixed.begin(), Fixed.end());
     }
 
-    // Date is the value's parts, decoded by the first date run of the value.
+    // p holds the value's date and time, decoded by the first date run that
+    // needs them; Decoded says whether the value is a date at all.
     void appendDate(const std::vector<TDatePart>& Parts, double Value, bool Dates1904, std::optional<bool>& Decoded,
                     TDateParts& p, std::u16string& Out) const
     {
