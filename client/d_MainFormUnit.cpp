@@ -9,6 +9,7 @@
 #include "Delay.h"
 #include "PanelMenus.h"
 #include "charts/ChartLoader.h"
+#include "charts/ChartPanel.h"
 
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
@@ -309,7 +310,7 @@ QChartView* TfrmMain::createChart(const QString& objectName)
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("TChart"));
     chart->setTitleFont(verdana(11));
-    auto* view = new QChartView(chart);
+    auto* view = new TChartPanel(chart);
     view->setObjectName(objectName);
     return view;
 }

@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QTabBar>
 #include <functional>
 
@@ -88,7 +89,16 @@ void TDockSite::arrange()
 void TDockSite::ApplyDesignLayout()
 {
     arrange();
-    const int height = std::max(window_->height(), 100);
+    // The shares are of the site: the height between the ribbon and the
+    // status bar. A panel keeps at least its minimum size.
+    if (window_->layout())
+        window_->layout()->activate();
+    int height = window_->height();
+    if (const QWidget* ribbon = window_->menuWidget())
+        height -= ribbon->height();
+    if (const QWidget* status = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); status && status->isVisible())
+        height -= status->height();
+    height = std::max(height, 100);
     window_->resizeDocks({named_.sequence, named_.eventLog},
                          {int(height * TopShare), height - int(height * TopShare)}, Qt::Vertical);
     // The active tabs are chosen once the tab bars exist.
