@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int Margin = 4;
-constexpr int MinPlotWidth = 240;
+constexpr int MinPlotWidth = 200;
 
 } // namespace
 
@@ -40,6 +40,6 @@ QSize TChartPanel::minimumSizeHint() const
     const QFontMetrics labels(QApplication::font());
     const int lines = title.height() + 2 * labels.height();
     const int spacing = 2 * Margin + 6 * labels.height() / 2;
-    const int legend = chart()->legend()->isVisible() ? labels.horizontalAdvance(QLatin1Char('M')) * 12 : 0;
-    return {MinPlotWidth + 6 * labels.height() + legend, MinPlotHeight + lines + spacing};
+    const int legend = chart()->legend()->isVisible() ? labels.horizontalAdvance(QLatin1Char('M')) * 8 : 0;
+    return {MinPlotWidth + 4 * labels.height() + legend, MinPlotHeight + lines + spacing};
 }

@@ -1,6 +1,7 @@
 #include "DockSite.h"
 
 #include "AutoHideStrip.h"
+#include "SlideOutPanel.h"
 #include "DockLayoutFile.h"
 #include "StyleManager.h"
 
@@ -65,6 +66,7 @@ TDockSite::TDockSite(QMainWindow* window, const Panels& panels)
 
 void TDockSite::arrange()
 {
+    strip_->slideIn();
     for (QDockWidget* panel : panels_) {
         window_->removeDockWidget(panel);
         panel->setFloating(false);
@@ -83,6 +85,7 @@ void TDockSite::arrange()
     // Set to hide automatically: collapsed into the side strip.
     named_.schedules->hide();
     named_.instrumentTest->hide();
+    strip_->updateTabs();
     applyTabScrolling();
 }
 
@@ -135,14 +138,17 @@ void TDockSite::LoadFromFile(const QString& fileName)
     }
     const QRect bounds =
         DockManagerReadAppInfo(document, QRect(window_->x(), window_->y(), window_->width(), window_->height()));
+    strip_->slideIn();
     const QByteArray before = window_->saveState();
     if (!window_->restoreState(document.dockState())) {
         window_->restoreState(before);
+        strip_->updateTabs();
         throw platform::Exception(
             QStringLiteral("\"%1\" is not a valid layout file: its dock state cannot be applied").arg(fileName));
     }
     window_->move(bounds.topLeft());
     window_->resize(bounds.size());
+    strip_->updateTabs();
     applyTabScrolling();
 }
 
@@ -170,6 +176,11 @@ bool TDockSite::CloseActivePanel()
     const QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return false;
+    // A panel slid out over the others goes back into its strip.
+    if (strip_->panelOut() && strip_->slideOutFrame()->isAncestorOf(focus)) {
+        strip_->slideIn();
+        return true;
+    }
     for (QDockWidget* panel : panels_) {
         if (panel->isVisible() && panel->isAncestorOf(focus)) {
             panel->close();
@@ -199,6 +210,8 @@ void TDockSite::setStyleName(const QString& name)
 
 void TDockSite::setFont(const QFont& font)
 {
+    // The contents of a panel slid out go home first, to follow too.
+    strip_->slideIn();
     font_ = font;
     // Under a style sheet a widget does not always take its parent's new
     // font, so each one that follows its parent is given the font itself.

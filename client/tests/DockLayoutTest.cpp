@@ -86,7 +86,7 @@ TEST_F(DockLayout, TheFirstStartWritesTheDesignAndTheNextStartRestoresTheWindow)
         window->move(40, 50);
         window->resize(1000, 700);
         panel(*window, "pnlResultTrends")->close();
-        panel(*window, "pnlSchedules")->toggleViewAction()->trigger(); // opened from the strip
+        panel(*window, "pnlSchedules")->toggleViewAction()->trigger(); // docked
         window->close();
         EXPECT_TRUE(QFile::exists(path("current.xml")));
     }
