@@ -23,6 +23,7 @@ TSlideOutPanel::TSlideOutPanel(QWidget* window)
     auto* title = new QWidget;
     title->setObjectName(QStringLiteral("pnlSlideOutTitle"));
     title->setAutoFillBackground(true);
+    title->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(title);
     row->setContentsMargins(4, 2, 2, 2);
     caption_ = new QLabel;

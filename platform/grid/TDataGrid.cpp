@@ -7,6 +7,7 @@
 #include "grid/GridModel.h"
 #include "grid/GridPrinter.h"
 #include "grid/TextWidthMeter.h"
+#include "ui/Contrast.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -787,6 +788,12 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
     if (selected && !fixed) {
         style.background = palette().color(QPalette::Highlight);
         style.fontColor = palette().color(QPalette::HighlightedText);
+        // A look whose highlight swallows its own highlighted text: black or
+        // white, whichever reads.
+        if (lookColors_ && contrastRatio(style.fontColor, style.background) < MinTextContrast)
+            style.fontColor = contrastRatio(Qt::white, style.background) >= contrastRatio(Qt::black, style.background)
+                ? QColor(Qt::white)
+                : QColor(Qt::black);
     }
     return style;
 }
