@@ -146,7 +146,8 @@ void TAutoHideStrip::pin(QDockWidget* panel)
     panel->show();
     panel->raise();
     updateTabs();
-    // The width, as far as the others' minimum sizes leave room: a minimum
+    // The design width, as far as the others' minimum sizes leave room (the
+    // user widens it by its splitter where its tables need more): a minimum
     // for one pass of the layout, since the layout shares out a shortfall
     // between the panel and its neighbours.
     QLayout* layout = window_->layout();
@@ -154,7 +155,7 @@ void TAutoHideStrip::pin(QDockWidget* panel)
         return;
     layout->activate();
     const int others = window_->minimumSizeHint().width() - panel->minimumSizeHint().width();
-    const int width = std::min(panelWidth(*entry), window_->width() - others);
+    const int width = std::min(entry->width, window_->width() - others);
     if (width <= panel->width())
         return;
     const int minimum = panel->minimumWidth();

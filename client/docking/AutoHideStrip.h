@@ -13,15 +13,15 @@ class TSlideOutPanel;
 // is not docked, its tab in the strip slides it out over the other panels
 // at its width, or as wide as its tables need; it slides back in when the focus or a click goes elsewhere
 // in the window, or when its tab is clicked again. Its pin button docks it
-// in its place at that width; a docked panel that is closed returns to the
-// strip.
+// in its place at its design width; a docked panel that is closed returns
+// to the strip.
 class TAutoHideStrip : public QToolBar {
     Q_OBJECT
 public:
     explicit TAutoHideStrip(QMainWindow* window);
 
-    // Adds the panel's tab; `width` is the panel's least width when it
-    // slides out or is pinned (wider where its tables need it).
+    // Adds the panel's tab; `width` is the panel's design width: its width
+    // when pinned, and its least width when it slides out.
     void addPanel(QDockWidget* panel, int width);
     QToolButton* tabOf(QDockWidget* panel) const;
     TSlideOutPanel* slideOutFrame() const { return frame_; }
