@@ -301,6 +301,47 @@ TEST(MergedCells, IndexAgreesWithAWalkOverEveryRange)
         check(int(random() % 340), int(random() % 36));
 }
 
+// 65,536 one-row ranges and four over every row, asked for in several
+// orders: each question looks at a few ranges, never at the ranges of the
+// rows asked before.
+TEST(MergedCells, RowsInAnyOrderCostAFewRangesEach)
+{
+    constexpr int Rows = 65536;
+    std::vector<TExcelRange> ranges;
+    for (quint16 c = 10; c < 14; ++c)
+        ranges.push_back(TExcelRange{0, quint16(Rows - 1), c, c});
+    for (int r = 0; r < Rows; ++r)
+        ranges.push_back(TExcelRange{quint16(r), quint16(r), 0, 1});
+    std::vector<int> ascending(Rows);
+    for (int r = 0; r < Rows; ++r)
+        ascending[size_t(r)] = r;
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> fromBothEnds;
+    for (int r = 0; r < Rows / 2; ++r)
+        fromBothEnds.insert(fromBothEnds.end(), {r, Rows - 1 - r});
+    std::vector<int> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const struct {
+        const char* name;
+        const std::vector<int>& rows;
+    } orders[] = {{"ascending", ascending}, {"descending", descending}, {"from both ends", fromBothEnds},
+                  {"shuffled", shuffled}};
+    for (const auto& order : orders) {
+        TMergedRangeIndex index;
+        index.Reset(ranges);
+        for (const int row : order.rows) {
+            ASSERT_TRUE(index.CrossesRow(row)) << order.name << " " << row;
+            TExcelRange found;
+            ASSERT_TRUE(index.Find(row, 1, found)) << order.name << " " << row;
+            ASSERT_EQ(std::tie(found.R1, found.R2), std::tie(row, row)) << order.name;
+            ASSERT_TRUE(index.Find(row, 12, found));
+            ASSERT_EQ(found.C1, 12);
+            ASSERT_FALSE(index.Find(row, 5, found));
+        }
+        EXPECT_LE(index.Visited(), size_t(3 * 8 * Rows)) << order.name;
+    }
+}
+
 TEST(WorkbookLoad, CellsAtTheLastRowCostLittle)
 {
     // 2,000 sheets of ~50 bytes, each with a ROW record and a cell at row
