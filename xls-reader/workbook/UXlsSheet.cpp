@@ -154,6 +154,7 @@ void TWorkSheet::Clear()
 {
     TSheet::Clear();
     FRanges.Clear();
+    FMergedIndex.reset();
     FMergedIndexEntries = -1;
     FCells.Clear();
     FNotes.Clear();
@@ -366,6 +367,8 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
     FCells.CellList().FixFormulas();
     FCells.FixRows();
     FCells.CellList().ShrinkToFit();
+    FHPageBreaks.Sort();
+    FVPageBreaks.Sort();
     FBOF = std::move(First);
 }
 
@@ -418,16 +421,18 @@ int TWorkSheet::GetColFormat(int aCol)
 
 TMergedRangeIndex& TWorkSheet::MergedIndex() const
 {
-    if (FMergedIndexEntries != FRanges.Count()) {
+    if (!FMergedIndex || FMergedIndexEntries != FRanges.Count()) {
         std::vector<TExcelRange> ranges;
         for (int i = 0; i < FRanges.Count(); ++i)
             if (auto* merged = dynamic_cast<const TMergedCells*>(FRanges.GetItems(i)))
                 for (int k = 0; k < merged->RangeValuesList.Count(); ++k)
                     ranges.push_back(merged->RangeValuesList[k]);
-        FMergedIndex.Reset(std::move(ranges));
+        if (!FMergedIndex)
+            FMergedIndex = std::make_unique<TMergedRangeIndex>();
+        FMergedIndex->Reset(std::move(ranges));
         FMergedIndexEntries = FRanges.Count();
     }
-    return FMergedIndex;
+    return *FMergedIndex;
 }
 
 bool TWorkSheet::RowHasMergedCells(int aRow) const { return MergedIndex().CrossesRow(aRow); }

@@ -136,7 +136,7 @@ private:
     TCells FCells;
     TRangeList FRanges;
     TMergedRangeIndex& MergedIndex() const;
-    mutable TMergedRangeIndex FMergedIndex; // built on the first question after a load
+    mutable std::unique_ptr<TMergedRangeIndex> FMergedIndex; // made on the first question after a load
     mutable int FMergedIndexEntries = -1;  // range entries it was built from; -1: not built
     THPageBreakList FHPageBreaks;
     TVPageBreakList FVPageBreaks;
