@@ -13,6 +13,7 @@ namespace xls {
 namespace {
 
 constexpr size_t FirstChunk = 256;
+constexpr size_t SmallestChunk = 64;
 constexpr size_t LargestChunk = 8 * 1024 * 1024;
 constexpr size_t HugePage = 2 * 1024 * 1024;
 
@@ -31,6 +32,7 @@ void TCellArena::Clear()
     FLeft = 0;
     FReserved = 0;
     FUsed = 0;
+    FPeak = 0;
 }
 
 void* TCellArena::Allocate(size_t Bytes)
@@ -39,8 +41,11 @@ void* TCellArena::Allocate(size_t Bytes)
     if (Bytes > FLeft) {
         // Each chunk doubles what was taken so far, so the waste at the end
         // of chunks stays a small part of the whole.
-        const size_t grown = std::clamp(FReserved, FirstChunk, LargestChunk);
-        const size_t size = std::max(grown, (Bytes + FirstChunk - 1) / FirstChunk * FirstChunk);
+        // The first chunk of an arena is only as big as its first block
+        // needs, rounded up a little: a sheet of a few cells stays small.
+        const size_t step = FChunks.empty() ? SmallestChunk : FirstChunk;
+        const size_t grown = FChunks.empty() ? SmallestChunk : std::clamp(FReserved, FirstChunk, LargestChunk);
+        const size_t size = std::max(grown, (Bytes + step - 1) / step * step);
         FChunks.reserve(FChunks.size() + 1);
         void* memory = nullptr;
         if (size >= HugePage && size % HugePage == 0) {
@@ -56,6 +61,7 @@ void* TCellArena::Allocate(size_t Bytes)
         FNext = static_cast<char*>(memory);
         FLeft = size;
         FReserved += size;
+        FPeak = std::max(FPeak, FReserved);
     }
     void* result = FNext;
     FNext += Bytes;

@@ -47,6 +47,9 @@ public:
     // Bytes taken from the system, and handed out of them.
     size_t Reserved() const { return FReserved; }
     size_t Used() const { return FUsed; }
+    // The most bytes taken from the system at once since the arena was made
+    // or cleared.
+    size_t Peak() const { return FPeak; }
     void Clear();
 
 private:
@@ -59,6 +62,7 @@ private:
     size_t FLeft = 0;
     size_t FReserved = 0;
     size_t FUsed = 0;
+    size_t FPeak = 0;
 };
 
 } // namespace xls

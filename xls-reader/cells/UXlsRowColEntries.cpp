@@ -138,7 +138,7 @@ void TCellList::Clear()
     FFormulaExtras.clear();
     FSharedFormulas.Clear();
     FArena.Clear();
-    FFormulaArena.Clear();
+    FFormulaArena.reset();
 }
 
 void TCellList::LeaveTopRow(int aRow)
@@ -169,7 +169,7 @@ void TCellList::ShrinkToFit()
 
 size_t TCellList::MemoryBytes() const
 {
-    return FArena.Reserved() + FFormulaArena.Reserved() + FRows.MemoryBytes()
+    return FArena.Reserved() + (FFormulaArena ? FFormulaArena->Reserved() : 0) + FRows.MemoryBytes()
            + FFormulaExtras.capacity() * sizeof(TFormulaExtras);
 }
 
@@ -208,7 +208,9 @@ TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
 {
     if (Size < TFormulaRecord::TokensOffset)
         XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::FORMULA)));
-    auto* cell = new (FFormulaArena.Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
+    if (!FFormulaArena)
+        FFormulaArena = std::make_unique<TCellArena>();
+    auto* cell = new (FFormulaArena->Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
     cell->Size = quint16(Size);
     std::memcpy(cell->Body(), Body, size_t(Size));
     TCellEntry entry;

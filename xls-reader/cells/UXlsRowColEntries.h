@@ -241,7 +241,7 @@ private:
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
     TCellArena FArena;        // the rows' cells
-    TCellArena FFormulaArena; // the formula bodies, which never move
+    std::unique_ptr<TCellArena> FFormulaArena; // the formula bodies, which never move; made with the first
     TRowPages<TCellRowList> FRows;
     int FTopRow = -1; // the row cells went to last: its block is the arena's last
     TShrFmlaRecordList FSharedFormulas;

@@ -136,7 +136,7 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
     : TSheet(aWorkbookGlobals),
       FCells(aWorkbookGlobals),
-      FDrawing(std::make_unique<TDrawing>(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr))
+      FDrawingGroup(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
 {
     FPrintRecords = &FMiscRecords1;
 }
@@ -147,7 +147,15 @@ TWorkSheet::~TWorkSheet()
     FRanges.Clear();
     FCells.Clear();
     FNotes.Clear();
-    FDrawing->Clear();
+    if (FDrawing)
+        FDrawing->Clear();
+}
+
+TDrawing& TWorkSheet::Drawing() const
+{
+    if (!FDrawing)
+        FDrawing = std::make_unique<TDrawing>(FDrawingGroup);
+    return *FDrawing;
 }
 
 void TWorkSheet::Clear()
@@ -158,7 +166,7 @@ void TWorkSheet::Clear()
     FMergedIndexEntries = -1;
     FCells.Clear();
     FNotes.Clear();
-    FDrawing->Clear();
+    FDrawing.reset();
     FColumns.Clear();
     FHPageBreaks.Clear();
     FVPageBreaks.Clear();
@@ -350,7 +358,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                 return;
             case xlr::ARRAY: Formula.SetArray(cells.CellList(), TakeAs<TArrayRecord>(record)); return;
             case xlr::MSODRAWING:
-                Sheet.FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
+                Sheet.Drawing().LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
                 return;
             case xlr::NOTE: Sheet.FNotes.AddRecord(TakeAs<TNoteRecord>(record)); return;
             default: break;
@@ -363,7 +371,8 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
     CellReader reader(*this, SST);
     LoadSectionRecords(DataStream, RecordHeader, SST, reader);
 
-    FNotes.FixDwgIds(*FDrawing);
+    if (FNotes.Count() > 0)
+        FNotes.FixDwgIds(Drawing());
     FCells.CellList().FixFormulas();
     FCells.FixRows();
     FCells.CellList().ShrinkToFit();

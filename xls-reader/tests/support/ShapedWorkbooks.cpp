@@ -67,7 +67,7 @@ QByteArray manySheetsStream(int sheets)
     return out;
 }
 
-QByteArray blankCellsStream(int rows, int columns)
+QByteArray blankCellsStream(int rows, int columns, bool rowRecords)
 {
     QByteArray out = globals(1) + bof(0x0010) + dimensions(rows, columns);
     QByteArray blanks;
@@ -75,7 +75,7 @@ QByteArray blankCellsStream(int rows, int columns)
         blanks += u16(CellXF);
     for (int block = 0; block < rows; block += 32) {
         const int end = std::min(rows, block + 32);
-        for (int r = block; r < end; ++r)
+        for (int r = block; r < end && rowRecords; ++r)
             out += rowRecord(r, columns);
         for (int r = block; r < end; ++r)
             out += record(0x00BE, u16(quint16(r)) + u16(0) + blanks + u16(quint16(columns - 1)));

@@ -12,10 +12,11 @@ namespace xls_test {
 // NUMBER cell (the sheet's number) at A1.
 QByteArray manySheetsStream(int sheets);
 
-// One worksheet of `rows` rows, each a ROW record and a MULBLANK of
-// `columns` blank cells (at most 255) from column A, in blocks of 32 rows
-// with a DBCELL after each, as spreadsheet programs write them.
-QByteArray blankCellsStream(int rows, int columns);
+// One worksheet of `rows` rows, each a ROW record (unless `rowRecords` is
+// false) and a MULBLANK of `columns` blank cells (at most 255) from column
+// A, in blocks of 32 rows with a DBCELL after each, as spreadsheet programs
+// write them.
+QByteArray blankCellsStream(int rows, int columns, bool rowRecords = true);
 
 // One worksheet with a NUMBER at A1 and `breaks` horizontal page breaks
 // above rows 1..breaks (at most 65535), highest row first when

@@ -2,6 +2,7 @@
 // chart and other sections, columns and merged ranges.
 #include "cells/UMergedRangeIndex.h"
 #include "ExpectMessage.h"
+#include "ShapedWorkbooks.h"
 #include "workbook/UExcelRecords.h"
 #include "formulas/UXlsFormula.h"
 #include "WorkbookFixtures.h"
@@ -340,6 +341,31 @@ TEST(MergedCells, RowsInAnyOrderCostAFewRangesEach)
         }
         EXPECT_LE(index.Visited(), size_t(3 * 8 * Rows)) << order.name;
     }
+}
+
+// 12,000 sheets of one cell, a workbook under 1 MB: each sheet's cell
+// table starts small, and the whole stays well within 64 MB.
+TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
+{
+    constexpr int Sheets = 12000;
+    const QByteArray stream = manySheetsStream(Sheets);
+    ASSERT_LT(compoundFileWith(stream).size(), 1024 * 1024);
+    const long before = heapInUseKiB();
+    auto file = openStream(stream);
+    const long after = heapInUseKiB();
+    ASSERT_EQ(file->Workbook()->Sheets().Count(), Sheets);
+    size_t tables = 0;
+    for (int i = 0; i < Sheets; ++i) {
+        const TCells& cells = file->Workbook()->GetWorkSheets(i)->Cells();
+        tables += cells.CellList().MemoryBytes() + cells.RowList().MemoryBytes();
+    }
+    EXPECT_LE(tables, size_t(Sheets) * 512) << "bytes of the sheets' cell and row tables";
+    if (before >= 0) {
+        EXPECT_LT(after - before, 40 * 1024) << "KiB held by the loaded workbook";
+    }
+    file->SetActiveSheet(Sheets);
+    EXPECT_EQ(file->GetCellValue(1, 1), QVariant(double(Sheets)));
+    EXPECT_EQ(file->GetRowHeight(1), 255);
 }
 
 TEST(WorkbookLoad, CellsAtTheLastRowCostLittle)
