@@ -433,9 +433,10 @@ TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeade
 TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
 {
     // A workbook whose worksheet holds a second BOF: its records are damaged.
-    const QByteArray damaged = xls_test::compoundFileWith(
-        xls_test::bof(0x0005) + xls_test::record(0x0085, xls_test::u32(0) + xls_test::u16(0) + xls_test::biffString("S", 1))
-        + xls_test::eof() + xls_test::bof(0x0010) + xls_test::bof(0x0010) + xls_test::eof());
+    using namespace xls_test;
+    const QByteArray boundSheet = record(0x0085, u32(0) + u16(0) + biffString("S", 1));
+    const QByteArray damaged =
+        compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
     const struct {
         const char* name;
         QByteArray bytes;
