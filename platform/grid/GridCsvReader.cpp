@@ -36,13 +36,18 @@ const std::array<char16_t, 256>& windows1252()
 }
 
 
-template <typename Char>
+// How the bytes of an 8-bit file become characters.
+enum class Bytes { Windows1252, Utf8 };
+
+template <typename Char, Bytes bytes>
 QString toQString(std::basic_string_view<Char> text)
 {
-    if constexpr (std::is_same_v<Char, char>)
-        return decodeWindows1252(QByteArrayView(text.data(), qsizetype(text.size())));
-    else
+    if constexpr (!std::is_same_v<Char, char>)
         return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    else if constexpr (bytes == Bytes::Utf8)
+        return QString::fromUtf8(QByteArrayView(text.data(), qsizetype(text.size())));
+    else
+        return decodeWindows1252(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 // 1-based position of the quote that closes a quoted field (see
@@ -70,8 +75,10 @@ std::size_t closingQuote(std::basic_string_view<Char> text)
 
 // Splits lines into fields straight into one row's buffer: the characters
 // of all fields and the end of each. Positions follow the classic 1-based
-// string routines, with 0 for "not found".
-template <typename Char>
+// string routines, with 0 for "not found". Delimiters, quotes and line
+// breaks are ASCII, so UTF-8 bytes split as they stand and only the
+// characters of a field are decoded.
+template <typename Char, Bytes bytes = Bytes::Windows1252>
 class FieldSplitter {
 public:
     using View = std::basic_string_view<Char>;
@@ -148,18 +155,62 @@ private:
         else
             chars += c;
     }
+    static constexpr bool kUtf8 = std::is_same_v<Char, char> && bytes == Bytes::Utf8;
+
+    // The character of the UTF-8 sequence that starts at text[i] (not ASCII);
+    // returns the index behind it. The file was found valid before it was
+    // read; a sequence that is not (the file changed meanwhile) gives U+FFFD.
+    static std::size_t putUtf8(View text, std::size_t i, std::u16string& chars)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : (lead >= 0xC0 ? 2 : 1));
+        char32_t code = length == 4 ? lead & 0x07 : (length == 3 ? lead & 0x0F : lead & 0x1F);
+        bool whole = length > 1 && i + std::size_t(length) <= text.size();
+        for (int k = 1; whole && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            whole = (b & 0xC0) == 0x80;
+            code = (code << 6) | (b & 0x3F);
+        }
+        if (!whole) {
+            chars += u'\uFFFD';
+            return i + 1;
+        }
+        if (code >= 0x10000) {
+            chars += char16_t(0xD800 + ((code - 0x10000) >> 10));
+            chars += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            chars += char16_t(code);
+        }
+        return i + std::size_t(length);
+    }
     void append(View text, std::u16string& chars) const
     {
-        for (Char c : text)
-            put(c, chars);
+        if constexpr (kUtf8) {
+            for (std::size_t i = 0; i < text.size();) {
+                if (static_cast<unsigned char>(text[i]) < 0x80)
+                    put(text[i++], chars);
+                else
+                    i = putUtf8(text, i, chars);
+            }
+        } else {
+            for (Char c : text)
+                put(c, chars);
+        }
     }
     // Each pair of consecutive quotes becomes one.
     void appendCollapsed(View text, std::u16string& chars) const
     {
-        for (std::size_t i = 0; i < text.size(); ++i) {
+        for (std::size_t i = 0; i < text.size();) {
+            if constexpr (kUtf8) {
+                if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                    i = putUtf8(text, i, chars);
+                    continue;
+                }
+            }
             put(text[i], chars);
             if (text[i] == Char('"') && i + 1 < text.size() && text[i + 1] == Char('"'))
                 ++i;
+            ++i;
         }
     }
     void finishField(std::size_t fieldStart, std::u16string& chars, std::vector<std::uint32_t>& ends) const
@@ -226,7 +277,7 @@ private:
     QChar saved_;
 };
 
-template <typename Char, typename Source>
+template <typename Char, typename Source, Bytes bytes = Bytes::Windows1252>
 void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int maxRows, int ignoreRows)
 {
     using View = std::basic_string_view<Char>;
@@ -250,11 +301,14 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
 
     DelimiterRestorer restorer(options);
     if (options.Delimiter.isNull())
-        options.Delimiter = DetectCsvDelimiter(toQString(View(first)), hasSecond ? toQString(second) : QString());
+        options.Delimiter = DetectCsvDelimiter(toQString<Char, bytes>(View(first)),
+                                               hasSecond ? toQString<Char, bytes>(second) : QString());
 
-    const FieldSplitter<Char> splitter(options, options.Delimiter);
+    const FieldSplitter<Char, bytes> splitter(options, options.Delimiter);
+    // One row's scratch, reused for every row.
     std::u16string chars;
     std::vector<std::uint32_t> ends;
+    std::vector<QString> fields;
     int linesRead = 0;
     auto store = [&](View text) {
         splitter.split(text, chars, ends);
@@ -262,7 +316,7 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
         if (row >= sheet.rowCount() - target.fixedFooters)
             sheet.setRowCount(row + kRowGrowth);
         if (target.onLoadCell) {
-            std::vector<QString> fields;
+            fields.clear();
             for (std::size_t i = 0; i < ends.size(); ++i) {
                 const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
                 fields.emplace_back(reinterpret_cast<const QChar*>(chars.data() + begin), qsizetype(ends[i] - begin));
@@ -312,9 +366,18 @@ void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileNam
     qsizetype bom = 0;
     const TextEncoding encoding = detectEncoding(file.peek(4), &bom);
     if (encoding == TextEncoding::Ansi) {
-        // 8-bit files are read in blocks, straight into the rows.
+        // 8-bit files are read in blocks, straight into the rows: as UTF-8
+        // when the whole file is valid UTF-8 and not all ASCII, else as
+        // Windows-1252. Deciding takes one pass over the bytes first, through
+        // the same block the lines are read with; it ends at the first byte
+        // that cannot be UTF-8.
         FileLineSource source(file, 0);
-        parseLines<char>(target, options, source, maxRows, ignoreRows);
+        Utf8Validator utf8;
+        source.scanBytes([&](std::string_view block) { return utf8.feed(QByteArrayView(block.data(), qsizetype(block.size()))); });
+        if (utf8.valid() && utf8.sawNonAscii())
+            parseLines<char, FileLineSource, Bytes::Utf8>(target, options, source, maxRows, ignoreRows);
+        else
+            parseLines<char, FileLineSource>(target, options, source, maxRows, ignoreRows);
     } else {
         QString text;
         {
