@@ -22,4 +22,17 @@ void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine)
     grid.EndUpdate();
 }
 
+bool SheetHoldsData(const platform::TDataGrid& grid, bool orEqual)
+{
+    const qsizetype length = grid.RowCommaText(1).size();
+    if (orEqual ? length >= grid.ColCount() : length > grid.ColCount())
+        return true;
+    for (int i = 1; i < grid.ColCount(); ++i) {
+        const QString header = grid.Cells(i, 0);
+        if (!header.isEmpty() && header != ColumnHeaderCell(i))
+            return true;
+    }
+    return false;
+}
+
 } // namespace tabrix

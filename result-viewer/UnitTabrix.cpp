@@ -340,11 +340,7 @@ void TfrmTabrix::closeEvent(QCloseEvent* event)
 
 // ---- opening files ---------------------------------------------------------------
 
-bool TfrmTabrix::sheetHoldsData(bool orEqual) const
-{
-    const qsizetype length = WorkBookGrid8->RowCommaText(1).size();
-    return orEqual ? length >= WorkBookGrid8->ColCount() : length > WorkBookGrid8->ColCount();
-}
+bool TfrmTabrix::sheetHoldsData(bool orEqual) const { return SheetHoldsData(*WorkBookGrid8, orEqual); }
 
 void TfrmTabrix::OpenResultFile(const QString& FileName)
 {

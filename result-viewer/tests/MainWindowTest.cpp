@@ -183,6 +183,26 @@ TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
     EXPECT_EQ(window->GridWorkbook1->SheetName(2), u"Sheet3");
 }
 
+// A file of one line is all header: the sheet holds its text and keeps it
+// when another file opens or the user goes to another tab and back.
+TEST_F(MainWindow, AOneLineFileKeepsItsSheet)
+{
+    auto window = start();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    window->OpenResultFile(write(QStringLiteral("header only.dde"), "Date,Sample ID,Result\r\n"));
+    EXPECT_EQ(grid.Cells(2, 0), u"Sample ID");
+    window->OpenResultFile(write(QStringLiteral("second.dde"), "A,B\r\n1,2\r\n"));
+    ASSERT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"header only.dde");
+    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"second.dde");
+    window->GridWorkbook1->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(grid.Cells(2, 0), u"Sample ID");
+    window->GridWorkbook1->tabBar()->setCurrentIndex(1);
+    window->GridWorkbook1->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(grid.Cells(2, 0), u"Sample ID");
+    EXPECT_EQ(grid.Cells(1, 0), u"Date");
+}
+
 TEST_F(MainWindow, OtherFilterIndexesGiveLetterHeadersAndKeepTheFirstLine)
 {
     auto window = start();
