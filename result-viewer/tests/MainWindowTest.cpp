@@ -390,6 +390,34 @@ TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
     EXPECT_EQ(kept.myowntitle, u"Your company name can go here");
 }
 
+// The title box is wide enough for the whole title: measured on its
+// screenshot, the ink spans the full text and not just its end.
+TEST(PrintSetupDialog, TheTitleBoxShowsItsWholeText)
+{
+    for (const QString& title : {QStringLiteral("Your company name can go here"),
+                                 QStringLiteral("Norbrook Water Laboratory, Quality Control")}) {
+        SCOPED_TRACE(title.toStdString());
+        TPrintOptions options;
+        options.myowntitle = title;
+        TfrmPrintSetup dialog;
+        dialog.LoadOptions(options);
+        dialog.show();
+        QLineEdit& box = *dialog.edtTitel;
+        box.setCursorPosition(title.size()); // as after typing: the end in view
+        const QImage image = box.grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 3; x < image.width() - 3; ++x) // inside the frame
+                if (qGray(image.pixel(x, y)) < 100) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        const int textWidth = box.fontMetrics().horizontalAdvance(title);
+        EXPECT_GE(right - left + 1, textWidth - 4) << "box " << box.width() << ", text " << textWidth;
+    }
+}
+
 TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
 {
     if (xls_test::corpusDir().isEmpty())
