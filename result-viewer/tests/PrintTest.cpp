@@ -150,6 +150,22 @@ TEST_F(Printing, DateTopRightTimeTopLeftAndPageNumbersAtTheBottom)
     EXPECT_TRUE(page.text().contains(QStringLiteral("r5c3xx")));
 }
 
+// Printed with no preview before it, the page is laid out as the preview
+// lays it out: the red title and the "File Name:" line below it, apart.
+TEST_F(Printing, TheTitleAndTheFileNameLineAreApartWithoutAPreviewFirst)
+{
+    fill(3, 5, 6);
+    window_->PrintOptions.myowntitle = QStringLiteral("Norbrook Water Lab");
+    window_->PrintClick();
+    const PrintedPage page = readPdf(pdf_).value(0);
+    const Word* title = page.find(QRegularExpression(QStringLiteral("^Norbrook$")));
+    const Word* fileName = page.find(QRegularExpression(QStringLiteral("^Name:$")));
+    const Word* head = page.find(QRegularExpression(QStringLiteral("^Head1$")));
+    ASSERT_TRUE(title && fileName && head) << page.text().toStdString();
+    EXPECT_LE(title->yMax, fileName->y);
+    EXPECT_LE(fileName->yMax, head->y);
+}
+
 TEST_F(Printing, OnlyWhatIsTickedIsPrinted)
 {
     fill(2, 3, 4);
