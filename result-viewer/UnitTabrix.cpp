@@ -511,9 +511,28 @@ void TfrmTabrix::FontItemClick(const QString& caption)
     const QString name = QString(caption).remove(u'&');
     WorkBookGrid8->SetFontName(name);
     ToolBarButton15->setText(name);
+    fitSheetsToFont();
 }
 
-void TfrmTabrix::FontButtonClick() { WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&')); }
+void TfrmTabrix::FontButtonClick()
+{
+    WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&'));
+    fitSheetsToFont();
+}
+
+void TfrmTabrix::fitSheetsToFont()
+{
+    // The font is the grid's, for every sheet: each sheet that holds data
+    // gets its columns sized again, as after its load.
+    platform::TDataGrid& grid = *WorkBookGrid8;
+    const int active = GridWorkbook1->ActiveSheet();
+    for (int i = 0; i < GridWorkbook1->SheetCount(); ++i) {
+        GridWorkbook1->SetActiveSheet(i);
+        if (SheetHoldsData(grid, false))
+            grid.AutoSizeColumns(true, 0);
+    }
+    GridWorkbook1->SetActiveSheet(active);
+}
 
 // ---- printing ----------------------------------------------------------------------
 

@@ -91,6 +91,7 @@ public:
 
     void split(View rest, std::u16string& chars, std::vector<std::uint32_t>& ends) const
     {
+        lineBreak_ = false;
         chars.clear();
         ends.clear();
         std::size_t p = position(rest);
@@ -148,6 +149,7 @@ private:
     {
         if ((options_.JavaCSV && c == Char('~')) || (!options_.JavaCSV && c == Char(11))) {
             chars += u"\r\n";
+            lineBreak_ = true;
             return;
         }
         if constexpr (std::is_same_v<Char, char>)
@@ -225,6 +227,11 @@ private:
     Char delimiter_;
     bool hasDelimiter_;
     const char16_t* ansi_; // the characters of Windows-1252 bytes
+    mutable bool lineBreak_ = false;
+
+public:
+    // The last line split had a vertical tab (or '~') that became a line break.
+    bool decodedLineBreak() const { return lineBreak_; }
 };
 
 // Lines joined where a quoted cell runs over several of them: a line whose
@@ -237,8 +244,12 @@ public:
 
     LogicalLines(Source& source, bool join) : source_(source), join_(join) {}
 
+    // The last line returned joined several lines of the text.
+    bool joined() const { return joinedLast_; }
+
     bool next(View& line)
     {
+        joinedLast_ = false;
         if (!source_.next(line))
             return false;
         if (!join_)
@@ -246,6 +257,7 @@ public:
         qsizetype quotes = count(line);
         if (quotes % 2 == 0)
             return true;
+        joinedLast_ = true;
         joined_.assign(line.begin(), line.end());
         View more;
         while (quotes % 2 == 1 && source_.next(more)) {
@@ -264,7 +276,22 @@ private:
     Source& source_;
     bool join_;
     std::vector<Char> joined_;
+    bool joinedLast_ = false;
 };
+
+// The lines of a cell's text: CR LF, CR and LF each end one.
+int linesOf(std::u16string_view text)
+{
+    int lines = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            ++lines;
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    return lines;
+}
 
 // Puts the delimiter setting back however the load ends.
 class DelimiterRestorer {
@@ -296,8 +323,10 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
         throw Exception(QStringLiteral("File is empty"));
     // The first line is kept while the second is read for the delimiter.
     const std::basic_string<Char> first(line);
+    const bool firstJoined = lines.joined();
     View second;
     const bool hasSecond = lines.next(second);
+    const bool secondJoined = lines.joined();
 
     DelimiterRestorer restorer(options);
     if (options.Delimiter.isNull())
@@ -310,22 +339,37 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
     std::vector<std::uint32_t> ends;
     std::vector<QString> fields;
     int linesRead = 0;
-    auto store = [&](View text) {
+    // `joined`: the line joins several lines of the text.
+    auto store = [&](View text, bool joined) {
         splitter.split(text, chars, ends);
         ++linesRead;
         if (row >= sheet.rowCount() - target.fixedFooters)
             sheet.setRowCount(row + kRowGrowth);
+        // Rows with a cell of several lines are noted with their most lines,
+        // so that the grid can give them room; other rows cost nothing here.
+        int most = 1;
         if (target.onLoadCell) {
             fields.clear();
             for (std::size_t i = 0; i < ends.size(); ++i) {
                 const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
                 fields.emplace_back(reinterpret_cast<const QChar*>(chars.data() + begin), qsizetype(ends[i] - begin));
                 target.onLoadCell(startCol + int(i), row, fields.back());
+                most = std::max(most, linesOf(std::u16string_view(reinterpret_cast<const char16_t*>(fields.back().utf16()),
+                                                                  std::size_t(fields.back().size()))));
             }
             sheet.setRowCells(row, startCol, fields);
         } else {
             sheet.setRowCells(row, startCol, chars, ends);
+            if (joined || splitter.decodedLineBreak()) {
+                std::size_t begin = 0;
+                for (const std::uint32_t end : ends) {
+                    most = std::max(most, linesOf(std::u16string_view(chars).substr(begin, end - begin)));
+                    begin = end;
+                }
+            }
         }
+        if (most > 1)
+            sheet.setRowLines(row, most);
         const int col = startCol + int(ends.size());
         const int hidden = options.SaveHiddenCells ? sheet.hiddenColCount() : 0;
         if (!ends.empty() && col >= sheet.colCount() + hidden)
@@ -338,11 +382,11 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
 
     // The first line is skipped when it is not to be loaded.
     if (options.LoadFirstRow && more())
-        store(View(first));
+        store(View(first), firstJoined);
     if (hasSecond && more())
-        store(second);
+        store(second, secondJoined);
     while (more() && lines.next(line))
-        store(line);
+        store(line, lines.joined());
     sheet.setRowCount(row + target.fixedFooters);
 }
 

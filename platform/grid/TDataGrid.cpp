@@ -173,6 +173,15 @@ void TDataGrid::applySizes()
         if (section >= 0 && section < model_->rowCount())
             vHeader_->resizeSection(section, height);
     }
+    // Rows with cells of several lines grow to them.
+    const int cellLine = QFontMetrics(gridFont_).lineSpacing();
+    const int fixedLine = QFontMetrics(fixedFont_).lineSpacing();
+    for (const auto& [row, lines] : sheet_->multiLineRows()) {
+        const int section = row - rowOffset();
+        const int line = row < FixedRows() ? fixedLine : cellLine;
+        if (section >= 0 && section < model_->rowCount())
+            vHeader_->resizeSection(section, qMax(sheet_->rowHeight(row), lines * line + 2 * xyOffset_.y()));
+    }
     hHeader_->setUpdatesEnabled(hUpdates);
     vHeader_->setUpdatesEnabled(vUpdates);
     updateGeometries();
@@ -336,6 +345,18 @@ void TDataGrid::SetFixedRowHeight(int height)
         sheet_->setRowHeight(r, height);
     if (updateDepth_ == 0)
         applySizes();
+}
+
+int TDataGrid::linesHeight(int row, int lines) const
+{
+    const QFont& font = row < FixedRows() ? fixedFont_ : gridFont_;
+    return lines * QFontMetrics(font).lineSpacing() + 2 * xyOffset_.y();
+}
+
+int TDataGrid::RowHeights(int row) const
+{
+    const int lines = sheet_->rowLines(row);
+    return lines > 1 ? qMax(sheet_->rowHeight(row), linesHeight(row, lines)) : sheet_->rowHeight(row);
 }
 
 void TDataGrid::SetXYOffset(QPoint offset)
@@ -523,6 +544,8 @@ void TDataGrid::MoveRow(int from, int to)
 void TDataGrid::SetFont(const QFont& font)
 {
     gridFont_ = font;
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     viewport()->update();
 }
 
@@ -530,6 +553,8 @@ void TDataGrid::SetFontName(const QString& name)
 {
     gridFont_.setFamily(name);
     fixedFont_.setFamily(name);
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     viewport()->update();
     hHeader_->viewport()->update();
     vHeader_->viewport()->update();
@@ -538,6 +563,8 @@ void TDataGrid::SetFontName(const QString& name)
 void TDataGrid::SetFixedFont(const QFont& font)
 {
     fixedFont_ = font;
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     hHeader_->viewport()->update();
     vHeader_->viewport()->update();
 }

@@ -310,6 +310,56 @@ TEST_F(MainWindow, TheFontDropDownSetsTheGridFont)
     EXPECT_EQ(window->WorkBookGrid8->Font().family(), u"Courier");
 }
 
+// Courier is far wider than the proportional start font for a run of i's:
+// the columns follow the new font, in every sheet that holds data.
+TEST_F(MainWindow, ChangingTheFontSizesTheColumnsAgain)
+{
+    auto window = start();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    const QString narrow = QStringLiteral("iiiiiiiiiiiiiiiiiiii");
+    window->OpenResultFile(write(QStringLiteral("first.dde"), "Name,Remark\r\n" + narrow.toLatin1() + ",x\r\n"));
+    window->OpenResultFile(write(QStringLiteral("second.dde"), "Name,Remark\r\n" + narrow.toLatin1() + ",y\r\n"));
+    ASSERT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    const int before = grid.ColWidths(1);
+    window->FontItemClick(QStringLiteral("Courier"));
+    const int wide = QFontMetrics(grid.Font()).horizontalAdvance(narrow);
+    ASSERT_GT(wide, before) << "Courier is not wider here: nothing to show";
+    for (int sheet : {1, 0}) {
+        window->GridWorkbook1->SetActiveSheet(sheet);
+        EXPECT_GE(grid.ColWidths(1), wide) << "sheet " << sheet;
+        EXPECT_GE(grid.horizontalHeader()->sectionSize(0), wide) << "sheet " << sheet;
+    }
+    window->FontItemClick(QStringLiteral("Tahoma"));
+    EXPECT_EQ(grid.ColWidths(1), before);
+}
+
+// A cell of three lines: its row grows to show them all, each line its own
+// band of ink on the screen.
+TEST_F(MainWindow, RowsWithCellsOfSeveralLinesShowEveryLine)
+{
+    auto window = start();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    window->OpenResultFile(write(QStringLiteral("lines.dde"), "Name,Value\r\n\"alpha\nbeta\ngamma\",x\r\nlater,2\r\n"));
+    ASSERT_EQ(grid.Cells(1, 1), u"alpha\r\nbeta\r\ngamma");
+    const int line = QFontMetrics(grid.Font()).lineSpacing();
+    EXPECT_GE(grid.RowHeights(1), 3 * line);
+    EXPECT_EQ(grid.RowHeights(2), grid.DefaultRowHeight());
+    grid.resize(400, 300);
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    EXPECT_EQ(cell.height(), grid.RowHeights(1));
+    const QImage image = grid.viewport()->grab().toImage();
+    int bands = 0;
+    bool inInk = false;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+        bool ink = false;
+        for (int x = cell.left() + 1; x < cell.right() - 1 && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        bands += ink && !inInk;
+        inInk = ink;
+    }
+    EXPECT_EQ(bands, 3);
+}
+
 TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
 {
     write(QStringLiteral("Results/DDE/R1.dde"), "a,b\n");
