@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/TextCodec.h"
+#include "grid/CellPainter.h"
 #include "grid/CsvLineSources.h"
 #include "grid/CsvTextRoutines.h"
 
@@ -279,20 +280,6 @@ private:
     bool joinedLast_ = false;
 };
 
-// The lines of a cell's text: CR LF, CR and LF each end one.
-int linesOf(std::u16string_view text)
-{
-    int lines = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            ++lines;
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        }
-    }
-    return lines;
-}
-
 // Puts the delimiter setting back however the load ends.
 class DelimiterRestorer {
 public:
@@ -354,8 +341,7 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
                 const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
                 fields.emplace_back(reinterpret_cast<const QChar*>(chars.data() + begin), qsizetype(ends[i] - begin));
                 target.onLoadCell(startCol + int(i), row, fields.back());
-                most = std::max(most, linesOf(std::u16string_view(reinterpret_cast<const char16_t*>(fields.back().utf16()),
-                                                                  std::size_t(fields.back().size()))));
+                most = std::max(most, cellTextLines(fields.back()));
             }
             sheet.setRowCells(row, startCol, fields);
         } else {
@@ -363,7 +349,7 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
             if (joined || splitter.decodedLineBreak()) {
                 std::size_t begin = 0;
                 for (const std::uint32_t end : ends) {
-                    most = std::max(most, linesOf(std::u16string_view(chars).substr(begin, end - begin)));
+                    most = std::max(most, cellTextLines(QStringView(chars).sliced(qsizetype(begin), qsizetype(end - begin))));
                     begin = end;
                 }
             }

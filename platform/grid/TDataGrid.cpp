@@ -818,9 +818,25 @@ void TDataGrid::cellEdited(int col, int row, const QString& text)
     if (sheet_->cellView(col, row) == QStringView(text))
         return;
     sheet_->setCell(col, row, text);
+    if (sheet_->rowLines(row) > 1 || text.contains(u'\n') || text.contains(u'\r'))
+        countRowLines(row);
     notifyCell(col, row);
     if (OnCellsChanged)
         OnCellsChanged(col, row);
+}
+
+void TDataGrid::countRowLines(int row)
+{
+    int most = 1;
+    for (int c = 0; c < sheet_->cellsInRow(row); ++c)
+        most = qMax(most, cellTextLines(sheet_->cell(c, row)));
+    sheet_->setRowLines(row, most);
+    const int section = row - rowOffset();
+    if (updateDepth_ == 0 && section >= 0 && section < model_->rowCount()) {
+        applying_ = true;
+        vHeader_->resizeSection(section, RowHeights(row));
+        applying_ = false;
+    }
 }
 
 bool TDataGrid::viewportEvent(QEvent* event)

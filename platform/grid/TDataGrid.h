@@ -274,6 +274,8 @@ private:
     void applySizes();
     // Height of `lines` lines of text in the font of the row, with the insets.
     int linesHeight(int row, int lines) const;
+    // Notes the most lines of a cell of the row again, after an edit.
+    void countRowLines(int row);
     std::vector<int> sizingSample() const;
     void autoSize(int firstCol, int lastCol, int padding);
     void applyOptions();

@@ -82,6 +82,13 @@ TEST(DataGrid, AnEditSetsTheCellAndRaisesCellsChanged)
     grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("typed"), Qt::EditRole);
     EXPECT_EQ(grid.Cells(1, 2), u"typed");
     EXPECT_EQ(changes, 1);
+    // A row grown to a cell of several lines goes back when the edit leaves one.
+    grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("one\ntwo\nthree"), Qt::EditRole);
+    EXPECT_GT(grid.RowHeights(2), grid.DefaultRowHeight());
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), grid.RowHeights(2));
+    grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("one"), Qt::EditRole);
+    EXPECT_EQ(grid.RowHeights(2), grid.DefaultRowHeight());
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), grid.DefaultRowHeight());
 }
 
 TEST(DataGrid, CellPropertiesReadBackAndClearAllRemovesThem)
