@@ -174,13 +174,10 @@ void TDataGrid::applySizes()
             vHeader_->resizeSection(section, height);
     }
     // Rows with cells of several lines grow to them.
-    const int cellLine = QFontMetrics(gridFont_).lineSpacing();
-    const int fixedLine = QFontMetrics(fixedFont_).lineSpacing();
     for (const auto& [row, lines] : sheet_->multiLineRows()) {
         const int section = row - rowOffset();
-        const int line = row < FixedRows() ? fixedLine : cellLine;
         if (section >= 0 && section < model_->rowCount())
-            vHeader_->resizeSection(section, qMax(sheet_->rowHeight(row), lines * line + 2 * xyOffset_.y()));
+            vHeader_->resizeSection(section, RowHeights(row));
     }
     hHeader_->setUpdatesEnabled(hUpdates);
     vHeader_->setUpdatesEnabled(vUpdates);
