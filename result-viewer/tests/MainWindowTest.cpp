@@ -1,3 +1,5 @@
+#include "BiffWriter.h"
+#include "CompoundFileWriter.h"
 #include "CorpusFiles.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
@@ -253,8 +255,9 @@ TEST_F(MainWindow, AnEmptySheetLeftForAnotherTabGetsLetterHeaders)
 TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
 {
     auto window = start();
+    const QString bom = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
     window->openDialog = [&](QString& fileName, int&) {
-        fileName = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
+        fileName = bom;
         return true;
     };
     QStringList menus;
@@ -273,7 +276,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
     ASSERT_TRUE(open);
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     open->trigger();
-    EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty"});
+    EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty\n" + bom});
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
 }
 
@@ -525,18 +528,35 @@ TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeade
     }
 }
 
-TEST_F(MainWindow, AFileThatIsNoWorkbookShowsTheReadersMessage)
+TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
 {
-    auto window = start();
-    window->openDialog = [&](QString& fileName, int&) {
-        fileName = write(QStringLiteral("plain.xls"), "plain text, not a workbook at all, long enough to be read");
-        return true;
+    // A workbook whose worksheet holds a second BOF: its records are damaged.
+    using namespace xls_test;
+    const QByteArray boundSheet = record(0x0085, u32(0) + u16(0) + biffString("S", 1));
+    const QByteArray damaged =
+        compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"plain.xls", "plain text, not a workbook at all, long enough to be read", "The file \"\" is invalid"},
+        {"damaged.xls", damaged, "Error reading Excel records. File invalid"},
+        {"empty.csv", "\xEF\xBB\xBF", "File is empty"},
     };
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == u"&Open...")
-            action->trigger();
-    ASSERT_EQ(dialogs_->texts().size(), 1);
-    EXPECT_TRUE(dialogs_->texts()[0].contains(u"plain.xls") || dialogs_->texts()[0].contains(u"invalid"))
-        << dialogs_->texts()[0].toStdString();
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
+    auto window = start();
+    for (const auto& c : cases) {
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        window->openDialog = [&](QString& fileName, int&) {
+            fileName = path;
+            return true;
+        };
+        dialogs_->clear();
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == u"&Open...")
+                action->trigger();
+        ASSERT_EQ(dialogs_->texts().size(), 1) << c.name;
+        EXPECT_EQ(dialogs_->texts()[0], QString::fromUtf8(c.message) + u'\n' + path) << c.name;
+        EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1") << c.name;
+    }
 }
