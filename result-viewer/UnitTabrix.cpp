@@ -340,11 +340,7 @@ void TfrmTabrix::closeEvent(QCloseEvent* event)
 
 // ---- opening files ---------------------------------------------------------------
 
-bool TfrmTabrix::sheetHoldsData(bool orEqual) const
-{
-    const qsizetype length = WorkBookGrid8->RowCommaText(1).size();
-    return orEqual ? length >= WorkBookGrid8->ColCount() : length > WorkBookGrid8->ColCount();
-}
+bool TfrmTabrix::sheetHoldsData(bool orEqual) const { return SheetHoldsData(*WorkBookGrid8, orEqual); }
 
 void TfrmTabrix::OpenResultFile(const QString& FileName)
 {
@@ -522,9 +518,28 @@ void TfrmTabrix::FontItemClick(const QString& caption)
     const QString name = QString(caption).remove(u'&');
     WorkBookGrid8->SetFontName(name);
     ToolBarButton15->setText(name);
+    fitSheetsToFont();
 }
 
-void TfrmTabrix::FontButtonClick() { WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&')); }
+void TfrmTabrix::FontButtonClick()
+{
+    WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&'));
+    fitSheetsToFont();
+}
+
+void TfrmTabrix::fitSheetsToFont()
+{
+    // The font is the grid's, for every sheet: each sheet that holds data
+    // gets its columns sized again, as after its load.
+    platform::TDataGrid& grid = *WorkBookGrid8;
+    const int active = GridWorkbook1->ActiveSheet();
+    for (int i = 0; i < GridWorkbook1->SheetCount(); ++i) {
+        GridWorkbook1->SetActiveSheet(i);
+        if (SheetHoldsData(grid, false))
+            grid.AutoSizeColumns(true, 0);
+    }
+    GridWorkbook1->SetActiveSheet(active);
+}
 
 // ---- printing ----------------------------------------------------------------------
 

@@ -122,6 +122,8 @@ private:
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
     bool sheetHoldsData(bool orEqual) const;
+    // Sizes the columns of every sheet that holds data to the grid's font.
+    void fitSheetsToFont();
     void beginLoad(const QString& fileName);
     void endLoad();
 
