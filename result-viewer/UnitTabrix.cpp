@@ -136,6 +136,13 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(
 
 TfrmTabrix::~TfrmTabrix() = default;
 
+QPrinter& TfrmTabrix::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
 void TfrmTabrix::buildWidgets()
 {
     GridWorkbook1 = new platform::TGridWorkbook(this);
@@ -554,13 +561,13 @@ void TfrmTabrix::PrintSetupClick() { TfrmPrintSetup::Execute(this, PrintOptions)
 void TfrmTabrix::PrintClick()
 {
     ApplyPrintOptions();
-    WorkBookGrid8->Print(printer);
+    WorkBookGrid8->Print(printer());
 }
 
 void TfrmTabrix::PrintPreviewClick()
 {
     ApplyPrintOptions();
-    WorkBookGrid8->SetPrinterPageLayout(printer.pageLayout());
+    WorkBookGrid8->SetPrinterPageLayout(printer().pageLayout());
     WorkBookGrid8->SetPreviewPage(1);
     std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(this, *WorkBookGrid8));
     preview->exec();
@@ -570,7 +577,7 @@ void TfrmTabrix::GridPrintStart(int& fromPage, int& toPage)
 {
     const int last = toPage;
     fromPage = 1;
-    if (!printDialog || !printDialog(printer, fromPage, toPage, last)) {
+    if (!printDialog || !printDialog(printer(), fromPage, toPage, last)) {
         fromPage = 0;
         toPage = 0;
     }

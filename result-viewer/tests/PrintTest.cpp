@@ -89,8 +89,8 @@ protected:
         window_ = std::make_unique<TfrmTabrix>(start);
         window_->show();
         pdf_ = dir_.filePath(QStringLiteral("printed.pdf"));
-        window_->printer.setOutputFormat(QPrinter::PdfFormat);
-        window_->printer.setOutputFileName(pdf_);
+        window_->printer().setOutputFormat(QPrinter::PdfFormat);
+        window_->printer().setOutputFileName(pdf_);
         window_->printDialog = [this](QPrinter&, int& fromPage, int& toPage, int maxPage) {
             lastPage_ = maxPage;
             if (chosenTo_ > 0)
@@ -193,7 +193,7 @@ TEST_F(Printing, RowsWithCellsOfSeveralLinesPrintEveryLine)
     }
 
     window_->ApplyPrintOptions();
-    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer.pageLayout());
+    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer().pageLayout());
     window_->WorkBookGrid8->SetPreviewPage(1);
     std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(window_.get(), *window_->WorkBookGrid8));
     preview->resize(1200, 1600); // large enough for pdftotext to tell the lines apart
@@ -336,7 +336,7 @@ TEST_F(Printing, ThePreviewShowsTheWholePageAsItPrints)
     fill(4, 150, 9);
     window_->PrintOptions.PrintPageNum = true;
     window_->ApplyPrintOptions();
-    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer.pageLayout());
+    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer().pageLayout());
     window_->WorkBookGrid8->SetPreviewPage(1);
     std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(window_.get(), *window_->WorkBookGrid8));
     preview->show();
