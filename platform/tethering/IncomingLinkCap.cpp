@@ -22,12 +22,12 @@ bool IncomingLinkCap::makeRoom()
 {
     while (links_.size() >= limit_) {
         auto oldest = links_.end();
-        qint64 oldestMs = 0;
+        std::pair<qint64, quint64> oldestKey;
         for (auto it = links_.begin(); it != links_.end(); ++it) {
-            const qint64 active = it->lastActiveMs();
-            if (oldest == links_.end() || active < oldestMs) {
+            const std::pair key{it->lastActiveMs(), it->order};
+            if (oldest == links_.end() || key < oldestKey) {
                 oldest = it;
-                oldestMs = active;
+                oldestKey = key;
             }
         }
         if (oldest == links_.end())
@@ -41,7 +41,7 @@ bool IncomingLinkCap::makeRoom()
 
 void IncomingLinkCap::add(const QObject* link, std::function<qint64()> lastActiveMs, std::function<void()> close)
 {
-    links_.insert(link, Entry{std::move(lastActiveMs), std::move(close)});
+    links_.insert(link, Entry{std::move(lastActiveMs), std::move(close), ++added_});
 }
 
 } // namespace tethering

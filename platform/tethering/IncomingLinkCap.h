@@ -34,8 +34,10 @@ private:
     struct Entry {
         std::function<qint64()> lastActiveMs;
         std::function<void()> close;
+        quint64 order = 0; // breaks ties between links equally idle: the older goes
     };
     int limit_;
+    quint64 added_ = 0;
     QHash<const QObject*, Entry> links_;
 };
 

@@ -138,14 +138,13 @@ void OutgoingManagerLink::writeQueue()
 {
     // One write call per command: the next is handed to the socket only once
     // the previous one has left, so that no write carries two.
-    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState || socket_->bytesToWrite() > 0)
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
         return;
-    if (!queue_.isEmpty()) {
+    while (!queue_.isEmpty() && socket_->bytesToWrite() == 0) {
         socket_->write(queue_.takeFirst());
         socket_->flush();
-        return;
     }
-    if (oneShot_)
+    if (queue_.isEmpty() && oneShot_)
         socket_->disconnectFromHost();
 }
 

@@ -118,6 +118,86 @@ TEST(PeerTablePolicy, WrongPassPhrasesGrowTheSendersDelay)
     EXPECT_EQ(f.table.pairingDelay(kA), 100);
 }
 
+namespace {
+
+// A record that waits for the pass phrase of a claim made at the fixture's time.
+Peer* waiting(TableFixture& f, int n, const QHostAddress& sender)
+{
+    Peer* p = f.table.admit(idOf(n), sender);
+    if (p) {
+        p->pairing = Peer::Pairing::AwaitingPassword;
+        Peer::Claim claim;
+        claim.address = sender;
+        claim.sinceMs = f.clock;
+        p->claims << claim;
+    }
+    return p;
+}
+
+const QHostAddress kC("10.0.0.3");
+
+} // namespace
+
+TEST(PeerTablePolicy, WaitingPairingsGiveWayFirstOldestOfTheSenderHoldingMost)
+{
+    TableFixture f;
+    f.settings.maxManagersPerSender = 100;
+    // Full: 5 waiting from A, 2 waiting from B, one idle from C.
+    for (int i = 0; i < 5; ++i, ++f.clock)
+        ASSERT_TRUE(waiting(f, i, kA));
+    for (int i = 5; i < 7; ++i, ++f.clock)
+        ASSERT_TRUE(waiting(f, i, kB));
+    ASSERT_TRUE(f.table.admit(idOf(7), kC));
+    ++f.clock;
+    // A newcomer displaces A's oldest, not B's (older than A's later ones) nor the idle one.
+    ASSERT_TRUE(waiting(f, 8, kC));
+    EXPECT_FALSE(f.table.find(idOf(0)));
+    EXPECT_TRUE(f.table.find(idOf(5)));
+    EXPECT_TRUE(f.table.find(idOf(7)));
+    // Beyond a sender's quota its own oldest waiting pairing goes first.
+    f.settings.maxManagersPerSender = 2;
+    ASSERT_TRUE(waiting(f, 9, kB));
+    EXPECT_FALSE(f.table.find(idOf(5)));
+    EXPECT_TRUE(f.table.find(idOf(6)));
+}
+
+TEST(PeerTablePolicy, UnansweredClaimsExpireAndTheirPairingGoesBackToIdle)
+{
+    TableFixture f;
+    f.settings.pairingWaitExpiryMs = 300;
+    Peer* p = waiting(f, 1, kA);
+    f.clock = 200;
+    Peer::Claim later;
+    later.address = kB;
+    later.sinceMs = f.clock;
+    p->claims << later;
+    f.clock = 300;
+    f.table.sweep({});
+    ASSERT_EQ(p->claims.size(), 1);
+    EXPECT_EQ(p->claims.first().address, kB);
+    EXPECT_EQ(p->pairing, Peer::Pairing::AwaitingPassword);
+    f.clock = 500;
+    f.table.sweep({});
+    EXPECT_TRUE(p->claims.isEmpty());
+    EXPECT_EQ(p->pairing, Peer::Pairing::Idle);
+}
+
+TEST(PeerTablePolicy, WrongPassPhrasesInAllAreCappedPerSecondButNotForSendersWithoutFailures)
+{
+    TableFixture f;
+    f.settings.maxWrongPassPhrasesPerSecond = 3;
+    for (int i = 0; i < 3; ++i) {
+        const QHostAddress sender(quint32(0x0A010000 + i));
+        EXPECT_TRUE(f.table.mayJudge(sender));
+        f.table.pairingFailed(sender);
+    }
+    // The ceiling is reached: senders with failures wait, a fresh one does not.
+    EXPECT_FALSE(f.table.mayJudge(QHostAddress(quint32(0x0A010000))));
+    EXPECT_TRUE(f.table.mayJudge(kC));
+    f.clock += 1000;
+    EXPECT_TRUE(f.table.mayJudge(QHostAddress(quint32(0x0A010000))));
+}
+
 TEST(DropLogPolicy, AFloodBecomesOneLinePerSenderAndIntervalWithItsCount)
 {
     qint64 clock = 0;

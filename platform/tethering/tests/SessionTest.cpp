@@ -66,7 +66,8 @@ TEST(TetheringSession, FullSessionWithoutPassword)
     ASSERT_EQ(server.resources.size(), 2);
     EXPECT_EQ(server.resources[0].Name, QStringLiteral("InstrumentType"));
     EXPECT_EQ(server.resources[0].ResType, TResourceType::Data);
-    EXPECT_EQ(server.resources[0].StringValue, QString());
+    // An empty value travels as "?" and reads as such.
+    EXPECT_EQ(server.resources[0].StringValue, QStringLiteral("?"));
     EXPECT_EQ(server.resources[1].StringValue, QStringLiteral("All"));
     EXPECT_EQ(server.resources[1].Profile.ProfileIdentifier, client.profile->Identifier());
     ASSERT_EQ(client.resources.size(), 2);

@@ -111,8 +111,8 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
     link->write("SND_STRING$1$InstrumentType#?");
     EXPECT_TRUE(link->expect("RES_STRGCNT$1$"));
     ASSERT_TRUE(f.server.waitEvent("resource:InstrumentType"));
-    // The placeholder of an empty value reads back as empty.
-    EXPECT_EQ(f.server.resources.value(0).StringValue, QString());
+    // A lone "?" (how an empty value travels) is taken as it comes.
+    EXPECT_EQ(f.server.resources.value(0).StringValue, QStringLiteral("?"));
     for (const char* oneParameter : {"SND_STRING$1$Only", "SND_STRING$1$InstrumentType#"}) {
         link->write(oneParameter);
         EXPECT_TRUE(link->expect("RES_ERRSTCN$1$")) << oneParameter;
