@@ -2,7 +2,11 @@
 // on a clock of the test's own.
 #include "tethering/BufferBudget.h"
 #include "tethering/DropLog.h"
+#include "tethering/IncomingLinkCap.h"
 #include "tethering/PeerTable.h"
+
+#include <QObject>
+#include <sys/resource.h>
 
 #include <QHostAddress>
 #include <gtest/gtest.h>
@@ -236,4 +240,34 @@ TEST(BufferBudgetPolicy, LeasesShareOneCapPerPeerAndOneInAll)
     EXPECT_EQ(budget->heldBy(kA), 100);
     EXPECT_TRUE(moved.resize(0));
     EXPECT_EQ(budget->heldBy(kA), 40);
+}
+
+TEST(IncomingLinkCapPolicy, AtTheLimitTheLinkIdleLongestIsClosedForTheNewcomer)
+{
+    IncomingLinkCap cap(3);
+    QObject links[4];
+    const qint64 lastActive[4] = {50, 10, 30, 10};
+    QList<int> closed;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(cap.makeRoom());
+        cap.add(&links[i], [&, i] { return lastActive[i]; }, [&, i] { closed << i; });
+    }
+    ASSERT_TRUE(cap.makeRoom());
+    EXPECT_EQ(closed, QList<int>{1});
+    cap.add(&links[3], [&] { return lastActive[3]; }, [&] { closed << 3; });
+    // Equally idle: the one added first goes.
+    cap.remove(&links[0]); // authenticated: no longer counted
+    cap.add(&links[0], [] { return qint64(10); }, [&] { closed << 0; });
+    ASSERT_TRUE(cap.makeRoom());
+    EXPECT_EQ(closed, (QList<int>{1, 3}));
+}
+
+TEST(IncomingLinkCapPolicy, TheDefaultLimitIsHalfTheOpenFileLimit)
+{
+    EXPECT_EQ(IncomingLinkCap::effectiveLimit(40), 40);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const qint64 files = limit.rlim_cur == RLIM_INFINITY ? 8192 : qint64(limit.rlim_cur);
+    EXPECT_EQ(IncomingLinkCap::effectiveLimit(0), qBound(qint64(16), files / 2, qint64(4096)));
+    EXPECT_LT(IncomingLinkCap::effectiveLimit(0), files);
 }
