@@ -345,3 +345,29 @@ TEST(TetheringWire, AResponseThatNeverComesReopensTheLinkAndTheQueueGoesOn)
     EXPECT_FALSE(f.server.has("disconnect:Client"));
     EXPECT_EQ(f.server.profile->ConnectedProfiles().size(), 1);
 }
+
+TEST(TetheringWire, AClientOnItsWayOutUnpairsThenAnnouncesItsShutdown)
+{
+    const auto settings = settingsForSlot(79);
+    TestSide client(settings, "TetheringManager1", "Client");
+    client.manager->SetEnabled(true);
+    RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(raw.bound);
+    TTetheringManagerInfo server;
+    server.ManagerIdentifier = raw.id;
+    server.ManagerText = QStringLiteral("Raw");
+    server.ConnectionString = raw.field();
+    ASSERT_TRUE(client.manager->PairManager(server));
+    ASSERT_FALSE(raw.command("TetheringRequestPair|").isEmpty());
+    raw.sendManager(QStringLiteral("TetheringPairAccepted|%1|0|%2|Raw|Raw|EMPTYTOKEN~").arg(raw.field(), raw.id).toUtf8(),
+                    client.manager->ManagerPort());
+    ASSERT_TRUE(client.waitEvent("paired:Raw"));
+    ASSERT_FALSE(raw.command("TetheringDiscoverProfiles|").isEmpty());
+
+    const QString field = QStringLiteral("127.0.0.1$%1").arg(client.manager->ManagerPort());
+    const QString id = client.manager->Identifier();
+    client.manager->SetEnabled(false);
+    EXPECT_EQ(raw.command("TetheringRequestUnPair|"),
+              QStringLiteral("TetheringRequestUnPair|%1|1|%2|TetheringManager1|Client~").arg(field, id));
+    EXPECT_EQ(raw.datagramStarting("TetheringShutdown|"), QStringLiteral("TetheringShutdown|%1|1|%2~").arg(field, id));
+}
