@@ -40,28 +40,28 @@ Peer* PeerTable::oldestIdle(const std::function<bool(const Peer&)>& among) const
 
 Peer* PeerTable::victim(const std::function<bool(const Peer&)>& among) const
 {
-    const auto waiting = [&](const Peer& p) {
-        return p.pairing == Peer::Pairing::AwaitingPassword && !p.claims.isEmpty() && among(p);
+    // Waiting pairings first: the oldest of the sender holding the most
+    // (among equals, the sender whose oldest waits the longest).
+    struct Holding {
+        int count = 0;
+        Peer* oldest = nullptr;
     };
-    QHash<QString, int> waitingPerSender;
+    QHash<QString, Holding> bySender;
     for (const auto& [id, p] : peers_) {
-        if (waiting(*p))
-            ++waitingPerSender[p->sender.toString()];
+        if (p->pairing != Peer::Pairing::AwaitingPassword || p->claims.isEmpty() || !among(*p))
+            continue;
+        Holding& h = bySender[p->sender.toString()];
+        ++h.count;
+        if (!h.oldest || p->claims.first().sinceMs < h.oldest->claims.first().sinceMs)
+            h.oldest = p.get();
     }
-    if (waitingPerSender.isEmpty())
-        return oldestIdle(among);
-    QString most;
-    for (auto it = waitingPerSender.cbegin(); it != waitingPerSender.cend(); ++it) {
-        if (most.isEmpty() || it.value() > waitingPerSender.value(most))
-            most = it.key();
+    const Holding* chosen = nullptr;
+    for (const Holding& h : std::as_const(bySender)) {
+        if (!chosen || h.count > chosen->count
+            || (h.count == chosen->count && h.oldest->claims.first().sinceMs < chosen->oldest->claims.first().sinceMs))
+            chosen = &h;
     }
-    Peer* oldest = nullptr;
-    for (const auto& [id, p] : peers_) {
-        if (waiting(*p) && p->sender.toString() == most
-            && (!oldest || p->claims.first().sinceMs < oldest->claims.first().sinceMs))
-            oldest = p.get();
-    }
-    return oldest;
+    return chosen ? chosen->oldest : oldestIdle(among);
 }
 
 Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)

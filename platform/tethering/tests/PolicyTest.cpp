@@ -165,6 +165,21 @@ TEST(PeerTablePolicy, WaitingPairingsGiveWayFirstOldestOfTheSenderHoldingMost)
     EXPECT_TRUE(f.table.find(idOf(6)));
 }
 
+TEST(PeerTablePolicy, AmongSendersHoldingAlikeTheOldestWaitingPairingGoes)
+{
+    TableFixture f;
+    f.settings.maxKnownManagers = 3;
+    f.clock = 10;
+    ASSERT_TRUE(waiting(f, 1, kB));
+    f.clock = 5;
+    ASSERT_TRUE(waiting(f, 2, kA));
+    f.clock = 20;
+    ASSERT_TRUE(f.table.admit(idOf(3), kC));
+    ASSERT_TRUE(waiting(f, 4, kC));
+    EXPECT_FALSE(f.table.find(idOf(2)));
+    EXPECT_TRUE(f.table.find(idOf(1)));
+}
+
 TEST(PeerTablePolicy, UnansweredClaimsExpireAndTheirPairingGoesBackToIdle)
 {
     TableFixture f;
