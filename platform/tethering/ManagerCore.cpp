@@ -46,7 +46,8 @@ int sweepIntervalMs(const TetheringSettings& s)
 ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
     : owner(o), settings(s), own{newGuid(), QStringLiteral("TetheringManager1"), QStringLiteral("TetheringManager1"), {}},
       dropLog_(std::make_unique<DropLog>(s.droppedLogIntervalMs, s.droppedLogLinesPerInterval)),
-      linkCap_(IncomingLinkCap::effectiveLimit(s.maxIncomingLinks)), peers_(settings), pairing_(peers_, own, *this, *dropLog_, settings)
+      linkCap_(IncomingLinkCap::effectiveLimit(s.maxIncomingLinks)), peers_(settings),
+      pairing_(peers_, own, *this, *dropLog_, settings)
 {
     peers_.onCreated = [this](Peer& p) {
         pairing_.attach(p);
@@ -628,7 +629,8 @@ void ManagerCore::onDiscoverManagers(const QHostAddress& source, const ManagerCo
     if (version > 0)
         params << cmd::Network;
     const Peer* known = pairedPeerAt(source, field.port);
-    sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params, known ? Addressee::Paired : Addressee::Stranger);
+    sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params,
+              known ? Addressee::Paired : Addressee::Stranger);
 }
 
 void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCommand& c,

@@ -134,7 +134,8 @@ void ManagerTransport::setKind(OutgoingManagerLink* link, Link kind)
 
 void ManagerTransport::release(const QHostAddress& address, quint16 port)
 {
-    if (OutgoingManagerLink* link = outLinks_.value(addressKey(address, port)); link && outKinds_.value(link) == Link::Kept)
+    OutgoingManagerLink* link = outLinks_.value(addressKey(address, port));
+    if (link && outKinds_.value(link) == Link::Kept)
         setKind(link, Link::Unproven);
 }
 
@@ -234,9 +235,11 @@ void ManagerTransport::onNewConnection()
         const auto fromSource = std::count_if(inLinks_.cbegin(), inLinks_.cend(), [&](IncomingManagerLink* l) {
             return l->peerAddress() == source && !l->trusted();
         });
-        const char* refusal = fromSource >= settings_.maxIncomingLinksPerAddress ? "too many manager links from one address"
-                              : !linkCap_.makeRoom()                              ? "too many links open"
-                                                                                  : nullptr;
+        const char* refusal = nullptr;
+        if (fromSource >= settings_.maxIncomingLinksPerAddress)
+            refusal = "too many manager links from one address";
+        else if (!linkCap_.makeRoom())
+            refusal = "too many links open";
         if (refusal) {
             dropLog_.drop(source, QString::fromLatin1(refusal));
             socket->abort();
@@ -247,9 +250,10 @@ void ManagerTransport::onNewConnection()
                                              settings_.managerLinkIdleMs, settings_.maxCommandsPerTurn, this);
         inLinks_ << link;
         linkCap_.add(link, [link] { return link->lastActiveMs(); }, [link] { link->close(); });
-        connect(link, &IncomingManagerLink::commandPieces, this, [this](IncomingManagerLink* from, const QStringList& pieces) {
-            handlePieces(CommandOrigin{from->peerAddress(), 0, from->id()}, pieces);
-        });
+        connect(link, &IncomingManagerLink::commandPieces, this,
+                [this](IncomingManagerLink* from, const QStringList& pieces) {
+                    handlePieces(CommandOrigin{from->peerAddress(), 0, from->id()}, pieces);
+                });
         connect(link, &IncomingManagerLink::malformedInput, this,
                 [this](const QHostAddress& from, const QString& what) { dropLog_.drop(from, what); });
         connect(link, &IncomingManagerLink::finished, this, [this](IncomingManagerLink* l) {

@@ -329,8 +329,9 @@ void PairingMachine::deny(Peer& p, const Peer::Claim& claim)
         const Peer* current = peers_.find(id);
         const bool pairedThere = current && current->pairing == Peer::Pairing::Paired
                                  && current->address == claim.address;
-        const bool askedAgain = current && std::any_of(current->claims.cbegin(), current->claims.cend(),
-                                                       [&](const Peer::Claim& c) { return c.address == claim.address; });
+        const bool askedAgain =
+            current && std::any_of(current->claims.cbegin(), current->claims.cend(),
+                                   [&](const Peer::Claim& c) { return c.address == claim.address; });
         if (!pairedThere && !askedAgain)
             host_.sendTo(claim.address, claim.port, claim.version, cmd::PairDenied, {own_.identifier});
     });

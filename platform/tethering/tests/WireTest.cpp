@@ -359,8 +359,9 @@ TEST(TetheringWire, AClientOnItsWayOutUnpairsThenAnnouncesItsShutdown)
     server.ConnectionString = raw.field();
     ASSERT_TRUE(client.manager->PairManager(server));
     ASSERT_FALSE(raw.command("TetheringRequestPair|").isEmpty());
-    raw.sendManager(QStringLiteral("TetheringPairAccepted|%1|0|%2|Raw|Raw|EMPTYTOKEN~").arg(raw.field(), raw.id).toUtf8(),
-                    client.manager->ManagerPort());
+    raw.sendManager(
+        QStringLiteral("TetheringPairAccepted|%1|0|%2|Raw|Raw|EMPTYTOKEN~").arg(raw.field(), raw.id).toUtf8(),
+        client.manager->ManagerPort());
     ASSERT_TRUE(client.waitEvent("paired:Raw"));
     ASSERT_FALSE(raw.command("TetheringDiscoverProfiles|").isEmpty());
 
