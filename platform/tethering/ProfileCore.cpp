@@ -183,7 +183,8 @@ void ProfileCore::onNewConnection()
         greeting.ownManagerId = mc->own.identifier;
         QPointer<TTetheringManager> m = manager;
         greeting.tokens = [m](const QString& id) { return m ? m->core_->tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source), this);
+        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source),
+                                             mc->readPacer(), this);
         adoptIncoming(link);
         link->start();
     }

@@ -8,6 +8,9 @@
 // timer ticking every 10 ms while the stream arrives and the growth of its
 // peak resident memory over what it held before.
 //
+// Rates are in MiB/s, medians of the runs; stalls in ms; memory is the
+// growth of the receiver's peak over the stream's size.
+//
 //   tethering_stream_bench [--sizes 8,64,200] [--runs 5] [--port-base 28000]
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
@@ -173,7 +176,7 @@ int receiveTethering(quint16 base)
         ready();
     });
     QObject::connect(&profile, &TTetheringAppProfile::OnResourceReceived, [&](const TRemoteResource& resource) {
-        if (!resource.isStream())
+        if (!resource.isStream() || resource.StreamValue.isEmpty())
             return;
         watch.report("tethering", resource.StreamValue.size());
         received = true;
@@ -208,6 +211,7 @@ int receiveTethering(quint16 base)
 
 struct Sample {
     double ms = 0;
+    double handshakeMs = 0; // an empty stream's whole send: the protocol's fixed cost
     qint64 stall = -1;
     qint64 growth = -1;
 };
@@ -240,27 +244,42 @@ public:
                        {tethering ? QStringLiteral("--receive-tethering") : QStringLiteral("--receive-plain"),
                         QString::number(tethering ? base_ : plain_.serverPort())});
         const auto gone = [&] { return receiver.state() == QProcess::NotRunning; };
-        if (!runUntil([&] { return output.contains("ready\n") || gone(); }, 30000) || gone())
+        const auto failed = [&](const char* why) -> std::optional<Sample> {
+            std::fprintf(stderr, "%s; receiver said: %s\n", why, output.constData());
+            receiver.kill();
+            receiver.waitForFinished(5000);
             return std::nullopt;
+        };
+        if (!runUntil([&] { return output.contains("ready\n") || gone(); }, 30000) || gone())
+            return failed("the receiver did not start");
         Sample sample;
         QElapsedTimer timer;
         if (tethering) {
             if (!runUntil([&] { return client_.isValid(); }, 10000))
-                return std::nullopt;
-            // A string first, so that the stream does not wait out the pause
-            // after the connection's last unanswered message.
+                return failed("the client did not connect");
+            // An empty stream first waits out the pause after the
+            // connection's last unanswered message; a second one's time is
+            // the fixed cost of a send (the request, the receiver's idle gap
+            // that ends it, the acknowledgements).
             sent_ = 0;
-            profile_.SendString(client_, QStringLiteral("Warm"), QStringLiteral("up"));
+            timer.start();
+            profile_.SendStream(client_, QStringLiteral("Empty"), QByteArray());
             if (!runUntil([&] { return sent_ != 0; }, 10000) || sent_ < 0)
-                return std::nullopt;
+                return failed("the empty stream failed");
+            sent_ = 0;
+            timer.start();
+            profile_.SendStream(client_, QStringLiteral("Empty"), QByteArray());
+            if (!runUntil([&] { return sent_ != 0; }, 10000) || sent_ < 0)
+                return failed("the empty stream failed");
+            sample.handshakeMs = timer.nsecsElapsed() / 1e6;
             sent_ = 0;
             timer.start();
             profile_.SendStream(client_, QStringLiteral("Report.dde"), content);
             if (!runUntil([&] { return sent_ != 0; }, 600000) || sent_ < 0)
-                return std::nullopt;
+                return failed("the stream failed");
         } else {
             if (!runUntil([&] { return plain_.hasPendingConnections(); }, 10000))
-                return std::nullopt;
+                return failed("the plain receiver did not connect");
             std::unique_ptr<QTcpSocket> socket(plain_.nextPendingConnection());
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             timer.start();
@@ -269,7 +288,7 @@ public:
             socket->write(head, 4);
             socket->write(content);
             if (!runUntil([&] { return socket->bytesAvailable() > 0 || !socket->isOpen(); }, 600000))
-                return std::nullopt;
+                return failed("no acknowledgement");
         }
         sample.ms = timer.nsecsElapsed() / 1e6;
         runUntil([&] { return output.contains("result ") && output.endsWith('\n'); }, 30000);
@@ -329,13 +348,14 @@ int main(int argc, char** argv)
     }
 
     Sender sender(base);
-    std::printf("%8s %12s %12s %7s %10s %12s %10s\n", "MiB", "plain MiB/s", "tether MiB/s", "ratio",
-                "stall ms", "plain stall", "memory");
+    std::printf("whole send: from the call to the acknowledgement; net: less an empty stream's send\n");
+    std::printf("%6s %8s %8s %6s %8s %6s %9s %7s %7s %7s\n", "MiB", "plain", "whole", "ratio", "net", "ratio",
+                "empty ms", "stall", "plain", "memory");
     for (int mib : sizes) {
         QByteArray content(qsizetype(mib) * 1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < content.size(); ++i)
             content[i] = char(i * 131 + (i >> 12));
-        std::vector<double> plainRate, tetherRate, stall, plainStall, growth;
+        std::vector<double> plainRate, tetherRate, netRate, handshake, stall, plainStall, growth;
         for (int run = 0; run < runs; ++run) {
             for (int leg = 0; leg < 2; ++leg) {
                 const bool tethering = (run + leg) % 2 == 1; // the order alternates from run to run
@@ -346,14 +366,20 @@ int main(int argc, char** argv)
                 }
                 const double rate = mib / (sample->ms / 1000.0);
                 (tethering ? tetherRate : plainRate).push_back(rate);
+                if (tethering) {
+                    netRate.push_back(mib / ((sample->ms - sample->handshakeMs) / 1000.0));
+                    handshake.push_back(sample->handshakeMs);
+                }
                 (tethering ? stall : plainStall).push_back(double(sample->stall));
                 if (tethering)
                     growth.push_back(double(sample->growth) / double(content.size()));
             }
         }
-        std::printf("%8d %12.0f %12.0f %7.2f %10.0f %12.0f %9.2fx\n", mib, median(plainRate), median(tetherRate),
-                    median(tetherRate) / median(plainRate), median(stall), median(plainStall), median(growth));
-        std::printf("%8s longest stall of the tethering runs %.0f ms, largest memory %.2fx\n", "",
+        std::printf("%6d %8.0f %8.0f %6.2f %8.0f %6.2f %9.1f %7.0f %7.0f %6.2fx\n", mib, median(plainRate),
+                    median(tetherRate), median(tetherRate) / median(plainRate), median(netRate),
+                    median(netRate) / median(plainRate), median(handshake), median(stall), median(plainStall),
+                    median(growth));
+        std::printf("%6s longest stall of the tethering runs %.0f ms, largest memory %.2fx\n", "",
                     *std::max_element(stall.begin(), stall.end()),
                     *std::max_element(growth.begin(), growth.end()));
         std::fflush(stdout);
