@@ -286,6 +286,10 @@ void IncomingProfileLink::onIdleGap()
 {
     if (state_ != State::Messages || buffer_.isEmpty())
         return;
+    // Bytes that came but wait for their turn were no silence: the turn
+    // that reads them starts the gap again.
+    if (turnQueued_ || awaitingPacer_ || socket_->bytesAvailable() > 0)
+        return;
     handleMessage(std::exchange(buffer_, {}));
     resume();
 }

@@ -3,8 +3,10 @@
 #include "tethering/BufferBudget.h"
 #include "tethering/DropLog.h"
 #include "tethering/PeerTable.h"
+#include "tethering/ReadPacer.h"
 
 #include <QHostAddress>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tethering;
@@ -151,9 +153,31 @@ TEST(BufferBudgetPolicy, LeasesShareOneCapPerPeerAndOneInAll)
         EXPECT_TRUE(b.resize(50));
         EXPECT_EQ(budget->held(), 150);
     }
+    EXPECT_EQ(budget->peak(), 150);
     EXPECT_EQ(budget->held(), 100);
     BufferLease moved = std::move(a1);
     EXPECT_EQ(budget->heldBy(kA), 100);
     EXPECT_TRUE(moved.resize(0));
     EXPECT_EQ(budget->heldBy(kA), 40);
+}
+
+TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrder)
+{
+    ReadPacer pacer(100);
+    QObject first;
+    QObject second;
+    QObject third;
+    QStringList resumed;
+    EXPECT_EQ(pacer.grant(60, &first, {}), 60);
+    EXPECT_EQ(pacer.grant(60, &second, {}), 40); // what is left of the turn
+    EXPECT_EQ(pacer.grant(10, &third, [&] { resumed << "third"; }), 0);
+    {
+        QObject gone;
+        EXPECT_EQ(pacer.grant(10, &gone, [&] { resumed << "gone"; }), 0);
+    }
+    EXPECT_EQ(pacer.grant(10, &first, [&] { resumed << "first"; }), 0);
+    EXPECT_TRUE(resumed.isEmpty()); // not within the turn that spent the bytes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !resumed.isEmpty(); }, 60000));
+    EXPECT_EQ(resumed, (QStringList{"third", "first"}));
+    EXPECT_EQ(pacer.leftThisTurn(), 100);
 }
