@@ -150,8 +150,8 @@ int receivePlain(quint16 port)
     });
     watch.start();
     ready();
-    runUntil([&] { return done || socket.state() != QAbstractSocket::ConnectedState; }, 600000);
-    runUntil([&] { return socket.bytesToWrite() == 0; }, 5000);
+    // Until the sender has its acknowledgement and closes.
+    runUntil([&] { return socket.state() != QAbstractSocket::ConnectedState; }, 600000);
     return done ? 0 : 3;
 }
 
@@ -168,8 +168,10 @@ int receiveTethering(quint16 base)
     bool paired = false;
     bool connected = false;
     bool received = false;
+    bool disconnected = false;
     QObject::connect(&manager, &TTetheringManager::OnEndManagersDiscovery, [&] { discovered = true; });
     QObject::connect(&manager, &TTetheringManager::OnPairedToRemote, [&] { paired = true; });
+    QObject::connect(&profile, &TTetheringAppProfile::OnDisconnect, [&] { disconnected = true; });
     QObject::connect(&profile, &TTetheringAppProfile::OnAfterConnectProfile, [&] {
         connected = true;
         watch.start();
@@ -203,6 +205,8 @@ int receiveTethering(quint16 base)
         return 4;
     if (!runUntil([&] { return received; }, 600000))
         return 5;
+    // Until the sender has its acknowledgement and disconnects.
+    runUntil([&] { return disconnected; }, 60000);
     manager.SetEnabled(false);
     return 0;
 }
@@ -277,6 +281,8 @@ public:
             profile_.SendStream(client_, QStringLiteral("Report.dde"), content);
             if (!runUntil([&] { return sent_ != 0; }, 600000) || sent_ < 0)
                 return failed("the stream failed");
+            sample.ms = timer.nsecsElapsed() / 1e6;
+            profile_.Disconnect(client_);
         } else {
             if (!runUntil([&] { return plain_.hasPendingConnections(); }, 10000))
                 return failed("the plain receiver did not connect");
@@ -289,8 +295,8 @@ public:
             socket->write(content);
             if (!runUntil([&] { return socket->bytesAvailable() > 0 || !socket->isOpen(); }, 600000))
                 return failed("no acknowledgement");
+            sample.ms = timer.nsecsElapsed() / 1e6;
         }
-        sample.ms = timer.nsecsElapsed() / 1e6;
         runUntil([&] { return output.contains("result ") && output.endsWith('\n'); }, 30000);
         receiver.waitForFinished(30000);
         for (const QByteArray& line : output.split('\n')) {
