@@ -11,7 +11,11 @@
 // Rates are in MiB/s, medians of the runs; stalls in ms; memory is the
 // growth of the receiver's peak over the stream's size.
 //
-//   tethering_stream_bench [--sizes 8,64,200] [--runs 5] [--port-base 28000]
+// A profile request has no end marker: the receiver takes it as whole after
+// an idle gap (a setting), which every send pays once; --idle-gap sets it on
+// both sides to show its share.
+//
+//   tethering_stream_bench [--sizes 8,64,200] [--runs 5] [--port-base 28000] [--idle-gap 50]
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 #include "tethering/TetheringSettings.h"
@@ -37,12 +41,15 @@ const QString kServerText = QStringLiteral("BenchServer");
 const QString kGroup = QStringLiteral("{0E6C3B2A-5D41-4F7E-9A83-2B1C7D5E4F60}");
 constexpr int kTickMs = 10;
 
+int idleGapMs = TetheringSettings().idleGapMs;
+
 TetheringSettings benchSettings(quint16 base)
 {
     TetheringSettings s = TetheringSettings().withPorts(base, base + 9, base + 10, base + 29);
     s.listenAddress = QStringLiteral("127.0.0.1");
     s.discoveryTargets = QStringLiteral("127.0.0.1");
     s.discoveryTimeoutMs = 300;
+    s.idleGapMs = idleGapMs;
     return s;
 }
 
@@ -246,7 +253,7 @@ public:
         client_ = {};
         receiver.start(QCoreApplication::applicationFilePath(),
                        {tethering ? QStringLiteral("--receive-tethering") : QStringLiteral("--receive-plain"),
-                        QString::number(tethering ? base_ : plain_.serverPort())});
+                        QString::number(tethering ? base_ : plain_.serverPort()), QString::number(idleGapMs)});
         const auto gone = [&] { return receiver.state() == QProcess::NotRunning; };
         const auto failed = [&](const char* why) -> std::optional<Sample> {
             std::fprintf(stderr, "%s; receiver said: %s\n", why, output.constData());
@@ -333,10 +340,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args.at(1) == QLatin1String("--receive-plain"))
+    if (args.size() == 4 && args.at(1) == QLatin1String("--receive-plain"))
         return receivePlain(quint16(args.at(2).toUInt()));
-    if (args.size() == 3 && args.at(1) == QLatin1String("--receive-tethering"))
+    if (args.size() == 4 && args.at(1) == QLatin1String("--receive-tethering")) {
+        idleGapMs = args.at(3).toInt();
         return receiveTethering(quint16(args.at(2).toUInt()));
+    }
 
     QList<int> sizes{8, 64, 200};
     int runs = 5;
@@ -350,6 +359,8 @@ int main(int argc, char** argv)
             runs = args.at(i + 1).toInt();
         } else if (args.at(i) == QLatin1String("--port-base")) {
             base = quint16(args.at(i + 1).toUInt());
+        } else if (args.at(i) == QLatin1String("--idle-gap")) {
+            idleGapMs = args.at(i + 1).toInt();
         }
     }
 
