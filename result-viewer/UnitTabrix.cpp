@@ -356,19 +356,26 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
     if (sheetHoldsData(false))
         InsertWorksheetClick();
     platform::TDataGrid& grid = *WorkBookGrid8;
-    if (FileKindOfExtension(FileName) == 3) {
-        if (!xlsImport)
-            throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
-        xlsImport(grid, FileName);
-    } else {
-        beginLoad(FileName);
-        try {
-            grid.LoadFromCSV(FileName, -1, -1);
-        } catch (...) {
+    const bool workbook = FileKindOfExtension(FileName) == 3;
+    if (workbook && !xlsImport)
+        throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
+    try {
+        if (workbook) {
+            xlsImport(grid, FileName);
+        } else {
+            beginLoad(FileName);
+            try {
+                grid.LoadFromCSV(FileName, -1, -1);
+            } catch (...) {
+                endLoad();
+                throw;
+            }
             endLoad();
-            throw;
         }
-        endLoad();
+    } catch (const platform::Exception& e) {
+        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
+    } catch (const std::exception& e) {
+        throw platform::Exception(OpenFailureMessage(QString::fromLocal8Bit(e.what()), FileName));
     }
 
     GridWorkbook1->SetSheetName(GridWorkbook1->ActiveSheet(), QFileInfo(FileName).fileName());
@@ -468,7 +475,7 @@ void TfrmTabrix::FileSaveAs1Accept()
     if (!saveDialog || !saveDialog(fileName))
         return;
     const OfficeSettings settings = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
-    SaveToXLS(*WorkBookGrid8, fileName, settings);
+    SaveToXLS(*WorkBookGrid8, fileName, settings, HeaderRowHoldsFileText(*WorkBookGrid8));
 }
 
 void TfrmTabrix::FileClose()

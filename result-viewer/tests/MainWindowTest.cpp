@@ -1,3 +1,5 @@
+#include "BiffWriter.h"
+#include "CompoundFileWriter.h"
 #include "CorpusFiles.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
@@ -233,8 +235,9 @@ TEST_F(MainWindow, AnEmptySheetLeftForAnotherTabGetsLetterHeaders)
 TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
 {
     auto window = start();
+    const QString bom = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
     window->openDialog = [&](QString& fileName, int&) {
-        fileName = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
+        fileName = bom;
         return true;
     };
     QStringList menus;
@@ -253,7 +256,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
     ASSERT_TRUE(open);
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     open->trigger();
-    EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty"});
+    EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty\n" + bom});
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
 }
 
@@ -395,18 +398,67 @@ TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
     EXPECT_TRUE(dialogs_->shown().empty());
 }
 
-TEST_F(MainWindow, AFileThatIsNoWorkbookShowsTheReadersMessage)
+// A picture anchored in the first row of a workbook, whose texts become the
+// header, stays in the first row of the grid instead of being lost.
+TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeader)
 {
-    auto window = start();
-    window->openDialog = [&](QString& fileName, int&) {
-        fileName = write(QStringLiteral("plain.xls"), "plain text, not a workbook at all, long enough to be read");
-        return true;
+    if (xls_test::corpusDir().isEmpty())
+        GTEST_SKIP() << "workbook corpus not present";
+    const QString book = xls_test::corpusDir() + QStringLiteral("/files/calamine-picture.xls");
+    auto picturesIn = [](const platform::TDataGrid& grid, int row) {
+        QList<int> cols;
+        for (int c = 0; c < grid.ColCount(); ++c)
+            if (grid.CellPicture(c, row))
+                cols << c;
+        return cols;
     };
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == u"&Open...")
-            action->trigger();
-    ASSERT_EQ(dialogs_->texts().size(), 1);
-    EXPECT_TRUE(dialogs_->texts()[0].contains(u"plain.xls") || dialogs_->texts()[0].contains(u"invalid"))
-        << dialogs_->texts()[0].toStdString();
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
+    auto window = start();
+    window->openFilterIndex = 3; // the first row stays a row: where the import puts the picture
+    window->OpenResultFile(book);
+    const QList<int> imported = picturesIn(*window->WorkBookGrid8, 1);
+    ASSERT_FALSE(imported.isEmpty()) << "the workbook's picture is not in its first row";
+    const QRect block = window->WorkBookGrid8->Sheet().mergedBlock(imported.front(), 1);
+
+    window->openFilterIndex = 1; // the first row becomes the header
+    window->InsertWorksheetClick();
+    window->OpenResultFile(book);
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(picturesIn(grid, 1), imported);
+    EXPECT_TRUE(picturesIn(grid, 0).isEmpty());
+    if (block.height() > 1) {
+        EXPECT_EQ(grid.Sheet().mergedBlock(imported.front(), 1).height(), block.height() - 1);
+    }
+}
+
+TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
+{
+    // A workbook whose worksheet holds a second BOF: its records are damaged.
+    using namespace xls_test;
+    const QByteArray boundSheet = record(0x0085, u32(0) + u16(0) + biffString("S", 1));
+    const QByteArray damaged =
+        compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"plain.xls", "plain text, not a workbook at all, long enough to be read", "The file \"\" is invalid"},
+        {"damaged.xls", damaged, "Error reading Excel records. File invalid"},
+        {"empty.csv", "\xEF\xBB\xBF", "File is empty"},
+    };
+    auto window = start();
+    for (const auto& c : cases) {
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        window->openDialog = [&](QString& fileName, int&) {
+            fileName = path;
+            return true;
+        };
+        dialogs_->clear();
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == u"&Open...")
+                action->trigger();
+        ASSERT_EQ(dialogs_->texts().size(), 1) << c.name;
+        EXPECT_EQ(dialogs_->texts()[0], QString::fromUtf8(c.message) + u'\n' + path) << c.name;
+        EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1") << c.name;
+    }
 }
