@@ -299,7 +299,10 @@ void IncomingProfileLink::handleMessage(const QByteArray& raw)
     idleTimer_.stop();
     const auto message = decodeProfileMessage(raw);
     if (!message) {
-        qCWarning(lcTethering) << "Malformed profile message from" << peer_.toString() << raw.left(200);
+        if (isConnected())
+            qCWarning(lcTethering) << "Malformed profile message from" << peer_.toString() << raw.left(200);
+        else
+            drop(QStringLiteral("malformed profile message"), QString::fromLatin1(raw.left(200)));
         return respond(QString::fromLatin1(msg::ResBadCom));
     }
     handleRequest(*message);
@@ -323,7 +326,9 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
     const bool ours = m.params.size() >= 2 && m.params.at(0) == remoteManagerId_ && m.params.at(1) == remoteProfileId_;
     if (isName(m.name, msg::RevProfil) || isName(m.name, msg::DisProfil)) {
         // Neither has a response.
-        if (!isConnected() || !ours) {
+        if (!isConnected())
+            return drop(QStringLiteral("%1 on a link not connected").arg(m.name.toUpper()));
+        if (!ours) {
             qCWarning(lcTethering) << "Ignored" << m.name << "from" << peer_.toString() << "on a link not connected to it";
             return;
         }
@@ -334,7 +339,7 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         return;
     }
     if (!isConnected()) {
-        qCWarning(lcTethering) << "Request before a connection from" << peer_.toString() << m.name;
+        drop(QStringLiteral("profile request before a connection"), m.name);
         return respond(QString::fromLatin1(msg::ResBadCom));
     }
     if (isName(m.name, msg::SndString)) {
@@ -465,8 +470,16 @@ void IncomingProfileLink::fail(const QString& reason)
     if (!markClosed())
         return;
     socket_->abort();
-    qCInfo(lcTethering) << "Profile link from" << peer_.toString() << "ended:" << reason;
+    if (isConnected())
+        qCInfo(lcTethering) << "Profile link from" << peer_.toString() << "ended:" << reason;
+    else
+        drop(QStringLiteral("profile link not connected ended: %1").arg(reason));
     emit failed(this, reason);
+}
+
+void IncomingProfileLink::drop(const QString& reason, const QString& detail)
+{
+    emit dropped(peer_, reason, detail);
 }
 
 } // namespace tethering

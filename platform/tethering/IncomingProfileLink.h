@@ -65,6 +65,9 @@ signals:
     void streamReceived(tethering::IncomingProfileLink* link, const QString& description, const QByteArray& content);
     // The link ended for another reason than close(): lost, malformed, beyond a limit.
     void failed(tethering::IncomingProfileLink* link, const QString& reason);
+    // Input dropped on a link not connected (yet): for the manager's drop
+    // log, which sums up floods instead of writing a line each.
+    void dropped(const QHostAddress& source, const QString& reason, const QString& detail);
 
 private:
     enum class State { Greeting, GreetConnectorId, GreetAnswer, Messages, AwaitDecision, StreamLength, StreamBody, Closed };
@@ -85,6 +88,7 @@ private:
     void finishStream();
     void respond(const QString& name, const QStringList& params = {});
     bool markClosed();
+    void drop(const QString& reason, const QString& detail = {});
     void fail(const QString& reason);
 
     QTcpSocket* socket_;

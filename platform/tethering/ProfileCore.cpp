@@ -173,7 +173,7 @@ void ProfileCore::onNewConnection()
                 ++fromSource;
         }
         if (fromSource >= mc->settings.maxIncomingLinksPerAddress) {
-            qCWarning(lcTethering) << "Too many profile links from" << source.toString() << "- refused";
+            mc->dropLog().drop(source, QStringLiteral("too many profile links from one address"));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -217,6 +217,11 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
             });
     connect(link, &IncomingProfileLink::failed, this,
             [this](IncomingProfileLink* l, const QString&) { onIncomingFailed(l); });
+    connect(link, &IncomingProfileLink::dropped, this,
+            [this](const QHostAddress& source, const QString& reason, const QString& detail) {
+                if (ManagerCore* mc = managerCore())
+                    mc->dropLog().drop(source, reason, detail);
+            });
 }
 
 void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
@@ -251,8 +256,9 @@ void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& m
     const auto known = mc ? mc->knownProfile(managerId, profileId) : std::nullopt;
     if (!mc || !mc->enabled || !mc->isPaired(managerId) || mc->peerAddress(managerId) != link->peerAddress()
         || !known) {
-        qCWarning(lcTethering) << "Profile connection refused from" << link->peerAddress().toString()
-                               << "(not a paired manager's known profile)";
+        if (mc)
+            mc->dropLog().drop(link->peerAddress(),
+                               QStringLiteral("profile connection refused (not a paired manager's known profile)"));
         link->refuseConnection();
         return;
     }

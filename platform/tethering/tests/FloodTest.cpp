@@ -30,6 +30,8 @@ TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDel
     ASSERT_TRUE(connectSides(client, server));
     const TTetheringProfileInfo toClient = server.profile->ConnectedProfiles().value(0);
 
+    LogLineCounter counter;
+    LogLineCounter::lines = 0;
     // Four addresses, as many links as each may open, a megabyte of text
     // each without an end (one shared buffer: the writes do not copy it).
     QByteArray text;
@@ -66,6 +68,8 @@ TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDel
                            [](QTcpSocket* s) { return s->state() == QAbstractSocket::UnconnectedState; });
     }, 60000));
     EXPECT_EQ(client.profile->ConnectedProfiles().size(), 1);
+    // Summed up per sender, not a line for each link.
+    EXPECT_LT(LogLineCounter::lines.load(), int(floods.size()) / 2);
     // What a link may hold before its connection (its input and the socket's
     // share) for every flooding link, and the report.
     const qint64 perLink = 2 * settings.maxUnconnectedProfileBytes + 4096;
