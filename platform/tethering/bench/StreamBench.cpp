@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace tethering;
@@ -229,7 +230,7 @@ struct Sample {
 
 class Sender {
 public:
-    Sender(quint16 base) : base_(base), manager_(benchSettings(base)), profile_(&manager_)
+    explicit Sender(quint16 base) : base_(base), manager_(benchSettings(base)), profile_(&manager_)
     {
         manager_.SetManagerName(QStringLiteral("BenchServerManager"));
         manager_.SetText(kServerText);
@@ -273,7 +274,6 @@ public:
             // the fixed cost of a send (the request, the receiver's idle gap
             // that ends it, the acknowledgements).
             sent_ = 0;
-            timer.start();
             profile_.SendStream(client_, QStringLiteral("Empty"), QByteArray());
             if (!runUntil([&] { return sent_ != 0; }, 10000) || sent_ < 0)
                 return failed("the empty stream failed");
