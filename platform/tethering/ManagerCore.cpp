@@ -98,6 +98,7 @@ void ManagerCore::enable()
     }
     connect(transport_, &ManagerTransport::commandReceived, this, &ManagerCore::handleCommand);
     budget_ = std::make_shared<BufferBudget>(settings.maxBufferedBytesPerPeer, settings.maxBufferedBytesTotal);
+    pacer_ = std::make_shared<ReadPacer>(settings.maxReadBytesPerTurnTotal);
     enabled = true;
     try {
         for (TTetheringAppProfile* profile : std::as_const(profiles))

@@ -7,6 +7,7 @@
 #include "tethering/ManagerCommand.h"
 #include "tethering/PairingMachine.h"
 #include "tethering/PeerTable.h"
+#include "tethering/ReadPacer.h"
 #include "tethering/TetheringInfo.h"
 #include "tethering/TetheringSettings.h"
 
@@ -68,6 +69,8 @@ public:
     QHostAddress listenAddress() const;
     // The bytes all incoming profile links of this manager may hold.
     std::shared_ptr<BufferBudget> bufferBudget() const { return budget_; }
+    // The bytes they may read per event-loop turn, in all.
+    std::shared_ptr<ReadPacer> readPacer() const { return pacer_; }
     DropLog& dropLog() { return *dropLog_; }
     // A profile connection with that manager ended.
     void profileConnectionClosed(const QString& managerId);
@@ -121,6 +124,7 @@ private:
     PairingMachine pairing_;
     ManagerTransport* transport_ = nullptr;
     std::shared_ptr<BufferBudget> budget_;
+    std::shared_ptr<ReadPacer> pacer_;
     QStringList discovered_;
     QSet<QString> shutdownsRaised_; // managers whose shutdown was reported, until heard again
     QTimer discoveryTimer_;

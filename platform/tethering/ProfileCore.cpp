@@ -177,7 +177,7 @@ void ProfileCore::onNewConnection()
                 ++fromSource;
         }
         if (fromSource >= mc->settings.maxIncomingLinksPerAddress || !mc->linkCap().makeRoom()) {
-            qCWarning(lcTethering) << "Too many profile links from" << source.toString() << "- refused";
+            mc->dropLog().drop(source, QStringLiteral("too many profile links from one address"));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -187,7 +187,8 @@ void ProfileCore::onNewConnection()
         greeting.ownManagerId = mc->own.identifier;
         QPointer<TTetheringManager> m = manager;
         greeting.tokens = [m](const QString& id) { return m ? m->core_->tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source), this);
+        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source),
+                                             mc->readPacer(), this);
         adoptIncoming(link);
         // Counted among the links no peer has authenticated until it connects.
         const qint64 acceptedMs = monotonicMs();
@@ -227,6 +228,11 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
             });
     connect(link, &IncomingProfileLink::failed, this,
             [this](IncomingProfileLink* l, const QString&) { onIncomingFailed(l); });
+    connect(link, &IncomingProfileLink::dropped, this,
+            [this](const QHostAddress& source, const QString& reason, const QString& detail) {
+                if (ManagerCore* mc = managerCore())
+                    mc->dropLog().drop(source, reason, detail);
+            });
 }
 
 void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
@@ -265,8 +271,9 @@ void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& m
     const Connection* existing = find(profileId);
     if (!mc || !mc->enabled || !mc->acceptsProfilesOf(managerId) || mc->peerAddress(managerId) != link->peerAddress()
         || !known || (existing && existing->in && existing->in != link)) {
-        qCWarning(lcTethering) << "Profile connection refused from" << link->peerAddress().toString()
-                               << "(not a paired manager's known profile)";
+        if (mc)
+            mc->dropLog().drop(link->peerAddress(),
+                               QStringLiteral("profile connection refused (not a paired manager's known profile)"));
         link->refuseConnection();
         return;
     }

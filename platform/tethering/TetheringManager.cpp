@@ -82,4 +82,10 @@ bool TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) { re
 bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo& manager) { return core_->discoverProfiles(manager); }
 QList<TTetheringAppProfile*> TTetheringManager::Profiles() const { return core_->profiles; }
 
+qint64 TTetheringManager::PeakBufferedBytes() const
+{
+    const auto budget = core_->bufferBudget();
+    return budget ? budget->peak() : 0;
+}
+
 } // namespace tethering

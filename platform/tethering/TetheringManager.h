@@ -83,6 +83,10 @@ public:
 
     // The app profiles of this manager (created with it as their manager).
     QList<TTetheringAppProfile*> Profiles() const;
+    // The most that incoming profile links have held at once since the
+    // manager was switched on (input not yet handled, streams being
+    // received, answers not yet sent), in bytes: for diagnostics.
+    qint64 PeakBufferedBytes() const;
 
 signals:
     void OnEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers);

@@ -80,6 +80,9 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxBufferedBytesTotal", s.maxBufferedBytesTotal, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxCommandsPerTurn", s.maxCommandsPerTurn, 1, 100000);
+    readNumber(ini, section, "maxReadBytesPerTurn", s.maxReadBytesPerTurn, 64, maxInt);
+    readNumber(ini, section, "maxReadBytesPerTurnTotal", s.maxReadBytesPerTurnTotal, 64, std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "maxUnconnectedProfileBytes", s.maxUnconnectedProfileBytes, 64, maxInt);
     readNumber(ini, section, "droppedLogIntervalMs", s.droppedLogIntervalMs, 0, maxInt);
     readNumber(ini, section, "droppedLogLinesPerInterval", s.droppedLogLinesPerInterval, 1, 100000);
     readNumber(ini, section, "shutdownConfirmMs", s.shutdownConfirmMs, 0, maxInt);

@@ -84,6 +84,14 @@ struct TetheringSettings {
     qint64 maxBufferedBytesPerPeer = 512LL * 1024 * 1024;
     qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
     int maxCommandsPerTurn = 64;            // input handled per event-loop turn and link
+    // Bytes an incoming profile link reads per event-loop turn, and all of
+    // a manager's incoming profile links together: a fast sender or a flood
+    // waits in its socket instead of holding the loop.
+    qint64 maxReadBytesPerTurn = 1024 * 1024;
+    qint64 maxReadBytesPerTurnTotal = 4 * 1024 * 1024;
+    // What a profile link may send before its connection is accepted (a
+    // greeting and a few connection requests take a few hundred bytes).
+    qint64 maxUnconnectedProfileBytes = 64 * 1024;
     int droppedLogIntervalMs = 1000;        // dropped input: one line per sender and reason
     int droppedLogLinesPerInterval = 20;    // and no more than this many in all
     // A shutdown announcement from a manager whose profiles are connected

@@ -4,11 +4,13 @@
 #include "tethering/DropLog.h"
 #include "tethering/IncomingLinkCap.h"
 #include "tethering/PeerTable.h"
+#include "tethering/ReadPacer.h"
 
 #include <QObject>
 #include <sys/resource.h>
 
 #include <QHostAddress>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tethering;
@@ -250,6 +252,7 @@ TEST(BufferBudgetPolicy, LeasesShareOneCapPerPeerAndOneInAll)
         EXPECT_TRUE(b.resize(50));
         EXPECT_EQ(budget->held(), 150);
     }
+    EXPECT_EQ(budget->peak(), 150);
     EXPECT_EQ(budget->held(), 100);
     BufferLease moved = std::move(a1);
     EXPECT_EQ(budget->heldBy(kA), 100);
@@ -285,4 +288,25 @@ TEST(IncomingLinkCapPolicy, TheDefaultLimitIsHalfTheOpenFileLimit)
     const qint64 files = limit.rlim_cur == RLIM_INFINITY ? 8192 : qint64(limit.rlim_cur);
     EXPECT_EQ(IncomingLinkCap::effectiveLimit(0), qBound(qint64(16), files / 2, qint64(4096)));
     EXPECT_LT(IncomingLinkCap::effectiveLimit(0), files);
+}
+
+TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrder)
+{
+    ReadPacer pacer(100);
+    QObject first;
+    QObject second;
+    QObject third;
+    QStringList resumed;
+    EXPECT_EQ(pacer.grant(60, &first, {}), 60);
+    EXPECT_EQ(pacer.grant(60, &second, {}), 40); // what is left of the turn
+    EXPECT_EQ(pacer.grant(10, &third, [&] { resumed << "third"; }), 0);
+    {
+        QObject gone;
+        EXPECT_EQ(pacer.grant(10, &gone, [&] { resumed << "gone"; }), 0);
+    }
+    EXPECT_EQ(pacer.grant(10, &first, [&] { resumed << "first"; }), 0);
+    EXPECT_TRUE(resumed.isEmpty()); // not within the turn that spent the bytes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !resumed.isEmpty(); }, 60000));
+    EXPECT_EQ(resumed, (QStringList{"third", "first"}));
+    EXPECT_EQ(pacer.leftThisTurn(), 100);
 }
