@@ -9,9 +9,9 @@
 #include "StatusImages.h"
 #include "SystemColors.h"
 #include "charts/ChartLoader.h"
-#include "resources/GreaterSplit.h"
-#include "resources/MethodTime.h"
-#include "resources/ResourceNames.h"
+#include "GreaterSplit.h"
+#include "MethodTime.h"
+#include "ResourceNames.h"
 #include "tables/TableText.h"
 
 #include "ui/DefaultHandler.h"

@@ -3,7 +3,7 @@
 
 #include "DatePickerDlg.h"
 
-#include "resources/ResourceNames.h"
+#include "ResourceNames.h"
 
 #include "core/FormatSettings.h"
 #include "ui/DefaultHandler.h"

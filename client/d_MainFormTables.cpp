@@ -3,7 +3,7 @@
 // hints.
 #include "d_MainFormUnit.h"
 
-#include "resources/ResourceNames.h"
+#include "ResourceNames.h"
 #include "tables/AlarmHelp.h"
 #include "tables/TableText.h"
 

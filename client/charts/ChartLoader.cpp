@@ -1,6 +1,6 @@
 #include "charts/ChartLoader.h"
 
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 
 #include <QAbstractAxis>
 #include <QAreaSeries>

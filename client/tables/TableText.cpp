@@ -1,12 +1,10 @@
 #include "tables/TableText.h"
 
 #include "core/CommaText.h"
-#include "core/TextCodec.h"
 
 namespace {
 
 constexpr int AutoSizePadding = 10;
-const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 
 // Puts the lines into rows 0, 1, 2...; the grid never changes its size.
 void fillRows(TInstrumentGrid* grid, const QStringList& lines)
@@ -35,47 +33,7 @@ void fillAndSize(TInstrumentGrid* grid, const QStringList& lines)
     grid->EndUpdate();
 }
 
-QByteArray encodeLines(const QStringList& lines, TTableEncoding encoding)
-{
-    if (lines.isEmpty())
-        return {};
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    if (encoding == TTableEncoding::Utf8WithMark)
-        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-    return platform::encodeWindows1252(text);
-}
-
 } // namespace
-
-QStringList splitTableLines(QStringView text, qsizetype maxLines)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (lines.size() == maxLines)
-            return lines;
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines << text.sliced(start, i - start).toString();
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size && lines.size() != maxLines)
-        lines << text.sliced(start).toString();
-    return lines;
-}
-
-QString decodeTableStream(const QByteArray& bytes)
-{
-    return platform::decodeText(bytes);
-}
 
 int keyColumn(const TInstrumentGrid* grid)
 {
@@ -105,7 +63,7 @@ QByteArray SaveGridToStream(const TInstrumentGrid* grid, TTableEncoding encoding
     QStringList lines;
     for (int row = 0; row < grid->RowCount() && isDataRow(grid, row); ++row)
         lines << platform::toCommaText(grid->Rows(row));
-    return encodeLines(lines, encoding);
+    return encodeTableLines(lines, encoding);
 }
 
 QByteArray SaveGridColToStream(const TInstrumentGrid* grid, int col)
@@ -113,5 +71,5 @@ QByteArray SaveGridColToStream(const TInstrumentGrid* grid, int col)
     QStringList lines;
     for (int row = 1; row < grid->RowCount() && isDataRow(grid, row); ++row)
         lines << grid->Cells(col, row);
-    return encodeLines(lines, TTableEncoding::Ansi);
+    return encodeTableLines(lines, TTableEncoding::Ansi);
 }

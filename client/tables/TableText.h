@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstrumentGrid.h"
+#include "TableCodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,14 +9,6 @@
 
 // The instrument tables on the wire: comma-text rows, one a line, the header
 // row first. These move them into a grid and back.
-
-// Splits a text into lines: CR LF, CR or LF end a line; a line break at the
-// very end adds no empty line. At most `maxLines` lines are taken (-1: all).
-QStringList splitTableLines(QStringView text, qsizetype maxLines = -1);
-
-// Decodes a table stream: a byte-order mark selects its encoding, else it is
-// in the ANSI code page (Windows-1252).
-QString decodeTableStream(const QByteArray& bytes);
 
 // Fills a grid from a table text: every cell is cleared, line i goes to row i
 // (empty values as one blank, values beyond the last column and lines beyond
@@ -27,11 +20,9 @@ void LoadGridFromText(TInstrumentGrid* grid, const QString& text);
 // cleared first (the caller does that).
 void LoadGridFromStream(TInstrumentGrid* grid, const QByteArray& stream);
 
-// How a table stream is encoded: the ANSI code page without a byte-order mark
-// for the server; UTF-8 with a mark for the grid's own undo snapshot, which
-// must hold every character the grid holds.
-enum class TTableEncoding { Ansi, Utf8WithMark };
-
+// Tables go to the server in the ANSI code page without a byte-order mark;
+// the grid's own undo snapshot is UTF-8 with a mark, so that it holds every
+// character the grid holds.
 // The grid's rows from the header down to the first row whose key cell (the
 // first non-fixed column) is empty, as comma-text lines ended by CR LF. An
 // empty header key writes nothing.

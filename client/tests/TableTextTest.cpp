@@ -21,15 +21,6 @@ const QStringList Choices{QStringLiteral("No"), QStringLiteral("Once"), QStringL
 
 } // namespace
 
-TEST(TableText, LinesEndAtCrLfCrOrLfAndATrailingBreakAddsNoLine)
-{
-    EXPECT_EQ(splitTableLines(u"a\r\nb\rc\nd\r\n"), (QStringList{"a", "b", "c", "d"}));
-    EXPECT_EQ(splitTableLines(u"a\n\nb"), (QStringList{"a", "", "b"}));
-    EXPECT_TRUE(splitTableLines(u"").isEmpty());
-    EXPECT_EQ(splitTableLines(u"a\nb\nc", 2), (QStringList{"a", "b"}));
-    EXPECT_EQ(splitTableLines(u"a\nb", 2), (QStringList{"a", "b"}));
-}
-
 TEST(TableText, LoadingFillsRowsWithBlanksForEmptyValuesAndKeepsTheGridSize)
 {
     auto g = grid(3, 3);
