@@ -7,7 +7,6 @@
 #include "tables/AlarmHelp.h"
 #include "tables/TableText.h"
 
-#include "tethering/TetheringAppProfile.h"
 #include "ui/DefaultHandler.h"
 
 #include <QScopeGuard>
@@ -49,12 +48,12 @@ void TfrmMain::createEditCycles()
 
 void TfrmMain::SendGrid(TInstrumentGrid* grid, const QString& name)
 {
-    tapClientProfile->SendStream(ARemoteProfile, name, SaveGridToStream(grid));
+    session_->SendStream(name, SaveGridToStream(grid));
 }
 
 void TfrmMain::SendGridColumn(TInstrumentGrid* grid, const QString& name, int col)
 {
-    tapClientProfile->SendStream(ARemoteProfile, name, SaveGridColToStream(grid, col));
+    session_->SendStream(name, SaveGridColToStream(grid, col));
 }
 
 void TfrmMain::editTable(TGridEditCycle& cycle, const TEditBar& bar)
@@ -72,7 +71,7 @@ void TfrmMain::endEdit(TGridEditCycle& cycle, const TEditBar& bar, const std::fu
         return;
     // The buttons return to viewing also when loading fails.
     const auto viewing = qScopeGuard([&] {
-        bar.edit->setEnabled(SrvConnected);
+        bar.edit->setEnabled(session_->isServerConnected());
         bar.apply->setEnabled(false);
         bar.undo->setEnabled(false);
     });

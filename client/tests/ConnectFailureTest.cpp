@@ -65,8 +65,9 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(client.logHas(kNotResponding));
         EXPECT_FALSE(client.window().isServerConnected());
-        if (c.acceptPairing) // the pairing is let go
+        if (c.acceptPairing) { // the pairing is let go
             EXPECT_FALSE(raw.command("TetheringRequestUnPair|").isEmpty());
+        }
     }
 }
 

@@ -304,8 +304,10 @@ TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWitho
     client.serverList()->setCurrentIndex(client.serverList()->findText(QStringLiteral("Lab North")));
     ASSERT_GE(client.serverList()->currentIndex(), 0);
     client.button("btConnect")->click();
+    // The pairing ends at once; the rest follows half a second later.
     const QString missing = QStringLiteral("Server Name \"Lab North\" not responding or not available");
-    EXPECT_TRUE(dialogShown(*dialogs, DialogKind::Error, missing)) << dialogs->texts().join(" / ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, missing); }, 60000))
+        << dialogs->texts().join(" / ").toStdString();
     EXPECT_FALSE(client.window().clientManager()->Enabled());
     EXPECT_FALSE(client.window().clientProfile()->Enabled());
     EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected));

@@ -44,7 +44,7 @@ public:
     void enable();
     void disable();
 
-    void discoverManagers(int timeoutMs);
+    void discoverManagers(int timeoutMs, const QString& targets = {});
     QList<TTetheringManagerInfo> remoteManagers() const;
     QList<TTetheringProfileInfo> remoteProfiles() const;
     QList<TTetheringManagerInfo> pairedManagers() const;
@@ -98,7 +98,8 @@ private:
 
     void sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
                    const QStringList& params, bool replyToStranger = false);
-    void sendDatagramToTargets(const QString& name, const QStringList& params);
+    // To the configured discovery targets, or to `targets` when given.
+    void sendDatagramToTargets(const QString& name, const QStringList& params, const QString& targets = {});
     void startProfileDiscovery(Peer& peer);
     void endProfileDiscovery(Peer& peer);
     QList<TTetheringProfileInfo> ownProfilesFor(const QHostAddress& peer);
