@@ -494,6 +494,12 @@ void TClientSession::unpairManager(const TTetheringManagerInfo& manager)
 
 void TClientSession::tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier)
 {
+    // A server that shuts down while it is asked to pair will not answer:
+    // the attempt goes on as for a pairing without an answer.
+    if (attempting_ && state_ == TConnectionState::Pairing && managerIdentifier == ARemoteManager.ManagerIdentifier) {
+        connectionFailed();
+        return;
+    }
     if (managerIdentifier == SrvIdentifier && !Timer1->isActive())
         Timer1->start();
 }

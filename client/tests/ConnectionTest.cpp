@@ -143,6 +143,8 @@ TEST(FarlinkConnection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, 20000))
         << dialogs->texts().join(" / ").toStdString();
     EXPECT_TRUE(second.logHas(QStringLiteral("UnPaired Manager")));
+    // The rejection ends the attempt: the normal cursor is back.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     QTest::qWait(1500);
     EXPECT_FALSE(second.window().isServerConnected());
     EXPECT_NE(second.panelText(0), QStringLiteral("Online"));
