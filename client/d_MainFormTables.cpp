@@ -22,9 +22,12 @@ constexpr int SequenceEditColumn = 2;
 
 void TfrmMain::createEditCycles()
 {
-    scheduledCalEdit_ = std::make_unique<TGridEditCycle>(sgScheduledCal, ScheduledCalEditColumn, radopt);
-    scheduledMaintEdit_ = std::make_unique<TGridEditCycle>(sgScheduledMaint, ScheduledMaintEditColumn, radopt);
-    sequenceEdit_ = std::make_unique<TGridEditCycle>(sgSequence, SequenceEditColumn, radopt);
+    scheduledCalEdit_ = std::make_unique<TGridEditCycle>(sgScheduledCal->Sheet(), ScheduledCalEditColumn, radopt);
+    scheduledMaintEdit_ = std::make_unique<TGridEditCycle>(sgScheduledMaint->Sheet(), ScheduledMaintEditColumn, radopt);
+    sequenceEdit_ = std::make_unique<TGridEditCycle>(sgSequence->Sheet(), SequenceEditColumn, radopt);
+    scheduledCalView_ = showInGrid(*scheduledCalEdit_, sgScheduledCal);
+    scheduledMaintView_ = showInGrid(*scheduledMaintEdit_, sgScheduledMaint);
+    sequenceView_ = showInGrid(*sequenceEdit_, sgSequence);
     sgSequence->OnGetCellColor = [this](int row, int col, platform::TCellDrawStyle& style) {
         sgSequenceGetCellColor(row, col, style);
     };

@@ -211,6 +211,10 @@ private:
     std::unique_ptr<TGridEditCycle> scheduledCalEdit_;
     std::unique_ptr<TGridEditCycle> scheduledMaintEdit_;
     std::unique_ptr<TGridEditCycle> sequenceEdit_;
+    // How each cycle shows in its grid.
+    std::unique_ptr<TEditCycleView> scheduledCalView_;
+    std::unique_ptr<TEditCycleView> scheduledMaintView_;
+    std::unique_ptr<TEditCycleView> sequenceView_;
 
     // Per window rather than per program: only one window exists.
     QString ReportFolder;
