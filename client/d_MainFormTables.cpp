@@ -7,6 +7,7 @@
 #include "tables/AlarmHelp.h"
 #include "tables/TableText.h"
 
+#include "ui/Contrast.h"
 #include "ui/DefaultHandler.h"
 
 #include <QScopeGuard>
@@ -134,7 +135,8 @@ void TfrmMain::sgSequenceGetCellColor(int row, int col, platform::TCellDrawStyle
 {
     if (row > 0 && (col == 5 || col == 9)) {
         style.font.setBold(true);
-        style.fontColor = Qt::blue;
+        // Blue, made lighter where a dark look would swallow it.
+        style.fontColor = platform::legibleOn(Qt::blue, style.background);
     }
 }
 

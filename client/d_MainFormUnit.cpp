@@ -1,5 +1,6 @@
 #include "d_MainFormUnit.h"
 
+#include "ButtonIcons.h"
 #include "ClientIdentity.h"
 #include "ServerList.h"
 #include "StatusBarPro.h"
@@ -8,6 +9,7 @@
 #include "ToolBarPager.h"
 #include "PanelMenus.h"
 #include "charts/ChartLoader.h"
+#include "charts/ChartPanel.h"
 
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
@@ -117,7 +119,8 @@ QToolButton* TfrmMain::largeButton(const QString& objectName, const QString& cap
     button->setObjectName(objectName);
     button->setText(caption);
     button->setToolTip(caption);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    button->setAccessibleName(caption);
+    button->setIcon(withDisabledLook(style()->standardIcon(QStyle::StandardPixmap(standardIcon)), {QSize(32, 32)}));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -129,7 +132,9 @@ QToolButton* TfrmMain::smallButton(const QString& objectName, const QString& hin
     auto* button = new QToolButton;
     button->setObjectName(objectName);
     button->setToolTip(hint);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    // An icon without a caption: its role is its name.
+    button->setAccessibleName(hint);
+    button->setIcon(withDisabledLook(style()->standardIcon(QStyle::StandardPixmap(standardIcon)), {QSize(18, 18)}));
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     return button;
@@ -274,6 +279,11 @@ QWidget* TfrmMain::createEditBar(const QString& caption, const QString& editName
     *edit = smallButton(editName, QStringLiteral("Edit"), QStyle::SP_FileDialogStart);
     *apply = smallButton(applyName, QStringLiteral("Apply Changes"), QStyle::SP_DialogApplyButton);
     *undo = smallButton(undoName, QStringLiteral("Undo Edit"), QStyle::SP_ArrowBack);
+    // Three bars carry the same buttons; the name says whose table they act on.
+    const QString table = caption.isEmpty() ? QStringLiteral("Instrument Sequence") : caption;
+    (*edit)->setAccessibleName(QStringLiteral("Edit %1").arg(table));
+    (*apply)->setAccessibleName(QStringLiteral("Apply Changes to %1").arg(table));
+    (*undo)->setAccessibleName(QStringLiteral("Undo Edit of %1").arg(table));
     row->addWidget(*edit);
     row->addWidget(*apply);
     row->addWidget(*undo);
@@ -291,7 +301,7 @@ QChartView* TfrmMain::createChart(const QString& objectName)
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("TChart"));
     chart->setTitleFont(verdana(11));
-    auto* view = new QChartView(chart);
+    auto* view = new TChartPanel(chart);
     view->setObjectName(objectName);
     return view;
 }

@@ -12,4 +12,9 @@ namespace tabrix {
 // columns take the width of their texts.
 void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine);
 
+// Whether the fixed header row holds the file's own first line (the column
+// names of a result file, a workbook's first row) rather than the column
+// letters: such a row is part of the file and is saved with it.
+bool HeaderRowHoldsFileText(const platform::TDataGrid& grid);
+
 } // namespace tabrix

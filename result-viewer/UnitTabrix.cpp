@@ -468,7 +468,7 @@ void TfrmTabrix::FileSaveAs1Accept()
     if (!saveDialog || !saveDialog(fileName))
         return;
     const OfficeSettings settings = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
-    SaveToXLS(*WorkBookGrid8, fileName, settings);
+    SaveToXLS(*WorkBookGrid8, fileName, settings, HeaderRowHoldsFileText(*WorkBookGrid8));
 }
 
 void TfrmTabrix::FileClose()

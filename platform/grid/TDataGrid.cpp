@@ -7,6 +7,7 @@
 #include "grid/GridModel.h"
 #include "grid/GridPrinter.h"
 #include "grid/TextWidthMeter.h"
+#include "ui/Contrast.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -216,15 +217,20 @@ void TDataGrid::applyStretch()
 {
     if (stretchColumn_ < colOffset() || stretchColumn_ >= ColCount())
         return;
+    // A width the stretching did not set is the column's own.
+    const int current = sheet_->colWidth(stretchColumn_);
+    if (current != stretched_)
+        stretchBase_ = current;
     int others = 0;
     for (int c = colOffset(); c < ColCount(); ++c)
         if (c != stretchColumn_ && !sheet_->colHidden(c))
             others += sheet_->colWidth(c);
-    const int free = viewport()->width() - others;
-    if (free > 10 && free != sheet_->colWidth(stretchColumn_)) {
-        sheet_->setColWidth(stretchColumn_, free);
+    const int width = qMax(viewport()->width() - others, stretchBase_);
+    stretched_ = width;
+    if (width != current) {
+        sheet_->setColWidth(stretchColumn_, width);
         applying_ = true;
-        hHeader_->resizeSection(stretchColumn_ - colOffset(), free);
+        hHeader_->resizeSection(stretchColumn_ - colOffset(), width);
         applying_ = false;
     }
 }
@@ -363,6 +369,7 @@ void TDataGrid::UnHideColumn(int col)
 void TDataGrid::SetStretchColumn(int col)
 {
     stretchColumn_ = col;
+    stretched_ = -1;
     applyStretch();
 }
 
@@ -555,6 +562,14 @@ void TDataGrid::SetVAlignment(TVAlignment alignment)
     viewport()->update();
 }
 
+void TDataGrid::SetLookColors(bool on)
+{
+    lookColors_ = on;
+    viewport()->update();
+    hHeader_->viewport()->update();
+    vHeader_->viewport()->update();
+}
+
 // ---- cell properties ---------------------------------------------------------------------
 
 QString TDataGrid::FontNames(int col, int row) const
@@ -735,8 +750,16 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
 {
     const bool fixed = col < FixedCols() || row < FixedRows();
     TCellDrawStyle style;
-    style.background = fixed ? palette().color(QPalette::Button) : QColor(Qt::white);
-    style.fontColor = Qt::black;
+    if (!lookColors_) {
+        style.background = fixed ? palette().color(QPalette::Button) : QColor(Qt::white);
+        style.fontColor = Qt::black;
+    } else if (fixed) {
+        style.background = hHeader_->palette().color(QPalette::Button);
+        style.fontColor = hHeader_->palette().color(QPalette::ButtonText);
+    } else {
+        style.background = palette().color(QPalette::Base);
+        style.fontColor = palette().color(QPalette::Text);
+    }
     style.font = fixed ? fixedFont_ : gridFont_;
     if (!fixed) {
         if (QColor c = sheet_->rowColor(row); c.isValid())
@@ -765,6 +788,12 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
     if (selected && !fixed) {
         style.background = palette().color(QPalette::Highlight);
         style.fontColor = palette().color(QPalette::HighlightedText);
+        // A look whose highlight swallows its own highlighted text: black or
+        // white, whichever reads.
+        if (lookColors_ && contrastRatio(style.fontColor, style.background) < MinTextContrast)
+            style.fontColor = contrastRatio(Qt::white, style.background) >= contrastRatio(Qt::black, style.background)
+                ? QColor(Qt::white)
+                : QColor(Qt::black);
     }
     return style;
 }

@@ -102,7 +102,9 @@ public:
     void HideColumn(int col);
     void UnHideColumn(int col);
     bool IsHiddenColumn(int col) const { return sheet_->colHidden(col); }
-    // The stretch column takes the free width of the view; -1 for none.
+    // The stretch column takes the free width of the view, but never less
+    // than the width it was last given otherwise (by sizing it to its texts,
+    // setting it or dragging it), so that its texts are not cut; -1 for none.
     void SetStretchColumn(int col);
     int StretchColumn() const { return stretchColumn_; }
 
@@ -142,6 +144,11 @@ public:
     void SetOptions(TGridOptions options);
     TVAlignment VAlignment() const { return vAlignment_; }
     void SetVAlignment(TVAlignment alignment);
+    // Whether cells without colours of their own take them from the look:
+    // the view's base and text colours for cells, the header's button
+    // colours for fixed cells. Off, cells are black on white as on paper.
+    bool LookColors() const { return lookColors_; }
+    void SetLookColors(bool on);
 
     // ---- cell properties (unset ones read as the grid's defaults) -----------
     QString FontNames(int col, int row) const;
@@ -291,6 +298,10 @@ private:
     QPoint xyOffset_{2, 2};
     int fixedFooters_ = 0;
     int stretchColumn_ = -1;
+    // The stretch column's own width, and the width the stretching gave it.
+    int stretchBase_ = 0;
+    int stretched_ = -1;
+    bool lookColors_ = false;
     int updateDepth_ = 0;
     bool applying_ = false;
     TCsvOptions csv_;

@@ -395,6 +395,38 @@ TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
     EXPECT_TRUE(dialogs_->shown().empty());
 }
 
+// A picture anchored in the first row of a workbook, whose texts become the
+// header, stays in the first row of the grid instead of being lost.
+TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeader)
+{
+    if (xls_test::corpusDir().isEmpty())
+        GTEST_SKIP() << "workbook corpus not present";
+    const QString book = xls_test::corpusDir() + QStringLiteral("/files/calamine-picture.xls");
+    auto picturesIn = [](const platform::TDataGrid& grid, int row) {
+        QList<int> cols;
+        for (int c = 0; c < grid.ColCount(); ++c)
+            if (grid.CellPicture(c, row))
+                cols << c;
+        return cols;
+    };
+    auto window = start();
+    window->openFilterIndex = 3; // the first row stays a row: where the import puts the picture
+    window->OpenResultFile(book);
+    const QList<int> imported = picturesIn(*window->WorkBookGrid8, 1);
+    ASSERT_FALSE(imported.isEmpty()) << "the workbook's picture is not in its first row";
+    const QRect block = window->WorkBookGrid8->Sheet().mergedBlock(imported.front(), 1);
+
+    window->openFilterIndex = 1; // the first row becomes the header
+    window->InsertWorksheetClick();
+    window->OpenResultFile(book);
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(picturesIn(grid, 1), imported);
+    EXPECT_TRUE(picturesIn(grid, 0).isEmpty());
+    if (block.height() > 1) {
+        EXPECT_EQ(grid.Sheet().mergedBlock(imported.front(), 1).height(), block.height() - 1);
+    }
+}
+
 TEST_F(MainWindow, AFileThatIsNoWorkbookShowsTheReadersMessage)
 {
     auto window = start();

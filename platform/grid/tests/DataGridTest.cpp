@@ -199,3 +199,57 @@ TEST(DataGrid, DataCellsThatLookLikeMarkupShowTheirText)
     EXPECT_GT(inkIn(0), 10);          // <LOD>
     EXPECT_GT(inkIn(1), 2 * inkIn(2)); // <5 and >2 against 2
 }
+
+TEST(DataGrid, TheStretchColumnTakesTheFreeWidthButNeverLessThanItsOwn)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(1);
+    grid.SetStretchColumn(2);
+    grid.SetCells(2, 1, QStringLiteral("A description that is rather long"));
+    grid.AutoSizeCol(2, 10);
+    const int own = grid.ColWidths(2);
+    ASSERT_GT(own, 100);
+    struct Case {
+        int viewWidth;
+        bool stretched;
+    };
+    // Wide: the column fills what the others leave; narrow: it keeps its own
+    // width and the view scrolls; wide again: it fills again.
+    for (const Case c : {Case{900, true}, Case{200, false}, Case{1000, true}, Case{150, false}}) {
+        grid.resize(c.viewWidth, 200);
+        grid.show();
+        const int free = grid.viewport()->width() - grid.ColWidths(0) - grid.ColWidths(1) - grid.ColWidths(3);
+        EXPECT_EQ(grid.ColWidths(2), c.stretched ? free : own) << c.viewWidth;
+        EXPECT_EQ(grid.horizontalHeader()->sectionSize(2), grid.ColWidths(2)) << c.viewWidth;
+    }
+    // A width given to the column becomes its own.
+    grid.SetColWidths(2, own + 40);
+    grid.resize(160, 200);
+    EXPECT_EQ(grid.ColWidths(2), own + 40);
+}
+
+TEST(DataGrid, LookColorsComeFromThePaletteAndPlainCellsStayBlackOnWhite)
+{
+    TDataGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    QPalette dark = grid.palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+    dark.setColor(QPalette::ButtonText, QColor(0xff, 0xff, 0xe0));
+    grid.setPalette(dark);
+    EXPECT_EQ(grid.drawStyle(1, 1, false).background, QColor(Qt::white));
+    EXPECT_EQ(grid.drawStyle(1, 1, false).fontColor, QColor(Qt::black));
+    grid.SetLookColors(true);
+    EXPECT_EQ(grid.drawStyle(1, 1, false).background, QColor(0x20, 0x20, 0x20));
+    EXPECT_EQ(grid.drawStyle(1, 1, false).fontColor, QColor(0xee, 0xee, 0xee));
+    EXPECT_EQ(grid.drawStyle(1, 0, false).background, QColor(0x40, 0x40, 0x40));
+    EXPECT_EQ(grid.drawStyle(0, 1, false).fontColor, QColor(0xff, 0xff, 0xe0));
+    // A colour of the cell's own still wins.
+    grid.SetFontColors(2, 2, Qt::red);
+    EXPECT_EQ(grid.drawStyle(2, 2, false).fontColor, QColor(Qt::red));
+}
