@@ -102,7 +102,7 @@ TEST(ClientSession, GoesOnlineWithTheGateBeforeTheConnectedLineAndTheFirstReques
     EXPECT_FALSE(client.session->isBusy());
     EXPECT_EQ(client.busyChanges, (QList<bool>{true, false}));
 
-    // The Part's lines in the Part's order: the connect gate runs before the
+    // The connection's lines in their order: the connect gate runs before the
     // connection is reported.
     const QString id = server.identifier();
     const qsizetype chosen = client.indexOf(QStringLiteral("@ - Lab North"));
