@@ -71,4 +71,17 @@ bool HeaderRowHoldsFileText(const platform::TDataGrid& grid)
     return false;
 }
 
+bool SheetHoldsData(const platform::TDataGrid& grid, bool orEqual)
+{
+    const qsizetype length = grid.RowCommaText(1).size();
+    if (orEqual ? length >= grid.ColCount() : length > grid.ColCount())
+        return true;
+    for (int i = 1; i < grid.ColCount(); ++i) {
+        const QString header = grid.Cells(i, 0);
+        if (!header.isEmpty() && header != ColumnHeaderCell(i))
+            return true;
+    }
+    return false;
+}
+
 } // namespace tabrix

@@ -48,6 +48,15 @@ protected:
         return window;
     }
 
+    // The labels of the chart's points.
+    static PointLabels* pointLabels(QChart* chart)
+    {
+        for (QGraphicsItem* item : chart->childItems())
+            if (auto* found = dynamic_cast<PointLabels*>(item))
+                return found;
+        return nullptr;
+    }
+
     // Picks a history entry as the user would.
     static void pick(TfrmQuorbiter& window, const QString& title)
     {
@@ -408,10 +417,7 @@ TEST_F(QuorbitWindow, PointLabelsStayWholeInsideThePlot)
     auto window = start({path});
     pick(*window, "Crowded");
     QChart* chart = window->ChartCalHistory->chart();
-    PointLabels* labels = nullptr;
-    for (QGraphicsItem* item : chart->childItems())
-        if (auto* found = dynamic_cast<PointLabels*>(item))
-            labels = found;
+    PointLabels* labels = pointLabels(chart);
     ASSERT_TRUE(labels);
     auto texts = [&] {
         QStringList shown;
@@ -466,10 +472,7 @@ TEST_F(QuorbitWindow, EveryPointIsLabelledButOneOfTwoThatCoincide)
     auto window = start({writeLibrary(folder_, "Cluster.lib", lines)});
     pick(*window, "Cluster");
     QChart* chart = window->ChartCalHistory->chart();
-    PointLabels* labels = nullptr;
-    for (QGraphicsItem* item : chart->childItems())
-        if (auto* found = dynamic_cast<PointLabels*>(item))
-            labels = found;
+    PointLabels* labels = pointLabels(chart);
     ASSERT_TRUE(labels);
 
     const QList<PointLabels::Placed> placed = labels->placed();

@@ -174,6 +174,12 @@ void TDataGrid::applySizes()
         if (section >= 0 && section < model_->rowCount())
             vHeader_->resizeSection(section, height);
     }
+    // Rows with cells of several lines grow to them.
+    for (const auto& [row, lines] : sheet_->multiLineRows()) {
+        const int section = row - rowOffset();
+        if (section >= 0 && section < model_->rowCount())
+            vHeader_->resizeSection(section, RowHeights(row));
+    }
     hHeader_->setUpdatesEnabled(hUpdates);
     vHeader_->setUpdatesEnabled(vUpdates);
     updateGeometries();
@@ -342,6 +348,18 @@ void TDataGrid::SetFixedRowHeight(int height)
         sheet_->setRowHeight(r, height);
     if (updateDepth_ == 0)
         applySizes();
+}
+
+int TDataGrid::linesHeight(int row, int lines) const
+{
+    const QFont& font = row < FixedRows() ? fixedFont_ : gridFont_;
+    return lines * QFontMetrics(font).lineSpacing() + 2 * xyOffset_.y();
+}
+
+int TDataGrid::RowHeights(int row) const
+{
+    const int lines = sheet_->rowLines(row);
+    return lines > 1 ? qMax(sheet_->rowHeight(row), linesHeight(row, lines)) : sheet_->rowHeight(row);
 }
 
 void TDataGrid::SetXYOffset(QPoint offset)
@@ -530,6 +548,8 @@ void TDataGrid::MoveRow(int from, int to)
 void TDataGrid::SetFont(const QFont& font)
 {
     gridFont_ = font;
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     viewport()->update();
 }
 
@@ -537,6 +557,8 @@ void TDataGrid::SetFontName(const QString& name)
 {
     gridFont_.setFamily(name);
     fixedFont_.setFamily(name);
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     viewport()->update();
     hHeader_->viewport()->update();
     vHeader_->viewport()->update();
@@ -545,6 +567,8 @@ void TDataGrid::SetFontName(const QString& name)
 void TDataGrid::SetFixedFont(const QFont& font)
 {
     fixedFont_ = font;
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     hHeader_->viewport()->update();
     vHeader_->viewport()->update();
 }
@@ -820,9 +844,25 @@ void TDataGrid::cellEdited(int col, int row, const QString& text)
     if (sheet_->cellView(col, row) == QStringView(text))
         return;
     sheet_->setCell(col, row, text);
+    if (sheet_->rowLines(row) > 1 || text.contains(u'\n') || text.contains(u'\r'))
+        countRowLines(row);
     notifyCell(col, row);
     if (OnCellsChanged)
         OnCellsChanged(col, row);
+}
+
+void TDataGrid::countRowLines(int row)
+{
+    int most = 1;
+    for (int c = 0; c < sheet_->cellsInRow(row); ++c)
+        most = qMax(most, cellTextLines(sheet_->cell(c, row)));
+    sheet_->setRowLines(row, most);
+    const int section = row - rowOffset();
+    if (updateDepth_ == 0 && section >= 0 && section < model_->rowCount()) {
+        applying_ = true;
+        vHeader_->resizeSection(section, RowHeights(row));
+        applying_ = false;
+    }
 }
 
 bool TDataGrid::viewportEvent(QEvent* event)

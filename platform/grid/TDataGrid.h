@@ -85,7 +85,9 @@ public:
     void SetDefaultColWidth(int width);
     void SetDefaultRowHeight(int height);
     int ColWidths(int col) const { return sheet_->colWidth(col); }
-    int RowHeights(int row) const { return sheet_->rowHeight(row); }
+    // A row holding a cell of several lines is at least as high as its
+    // lines in the row's font (see GridSheet::rowLines).
+    int RowHeights(int row) const;
     void SetColWidths(int col, int width);
     void SetRowHeights(int row, int height);
     // Width of the fixed columns and height of the fixed rows.
@@ -277,6 +279,10 @@ protected:
 private:
     void refresh();
     void applySizes();
+    // Height of `lines` lines of text in the font of the row, with the insets.
+    int linesHeight(int row, int lines) const;
+    // Notes the most lines of a cell of the row again, after an edit.
+    void countRowLines(int row);
     std::vector<int> sizingSample() const;
     void autoSize(int firstCol, int lastCol, int padding);
     void applyOptions();

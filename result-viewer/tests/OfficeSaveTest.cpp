@@ -115,6 +115,22 @@ protected:
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
+    // The viewer, shown, with a Config.ini beside it that names the shared
+    // office's pipe.
+    std::unique_ptr<TfrmTabrix> viewerOnTheRunningOffice() const
+    {
+        QFile config(dir_.filePath(QStringLiteral("Config.ini")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Office]\r\nPipeName=%1\r\n").arg(running_->pipeName).toUtf8());
+        config.close();
+        TabrixStart start;
+        start.arguments = {QStringLiteral("Tabrix")};
+        start.exePath = dir_.path() + u'/';
+        auto window = std::make_unique<TfrmTabrix>(start);
+        window->show();
+        return window;
+    }
+
     static QTemporaryDir* profiles_;
     static OfficeSettings* running_;
     static OfficeProcess* runningOffice_;
@@ -129,17 +145,10 @@ OfficeProcess* OfficeSave::runningOffice_ = nullptr;
 
 TEST_F(OfficeSave, SaveAsInTheViewerWritesTheSheetIntoARunningOfficeThatStaysOpen)
 {
-    QFile config(dir_.filePath(QStringLiteral("Config.ini")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("[Office]\r\nPipeName=%1\r\n").arg(running_->pipeName).toUtf8());
-    config.close();
 
     platform::ScopedScriptedDialogs dialogs;
-    TabrixStart start;
-    start.arguments = {QStringLiteral("Tabrix")};
-    start.exePath = dir_.path() + u'/';
-    TfrmTabrix window(start);
-    window.show();
+    const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
+    TfrmTabrix& window = *viewer;
     platform::TDataGrid& grid = *window.WorkBookGrid8;
     ASSERT_EQ(grid.ColCount(), 11);
     ASSERT_EQ(grid.RowCount(), 37);
@@ -175,21 +184,14 @@ TEST_F(OfficeSave, SaveAsInTheViewerWritesTheSheetIntoARunningOfficeThatStaysOpe
 // not.
 TEST_F(OfficeSave, TheFilesHeaderLineIsSavedButNotTheColumnLetters)
 {
-    QFile config(dir_.filePath(QStringLiteral("Config.ini")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("[Office]\r\nPipeName=%1\r\n").arg(running_->pipeName).toUtf8());
-    config.close();
     QFile result(path("result.dde"));
     ASSERT_TRUE(result.open(QIODevice::WriteOnly));
     result.write("Sample,Mass\r\nBlank,1.5\r\n");
     result.close();
 
     platform::ScopedScriptedDialogs dialogs;
-    TabrixStart start;
-    start.arguments = {QStringLiteral("Tabrix")};
-    start.exePath = dir_.path() + u'/';
-    TfrmTabrix window(start);
-    window.show();
+    const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
+    TfrmTabrix& window = *viewer;
     for (const int filterIndex : {1, 2}) { // the header line, then column letters
         window.openDialog = [&](QString& fileName, int& index) {
             fileName = result.fileName();

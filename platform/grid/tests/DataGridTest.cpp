@@ -1,5 +1,6 @@
 #include "grid/TDataGrid.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <gtest/gtest.h>
@@ -20,6 +21,32 @@ TEST(DataGrid, FixedRowAndColumnAreCellsShownInTheHeaders)
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), grid.Cells(1, 0));
     EXPECT_EQ(model->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), u"2");
     EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"value");
+}
+
+// Screen readers name header cells by the text they show, not their markup.
+TEST(DataGrid, HeaderCellsReachAssistiveToolsAsTheirPlainText)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.SetCells(1, 0, QStringLiteral("<p align=\"center\">A</p>"));
+    grid.SetCells(2, 0, QStringLiteral("<p align=\"center\">AB</p>"));
+    grid.SetCells(3, 0, QStringLiteral("Result"));
+    grid.SetCells(0, 1, QStringLiteral("1"));
+    grid.show();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_TRUE(table);
+    QStringList columnNames;
+    QStringList rowNames;
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface* child = table->child(i);
+        if (child && child->role() == QAccessible::ColumnHeader)
+            columnNames << child->text(QAccessible::Name);
+        if (child && child->role() == QAccessible::RowHeader)
+            rowNames << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(columnNames, (QStringList{"A", "AB", "Result"}));
+    EXPECT_EQ(rowNames.value(0), u"1");
 }
 
 TEST(DataGrid, EditingFollowsOptionsReadOnlyCellsAndTheCanEditEvent)
@@ -55,6 +82,13 @@ TEST(DataGrid, AnEditSetsTheCellAndRaisesCellsChanged)
     grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("typed"), Qt::EditRole);
     EXPECT_EQ(grid.Cells(1, 2), u"typed");
     EXPECT_EQ(changes, 1);
+    // A row grown to a cell of several lines goes back when the edit leaves one.
+    grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("one\ntwo\nthree"), Qt::EditRole);
+    EXPECT_GT(grid.RowHeights(2), grid.DefaultRowHeight());
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), grid.RowHeights(2));
+    grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("one"), Qt::EditRole);
+    EXPECT_EQ(grid.RowHeights(2), grid.DefaultRowHeight());
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), grid.DefaultRowHeight());
 }
 
 TEST(DataGrid, CellPropertiesReadBackAndClearAllRemovesThem)
