@@ -15,6 +15,7 @@
 
 namespace {
 
+// Ports: slots 80 to 86 of the client block (87 is the server program test's).
 constexpr int kCeilingMs = 60000;
 
 const QString kRejected = QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached");
@@ -88,7 +89,7 @@ struct SessionUnderTest {
 
 TEST(ClientSession, GoesOnlineWithTheGateBeforeTheConnectedLineAndTheFirstRequestsInOrder)
 {
-    constexpr int slot = 90;
+    constexpr int slot = 80;
     TestServer server(loopbackSettings(slot), serverText("Lab North"));
     SessionUnderTest client(slot);
     ASSERT_TRUE(client.discover());
@@ -130,7 +131,7 @@ TEST(ClientSession, GoesOnlineWithTheGateBeforeTheConnectedLineAndTheFirstReques
 
 TEST(ClientSession, ClicksWhileAStepWaitsAreIgnored)
 {
-    constexpr int slot = 91;
+    constexpr int slot = 81;
     TestServer server(loopbackSettings(slot), serverText("Lab North"));
     SessionUnderTest client(slot);
     ASSERT_TRUE(client.discover());
@@ -177,11 +178,11 @@ TEST(ClientSession, EveryWayAnAttemptEndsLeavesTheSessionIdle)
     };
     const QString notResponding = QStringLiteral("Server Name \"Lab North\" not responding or not available");
     const Case cases[] = {
-        {"a wrong pass phrase", 94,
+        {"a wrong pass phrase", 84,
          [](TClientSettings& s) { s.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); },
          serverText("Lab North"), false, false, QStringLiteral("Server Name \"Lab North\" refused the pass phrase")},
-        {"a second client rejected", 95, {}, serverText("Lab North", true), true, false, kRejected},
-        {"a server gone without a word", 96,
+        {"a second client rejected", 85, {}, serverText("Lab North", true), true, false, kRejected},
+        {"a server gone without a word", 86,
          [](TClientSettings& s) { s.Tethering.pairingAnswerTimeoutMs = 300; }, serverText("Lab North"), false, true,
          notResponding},
     };
@@ -215,7 +216,7 @@ TEST(ClientSession, EveryWayAnAttemptEndsLeavesTheSessionIdle)
 
 TEST(ClientSession, AServerThatCameBackUnderANewIdentifierIsFoundAgainByItsText)
 {
-    constexpr int slot = 92;
+    constexpr int slot = 82;
     const tethering::TetheringSettings ports = loopbackSettings(slot);
     auto server = std::make_unique<TestServer>(ports, serverText("Lab North"));
     const QString oldId = server->identifier();
@@ -246,7 +247,7 @@ TEST(ClientSession, AServerThatCameBackUnderANewIdentifierIsFoundAgainByItsText)
 
 TEST(ClientSession, AProfileConnectionRefusedIsTriedAgainAfterFindingTheServerAgain)
 {
-    constexpr int slot = 93;
+    constexpr int slot = 83;
     TestServer server(loopbackSettings(slot), serverText("Lab North"));
     // The tethering layer itself tries a refused greeting three times.
     constexpr int refused = 3;

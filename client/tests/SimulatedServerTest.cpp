@@ -183,7 +183,7 @@ struct ServerProgram {
 
 TEST(FarlinkWithSimulator, OneConnectAfterTheServerProgramWasKilledAndStartedAgainGoesOnline)
 {
-    constexpr int slot = 98;
+    constexpr int slot = 87;
     if (!QFileInfo::exists(testing_support::binDir() + QStringLiteral("/instrument-server")))
         GTEST_SKIP() << "instrument-server is not built";
     ServerProgram server(slot);
