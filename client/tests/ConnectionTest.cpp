@@ -48,7 +48,8 @@ TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefr
 
     ASSERT_TRUE(client.connectTo(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() >= 2; }, 5000));
-    EXPECT_EQ(server.received().at(0), qMakePair(QStringLiteral("InstrumentType"), QString()));
+    // An empty value travels as "?" and reads as such.
+    EXPECT_EQ(server.received().at(0), qMakePair(QStringLiteral("InstrumentType"), QStringLiteral("?")));
     EXPECT_EQ(server.received().at(1), qMakePair(QStringLiteral("Refresh"), QStringLiteral("All")));
     EXPECT_TRUE(client.window().isServerConnected());
     EXPECT_EQ(client.window().serverIdentifier(), server.identifier());

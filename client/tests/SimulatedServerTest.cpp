@@ -56,7 +56,7 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Instrument Simulator")});
     ASSERT_TRUE(client.connectTo(0));
 
-    const QString instrumentType = QStringLiteral("Received InstrumentType: ");
+    const QString instrumentType = QStringLiteral("Received InstrumentType: ?"); // an empty value travels as "?"
     const QString refresh = QStringLiteral("Received Refresh: All");
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.indexOf(refresh) >= 0; }, 5000))
         << simulator.lines.join("\n").toStdString();

@@ -245,7 +245,7 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         if (m.params.size() != 2 || m.params.at(0).isEmpty())
             return respond(QString::fromLatin1(msg::ResErrStCn));
         respond(QString::fromLatin1(msg::ResStrgCnt));
-        emit stringReceived(this, m.params.at(0), valueFromWire(m.params.at(1)));
+        emit stringReceived(this, m.params.at(0), m.params.at(1));
     } else if (isName(m.name, msg::SndStream)) {
         streamDescription_ = m.params.value(0);
         respond(QString::fromLatin1(msg::SndStrOk), {streamDescription_});

@@ -69,8 +69,12 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "maxManagersPerSender", s.maxManagersPerSender, 1, 100000);
     readNumber(ini, section, "unpairedManagerExpiryMs", s.unpairedManagerExpiryMs, 1, maxInt);
     readNumber(ini, section, "pairingIdleExpiryMs", s.pairingIdleExpiryMs, 1, maxInt);
+    readNumber(ini, section, "pairingWaitExpiryMs", s.pairingWaitExpiryMs, 1, maxInt);
     readNumber(ini, section, "maxOutgoingLinks", s.maxOutgoingLinks, 1, 100000);
     readNumber(ini, section, "maxOutgoingLinksPerAddress", s.maxOutgoingLinksPerAddress, 1, 100000);
+    readNumber(ini, section, "unprovenLinkIdleMs", s.unprovenLinkIdleMs, 1, maxInt);
+    readNumber(ini, section, "maxIncomingLinks", s.maxIncomingLinks, 0, 100000);
+    readNumber(ini, section, "maxWrongPassPhrasesPerSecond", s.maxWrongPassPhrasesPerSecond, 1, 100000);
     readNumber(ini, section, "failedPairingDelayMs", s.failedPairingDelayMs, 0, maxInt);
     readNumber(ini, section, "maxFailedPairingDelayMs", s.maxFailedPairingDelayMs, 0, maxInt);
     readNumber(ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
