@@ -368,11 +368,11 @@ void ManagerCore::sendTcpTo(const QHostAddress& address, quint16 port, int versi
     transport_->sendCommand(address, port, encodeManagerCommand({name, ownFieldFor(address), version, params}), kind);
 }
 
-void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& params)
+void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& params, const QString& only)
 {
     if (!transport_)
         return;
-    const DiscoveryTargets targets = parseDiscoveryTargets(settings.discoveryTargets);
+    const DiscoveryTargets targets = parseDiscoveryTargets(only.isEmpty() ? settings.discoveryTargets : only);
     QPointer<ManagerTransport> transport(transport_);
     const auto sendTo = [this, transport, name, params](const QHostAddress& address, const QHostAddress& fieldAddress) {
         if (!transport || transport != transport_)
@@ -401,7 +401,7 @@ void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& 
 
 // ---------------------------------------------------------------- operations
 
-void ManagerCore::discoverManagers(int timeoutMs)
+void ManagerCore::discoverManagers(int timeoutMs, const QString& targets)
 {
     for (const QString& id : std::as_const(discovered_)) {
         if (Peer* p = peers_.find(id))
@@ -412,7 +412,7 @@ void ManagerCore::discoverManagers(int timeoutMs)
         post("managers discovery finished", [this] { emit owner->OnEndManagersDiscovery({}); });
         return;
     }
-    sendDatagramToTargets(cmd::DiscoverManagers, {QString::number(managerPort)});
+    sendDatagramToTargets(cmd::DiscoverManagers, {QString::number(managerPort)}, targets);
     discoveryTimer_.start(timeoutMs < 0 ? settings.discoveryTimeoutMs : timeoutMs);
 }
 

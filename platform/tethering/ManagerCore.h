@@ -46,7 +46,7 @@ public:
     void enable();
     void disable();
 
-    void discoverManagers(int timeoutMs);
+    void discoverManagers(int timeoutMs, const QString& targets = {});
     QList<TTetheringManagerInfo> remoteManagers() const;
     QList<TTetheringProfileInfo> remoteProfiles() const;
     QList<TTetheringManagerInfo> pairedManagers() const;
@@ -112,7 +112,8 @@ private:
     enum class Addressee { Paired, Unproven, Stranger };
     void sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
                    const QStringList& params, Addressee to);
-    void sendDatagramToTargets(const QString& name, const QStringList& params);
+    // To the configured discovery targets, or to `targets` when given.
+    void sendDatagramToTargets(const QString& name, const QStringList& params, const QString& targets = {});
     void startProfileDiscovery(Peer& peer);
     void endProfileDiscovery(Peer& peer);
     QList<TTetheringProfileInfo> ownProfilesFor(const QHostAddress& peer);

@@ -73,7 +73,10 @@ void TTetheringManager::SetEnabled(bool enabled)
 }
 
 quint16 TTetheringManager::ManagerPort() const { return core_->managerPort; }
-void TTetheringManager::DiscoverManagers(int timeoutMs) { core_->discoverManagers(timeoutMs); }
+void TTetheringManager::DiscoverManagers(int timeoutMs, const QString& targets)
+{
+    core_->discoverManagers(timeoutMs, targets);
+}
 QList<TTetheringManagerInfo> TTetheringManager::RemoteManagers() const { return core_->remoteManagers(); }
 QList<TTetheringProfileInfo> TTetheringManager::RemoteProfiles() const { return core_->remoteProfiles(); }
 QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const { return core_->pairedManagers(); }

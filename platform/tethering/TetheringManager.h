@@ -62,7 +62,9 @@ public:
     // Asks the configured targets for managers; OnEndManagersDiscovery
     // follows after the window (timeoutMs < 0: the setting). The list of
     // discovered managers starts afresh.
-    void DiscoverManagers(int timeoutMs = -1);
+    // `targets`, written as the discoveryTargets setting, limits this
+    // discovery to those hosts (empty: the setting).
+    void DiscoverManagers(int timeoutMs = -1, const QString& targets = {});
     // Managers found by the latest discovery, in the order they answered.
     QList<TTetheringManagerInfo> RemoteManagers() const;
     // Profiles discovered on paired managers (only those sharing one of our
