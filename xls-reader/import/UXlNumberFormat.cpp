@@ -158,18 +158,21 @@ void writeDigits(std::uint32_t Value, char* Digits, int Count)
 
 // Rounds a positive normal x with 2^-26 (about 1.5e-8) <= x < 1e15 to 15
 // significant digits in integer arithmetic, exactly, halfway points away
-// from zero. False outside that range, and when x lies within one ulp of a
-// 15-digit halfway point: there the shortest text of x may be that point
-// itself, which rounds away from zero whichever side of it x lies.
+// from zero. False outside that range. Where x lies within half an ulp of
+// a 15-digit halfway point, the shortest text of x may lie on either side
+// of that point or be the point itself, which rounds away from zero: then
+// Either is set and N is the rounding down, N + 1 the rounding up (which
+// stays below 10^15).
 //
 // x = m * 2^-s with m the 53-bit significand. With e = floor(log10 x) and
 // k = 14 - e (0..22), m * 10^k has at most 53 + 74 bits, so
 // N = floor(x * 10^k) = (m * 10^k) >> s and the bits shifted out are the
 // exact remainder; N has 15 digits, and the remainder against half of 2^s
-// decides the rounding. One ulp of x is 10^k in the units of the remainder;
-// away from the halfway point by more than that, x and its shortest text
-// round alike.
-bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent)
+// decides the rounding. One ulp of x is 10^k in the units of the remainder.
+// The shortest text of x reads back as x, so it lies within half an ulp of
+// x: away from the halfway point by more than that, x and its shortest
+// text lie on the same side of it and round alike.
+bool FifteenDigitRounding(double x, std::uint64_t& N, int& Exponent, bool& Either)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -191,10 +194,13 @@ bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent)
     }
     const TUInt128 remainder = scaled & ((TUInt128(1) << shift) - 1);
     const TUInt128 half = TUInt128(1) << (shift - 1);
-    if ((remainder > half ? remainder - half : half - remainder) <= PowersOfTen[size_t(14 - e)])
-        return false;
-    if (remainder > half)
+    Either = 2 * (remainder > half ? remainder - half : half - remainder) <= PowersOfTen[size_t(14 - e)];
+    if (Either) {
+        if (n + 1 == FifteenDigitCeiling)
+            return false;
+    } else if (remainder > half) {
         ++n;
+    }
     if (n == FifteenDigitCeiling) { // 9.99...95 and up: one more digit
         n = FifteenDigitFloor;
         ++e;
@@ -202,6 +208,12 @@ bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent)
     N = n;
     Exponent = e;
     return true;
+}
+
+bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent)
+{
+    bool either = false;
+    return FifteenDigitRounding(x, N, Exponent, either) && !either;
 }
 
 // The same as digits, trailing zeros dropped.
@@ -225,7 +237,7 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
 // Rounds x to 15 significant digits as a spreadsheet shows it: its shortest
 // round-trip digits s (the text that reads back as x) rounded half away
 // from zero, so that -37.73299999999995 shows as -37.733. Made in integer
-// arithmetic where x is in range for it and not within an ulp of a 15-digit
+// arithmetic where x is in range for it and not within half an ulp of a 15-digit
 // halfway point (there rounding x and rounding s agree), otherwise from s
 // as the standard conversion writes it. False for subnormals (too few bits
 // for a shortest text to mean much), infinities and NaN; the caller then

@@ -76,6 +76,10 @@ bool isNumberRunChar(QChar c);
 // text (false elsewhere: then RoundedFixedChars and General take their
 // slower ways).
 bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent);
+// The same, and where the rounding is N or N + 1 as the shortest text of x
+// decides (x lies within half an ulp of a 15-digit halfway point), N the
+// rounding down with Either set.
+bool FifteenDigitRounding(double x, std::uint64_t& N, int& Exponent, bool& Either);
 
 // |x| in fixed notation with Decimals places and "." as the decimal point,
 // as digit formats show it, into Out; false (Out empty) for infinities and

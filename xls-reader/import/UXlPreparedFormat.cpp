@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct TDigitRun {
     int IntPlaces = 0, IntZeros = 0, Decimals = 0, DecZeros = 0, ExpZeros = 0;
     bool IntHash = false;
     int IntLiteralLength = 0; // of the literals before the point
+    int OtherLiteralLength = 0; // of the literals after it and in the exponent
+    bool DecLiterals = false; // literals among the decimals
     bool NoPlaceholder = false; // then Literals is all the run shows
     std::u16string Literals;
 
@@ -99,32 +102,77 @@ constexpr char16_t ClockHourMark2 = 0xE002;
 
 std::u16string toU16(QStringView Text) { return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size())); }
 
-// Appends Value in decimal with at least Width digits (leading zeros).
-void appendPadded(std::u16string& Out, std::uint64_t Value, int Width)
-{
-    char16_t digits[48];
-    char16_t* end = digits + sizeof digits / sizeof digits[0];
-    char16_t* p = end;
-    do {
-        *--p = char16_t(u'0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    if (end - p < Width) {
-        const std::size_t zeros = std::size_t(Width - (end - p));
-        if (zeros > std::size_t(p - digits)) {
-            Out.append(zeros, u'0');
-        } else {
-            p -= zeros;
-            std::fill(p, p + zeros, u'0');
-        }
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
     }
-    Out.append(p, std::size_t(end - p));
-}
+    return pairs;
+}();
 
-void appendQString(std::u16string& Out, const QString& Text)
-{
-    Out.append(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()));
-}
+// A text written through a pointer into a buffer kept between numbers:
+// each piece first makes room for its longest text, then writes its
+// characters without a check each.
+class TSink {
+    std::u16string& FStore;
+
+public:
+    explicit TSink(std::u16string& Store) : FStore(Store), P(Store.data()), FEnd(Store.data() + Store.size()) {}
+    void Need(std::size_t Count)
+    {
+        if (std::size_t(FEnd - P) < Count)
+            grow(Count);
+    }
+    void Put(char16_t c) { *P++ = c; }
+    void Put(std::u16string_view Text)
+    {
+        std::copy(Text.begin(), Text.end(), P);
+        P += Text.size();
+    }
+    void Put(const QString& Text) { Put(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()))); }
+    // Value in decimal with at least Width digits (leading zeros); room for
+    // max(Width, 20) characters.
+    void PutPadded(std::uint64_t Value, int Width)
+    {
+        if (Value < 100 && Width <= 2) {
+            if (Value >= 10 || Width == 2) {
+                *P++ = char16_t(DigitPairs[size_t(2 * Value)]);
+                *P++ = char16_t(DigitPairs[size_t(2 * Value + 1)]);
+            } else {
+                *P++ = char16_t(u'0' + Value);
+            }
+            return;
+        }
+        char16_t digits[20];
+        char16_t* end = digits + 20;
+        char16_t* q = end;
+        do {
+            *--q = char16_t(u'0' + Value % 10);
+            Value /= 10;
+        } while (Value != 0);
+        for (int k = int(end - q); k < Width; ++k)
+            *P++ = u'0';
+        Put(std::u16string_view(q, std::size_t(end - q)));
+    }
+    std::u16string_view Text() const { return std::u16string_view(FStore.data(), std::size_t(P - FStore.data())); }
+
+    char16_t* P;
+
+private:
+    void grow(std::size_t Count)
+    {
+        const std::size_t used = std::size_t(P - FStore.data());
+        FStore.resize(std::max(FStore.size() * 2, used + Count));
+        P = FStore.data() + used;
+        FEnd = FStore.data() + FStore.size();
+    }
+
+    char16_t* FEnd;
+};
+
+// Room that PutPadded asks for.
+constexpr std::size_t PaddedRoom(int Width) { return std::size_t(std::max(Width, 20)); }
 
 // ---- dates -------------------------------------------------------------------
 
@@ -139,7 +187,7 @@ bool decodeSerial(double Serial, TDateParts& P)
 {
     if (!std::isfinite(Serial) || Serial < -693593.0 || Serial >= 2958466.0)
         return false;
-    const double whole = std::trunc(Serial);
+    const double whole = double(std::int64_t(Serial)); // truncated: the range fits
     constexpr std::int64_t msPerDay = 86400000;
     // Rounded half away from zero (the product is exact enough below 2^52).
     const double msExact = std::fabs(Serial - whole) * msPerDay;
@@ -601,9 +649,12 @@ private:
         }
         R.IntEnd = R.PointAt >= 0 ? R.PointAt : R.ExponentAt >= 0 ? R.ExponentAt : n;
         R.DecEnd = R.ExponentAt >= 0 ? R.ExponentAt : n;
-        for (int i = 0; i < R.IntEnd; ++i)
-            if (R.Items[size_t(i)].Type == TDigitPiece::Literal)
-                R.IntLiteralLength += int(R.Items[size_t(i)].Text.size());
+        for (int i = 0; i < n; ++i)
+            if (R.Items[size_t(i)].Type == TDigitPiece::Literal) {
+                (i < R.IntEnd ? R.IntLiteralLength : R.OtherLiteralLength) += int(R.Items[size_t(i)].Text.size());
+                if (R.PointAt >= 0 && i > R.PointAt && i < R.DecEnd)
+                    R.DecLiterals = true;
+            }
         for (int i = 0; i < R.IntEnd; ++i)
             if (R.IsDigit(i)) {
                 ++R.IntPlaces;
@@ -674,120 +725,187 @@ struct TPreparedNumberFormat::TImpl {
     std::vector<TPreparedSection> Sections;
     std::vector<TDigitRun> Runs;
     std::vector<std::vector<TDatePart>> DateRuns;
+    // Per date run: the most characters it writes, and whether it needs the
+    // value's fraction of a day.
+    std::vector<std::size_t> DateRoom;
+    std::vector<bool> DateFraction;
     std::u16string Am, Pm; // the designators of a 12-hour clock
+    bool NoConditions = false; // the section follows from the sign alone
     mutable std::string Fixed;
     mutable std::u16string IntPart;
+    mutable std::u16string Scratch; // the number's text as it is written
     mutable char FixedBuffer[48]; // up to 20 integer digits and 18 decimals
 
-    void appendPlain(double x, std::u16string& Out) const
+    // The longest text a date part writes.
+    std::size_t partRoom(const TDatePart& Part) const
+    {
+        const platform::FormatSettings& s = Settings;
+        const auto longest = [](const auto& Names) {
+            qsizetype most = 0;
+            for (const QString& name : Names)
+                most = std::max(most, name.size());
+            return std::size_t(most);
+        };
+        switch (Part.Type) {
+        case TDatePart::Literal: return Part.Text.size();
+        case TDatePart::DayShortName: return longest(s.shortDayNames);
+        case TDatePart::DayLongName: return longest(s.longDayNames);
+        case TDatePart::MonthShortName: return longest(s.shortMonthNames);
+        case TDatePart::MonthLongName: return longest(s.longMonthNames);
+        case TDatePart::AmPm: return 2;
+        case TDatePart::APLetter: return 1;
+        case TDatePart::LocaleAmPm: return std::size_t(std::max(s.timeAMString.size(), s.timePMString.size()));
+        case TDatePart::DateSeparator:
+        case TDatePart::TimeSeparator: return 1;
+        case TDatePart::ClockAmPm: return std::max(Am.size(), Pm.size());
+        default: return PaddedRoom(Part.Width);
+        }
+    }
+
+    void appendPlain(double x, TSink& Out) const
     {
         const TNumberChars chars = generalChars(x);
         const char16_t separator = Settings.decimalSeparator.unicode();
+        Out.Need(std::size_t(chars.Size));
         for (int i = 0; i < chars.Size; ++i)
-            Out += chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i]));
+            Out.Put(chars.Text[i] == '.' ? separator : char16_t(static_cast<unsigned char>(chars.Text[i])));
     }
 
-    void appendElapsed(const TStep& Step, double Value, std::u16string& Out) const
+    void appendElapsed(const TStep& Step, double Value, TSink& Out) const
     {
         ElapsedChars(Value, Step.Factor, Step.Width, Fixed);
-        Out.append(Fixed.begin(), Fixed.end());
+        Out.Need(Fixed.size());
+        for (char c : Fixed)
+            Out.Put(char16_t(static_cast<unsigned char>(c)));
     }
 
     // p holds the value's date and time, decoded by the first date run that
     // needs them; Decoded says whether the value is a date at all.
-    void appendDate(const std::vector<TDatePart>& Parts, double Value, bool Dates1904, std::optional<bool>& Decoded,
-                    TDateParts& p, std::u16string& Out) const
+    void appendDate(int Run, double Value, bool Dates1904, std::optional<bool>& Decoded, TDateParts& p,
+                    TSink& Out) const
     {
         if (!Decoded)
             Decoded = decodeSerial(Dates1904 ? Value + 1462 : Value, p);
         if (!*Decoded) {
-            Out += u"##";
+            Out.Need(2);
+            Out.Put(u"##");
             return;
         }
+        Out.Need(DateRoom[size_t(Run)]);
         const platform::FormatSettings& s = Settings;
-        const double fraction = Value - std::floor(Value);
-        for (const TDatePart& part : Parts) {
+        const double fraction = DateFraction[size_t(Run)] ? Value - std::floor(Value) : 0;
+        for (const TDatePart& part : DateRuns[size_t(Run)]) {
             switch (part.Type) {
-            case TDatePart::Literal: Out += part.Text; break;
-            case TDatePart::Day: appendPadded(Out, std::uint64_t(p.Day), part.Width); break;
-            case TDatePart::DayShortName: appendQString(Out, s.shortDayNames[size_t(p.DayOfWeek - 1)]); break;
-            case TDatePart::DayLongName: appendQString(Out, s.longDayNames[size_t(p.DayOfWeek - 1)]); break;
-            case TDatePart::Month: appendPadded(Out, std::uint64_t(p.Month), part.Width); break;
-            case TDatePart::MonthShortName: appendQString(Out, s.shortMonthNames[size_t(p.Month - 1)]); break;
-            case TDatePart::MonthLongName: appendQString(Out, s.longMonthNames[size_t(p.Month - 1)]); break;
-            case TDatePart::Minute: appendPadded(Out, std::uint64_t(p.Minute), part.Width); break;
-            case TDatePart::Year2: appendPadded(Out, std::uint64_t(p.Year % 100), 2); break;
-            case TDatePart::Year4: appendPadded(Out, std::uint64_t(p.Year), 4); break;
-            case TDatePart::Hour: appendPadded(Out, std::uint64_t(p.Hour), part.Width); break;
+            case TDatePart::Literal: Out.Put(part.Text); break;
+            case TDatePart::Day: Out.PutPadded(std::uint64_t(p.Day), part.Width); break;
+            case TDatePart::DayShortName: Out.Put(s.shortDayNames[size_t(p.DayOfWeek - 1)]); break;
+            case TDatePart::DayLongName: Out.Put(s.longDayNames[size_t(p.DayOfWeek - 1)]); break;
+            case TDatePart::Month: Out.PutPadded(std::uint64_t(p.Month), part.Width); break;
+            case TDatePart::MonthShortName: Out.Put(s.shortMonthNames[size_t(p.Month - 1)]); break;
+            case TDatePart::MonthLongName: Out.Put(s.longMonthNames[size_t(p.Month - 1)]); break;
+            case TDatePart::Minute: Out.PutPadded(std::uint64_t(p.Minute), part.Width); break;
+            case TDatePart::Year2: Out.PutPadded(std::uint64_t(p.Year % 100), 2); break;
+            case TDatePart::Year4: Out.PutPadded(std::uint64_t(p.Year), 4); break;
+            case TDatePart::Hour: Out.PutPadded(std::uint64_t(p.Hour), part.Width); break;
             case TDatePart::Hour12: {
                 const int hour = p.Hour % 12;
-                appendPadded(Out, std::uint64_t(hour == 0 ? 12 : hour), part.Width);
+                Out.PutPadded(std::uint64_t(hour == 0 ? 12 : hour), part.Width);
                 break;
             }
-            case TDatePart::Second: appendPadded(Out, std::uint64_t(p.Second), part.Width); break;
-            case TDatePart::Millisecond: appendPadded(Out, std::uint64_t(p.Millisecond), part.Width); break;
-            case TDatePart::AmPm: Out.append(part.Text, p.Hour >= 12 ? 2 : 0, 2); break;
-            case TDatePart::APLetter: Out += part.Text[p.Hour >= 12 ? 1 : 0]; break;
-            case TDatePart::LocaleAmPm: appendQString(Out, p.Hour >= 12 ? s.timePMString : s.timeAMString); break;
-            case TDatePart::DateSeparator: Out += s.dateSeparator.unicode(); break;
-            case TDatePart::TimeSeparator: Out += s.timeSeparator.unicode(); break;
+            case TDatePart::Second: Out.PutPadded(std::uint64_t(p.Second), part.Width); break;
+            case TDatePart::Millisecond: Out.PutPadded(std::uint64_t(p.Millisecond), part.Width); break;
+            case TDatePart::AmPm: Out.Put(std::u16string_view(part.Text).substr(p.Hour >= 12 ? 2 : 0, 2)); break;
+            case TDatePart::APLetter: Out.Put(part.Text[p.Hour >= 12 ? 1 : 0]); break;
+            case TDatePart::LocaleAmPm: Out.Put(p.Hour >= 12 ? s.timePMString : s.timeAMString); break;
+            case TDatePart::DateSeparator: Out.Put(s.dateSeparator.unicode()); break;
+            case TDatePart::TimeSeparator: Out.Put(s.timeSeparator.unicode()); break;
             case TDatePart::ClockHour: {
                 int hour = int(std::floor(fraction * 24 + 1e-9)) % 12;
-                appendPadded(Out, std::uint64_t(hour == 0 ? 12 : hour), part.Width);
+                Out.PutPadded(std::uint64_t(hour == 0 ? 12 : hour), part.Width);
                 break;
             }
-            case TDatePart::ClockAmPm: Out += fraction >= 0.5 ? Pm : Am; break;
+            case TDatePart::ClockAmPm: Out.Put(fraction >= 0.5 ? Pm : Am); break;
             }
         }
     }
 
     // |x| rounded to Decimals places as RoundedFixedChars rounds it: its
-    // integer digits and its decimals.
+    // integer digits and its decimals, and whether any of them is not zero.
     struct TFixedDigits {
         const char* Int = nullptr;
         int IntLength = 0;
         const char* Dec = nullptr;
         int DecLength = 0;
+        bool NonZero = false;
     };
 
+    // n (15 digits) times 10^(e - 14) in units of 10^-Decimals, rounded
+    // half away from zero: the digits kept run from 10^e down to
+    // 10^-Decimals (kept of them, at most 19).
+    static std::uint64_t unitsOf(std::uint64_t n, int kept)
+    {
+        if (kept >= 15)
+            return n * PowerOfTen[size_t(kept - 15)];
+        if (kept < 0)
+            return 0;
+        const std::uint64_t divisor = PowerOfTen[size_t(15 - kept)];
+        std::uint64_t units = n / divisor;
+        if (n % divisor * 2 >= divisor) // the next digit 5 or more: away from zero
+            ++units;
+        return units;
+    }
+
     // In integer arithmetic where the value's 15 digits come as an integer
-    // and the result fits in 64 bits; else through the text. False for
-    // infinities and NaN.
+    // (or as one of two that round alike to the places shown) and the
+    // result fits in 64 bits; else through the text. False for infinities
+    // and NaN.
     bool fixedDigits(double x, int Decimals, TFixedDigits& Out) const
     {
         std::uint64_t n = 0;
         int e = 0;
-        if (x > 0 && x < 1e15 && Decimals <= 18 && FifteenDigitInteger(x, n, e) && e + 1 + Decimals <= 19) {
-            // n times 10^(e - 14), in units of 10^-Decimals: the digits
-            // kept run from 10^e down to 10^-Decimals.
+        bool either = false;
+        std::uint64_t units = 0;
+        bool exact = false;
+        if (x == 0 && Decimals <= 18) {
+            exact = true;
+        } else if (x > 0 && x < 1e15 && Decimals <= 18 && FifteenDigitRounding(x, n, e, either)
+                   && e + 1 + Decimals <= 19) {
             const int kept = e + 1 + Decimals;
-            std::uint64_t units = 0;
-            if (kept >= 15) {
-                units = n * PowerOfTen[size_t(kept - 15)];
-            } else if (kept >= 0) {
-                const std::uint64_t divisor = PowerOfTen[size_t(15 - kept)];
-                units = n / divisor;
-                if (n % divisor * 2 >= divisor) // the next digit 5 or more: away from zero
-                    ++units;
-            }
+            units = unitsOf(n, kept);
+            // Where the 15th digit is in doubt, the places shown may not be.
+            exact = !either || (kept < 15 && unitsOf(n + 1, kept) == units);
+        }
+        if (exact) {
             const std::uint64_t scale = PowerOfTen[size_t(Decimals)];
             char* end = FixedBuffer + sizeof FixedBuffer;
             char* p = end;
             std::uint64_t fraction = units % scale;
-            for (int k = 0; k < Decimals; ++k) {
-                *--p = char('0' + fraction % 10);
-                fraction /= 10;
+            int k = 0;
+            for (; k + 2 <= Decimals; k += 2) {
+                p -= 2;
+                std::memcpy(p, &DigitPairs[size_t(2 * (fraction % 100))], 2);
+                fraction /= 100;
             }
+            if (k < Decimals)
+                *--p = char('0' + fraction % 10);
             Out.Dec = p;
             Out.DecLength = Decimals;
             std::uint64_t whole = units / scale;
             char* intEnd = p;
-            do {
-                *--p = char('0' + whole % 10);
-                whole /= 10;
-            } while (whole != 0);
+            while (whole >= 100) {
+                p -= 2;
+                std::memcpy(p, &DigitPairs[size_t(2 * (whole % 100))], 2);
+                whole /= 100;
+            }
+            if (whole >= 10) {
+                p -= 2;
+                std::memcpy(p, &DigitPairs[size_t(2 * whole)], 2);
+            } else {
+                *--p = char('0' + whole);
+            }
             Out.Int = p;
             Out.IntLength = int(intEnd - p);
+            Out.NonZero = units != 0;
             return true;
         }
         if (!RoundedFixedChars(x, Decimals, Fixed))
@@ -797,21 +915,24 @@ struct TPreparedNumberFormat::TImpl {
         Out.IntLength = int(dot == std::string::npos ? Fixed.size() : dot);
         Out.Dec = dot == std::string::npos ? nullptr : Fixed.data() + dot + 1;
         Out.DecLength = dot == std::string::npos ? 0 : int(Fixed.size() - dot - 1);
+        Out.NonZero = Fixed.find_first_of("123456789") != std::string::npos;
         return true;
     }
 
     // What the digit run shows for Value, as the general renderer lays it out.
-    void appendDigits(const TDigitRun& R, double Value, bool DropSign, std::u16string& Out) const
+    void appendDigits(const TDigitRun& R, double Value, bool DropSign, TSink& Out) const
     {
         for (int k = 0; k < R.Percents; ++k)
             Value *= 100;
         if (R.NoPlaceholder) {
-            Out += R.Literals;
+            Out.Need(R.Literals.size());
+            Out.Put(R.Literals);
             return;
         }
         const bool showSign = !(DropSign && Value < 0);
         double x = std::fabs(Value);
         int exponent = 0;
+        TFixedDigits fixed;
         if (R.ExponentAt >= 0 && x != 0) {
             const int step = R.IntPlaces > 1 && R.IntHash ? R.IntPlaces : 1;
             const int mantissaDigits = std::max(1, R.IntPlaces);
@@ -822,15 +943,12 @@ struct TPreparedNumberFormat::TImpl {
                 exponent -= mantissaDigits - 1;
             double mantissa = x / std::pow(10.0, exponent);
             // Rounding may carry into another digit.
-            RoundedFixedChars(mantissa, R.Decimals, Fixed);
-            const std::size_t dot = Fixed.find('.');
-            if (step == 1 && (dot != std::string::npos ? dot > std::size_t(mantissaDigits) : Fixed.size() > std::size_t(mantissaDigits))) {
+            if (step == 1 && fixedDigits(mantissa, R.Decimals, fixed) && fixed.IntLength > mantissaDigits) {
                 exponent += 1;
                 mantissa = x / std::pow(10.0, exponent);
             }
             x = mantissa;
         }
-        TFixedDigits fixed;
         if (!fixedDigits(x, R.Decimals, fixed)) {
             appendPlain(Value, Out); // an infinity or NaN
             return;
@@ -846,23 +964,33 @@ struct TPreparedNumberFormat::TImpl {
         int decCount = fixed.DecLength;
         while (decCount > R.DecZeros && decDigits[decCount - 1] == '0')
             --decCount;
-        bool nonZero = false;
-        for (int j = 0; j < intCount && !nonZero; ++j)
-            nonZero = intDigits[j] != '0';
-        for (int j = 0; j < decCount && !nonZero; ++j)
-            nonZero = decDigits[j] != '0';
 
-        // Integer part, right to left; the first placeholder takes the
-        // digits left over.
-        // Written from the end of a buffer large enough for every digit,
-        // separator and literal of the integer part.
-        const std::size_t bound = std::size_t(2 * intTotal + R.IntLiteralLength + 1);
-        if (IntPart.size() < bound)
-            IntPart.resize(bound);
-        char16_t* const end = IntPart.data() + bound;
-        char16_t* p = end;
-        {
-            const char16_t thousands = Settings.thousandSeparator.unicode();
+        // The sign, the integer part with a separator a digit, the point,
+        // the decimals, the exponent and every literal.
+        Out.Need(std::size_t(4 + 2 * intTotal + R.IntLiteralLength + R.OtherLiteralLength + decCount)
+                 + PaddedRoom(R.ExpZeros));
+        if (showSign && Value < 0 && fixed.NonZero)
+            Out.Put(u'-');
+        const char16_t thousands = Settings.thousandSeparator.unicode();
+        if (R.IntLiteralLength == 0) {
+            // Digits only: written left to right, every placeholder's and
+            // the ones left over, grouped by thousands when asked.
+            const bool group = R.Grouping && R.IntPlaces > 0;
+            for (int j = 0; j < intTotal; ++j) {
+                if (group && j > 0 && (intTotal - j) % 3 == 0)
+                    Out.Put(thousands);
+                Out.Put(char16_t(intDigitAt(j)));
+            }
+        } else {
+            // Integer part, right to left; the first placeholder takes the
+            // digits left over. Written from the end of a buffer large
+            // enough for every digit, separator and literal of the integer
+            // part.
+            const std::size_t bound = std::size_t(2 * intTotal + R.IntLiteralLength + 1);
+            if (IntPart.size() < bound)
+                IntPart.resize(bound);
+            char16_t* const end = IntPart.data() + bound;
+            char16_t* p = end;
             int taken = 0;
             int digitPos = intTotal;
             int placesLeft = R.IntPlaces;
@@ -887,31 +1015,34 @@ struct TPreparedNumberFormat::TImpl {
             if (R.IntPlaces == 0) // no placeholder: the digits go first
                 for (int j = intTotal - 1; j >= 0; --j)
                     *--p = char16_t(intDigitAt(j));
+            Out.Put(std::u16string_view(p, std::size_t(end - p)));
         }
-        if (showSign && Value < 0 && nonZero)
-            Out += u'-';
-        Out.append(p, std::size_t(end - p));
         if (R.PointAt >= 0) {
-            Out += Settings.decimalSeparator.unicode();
-            int d = 0;
-            for (int i = R.PointAt + 1; i < R.DecEnd; ++i) {
-                const TDigitPiece& item = R.Items[size_t(i)];
-                if (item.Type == TDigitPiece::Literal)
-                    Out += item.Text;
-                else if (R.IsDigit(i) && d < decCount)
-                    Out += char16_t(decDigits[d++]);
+            Out.Put(Settings.decimalSeparator.unicode());
+            if (!R.DecLiterals) {
+                for (int d = 0; d < decCount; ++d)
+                    Out.Put(char16_t(decDigits[d]));
+            } else {
+                int d = 0;
+                for (int i = R.PointAt + 1; i < R.DecEnd; ++i) {
+                    const TDigitPiece& item = R.Items[size_t(i)];
+                    if (item.Type == TDigitPiece::Literal)
+                        Out.Put(item.Text);
+                    else if (R.IsDigit(i) && d < decCount)
+                        Out.Put(char16_t(decDigits[d++]));
+                }
             }
         }
         if (R.ExponentAt >= 0) {
-            Out += u'E';
+            Out.Put(u'E');
             if (exponent < 0)
-                Out += u'-';
+                Out.Put(u'-');
             else if (R.Items[size_t(R.ExponentAt)].Text == u"+")
-                Out += u'+';
-            appendPadded(Out, std::uint64_t(std::abs(exponent)), R.ExpZeros);
+                Out.Put(u'+');
+            Out.PutPadded(std::uint64_t(std::abs(exponent)), R.ExpZeros);
             for (int i = R.ExponentAt + 1; i < int(R.Items.size()); ++i)
                 if (R.Items[size_t(i)].Type == TDigitPiece::Literal)
-                    Out += R.Items[size_t(i)].Text;
+                    Out.Put(R.Items[size_t(i)].Text);
         }
     }
 };
@@ -928,7 +1059,7 @@ std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(const QStr
     for (QChar c : Format)
         if (c.unicode() >= DesignatorMark && c.unicode() <= ClockHourMark2)
             return nullptr;
-    auto impl = std::unique_ptr<TImpl>(new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, {}});
+    auto impl = std::unique_ptr<TImpl>(new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, false, {}, {}, {}, {}});
     for (qsizetype i = 0; i < impl->Parsed.Texts.size(); ++i) {
         if (impl->Parsed.LongDate[size_t(i)] || impl->Parsed.LongTime[size_t(i)])
             return nullptr;
@@ -938,8 +1069,20 @@ std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(const QStr
             return nullptr;
         impl->Sections.push_back(std::move(section));
     }
+    impl->NoConditions = impl->Parsed.Conditions.empty();
     impl->Am = toU16(Settings.timeAMString.isEmpty() ? QStringLiteral("AM") : Settings.timeAMString);
     impl->Pm = toU16(Settings.timePMString.isEmpty() ? QStringLiteral("PM") : Settings.timePMString);
+    for (const std::vector<TDatePart>& parts : impl->DateRuns) {
+        std::size_t room = 0;
+        bool fraction = false;
+        for (const TDatePart& part : parts) {
+            room += impl->partRoom(part);
+            fraction |= part.Type == TDatePart::ClockHour || part.Type == TDatePart::ClockAmPm;
+        }
+        impl->DateRoom.push_back(room);
+        impl->DateFraction.push_back(fraction);
+    }
+    impl->Scratch.resize(256);
     return std::unique_ptr<TPreparedNumberFormat>(new TPreparedNumberFormat(std::move(impl)));
 }
 
@@ -949,23 +1092,46 @@ bool TPreparedNumberFormat::AppendNumber(double Value, bool Dates1904, std::u16s
         return false;
     const TImpl& f = *FImpl;
     bool dropSign = false;
-    const int chosen = ChooseSection(EvaluateSections(f.Parsed, Value), Value, true, dropSign);
+    int chosen = 0;
+    if (f.NoConditions) {
+        // The first section for positive numbers (and for zero when there
+        // is no third), the second for negative ones without their sign,
+        // the third for zero.
+        const int count = int(f.Sections.size());
+        if (Value > 0 || count == 1 || (Value == 0 && count <= 2))
+            chosen = 1;
+        else if (Value == 0)
+            chosen = 3;
+        else {
+            chosen = 2;
+            dropSign = true;
+        }
+        if (chosen > count)
+            chosen = 0;
+    } else {
+        chosen = ChooseSection(EvaluateSections(f.Parsed, Value), Value, true, dropSign);
+    }
     if (chosen == 0) {
-        appendQString(Text, NoSectionText);
+        Text.append(reinterpret_cast<const char16_t*>(NoSectionText.utf16()), std::size_t(NoSectionText.size()));
         return true;
     }
     const TPreparedSection& section = f.Sections[size_t(chosen - 1)];
     std::optional<bool> decoded;
     TDateParts date{};
+    TSink out(f.Scratch);
     for (const TStep& step : section.Steps) {
         switch (step.Type) {
-        case TStep::Literal: Text += step.Text; break;
-        case TStep::Digits: f.appendDigits(f.Runs[size_t(step.Index)], Value, dropSign, Text); break;
-        case TStep::Date: f.appendDate(f.DateRuns[size_t(step.Index)], Value, Dates1904, decoded, date, Text); break;
-        case TStep::Elapsed: f.appendElapsed(step, Value, Text); break;
-        case TStep::Plain: f.appendPlain(dropSign && Value < 0 ? -Value : Value, Text); break;
+        case TStep::Literal:
+            out.Need(step.Text.size());
+            out.Put(step.Text);
+            break;
+        case TStep::Digits: f.appendDigits(f.Runs[size_t(step.Index)], Value, dropSign, out); break;
+        case TStep::Date: f.appendDate(step.Index, Value, Dates1904, decoded, date, out); break;
+        case TStep::Elapsed: f.appendElapsed(step, Value, out); break;
+        case TStep::Plain: f.appendPlain(dropSign && Value < 0 ? -Value : Value, out); break;
         }
     }
+    Text.append(out.Text());
     if (section.HasColor)
         Color = section.Color;
     return true;

@@ -1,6 +1,7 @@
 // Number-format rendering under fixed en-US settings: a table of value,
 // format, expected text and colour.
 #include "import/UXlNumberFormat.h"
+#include "import/UXlNumberFormatParts.h"
 #include "import/UXlPreparedFormat.h"
 
 #include "core/FormatSettings.h"
@@ -9,7 +10,13 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using xls::FormatCellValue;
 
@@ -32,7 +39,77 @@ const platform::FormatSettings& enUS()
     return settings;
 }
 
+// Values within an ulp or two of a 15-digit halfway point (a 16-digit
+// decimal ending in 5), where the rounding of a value and of its shortest
+// text may part, and random values of every magnitude the fast rounding
+// takes; the same sequence on every run.
+std::vector<double> roundingValues()
+{
+    std::mt19937_64 random(20261213);
+    std::vector<double> values;
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint64_t digits = 100'000'000'000'000 + random() % 900'000'000'000'000;
+        const int exponent = int(random() % 23) - 8;
+        const std::string text = std::to_string(digits) + "5e" + std::to_string(exponent - 15);
+        const double h = std::strtod(text.c_str(), nullptr);
+        for (double x : {h, std::nextafter(h, 0.0), std::nextafter(h, 1e300),
+                         std::nextafter(std::nextafter(h, 0.0), 0.0), std::nextafter(std::nextafter(h, 1e300), 1e300)})
+            values.push_back(x);
+        const double uniform = double(random() >> 11) / double(std::uint64_t(1) << 53);
+        values.push_back(std::pow(10.0, exponent) * (1 + 9 * uniform));
+    }
+    return values;
+}
+
+// x's shortest round-trip text rounded to 15 significant digits, half away
+// from zero: the digits as an integer of 15 digits and the power of ten of
+// the first.
+void referenceFifteen(double x, std::uint64_t& N, int& Exponent)
+{
+    char buffer[64];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer - 1, x, std::chars_format::scientific).ptr;
+    *end = 0;
+    std::string digits;
+    const char* p = buffer;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    Exponent = std::atoi(p + 1);
+    const bool up = digits.size() > 15 && digits[15] >= '5';
+    digits.resize(15, '0');
+    N = std::stoull(digits) + (up ? 1 : 0);
+    if (N == 1'000'000'000'000'000) {
+        N = 100'000'000'000'000;
+        ++Exponent;
+    }
+}
+
 } // namespace
+
+TEST(NumberFormat, FifteenDigitRoundingFollowsTheShortestText)
+{
+    int either = 0;
+    for (const double x : roundingValues()) {
+        std::uint64_t expected = 0;
+        int expectedExponent = 0;
+        referenceFifteen(x, expected, expectedExponent);
+        std::uint64_t n = 0;
+        int exponent = 0;
+        bool inDoubt = false;
+        if (!xls::numfmt::FifteenDigitRounding(x, n, exponent, inDoubt))
+            continue; // out of its range: the slow path's
+        ASSERT_EQ(exponent, expectedExponent) << x;
+        if (inDoubt) {
+            ++either;
+            EXPECT_TRUE(expected == n || expected == n + 1) << x;
+        } else {
+            EXPECT_EQ(n, expected) << x;
+        }
+        std::uint64_t single = 0;
+        EXPECT_EQ(xls::numfmt::FifteenDigitInteger(x, single, exponent), !inDoubt) << x;
+    }
+    EXPECT_GT(either, 0); // the values reach the points in doubt
+}
 
 TEST(NumberFormat, RendersEveryKindOfSection)
 {
@@ -228,7 +305,9 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
     const double values[] = {0, 1, -1, 0.5, -0.5, 2.675, 1234.5, -1234.5, 123456, -123456, 0.125, -0.0049,
                              1e-7, 9.999999, 99.95, 45000, 45000.75, 45000.999999, 0.999999999, 36526.5, 1.5,
                              -37.73299999999995, 1e15, -2.5e15, 1e20, 1e300, 2958465.5, 2958466, -700000,
-                             123456789012.345, 0.1 + 0.2};
+                             123456789012.345, 0.1 + 0.2,
+                             // 15 digits from a rounding up at the places shown
+                             1.0049999999999995, -2.6749999999999995, 0.49999999999999994, 99.994999999999995};
     for (const bool dates1904 : {false, true}) {
         for (const char16_t* f : formats) {
             const QString format = QString::fromUtf16(f);
@@ -248,6 +327,21 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
                 EXPECT_EQ(QString::fromStdU16String(text), u'|' + expected) << format.toStdString() << " with " << v;
                 EXPECT_EQ(color, expectedColor) << format.toStdString() << " with " << v;
             }
+        }
+    }
+    // Digit formats against the general path where the 15th digit is in
+    // doubt, and for the numbers around them.
+    for (const char16_t* f : {u"0", u"0.00", u"#,##0.000", u"0.00%", u"0.000000000", u"0.00E+00", u"0.0000000000000"}) {
+        const QString format = QString::fromUtf16(f);
+        const auto prepared = xls::TPreparedNumberFormat::Prepare(format, enUS());
+        ASSERT_TRUE(prepared);
+        for (const double v : roundingValues()) {
+            QString expected;
+            quint32 color = Unchanged;
+            FormatCellValue(v, format, false, expected, &enUS(), color);
+            std::u16string text;
+            ASSERT_TRUE(prepared->AppendNumber(v, false, text, color));
+            ASSERT_EQ(QString::fromStdU16String(text), expected) << format.toStdString() << " with " << v;
         }
     }
     // The long date and time forms and the locale's own pictures are left
