@@ -87,13 +87,35 @@ struct TPreparedSection {
     std::vector<TStep> Steps;
 };
 
-constexpr std::array<std::uint64_t, 20> PowerOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
-    powers[0] = 1;
-    for (std::size_t k = 1; k < powers.size(); ++k)
-        powers[k] = powers[k - 1] * 10;
-    return powers;
-}();
+// 10^k, exact as doubles, and the values below which a number shown with
+// k decimals takes the quick rounding: 10^11 units of 10^-k.
+constexpr std::array<double, 11> DecimalScale = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+constexpr std::array<double, 11> FastFixedLimit = {1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1};
+
+// 10^0 .. 10^22, every one exact as a double.
+constexpr std::array<double, 23> ExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// 10^k as std::pow gives it: from the table where the power is exact (and
+// so is pow's), else from pow.
+double powerOfTen(int k) { return k >= 0 && k <= 22 ? ExactPowersOfTen[size_t(k)] : std::pow(10.0, double(k)); }
+
+// floor(log10(x)) for a positive x as std::log10 gives it: from the table
+// between 1 and 10^22 where x is off every power of ten by more than a
+// part in 10^13 (nearer, log10 comes within a few ulps of an integer and
+// may round onto it), else from log10.
+int floorLog10(double x)
+{
+    if (x >= 1 && x < 1e22) {
+        int e = 0;
+        while (x >= ExactPowersOfTen[size_t(e + 1)])
+            ++e;
+        if (x > ExactPowersOfTen[size_t(e)] * (1 + 1e-13) && x < ExactPowersOfTen[size_t(e + 1)] * (1 - 1e-13))
+            return e;
+    }
+    return int(std::floor(std::log10(x)));
+}
 
 // Stand-ins, in the date picture, for the parts that the value decides.
 constexpr char16_t DesignatorMark = 0xE000;
@@ -125,10 +147,23 @@ public:
             grow(Count);
     }
     void Put(char16_t c) { *P++ = c; }
+    // Short texts (names, literals) four characters a step, the last step
+    // overlapping the one before, without a call to the library's copy.
     void Put(std::u16string_view Text)
     {
-        std::copy(Text.begin(), Text.end(), P);
-        P += Text.size();
+        const char16_t* from = Text.data();
+        const std::size_t n = Text.size();
+        if (n >= 4 && n <= 32) {
+            for (std::size_t i = 0; i + 4 < n; i += 4)
+                std::memcpy(P + i, from + i, 8);
+            std::memcpy(P + n - 4, from + n - 4, 8);
+        } else if (n > 32) {
+            std::memcpy(P, from, n * 2);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                P[i] = from[i];
+        }
+        P += n;
     }
     void Put(const QString& Text) { Put(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()))); }
     // Value in decimal with at least Width digits (leading zeros); room for
@@ -160,7 +195,7 @@ public:
     char16_t* P;
 
 private:
-    void grow(std::size_t Count)
+    [[gnu::cold]] [[gnu::noinline]] void grow(std::size_t Count)
     {
         const std::size_t used = std::size_t(P - FStore.data());
         FStore.resize(std::max(FStore.size() * 2, used + Count));
@@ -200,21 +235,23 @@ bool decodeSerial(double Serial, TDateParts& P)
         days += Serial < 0 ? -1 : 1;
     }
     // The proleptic Gregorian calendar from a day count (days since
-    // 1 March of year 0, in eras of 400 years).
-    const std::int64_t z = days - 25569 + 719468; // 1899-12-30 is 25569 days before 1970-01-01
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    // 1 March of year 0, in eras of 400 years); from year 1 on the count is
+    // positive, and every part fits in 32 bits.
+    const auto z = std::uint32_t(days - 25569 + 719468); // 1899-12-30 is 25569 days before 1970-01-01
+    const std::uint32_t era = z / 146097;
+    const std::uint32_t dayOfEra = z - era * 146097;
+    const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t mp = (5 * dayOfYear + 2) / 153;
     P.Day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
     P.Month = int(mp < 10 ? mp + 3 : mp - 9);
     P.Year = int(yearOfEra + era * 400 + (P.Month <= 2 ? 1 : 0));
     P.DayOfWeek = int(((days % 7) + 7 + 6) % 7) + 1; // day 0 was a Saturday
-    P.Hour = int(ms / 3600000);
-    P.Minute = int(ms / 60000 % 60);
-    P.Second = int(ms / 1000 % 60);
-    P.Millisecond = int(ms % 1000);
+    const auto time = std::uint32_t(ms);
+    P.Hour = int(time / 3600000);
+    P.Minute = int(time / 60000 % 60);
+    P.Second = int(time / 1000 % 60);
+    P.Millisecond = int(time % 1000);
     return true;
 }
 
@@ -788,7 +825,8 @@ struct TPreparedNumberFormat::TImpl {
             Decoded = decodeSerial(Dates1904 ? Value + 1462 : Value, p);
         if (!*Decoded) {
             Out.Need(2);
-            Out.Put(u"##");
+            Out.Put(u'#');
+            Out.Put(u'#');
             return;
         }
         Out.Need(DateRoom[size_t(Run)]);
@@ -839,74 +877,119 @@ struct TPreparedNumberFormat::TImpl {
         bool NonZero = false;
     };
 
-    // n (15 digits) times 10^(e - 14) in units of 10^-Decimals, rounded
-    // half away from zero: the digits kept run from 10^e down to
-    // 10^-Decimals (kept of them, at most 19).
-    static std::uint64_t unitsOf(std::uint64_t n, int kept)
+    // Units of 10^-Decimals as digits: the integer ones and Decimals decimals.
+    void writeUnits(std::uint64_t Units, int Decimals, TFixedDigits& Out) const
     {
-        if (kept >= 15)
-            return n * PowerOfTen[size_t(kept - 15)];
-        if (kept < 0)
-            return 0;
-        const std::uint64_t divisor = PowerOfTen[size_t(15 - kept)];
-        std::uint64_t units = n / divisor;
-        if (n % divisor * 2 >= divisor) // the next digit 5 or more: away from zero
-            ++units;
-        return units;
+        char* const end = FixedBuffer + sizeof FixedBuffer;
+        char* p = end;
+        std::uint64_t fraction = Units;
+        for (int k = 0; k < Decimals; ++k) {
+            *--p = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        Out.Dec = p;
+        Out.DecLength = Decimals;
+        char* const intEnd = p;
+        std::uint64_t whole = fraction;
+        while (whole >= 100) {
+            p -= 2;
+            std::memcpy(p, &DigitPairs[size_t(2 * (whole % 100))], 2);
+            whole /= 100;
+        }
+        if (whole >= 10) {
+            p -= 2;
+            std::memcpy(p, &DigitPairs[size_t(2 * whole)], 2);
+        } else {
+            *--p = char('0' + whole);
+        }
+        Out.Int = p;
+        Out.IntLength = int(intEnd - p);
+        Out.NonZero = Units != 0;
     }
 
-    // In integer arithmetic where the value's 15 digits come as an integer
-    // (or as one of two that round alike to the places shown) and the
-    // result fits in 64 bits; else through the text. False for infinities
-    // and NaN.
+    // The 15 digits of n (10^14 <= n < 10^15), two at a time.
+    static void fifteenDigitChars(std::uint64_t n, char* Out)
+    {
+        auto pairs = [](std::uint32_t Value, char* To, int Count) {
+            for (; Count >= 2; Count -= 2) {
+                std::memcpy(To + Count - 2, &DigitPairs[size_t(2 * (Value % 100))], 2);
+                Value /= 100;
+            }
+            if (Count == 1)
+                To[0] = char('0' + Value);
+        };
+        pairs(std::uint32_t(n / 100'000'000), Out, 7);
+        pairs(std::uint32_t(n % 100'000'000), Out + 7, 8);
+    }
+
+    // From the value's 15 digits in integer arithmetic where they come as
+    // an integer (or as one of two that round alike to the places shown),
+    // rounded at the places shown as text, half away from zero; else
+    // through RoundedFixedChars. False for infinities and NaN.
     bool fixedDigits(double x, int Decimals, TFixedDigits& Out) const
     {
+        if (Decimals <= 10 && x < FastFixedLimit[size_t(std::max(Decimals, 0))]) {
+            // y = x * 10^Decimals below 10^11 is within 2.2e-5 of the
+            // value's own, and the 15-digit rounding moves it by at most
+            // 5e-5 (the 15th digit is four places below the last shown or
+            // further): away from a half by more than that, y rounds as
+            // the value's 15 digits do.
+            const double y = x * DecimalScale[size_t(Decimals)];
+            const auto whole = std::uint64_t(y);
+            const double fraction = y - double(whole);
+            if (std::fabs(fraction - 0.5) > 1e-3) {
+                writeUnits(whole + (fraction > 0.5 ? 1 : 0), Decimals, Out);
+                return true;
+            }
+        }
         std::uint64_t n = 0;
         int e = 0;
         bool either = false;
-        std::uint64_t units = 0;
-        bool exact = false;
-        if (x == 0 && Decimals <= 18) {
-            exact = true;
-        } else if (x > 0 && x < 1e15 && Decimals <= 18 && FifteenDigitRounding(x, n, e, either)
-                   && e + 1 + Decimals <= 19) {
-            const int kept = e + 1 + Decimals;
-            units = unitsOf(n, kept);
-            // Where the 15th digit is in doubt, the places shown may not be.
-            exact = !either || (kept < 15 && unitsOf(n + 1, kept) == units);
-        }
-        if (exact) {
-            const std::uint64_t scale = PowerOfTen[size_t(Decimals)];
-            char* end = FixedBuffer + sizeof FixedBuffer;
-            char* p = end;
-            std::uint64_t fraction = units % scale;
-            int k = 0;
-            for (; k + 2 <= Decimals; k += 2) {
-                p -= 2;
-                std::memcpy(p, &DigitPairs[size_t(2 * (fraction % 100))], 2);
-                fraction /= 100;
+        if (Decimals <= 18 && (x == 0 || (x > 0 && x < 1e15 && FifteenDigitRounding(x, n, e, either)))) {
+            // kept: the digits of n from its first down to 10^-Decimals
+            const int kept = x == 0 ? 0 : e + 1 + Decimals;
+            char digits[15];
+            if (x != 0)
+                fifteenDigitChars(n, digits);
+            else
+                std::memset(digits, '0', sizeof digits);
+            const bool up = kept >= 0 && kept < 15 && digits[kept] >= '5';
+            // Where the 15th digit is in doubt, the places shown may not be:
+            // n and n + 1 part only at a 4 followed by nines.
+            bool inDoubt = false;
+            if (either && kept >= 15) {
+                inDoubt = true;
+            } else if (either && kept >= 0 && digits[kept] == '4') {
+                inDoubt = true;
+                for (int i = kept + 1; i < 15 && inDoubt; ++i)
+                    inDoubt = digits[i] == '9';
             }
-            if (k < Decimals)
-                *--p = char('0' + fraction % 10);
-            Out.Dec = p;
-            Out.DecLength = Decimals;
-            std::uint64_t whole = units / scale;
-            char* intEnd = p;
-            while (whole >= 100) {
-                p -= 2;
-                std::memcpy(p, &DigitPairs[size_t(2 * (whole % 100))], 2);
-                whole /= 100;
+            if (!inDoubt) {
+                // The places from 10^top down to 10^-Decimals, after a spare
+                // one for a carry.
+                const int top = std::max(e, 0);
+                const int length = top + 1 + Decimals;
+                char* const first = FixedBuffer + 1;
+                std::fill(first, first + length, '0');
+                for (int i = 0; i < std::min(kept, 15); ++i)
+                    first[top - e + i] = digits[i];
+                char* begin = first;
+                if (up) {
+                    char* p = first + length;
+                    while (p > first && p[-1] == '9')
+                        *--p = '0';
+                    if (p > first)
+                        ++p[-1];
+                    else
+                        *--begin = '1';
+                }
+                Out.Int = begin;
+                Out.IntLength = int(first + top + 1 - begin);
+                Out.Dec = first + top + 1;
+                Out.DecLength = Decimals;
+                Out.NonZero = kept > 0 || up;
+                return true;
             }
-            if (whole >= 10) {
-                p -= 2;
-                std::memcpy(p, &DigitPairs[size_t(2 * whole)], 2);
-            } else {
-                *--p = char('0' + whole);
-            }
-            Out.Int = p;
-            Out.IntLength = int(intEnd - p);
-            Out.NonZero = units != 0;
-            return true;
         }
         if (!RoundedFixedChars(x, Decimals, Fixed))
             return false;
@@ -936,16 +1019,16 @@ struct TPreparedNumberFormat::TImpl {
         if (R.ExponentAt >= 0 && x != 0) {
             const int step = R.IntPlaces > 1 && R.IntHash ? R.IntPlaces : 1;
             const int mantissaDigits = std::max(1, R.IntPlaces);
-            exponent = int(std::floor(std::log10(x)));
+            exponent = floorLog10(x);
             if (step > 1)
                 exponent = int(std::floor(double(exponent) / step)) * step;
             else
                 exponent -= mantissaDigits - 1;
-            double mantissa = x / std::pow(10.0, exponent);
+            double mantissa = x / powerOfTen(exponent);
             // Rounding may carry into another digit.
             if (step == 1 && fixedDigits(mantissa, R.Decimals, fixed) && fixed.IntLength > mantissaDigits) {
                 exponent += 1;
-                mantissa = x / std::pow(10.0, exponent);
+                mantissa = x / powerOfTen(exponent);
             }
             x = mantissa;
         }

@@ -57,6 +57,20 @@ std::vector<double> roundingValues()
             values.push_back(x);
         const double uniform = double(random() >> 11) / double(std::uint64_t(1) << 53);
         values.push_back(std::pow(10.0, exponent) * (1 + 9 * uniform));
+        // Near a half at the places a format shows, and just off the
+        // margin the quick rounding keeps from it.
+        const int places = int(random() % 6);
+        const double half = (double(random() % 10'000'000) + 0.5) / std::pow(10.0, places);
+        for (double x : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300),
+                         half + 0.00099 / std::pow(10.0, places), half - 0.00101 / std::pow(10.0, places)})
+            values.push_back(x);
+    }
+    // Around the powers of ten, where the exponent of a number may change.
+    for (int k = -10; k <= 23; ++k) {
+        const double power = std::pow(10.0, k);
+        for (double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300), power * (1 + 1e-13),
+                         power * (1 - 1e-13), power * (1 + 3e-14), power * (1 - 3e-14)})
+            values.push_back(x);
     }
     return values;
 }
@@ -331,7 +345,8 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
     }
     // Digit formats against the general path where the 15th digit is in
     // doubt, and for the numbers around them.
-    for (const char16_t* f : {u"0", u"0.00", u"#,##0.000", u"0.00%", u"0.000000000", u"0.00E+00", u"0.0000000000000"}) {
+    for (const char16_t* f : {u"0", u"0.00", u"#,##0.000", u"0.00%", u"0.000000000", u"0.00E+00", u"##0.0E+0",
+                              u"0.0000000000000"}) {
         const QString format = QString::fromUtf16(f);
         const auto prepared = xls::TPreparedNumberFormat::Prepare(format, enUS());
         ASSERT_TRUE(prepared);
