@@ -53,6 +53,14 @@ public:
 
     const TCellLook& Get(int Index)
     {
+        if (Index >= 0 && size_t(Index) < FLooks.size() && FLooks[size_t(Index)])
+            return *FLooks[size_t(Index)];
+        return Add(Index);
+    }
+
+private:
+    [[gnu::noinline]] const TCellLook& Add(int Index)
+    {
         if (Index < 0)
             Index = 0;
         if (size_t(Index) >= FLooks.size())
@@ -63,7 +71,6 @@ public:
         return *slot;
     }
 
-private:
     TCellLook Make(int Index)
     {
         TCellLook look;
@@ -97,7 +104,8 @@ private:
     std::vector<std::unique_ptr<TCellLook>> FLooks;
 };
 
-platform::TAlignment cellAlignment(THXlAlignment Alignment, const QVariant& Value)
+// ValueType: the QMetaType id of the cell's value.
+platform::TAlignment cellAlignment(THXlAlignment Alignment, int ValueType)
 {
     switch (Alignment) {
     case THXlAlignment::fha_left: return platform::TAlignment::taLeftJustify;
@@ -105,9 +113,9 @@ platform::TAlignment cellAlignment(THXlAlignment Alignment, const QVariant& Valu
     case THXlAlignment::fha_right: return platform::TAlignment::taRightJustify;
     default: break;
     }
-    if (Value.typeId() == QMetaType::Bool)
+    if (ValueType == QMetaType::Bool)
         return platform::TAlignment::taCenter;
-    if (Value.typeId() == QMetaType::QString)
+    if (ValueType == QMetaType::QString)
         return platform::TAlignment::taLeftJustify;
     return platform::TAlignment::taRightJustify;
 }
@@ -491,7 +499,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         for (int c = XlsStartCol; c <= lastCol; ++c) {
             const int gc = GridStartCol + c - XlsStartCol;
             TXlsCellValue& cell = rowValues[std::size_t(c - XlsStartCol)];
-            const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
+            const int formatIndex = cell.XF >= 0 ? cell.XF : FormatIndexOf(Workbook, cell.XF, r, c);
             const TCellLook& look = looks.Get(formatIndex);
             const TXlFormat& format = look.Format;
 
@@ -502,14 +510,17 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             }
 
             QVariant value = std::move(cell.Value);
+            int type = value.typeId();
             platform::TAlignment alignment = changes.DefaultAlignment;
             if (properties) {
-                alignment = cellAlignment(format.HAlignment, value);
+                alignment = cellAlignment(format.HAlignment, type);
                 if (options.ImportFormulas && cell.IsFormula) {
                     try {
                         const QString formula = Workbook.GetCellFormula(r, c);
-                        if (formula.startsWith(u'='))
+                        if (formula.startsWith(u'=')) {
                             value = formula;
+                            type = QMetaType::QString;
+                        }
                     } catch (const platform::Exception&) {
                         // A formula whose text cannot be written shows its cached value.
                     }
@@ -521,11 +532,11 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             // and a number under a prepared format, are written straight
             // into the row's texts.
             const bool general = format.Format.isEmpty();
-            const bool generalNumber = general && value.typeId() == QMetaType::Double;
+            const bool generalNumber = general && type == QMetaType::Double;
             const QString* generalText =
-                general && value.typeId() == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
+                general && type == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
             bool preparedNumber = false;
-            if (look.Numbers && value.typeId() == QMetaType::Double) {
+            if (look.Numbers && type == QMetaType::Double) {
                 std::u16string& target = options.ImportCellFormats ? rowChars : unshown;
                 preparedNumber = look.Numbers->AppendNumber(*static_cast<const double*>(value.constData()), dates1904,
                                                             target, color);
