@@ -78,6 +78,107 @@ void CellPropertyStore::release(Handle handle)
     free_.push_back(handle);
 }
 
+// ---- a row's places ----------------------------------------------------------------
+
+void CellPropertyStore::Row::freeArray()
+{
+    if (count_ == Array)
+        delete[] u_.array.data;
+}
+
+void CellPropertyStore::Row::reserveArray(std::uint32_t end)
+{
+    if (count_ == Array && end <= u_.array.capacity)
+        return;
+    std::uint32_t size = 0;
+    if (count_ == Array)
+        size = u_.array.size;
+    else
+        for (std::uint32_t i = 0; i < count_; ++i)
+            size = std::max(size, u_.pairs.cols[i] + 1);
+    const std::uint32_t capacity =
+        std::max({end, size, count_ == Array ? u_.array.capacity + u_.array.capacity / 2 : std::uint32_t(0)});
+    auto* data = new Handle[capacity];
+    std::fill(data, data + capacity, None);
+    if (count_ == Array) {
+        std::copy(u_.array.data, u_.array.data + size, data);
+        delete[] u_.array.data;
+    } else {
+        for (std::uint32_t i = 0; i < count_; ++i)
+            data[u_.pairs.cols[i]] = u_.pairs.handles[i];
+    }
+    u_.array.data = data;
+    u_.array.size = size;
+    u_.array.capacity = capacity;
+    count_ = Array;
+}
+
+CellPropertyStore::Handle& CellPropertyStore::Row::slot(std::uint32_t col)
+{
+    if (count_ != Array) {
+        for (std::uint32_t i = 0; i < count_; ++i)
+            if (u_.pairs.cols[i] == col)
+                return u_.pairs.handles[i];
+        if (count_ < 2) {
+            u_.pairs.cols[count_] = col;
+            u_.pairs.handles[count_] = None;
+            return u_.pairs.handles[count_++];
+        }
+        reserveArray(col + 1);
+    }
+    if (col >= u_.array.size) {
+        reserveArray(col + 1);
+        u_.array.size = col + 1;
+    }
+    return u_.array.data[col];
+}
+
+void CellPropertyStore::Row::dropNone(std::uint32_t col)
+{
+    if (count_ == Array)
+        return; // an array keeps its places
+    for (std::uint32_t i = 0; i < count_; ++i)
+        if (u_.pairs.cols[i] == col && u_.pairs.handles[i] == None) {
+            if (i + 1 < count_) {
+                u_.pairs.cols[i] = u_.pairs.cols[count_ - 1];
+                u_.pairs.handles[i] = u_.pairs.handles[count_ - 1];
+            }
+            --count_;
+            return;
+        }
+}
+
+void CellPropertyStore::Row::moveColumn(std::uint32_t from, std::uint32_t to)
+{
+    if (count_ == Array) {
+        if (u_.array.size <= std::min(from, to))
+            return;
+        const std::uint32_t needed = std::max(from, to) + 1;
+        if (u_.array.size < needed) {
+            reserveArray(needed);
+            u_.array.size = needed;
+        }
+        Handle* data = u_.array.data;
+        if (from < to)
+            std::rotate(data + from, data + from + 1, data + to + 1);
+        else
+            std::rotate(data + to, data + from, data + from + 1);
+        return;
+    }
+    // The cell at `from` goes to `to`, the ones between shift by one.
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        std::uint32_t& col = u_.pairs.cols[i];
+        if (col == from)
+            col = to;
+        else if (from < to && col > from && col <= to)
+            --col;
+        else if (to < from && col >= to && col < from)
+            ++col;
+    }
+}
+
+// ---- the cells --------------------------------------------------------------------------
+
 void CellPropertyStore::set(int col, int row, Handle handle)
 {
     if (row < 0 || col < 0)
@@ -87,13 +188,12 @@ void CellPropertyStore::set(int col, int row, Handle handle)
             return;
         rows_.resize(std::size_t(row) + 1);
     }
-    std::vector<Handle>& cells = rows_[std::size_t(row)];
-    if (std::size_t(col) >= cells.size()) {
-        if (handle == None)
-            return;
-        cells.resize(std::size_t(col) + 1, None);
-    }
-    assign(cells[std::size_t(col)], handle);
+    Row& cells = rows_[std::size_t(row)];
+    if (handle == None && cells.get(std::uint32_t(col)) == None)
+        return;
+    assign(cells.slot(std::uint32_t(col)), handle);
+    if (handle == None)
+        cells.dropNone(std::uint32_t(col));
 }
 
 void CellPropertyStore::assign(Handle& cell, Handle handle)
@@ -118,12 +218,15 @@ void CellPropertyStore::setRow(int row, int firstCol, const std::vector<Handle>&
         return;
     if (std::size_t(row) >= rows_.size())
         rows_.resize(std::size_t(row) + 1);
-    std::vector<Handle>& cells = rows_[std::size_t(row)];
-    if (cells.size() < std::size_t(firstCol) + count)
-        cells.resize(std::size_t(firstCol) + count, None);
+    Row& cells = rows_[std::size_t(row)];
+    std::size_t given = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        given += handles[i] != None ? 1 : 0;
+    if (given > 2)
+        cells.reserveArray(std::uint32_t(std::size_t(firstCol) + count));
     for (std::size_t i = 0; i < count; ++i)
         if (handles[i] != None) // None leaves the cell as it is
-            assign(cells[std::size_t(firstCol) + i], handles[i]);
+            assign(cells.slot(std::uint32_t(std::size_t(firstCol) + i)), handles[i]);
 }
 
 void CellPropertyStore::clear()
@@ -137,15 +240,14 @@ void CellPropertyStore::clear()
 
 void CellPropertyStore::remapRows(const std::function<int(int)>& newRowOf)
 {
-    std::vector<std::vector<Handle>> moved;
+    std::vector<Row> moved;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
-        std::vector<Handle>& cells = rows_[r];
+        Row& cells = rows_[r];
         if (cells.empty())
             continue;
         const int to = newRowOf(int(r));
         if (to < 0) {
-            for (Handle h : cells)
-                release(h);
+            cells.forEach([this](Handle h) { release(h); });
             continue;
         }
         if (std::size_t(to) >= moved.size())
@@ -159,16 +261,8 @@ void CellPropertyStore::moveColumn(int from, int to)
 {
     if (from < 0 || to < 0 || from == to)
         return;
-    const std::size_t needed = std::size_t(std::max(from, to)) + 1;
-    for (std::vector<Handle>& cells : rows_) {
-        if (cells.size() <= std::size_t(std::min(from, to)))
-            continue;
-        if (cells.size() < needed)
-            cells.resize(needed, None);
-        const Handle moving = cells[std::size_t(from)];
-        cells.erase(cells.begin() + from);
-        cells.insert(cells.begin() + to, moving);
-    }
+    for (Row& cells : rows_)
+        cells.moveColumn(std::uint32_t(from), std::uint32_t(to));
 }
 
 } // namespace platform

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -125,4 +130,96 @@ TEST(CellPropertyStore, GridSettersChangeOneCellAndPicturesStayTheirCells)
     grid.RemovePicture(1, 2);
     EXPECT_EQ(grid.CellPicture(1, 2), nullptr);
     EXPECT_NE(grid.CellPicture(2, 2), nullptr);
+}
+
+TEST(CellPropertyStore, RowsOfFewAndOfManyCellsAgreeWithAPlainTable)
+{
+    // Random changes to a store and to a plain table of (row, column) ->
+    // handle, compared cell by cell: rows go from one or two cells to many
+    // and back, columns and rows move. The same sequence on every run.
+    CellPropertyStore store;
+    std::vector<CellPropertyStore::Handle> held;
+    for (int i = 0; i < 6; ++i)
+        held.push_back(store.hold(colored(QColor(i * 30, 0, 0))));
+    std::map<std::pair<int, int>, CellPropertyStore::Handle> table;
+    constexpr int Rows = 12, Cols = 40;
+    std::mt19937 random(25);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int step = 0; step < 3000; ++step) {
+        switch (pick(8)) {
+        case 0:
+        case 1:
+        case 2: { // one cell, sometimes back to none
+            const int row = pick(Rows), col = pick(Cols);
+            const CellPropertyStore::Handle h = pick(3) == 0 ? CellPropertyStore::None : held[size_t(pick(6))];
+            store.set(col, row, h);
+            if (h == CellPropertyStore::None)
+                table.erase({row, col});
+            else
+                table[{row, col}] = h;
+            break;
+        }
+        case 3: { // part of a row at once; None keeps what a cell has
+            const int row = pick(Rows), first = pick(Cols);
+            std::vector<CellPropertyStore::Handle> handles(size_t(pick(6) + 1), CellPropertyStore::None);
+            for (auto& h : handles)
+                if (pick(2) == 0)
+                    h = held[size_t(pick(6))];
+            store.setRow(row, first, handles);
+            for (std::size_t i = 0; i < handles.size(); ++i)
+                if (handles[i] != CellPropertyStore::None)
+                    table[{row, first + int(i)}] = handles[i];
+            break;
+        }
+        case 4: { // a column moves
+            const int from = pick(Cols), to = pick(Cols);
+            store.moveColumn(from, to);
+            std::map<std::pair<int, int>, CellPropertyStore::Handle> moved;
+            for (const auto& [at, h] : table) {
+                int col = at.second;
+                if (col == from)
+                    col = to;
+                else if (from < to && col > from && col <= to)
+                    --col;
+                else if (to < from && col >= to && col < from)
+                    ++col;
+                moved[{at.first, col}] = h;
+            }
+            table = std::move(moved);
+            break;
+        }
+        case 5: { // rows move: one dropped, the ones below it up by one
+            const int dropped = pick(Rows);
+            const auto newRowOf = [dropped](int r) { return r == dropped ? -1 : (r > dropped ? r - 1 : r); };
+            store.remapRows(newRowOf);
+            std::map<std::pair<int, int>, CellPropertyStore::Handle> moved;
+            for (const auto& [at, h] : table)
+                if (newRowOf(at.first) >= 0)
+                    moved[{newRowOf(at.first), at.second}] = h;
+            table = std::move(moved);
+            break;
+        }
+        default: { // a whole row of many cells
+            const int row = pick(Rows);
+            std::vector<CellPropertyStore::Handle> handles(size_t(Cols), held[size_t(pick(6))]);
+            store.setRow(row, 0, handles);
+            for (int c = 0; c < Cols; ++c)
+                table[{row, c}] = handles[size_t(c)];
+            break;
+        }
+        }
+        for (int r = 0; r < Rows + 1; ++r)
+            for (int c = 0; c < Cols + 1; ++c) {
+                const auto it = table.find({r, c});
+                ASSERT_EQ(store.handle(c, r), it == table.end() ? CellPropertyStore::None : it->second)
+                    << "step " << step << " cell " << c << "," << r;
+            }
+    }
+    // Every set is still counted right: letting go of the held ones and of
+    // every cell drops them all.
+    for (CellPropertyStore::Handle h : held)
+        store.release(h);
+    for (const auto& [at, h] : table)
+        store.set(at.second, at.first, CellPropertyStore::None);
+    EXPECT_EQ(store.setCount(), 0);
 }
