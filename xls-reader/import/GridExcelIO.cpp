@@ -509,7 +509,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
                     grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
             }
 
-            QVariant value = std::move(cell.Value);
+            QVariant& value = cell.Value; // in place: the next row's values replace it
             int type = value.typeId();
             platform::TAlignment alignment = changes.DefaultAlignment;
             if (properties) {
