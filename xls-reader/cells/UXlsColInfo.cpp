@@ -1,6 +1,6 @@
 #include "cells/UXlsColInfo.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <algorithm>
 

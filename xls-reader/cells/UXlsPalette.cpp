@@ -1,6 +1,7 @@
 #include "cells/UXlsPalette.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ TPaletteRecord::TPaletteRecord(quint16 aId, TRecordData aData, quint16 aDataSize
 int TPaletteRecord::GetCount() const
 {
     // A count beyond the data would read past the body.
-    return std::min(int(GetWord(Data(), 0)), (DataSize() - 2) / 4);
+    return std::min(int(GetWord(Body(), 0)), (DataSize() - 2) / 4);
 }
 
 quint32 TPaletteRecord::GetColor(int Index) const
@@ -47,7 +48,7 @@ quint32 TPaletteRecord::GetColor(int Index) const
     const int count = GetCount();
     if (Index < 0 || Index >= count)
         XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette Color Index", 0, count - 1));
-    return GetCardinal(Data(), 2 + 4 * Index) & 0x00FFFFFF;
+    return GetCardinal(Body(), 2 + 4 * Index) & 0x00FFFFFF;
 }
 
 quint32 StandardPaletteColor(int Index)

@@ -8,7 +8,8 @@
 #include "text/UXlsSST.h"
 #include "text/UXlsStrings.h"
 #include "workbook/UXlsWorkbookGlobals.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,7 +40,7 @@ bool valueEntry(quint16 Id, const quint8* Body, TCellEntry& Entry)
     case xlr::BLANK: Entry.Kind = TCellKind::Blank; return true;
     case xlr::NUMBER:
         Entry.Kind = TCellKind::Number;
-        std::memcpy(&Entry.Number, Body + 6, 8);
+        Entry.Number = GetDouble(Body, 6);
         return true;
     case xlr::RK:
         Entry.Kind = TCellKind::Number;

@@ -14,11 +14,11 @@
 // size of its records in the file.
 
 #include "cells/UCellArena.h"
-#include "cells/URowPages.h"
+#include "base/URowPages.h"
 #include "text/UXlMessages.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QVariant>
 #include <memory>

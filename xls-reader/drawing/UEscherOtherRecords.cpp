@@ -1,7 +1,7 @@
 #include "drawing/UEscherOtherRecords.h"
 
 #include "drawing/UXlsClientData.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <cstring>

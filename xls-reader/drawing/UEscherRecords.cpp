@@ -2,7 +2,8 @@
 
 #include "drawing/UEscherOtherRecords.h"
 #include "drawing/UXlsClientData.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 

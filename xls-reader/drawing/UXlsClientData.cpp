@@ -1,7 +1,8 @@
 #include "drawing/UXlsClientData.h"
 
 #include "records/UXlsOtherRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 #include "workbook/UXlsSheet.h"
 
 namespace xls {

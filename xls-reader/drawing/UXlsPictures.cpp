@@ -1,7 +1,8 @@
 #include "drawing/UXlsPictures.h"
 
 #include "drawing/UEscherOtherRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 
 #include <zlib.h>

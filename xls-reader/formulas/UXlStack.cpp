@@ -1,6 +1,6 @@
 #include "formulas/UXlStack.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 

@@ -2,7 +2,8 @@
 
 #include "cells/UXlsCellRecords.h"
 #include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <cstring>
 
@@ -36,7 +37,7 @@ TFormulaRecord::TFormulaRecord(quint16 aId, TRecordData aData, quint16 aDataSize
 
 bool TFormulaRecord::HasTextResult() const
 {
-    return GetWord(Data(), 12) == 0xFFFF && Data()[6] == 0;
+    return GetWord(Body(), 12) == 0xFFFF && Data()[6] == 0;
 }
 
 TFormulaRecord::TExtras& TFormulaRecord::Extras()
@@ -49,9 +50,7 @@ TFormulaRecord::TExtras& TFormulaRecord::Extras()
 QVariant FormulaResult(const quint8* d)
 {
     if (GetWord(d, 12) != 0xFFFF) {
-        double number;
-        std::memcpy(&number, d + 6, 8);
-        return number;
+        return GetDouble(d, 6);
     }
     switch (d[6]) {
     case 0: return QString(); // the STRING record that follows gives the text
@@ -178,6 +177,6 @@ QString TNameRecord::Name() const
     return ReadTextAcrossContinue(record, ofs, Data()[3], (Data()[14] & 1) != 0);
 }
 
-int TNameRecord::RangeSheet() const { return int(GetWord(Data(), 8)) - 1; }
+int TNameRecord::RangeSheet() const { return int(GetWord(Body(), 8)) - 1; }
 
 } // namespace xls

@@ -6,7 +6,7 @@
 // an ARRAY or TABLE that directly follows a FORMULA to it.
 
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 #include "formulas/UXlsTokenArray.h"
 
 #include <QString>
@@ -66,7 +66,7 @@ public:
     void SetArrayRecord(std::unique_ptr<TArrayRecord> aRecord) { Extras().ArrayRecord = std::move(aRecord); }
     void SetTableRecord(std::unique_ptr<TTableRecord> aRecord) { Extras().TableRecord = std::move(aRecord); }
 
-    quint16 TokenLength() const { return GetWord(Data(), 20); }
+    quint16 TokenLength() const { return GetWord(Body(), 20); }
 
     // True when the formula is exactly one tExp token; Key is then the tExp's
     // column * 65536 + row.

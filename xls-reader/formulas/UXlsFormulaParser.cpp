@@ -6,7 +6,8 @@
 #include "formulas/UXlsTokenArray.h"
 #include "formulas/XlsFormulaMessages.h"
 #include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <QVarLengthArray>
 
@@ -151,9 +152,7 @@ public:
     double Double(int Pos) const
     {
         Need(Pos, 8);
-        double value = 0;
-        std::memcpy(&value, FData + Pos, 8);
-        return value;
+        return GetDouble(FData, Pos);
     }
     // A BIFF8 string at Pos; Size is its stored size.
     QString String(bool TwoByteCount, int Pos, int& Size) const

@@ -3,7 +3,8 @@
 #include "formulas/UXlsFormula.h"
 #include "text/UXlsStrings.h"
 #include "workbook/UXlsWorkbookGlobals.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 
@@ -44,8 +45,8 @@ TSupBookRecord::TSupBookRecord(quint16 aId, TRecordData aData, quint16 aDataSize
     RequireDataSize(4);
 }
 
-bool TSupBookRecord::IsLocal() const { return DataSize() == 4 && GetWord(Data(), 2) == LocalMarker; }
-bool TSupBookRecord::IsAddIn() const { return DataSize() == 4 && GetWord(Data(), 2) == AddInMarker; }
+bool TSupBookRecord::IsLocal() const { return DataSize() == 4 && GetWord(Body(), 2) == LocalMarker; }
+bool TSupBookRecord::IsAddIn() const { return DataSize() == 4 && GetWord(Body(), 2) == AddInMarker; }
 
 QString TSupBookRecord::BookName() const
 {
@@ -59,7 +60,7 @@ QString TSupBookRecord::SheetName(int SheetIndex, const TWorkbookGlobals& Global
     if (SheetIndex < 0 || SheetIndex >= SheetCount())
         return QString();
     if (DataSize() == 4) {
-        if (GetWord(Data(), 2) == LocalMarker)
+        if (GetWord(Body(), 2) == LocalMarker)
             return SheetIndex < Globals.SheetCount() ? Globals.GetSheetName(SheetIndex) : QString();
         return QString(); // add-ins hold no sheet names
     }

@@ -5,7 +5,7 @@
 // the sheet prefixes and names that formula text asks for.
 
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QString>
 #include <memory>
@@ -32,7 +32,7 @@ public:
 
     bool IsLocal() const; // this workbook
     bool IsAddIn() const; // add-in functions
-    quint16 SheetCount() const { return GetWord(Data(), 0); }
+    quint16 SheetCount() const { return GetWord(Body(), 0); }
     // The decoded path of another workbook; empty for this one and add-ins.
     QString BookName() const;
     // A sheet's name; empty for a position outside the book's sheets.

@@ -1,5 +1,7 @@
 #include "formulas/UXlsTokenArray.h"
 
+#include "base/XlsBytes.h"
+
 #include "text/UXlsStrings.h"
 
 namespace xls {

@@ -3,7 +3,7 @@
 // Walking the token array of a formula: the rewrite that makes a shared
 // formula's relative references absolute for one of its cells.
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "formulas/XlsFormulaMessages.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <array>
 

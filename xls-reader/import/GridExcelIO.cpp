@@ -1,7 +1,7 @@
 #include "import/GridExcelIO.h"
 
 #include "import/UXlNumberFormat.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 
 #include "grid/TDataGrid.h"

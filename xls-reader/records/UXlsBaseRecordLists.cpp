@@ -2,7 +2,8 @@
 
 #include "formulas/UXlsFormula.h"
 #include "records/UXlsOtherRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // deleting an entry, clearing the list or destroying it frees the records.
 // Entries may be empty (the row list has none for rows without a ROW record).
 
-#include "cells/URowPages.h"
+#include "base/URowPages.h"
 #include "records/UXlsBaseRecords.h"
 #include "records/UXlsOtherRecords.h"
 

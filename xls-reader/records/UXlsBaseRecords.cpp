@@ -16,7 +16,8 @@
 #include "text/UXlsSST.h"
 #include "text/UXlsStrings.h"
 #include "cells/UXlsXF.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <array>
 #include <cstring>
@@ -87,8 +88,8 @@ TBaseRowColRecord::TBaseRowColRecord(quint16 aId, TRecordData aData, quint16 aDa
     RequireDataSize(4);
 }
 
-quint16 TBaseRowColRecord::Row() const { return GetWord(Data(), 0); }
-quint16 TBaseRowColRecord::Column() const { return GetWord(Data(), 2); }
+quint16 TBaseRowColRecord::Row() const { return GetWord(Body(), 0); }
+quint16 TBaseRowColRecord::Column() const { return GetWord(Body(), 2); }
 
 TCellRecord::TCellRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRowColRecord(aId, std::move(aData), aDataSize)
@@ -96,7 +97,7 @@ TCellRecord::TCellRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(6); // row, column and format index
 }
 
-quint16 TCellRecord::XF() const { return GetWord(Data(), 4); }
+quint16 TCellRecord::XF() const { return GetWord(Body(), 4); }
 
 // ---- Factory ----------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "records/UXlsCondFmt.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 namespace xls {
 

@@ -7,7 +7,7 @@
 
 #include "records/UXlsBaseRecords.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,7 @@
 #include "storage/UOle2Impl.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,7 +3,8 @@
 #include "formulas/UXlsFormula.h"
 #include "records/UXlsOtherRecords.h"
 #include "text/UXlsSST.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include "BiffWriter.h"
 #include "ExpectMessage.h"

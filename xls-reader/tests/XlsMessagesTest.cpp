@@ -1,5 +1,6 @@
 #include "text/UXlMessages.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <gtest/gtest.h>
 

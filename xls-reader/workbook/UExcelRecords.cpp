@@ -1,7 +1,7 @@
 #include "workbook/UExcelRecords.h"
 
 #include "storage/UOle2Impl.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 

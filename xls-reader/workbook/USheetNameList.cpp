@@ -1,6 +1,6 @@
 #include "workbook/USheetNameList.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 

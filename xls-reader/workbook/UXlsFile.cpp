@@ -2,7 +2,8 @@
 
 #include "workbook/UExcelRecords.h"
 #include "storage/UOle2Impl.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 #include "drawing/UXlsEscher.h"
 #include "drawing/UXlsNotes.h"
 

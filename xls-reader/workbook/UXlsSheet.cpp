@@ -6,7 +6,7 @@
 #include "drawing/UXlsEscher.h"
 #include "text/UXlsSST.h"
 #include "workbook/UXlsWorkbookGlobals.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "storage/UOle2Impl.h"
 #include "formulas/UXlsFormula.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 
