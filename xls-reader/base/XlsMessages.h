@@ -78,7 +78,7 @@ struct TXlsErrorContext {
     qint64 Offset = -1;   // of the record (or the read) in its stream
     qint64 Expected = -1; // bytes the read needed
     qint64 Found = -1;    // bytes that were there
-    QString File;
+    QString File{};
 };
 
 // The reader's exception class. message() is the text shown to the user;
@@ -173,6 +173,23 @@ QString XlsFormat(detail::TCheckedText<std::type_identity_t<A>...> Text, const A
 {
     return detail::FormatArgs(Text.Text, {detail::TFormatArg(Args)...});
 }
+
+// While one lives, a failure raised on this thread that names no record is
+// marked with this record's id and the offset of its header in the stream.
+// The loops over a stream's records keep one per record.
+class TRecordPlace {
+public:
+    TRecordPlace(int RecordId, qint64 Offset);
+    ~TRecordPlace();
+    TRecordPlace(const TRecordPlace&) = delete;
+    TRecordPlace& operator=(const TRecordPlace&) = delete;
+
+private:
+    int FRecordId;
+    qint64 FOffset;
+    const TRecordPlace* FOuter;
+    friend class EExcelException;
+};
 
 // Raises EExcelException with a message text (already filled).
 [[noreturn]] void XlsRaise(const QString& Text, TXlsErrorKind Kind = TXlsErrorKind::Invalid,

@@ -47,14 +47,14 @@ quint32 TPaletteRecord::GetColor(int Index) const
 {
     const int count = GetCount();
     if (Index < 0 || Index >= count)
-        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette Color Index", 0, count - 1));
+        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette Color Index", 0, count - 1), TXlsErrorKind::OutOfRange);
     return GetCardinal(Body(), 2 + 4 * Index) & 0x00FFFFFF;
 }
 
 quint32 StandardPaletteColor(int Index)
 {
     if (Index < 0 || Index >= StandardPaletteSize)
-        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette index", 0, StandardPaletteSize - 1));
+        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette index", 0, StandardPaletteSize - 1), TXlsErrorKind::OutOfRange);
     return kStandardPalette[Index];
 }
 

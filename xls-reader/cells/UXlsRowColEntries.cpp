@@ -472,7 +472,7 @@ const T& TCellList::LinkedRecord(int Row, int Col, quint8 TokenId, T* (TFormulaR
         XlsRaise(msg::ErrShrFmlaNotFound);
     const T* linked = (formula->*Get)();
     if (!linked)
-        XlsRaise(XlsFormat(msg::ErrFormulaNotSupported, Row, Col, unsigned(TokenId)));
+        XlsRaise(XlsFormat(msg::ErrFormulaNotSupported, Row, Col, unsigned(TokenId)), TXlsErrorKind::Unsupported);
     return *linked;
 }
 

@@ -60,7 +60,7 @@ TEscherRecord::TEscherRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroup
 bool TEscherRecord::Loaded() const
 {
     if (LoadedDataSize > TotalDataSize)
-        XlsRaise(msg::ErrInternal);
+        XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal);
     return LoadedDataSize == TotalDataSize;
 }
 

@@ -155,7 +155,7 @@ void TReferences::AddExternName(std::unique_ptr<TExternNameRecord> aRecord)
 const TExternRef& TReferences::CheckedExternRef(int SheetRef) const
 {
     if (SheetRef < 0 || SheetRef >= ExternRefCount())
-        XlsRaise(indexMessage(SheetRef, "Sheet Reference", ExternRefCount()));
+        XlsRaise(indexMessage(SheetRef, "Sheet Reference", ExternRefCount()), TXlsErrorKind::OutOfRange);
     return FExternRefs[size_t(SheetRef)];
 }
 
@@ -163,7 +163,7 @@ QString TReferences::GetSheetName(int SheetRef, const TWorkbookGlobals& Globals)
 {
     const TExternRef& ref = CheckedExternRef(quint16(SheetRef));
     if (ref.SupBookRecord >= FSupBooks.size())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     const TSupBookRecord& book = *FSupBooks[ref.SupBookRecord];
 
     QString sheets = book.SheetName(ref.FirstSheet, Globals);
@@ -189,17 +189,17 @@ QString TReferences::GetName(int SheetRef, int NameIndex, const TWorkbookGlobals
     if (SheetRef >= 0) {
         const TExternRef& ref = CheckedExternRef(SheetRef);
         if (ref.SupBookRecord >= FSupBooks.size())
-            XlsRaise(indexMessage(ref.SupBookRecord, "idx", SupBookCount()));
+            XlsRaise(indexMessage(ref.SupBookRecord, "idx", SupBookCount()), TXlsErrorKind::OutOfRange);
         book = FSupBooks[ref.SupBookRecord].get();
     }
     if (!book || book->IsLocal()) {
         const int count = Globals.Names().Count();
         if (NameIndex < 0 || NameIndex >= count)
-            XlsRaise(indexMessage(NameIndex, "Name Index", count));
+            XlsRaise(indexMessage(NameIndex, "Name Index", count), TXlsErrorKind::OutOfRange);
         return Globals.Names().GetItems(NameIndex)->Name();
     }
     if (NameIndex < 0 || NameIndex >= book->ExternNameCount())
-        XlsRaise(indexMessage(NameIndex, "Name Index", book->ExternNameCount()));
+        XlsRaise(indexMessage(NameIndex, "Name Index", book->ExternNameCount()), TXlsErrorKind::OutOfRange);
     return book->ExternName(NameIndex).Name();
 }
 

@@ -7,7 +7,7 @@
 namespace xls {
 
 ETokenException::ETokenException(quint8 aToken)
-    : EExcelException(XlsFormat(msg::ErrTokenNotSupported, unsigned(aToken))), Token(aToken)
+    : EExcelException(XlsFormat(msg::ErrTokenNotSupported, unsigned(aToken)), TXlsErrorKind::Unsupported), Token(aToken)
 {
 }
 

@@ -9,7 +9,8 @@
 
 namespace xls {
 
-// A token the walker does not handle.
+// A token the walker does not handle. Kept apart from the reader's other
+// failures because a shared formula that holds one is kept unexpanded.
 class ETokenException : public EExcelException {
 public:
     explicit ETokenException(quint8 aToken);

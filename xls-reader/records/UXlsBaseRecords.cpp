@@ -79,7 +79,8 @@ qint64 TBaseRecord::TotalSizeNoHeaders() const
 void TBaseRecord::RequireDataSize(int aMinimum) const
 {
     if (FDataSize < aMinimum)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(FId)));
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(FId)), TXlsErrorKind::Invalid,
+                 {.RecordId = FId, .Expected = aMinimum, .Found = FDataSize});
 }
 
 TBaseRowColRecord::TBaseRowColRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
@@ -217,7 +218,7 @@ template <typename T> std::unique_ptr<T> downcast(std::unique_ptr<TBaseRecord> r
 {
     T* typed = dynamic_cast<T*>(record.get());
     if (!typed)
-        XlsRaise(msg::ErrInternal);
+        XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal);
     record.release();
     return std::unique_ptr<T>(typed);
 }
@@ -271,7 +272,7 @@ std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint1
     if (!entry)
         return std::make_unique<TBaseRecord>(aId, std::move(aData), aDataSize);
     if (!entry->Create)
-        XlsRaise(msg::ErrPasswordProtected);
+        XlsRaise(msg::ErrPasswordProtected, TXlsErrorKind::Protected);
     return entry->Create(aId, std::move(aData), aDataSize);
 }
 
@@ -327,7 +328,8 @@ bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int 
     Body.resize(RecordHeader.Size);
     DataStream.ReadMem(Body.data(), RecordHeader.Size);
     if (int(Body.size()) < MinSize)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(id)));
+        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(id)), TXlsErrorKind::Invalid,
+                 {.RecordId = id, .Expected = MinSize, .Found = qint64(Body.size())});
     return advanceHeader(DataStream, RecordHeader);
 }
 

@@ -14,7 +14,7 @@ TBOFRecord::TBOFRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 {
     RequireDataSize(4);
     if (Version() != BIFF8_VERSION)
-        XlsRaise(msg::ErrInvalidVersion);
+        XlsRaise(msg::ErrInvalidVersion, TXlsErrorKind::Unsupported);
 }
 
 quint16 TBOFRecord::Version() const { return GetWord(Body(), 0); }

@@ -26,7 +26,7 @@ quint32 cardinal(const quint8* d, int pos) { return GetCardinal(d, pos); }
 
 [[noreturn]] void raiseInvalidOleOperation(const QString& streamName)
 {
-    XlsRaise(XlsFormat(msg::ErrInvalidOleOperation, streamName.toUtf8().constData()));
+    XlsRaise(XlsFormat(msg::ErrInvalidOleOperation, streamName));
 }
 
 // Stream names compare ASCII letters without case; every other character
@@ -67,7 +67,7 @@ quint32 TOle2Header::csectDif() const { return cardinal(Data.data(), 72); }
 quint32 TOle2AllocationTable::GetNextSector(quint32 Sect) const
 {
     if (Sect >= Entries.size())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     return Entries[Sect];
 }
 
@@ -319,7 +319,7 @@ void TOle2File::SelectStream(const QString& StreamName)
         return true;
     });
     if (!found)
-        XlsRaise(XlsFormat(msg::ErrFileIsInvalid, FileName().toUtf8().constData()));
+        XlsRaise(XlsFormat(msg::ErrFileIsInvalid, FileName()));
     DIR = std::move(found);
     StreamPos = 0;
     SpanEnd = 0;
@@ -352,7 +352,8 @@ void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
     const qint64 length = Length();
     if (StreamPos + Count > length) {
         const qint64 missing = StreamPos + Count - length;
-        XlsRaise(XlsFormat(msg::ErrEofReached, int(std::min<qint64>(missing, INT_MAX))));
+        XlsRaise(XlsFormat(msg::ErrEofReached, int(std::min<qint64>(missing, INT_MAX))), TXlsErrorKind::Invalid,
+                 {.Offset = StreamPos, .Expected = Count, .Found = length - StreamPos});
     }
     quint8* buffer = static_cast<quint8*>(aBuffer);
     if (quint64(DIR->ulSize) >= Header.ulMiniSectorCutoff)

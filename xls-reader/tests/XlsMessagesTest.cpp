@@ -87,6 +87,13 @@ TEST(XlsMessagesText, FilledVerbatim)
     EXPECT_EQ(XlsFormat(msg::ErrInvalidRecord, 0xFD), "Record with ID 0xfd is invalid");
     EXPECT_EQ(XlsFormat(msg::ErrFileIsInvalid, ""), "The file \"\" is invalid");
     EXPECT_EQ(XlsFormat(msg::ErrFormulaNotSupported, 1, 2, 0x3), "Formula at Row 1, column 2 is not supported. Token Id: 0x 3");
+    EXPECT_EQ(XlsFormat(msg::ErrTokenNotSupported, 0x1FF), "Error reading formula, Token Id: 0x1ff is not supported");
+    EXPECT_EQ(XlsFormat(msg::ErrDuplicatedSheetName, QStringLiteral("S\u00e9")), QStringLiteral("Sheet name already exists: S\u00e9"));
+    EXPECT_EQ(XlsFormat(msg::ErrIndexOutOfRange, -1, "Name Index", 0, 4),
+              "The index \"-1\" of the property \"Name Index\" is not in the range 0-4");
+    // Only numbers and texts are taken (a text for %d, or a wrong count of
+    // arguments, fails the build too).
+    static_assert(!std::is_invocable_v<decltype([](auto... a) -> decltype(XlsFormat(msg::ErrInvalidRow, a...)) {}), double>);
     try {
         XlsRaise(msg::ErrReadingRecord);
         FAIL();

@@ -40,6 +40,7 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream)
     ReadRecordHeader(DataStream, header);
     while (!DataStream.NextEof(3) && header.Id != 0) {
         const quint16 id = header.Id;
+        const TRecordPlace place(id, DataStream.Position() - 4);
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, header);
         if (id == xlr::BOF) {
             std::unique_ptr<TBOFRecord> bof = TakeAs<TBOFRecord>(record);

@@ -50,7 +50,7 @@ void TXLSFile::Disconnect() { FWorkbook.reset(); }
 TWorkbook& TXLSFile::Loaded() const
 {
     if (!FWorkbook)
-        XlsRaise(msg::ErrInternal); // used before Connect
+        XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal); // used before Connect
     return *FWorkbook;
 }
 
@@ -60,8 +60,14 @@ void TXLSFile::OpenFile(const QString& FileName)
     // is closed when this returns, loaded or not.
     TReadOnlyFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        XlsRaise(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-    OpenWorkbookStream(&file);
+        XlsRaise(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
+                 TXlsErrorKind::Invalid, {.File = FileName});
+    try {
+        OpenWorkbookStream(&file);
+    } catch (EExcelException& e) {
+        e.SetFileIfUnknown(FileName);
+        throw;
+    }
 }
 
 void TXLSFile::OpenWorkbookStream(QIODevice* Stream)
@@ -93,7 +99,7 @@ QString TXLSFile::ActiveSheetName() const
 {
     const TWorkbookGlobals& globals = Loaded().Globals();
     if (FActiveSheet < 1 || FActiveSheet > globals.SheetCount())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     return globals.GetSheetName(FActiveSheet - 1);
 }
 

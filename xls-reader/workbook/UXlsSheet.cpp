@@ -106,6 +106,7 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 {
     for (;;) {
         const quint16 id = RecordHeader.Id;
+        const TRecordPlace place(id, DataStream.Position() - 4);
         if (Section.ReadInPlace(DataStream, RecordHeader))
             continue; // no record the loop handles is read in place
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);

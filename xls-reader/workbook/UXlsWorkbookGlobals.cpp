@@ -62,6 +62,7 @@ void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& Reco
     quint16 id = 0;
     do {
         id = RecordHeader.Id;
+        const TRecordPlace place(id, DataStream.Position() - 4);
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
         if (id == xlr::MSODRAWINGGROUP) {
             FDrawingGroup->LoadFromStream(DataStream, RecordHeader, std::move(record));
