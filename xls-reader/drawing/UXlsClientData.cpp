@@ -3,7 +3,6 @@
 #include "records/UXlsOtherRecords.h"
 #include "base/XlsBytes.h"
 #include "base/XlsMessages.h"
-#include "workbook/UXlsSheet.h"
 
 namespace xls {
 
@@ -58,7 +57,7 @@ void TMsObj::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, 
         if (RecordHeader.Id != xlr::BOF)
             XlsRaise(msg::ErrExcelInvalid);
         std::unique_ptr<TBaseRecord> bof = ReadNextRecord(DataStream, RecordHeader);
-        auto chart = std::make_unique<TXlChart>(nullptr);
+        std::unique_ptr<TEmbeddedChart> chart = MakeEmbeddedChart();
         chart->LoadFromStream(DataStream, RecordHeader, TakeAs<TBOFRecord>(bof), SST);
         FChart = std::move(chart);
     } else if (obj->ObjId == TObjRecord::ftCmo && obj->CmoId == kCmoPicture && RecordHeader.Id == kImData) {

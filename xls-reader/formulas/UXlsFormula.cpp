@@ -5,6 +5,7 @@
 #include "base/XlsBytes.h"
 #include "base/XlsMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xls {
@@ -178,5 +179,41 @@ QString TNameRecord::Name() const
 }
 
 int TNameRecord::RangeSheet() const { return int(GetWord(Body(), 8)) - 1; }
+
+TNameRecord* TNameRecordList::GetItems(int Index) const
+{
+    return static_cast<TNameRecord*>(FList[size_t(Index)].get());
+}
+
+int TNameRecordList::Add(std::unique_ptr<TNameRecord> aRecord)
+{
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+TShrFmlaRecord* TShrFmlaRecordList::GetItems(int Index) const
+{
+    return static_cast<TShrFmlaRecord*>(FList[size_t(Index)].get());
+}
+
+int TShrFmlaRecordList::Add(std::unique_ptr<TShrFmlaRecord> aRecord)
+{
+    Sorted = false;
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+void TShrFmlaRecordList::Sort()
+{
+    std::sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
+        return static_cast<const TShrFmlaRecord*>(a.get())->Key < static_cast<const TShrFmlaRecord*>(b.get())->Key;
+    });
+    Sorted = true;
+}
+
+bool TShrFmlaRecordList::Find(quint32 aItem, int& Index)
+{
+    if (!Sorted)
+        Sort();
+    return BinarySearch(Count(), aItem, Index, [this](int i) { return GetItems(i)->Key; });
+}
 
 } // namespace xls

@@ -5,6 +5,7 @@
 // expansion into each cell, and defined names (NAME). The record reader links
 // an ARRAY or TABLE that directly follows a FORMULA to it.
 
+#include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
 #include "base/XlsBytes.h"
 #include "formulas/UXlsTokenArray.h"
@@ -107,6 +108,23 @@ public:
     QString Name() const;
     // The sheet of a sheet-level name (from 0); -1 for a workbook name.
     int RangeSheet() const;
+};
+
+// The NAME records of the workbook globals.
+class TNameRecordList : public TBaseRecordList {
+public:
+    TNameRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TNameRecord> aRecord);
+};
+
+// SHRFMLA records of the sheet being loaded, searched by Key.
+class TShrFmlaRecordList : public TBaseRecordList {
+public:
+    TShrFmlaRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TShrFmlaRecord> aRecord);
+    void Sort();
+    bool Find(quint32 aItem, int& Index);
+    bool Sorted = false;
 };
 
 } // namespace xls

@@ -2,7 +2,7 @@
 
 #include "formulas/UXlsFormula.h"
 #include "text/UXlsStrings.h"
-#include "workbook/UXlsWorkbookGlobals.h"
+#include "formulas/UFormulaContext.h"
 #include "base/XlsBytes.h"
 #include "base/XlsMessages.h"
 
@@ -55,13 +55,13 @@ QString TSupBookRecord::BookName() const
     return DecodeBookPath(ReadStringAt(2, *this, 2));
 }
 
-QString TSupBookRecord::SheetName(int SheetIndex, const TWorkbookGlobals& Globals) const
+QString TSupBookRecord::SheetName(int SheetIndex, const TFormulaBook& Book) const
 {
     if (SheetIndex < 0 || SheetIndex >= SheetCount())
         return QString();
     if (DataSize() == 4) {
         if (GetWord(Body(), 2) == LocalMarker)
-            return SheetIndex < Globals.SheetCount() ? Globals.GetSheetName(SheetIndex) : QString();
+            return SheetIndex < Book.SheetCount() ? Book.GetSheetName(SheetIndex) : QString();
         return QString(); // add-ins hold no sheet names
     }
     const TBaseRecord* record = this;
@@ -159,16 +159,16 @@ const TExternRef& TReferences::CheckedExternRef(int SheetRef) const
     return FExternRefs[size_t(SheetRef)];
 }
 
-QString TReferences::GetSheetName(int SheetRef, const TWorkbookGlobals& Globals) const
+QString TReferences::GetSheetName(int SheetRef, const TFormulaBook& Book) const
 {
     const TExternRef& ref = CheckedExternRef(quint16(SheetRef));
     if (ref.SupBookRecord >= FSupBooks.size())
         XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     const TSupBookRecord& book = *FSupBooks[ref.SupBookRecord];
 
-    QString sheets = book.SheetName(ref.FirstSheet, Globals);
+    QString sheets = book.SheetName(ref.FirstSheet, Book);
     if (ref.FirstSheet != ref.LastSheet)
-        sheets += ':' + book.SheetName(ref.LastSheet, Globals);
+        sheets += ':' + book.SheetName(ref.LastSheet, Book);
 
     QString bookText;
     if (!book.IsLocal()) {
@@ -183,7 +183,7 @@ QString TReferences::GetSheetName(int SheetRef, const TWorkbookGlobals& Globals)
     return text.isEmpty() ? QString() : "'" + text + "'!";
 }
 
-QString TReferences::GetName(int SheetRef, int NameIndex, const TWorkbookGlobals& Globals) const
+QString TReferences::GetName(int SheetRef, int NameIndex, const TFormulaBook& Book) const
 {
     const TSupBookRecord* book = nullptr;
     if (SheetRef >= 0) {
@@ -193,10 +193,10 @@ QString TReferences::GetName(int SheetRef, int NameIndex, const TWorkbookGlobals
         book = FSupBooks[ref.SupBookRecord].get();
     }
     if (!book || book->IsLocal()) {
-        const int count = Globals.Names().Count();
+        const int count = Book.NameCount();
         if (NameIndex < 0 || NameIndex >= count)
             XlsRaise(indexMessage(NameIndex, "Name Index", count), TXlsErrorKind::OutOfRange);
-        return Globals.Names().GetItems(NameIndex)->Name();
+        return Book.NameText(NameIndex);
     }
     if (NameIndex < 0 || NameIndex >= book->ExternNameCount())
         XlsRaise(indexMessage(NameIndex, "Name Index", book->ExternNameCount()), TXlsErrorKind::OutOfRange);

@@ -13,7 +13,7 @@
 
 namespace xls {
 
-class TWorkbookGlobals;
+class TFormulaBook;
 
 class TExternNameRecord : public TBaseRecord {
 public:
@@ -36,7 +36,7 @@ public:
     // The decoded path of another workbook; empty for this one and add-ins.
     QString BookName() const;
     // A sheet's name; empty for a position outside the book's sheets.
-    QString SheetName(int SheetIndex, const TWorkbookGlobals& Globals) const;
+    QString SheetName(int SheetIndex, const TFormulaBook& Book) const;
 
     void AddExternName(std::unique_ptr<TExternNameRecord> aName);
     int ExternNameCount() const { return int(FExternNameList.size()); }
@@ -65,10 +65,10 @@ public:
 
     // "'Sheet1'!" or "'C:\Data\[Book.xls]Sheet1:Sheet3'!"; empty when the
     // reference names no sheet.
-    QString GetSheetName(int SheetRef, const TWorkbookGlobals& Globals) const;
+    QString GetSheetName(int SheetRef, const TFormulaBook& Book) const;
     // Name NameIndex (from 0) of the book the sheet reference points to;
     // SheetRef -1 means this workbook.
-    QString GetName(int SheetRef, int NameIndex, const TWorkbookGlobals& Globals) const;
+    QString GetName(int SheetRef, int NameIndex, const TFormulaBook& Book) const;
 
     int SupBookCount() const { return int(FSupBooks.size()); }
     const TSupBookRecord& SupBook(int Index) const { return *FSupBooks[size_t(Index)]; }

@@ -1,6 +1,5 @@
 #include "records/UXlsOtherRecords.h"
 
-#include "text/UXlsStrings.h"
 #include "base/XlsBytes.h"
 #include "base/XlsMessages.h"
 
@@ -19,11 +18,6 @@ TBOFRecord::TBOFRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 
 quint16 TBOFRecord::Version() const { return GetWord(Body(), 0); }
 quint16 TBOFRecord::BOFType() const { return GetWord(Body(), 2); }
-
-QString TStringRecord::GetValue() const
-{
-    return ReadStringAt(2, *this, 0);
-}
 
 // ---- ROW ----------------------------------------------------------------
 
@@ -150,15 +144,6 @@ bool T1904Record::Is1904() const { return GetWord(Body(), 0) == 1; }
 
 // ---- Names ----------------------------------------------------------------
 
-QString TBoundSheetRecord::SheetName() const
-{
-    return ReadStringAt(1, *this, 6);
-}
-
-QString TCodeNameRecord::SheetName() const
-{
-    return ReadStringAt(2, *this, 0);
-}
 
 // ---- SST, OBJ, sub-list ----------------------------------------------------------------
 

@@ -1,3 +1,5 @@
+#include "workbook/URecordFactory.h"
+#include "text/UXlsStringRecords.h"
 #include "records/UXlsBaseRecords.h"
 #include "base/XlsBytes.h"
 #include "formulas/UXlsFormula.h"

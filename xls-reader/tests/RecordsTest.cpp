@@ -1,3 +1,4 @@
+#include "text/UXlsStringRecords.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "cells/UXlsCellRecords.h"
 #include "formulas/UXlsFormula.h"

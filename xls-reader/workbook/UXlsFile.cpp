@@ -1,4 +1,5 @@
 #include "workbook/UXlsFile.h"
+#include "drawing/UXlsPictures.h"
 
 #include "workbook/UExcelRecords.h"
 #include "storage/UOle2Impl.h"
@@ -361,14 +362,6 @@ void GetAnchorPixelSize(TExcelFile& File, const TClientAnchor& Anchor, int& Widt
     // Halves go to the even neighbour (the default rounding mode).
     Width = int(std::nearbyintl(w));
     Height = int(std::nearbyintl(h));
-}
-
-quint16 PlaceableHeaderChecksum(std::span<const quint8, 20> Header)
-{
-    quint16 sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= GetWord(Header.data(), 2 * i);
-    return sum;
 }
 
 } // namespace xls

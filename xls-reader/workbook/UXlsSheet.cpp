@@ -1,4 +1,5 @@
 #include "workbook/UXlsSheet.h"
+#include "text/UXlsStringRecords.h"
 
 #include "storage/UOle2Impl.h"
 #include "cells/UXlsCellRecords.h"
@@ -470,6 +471,8 @@ void TXlChart::Clear()
     FChartRecords.Clear();
     FRemainingData.reset();
 }
+
+std::unique_ptr<TEmbeddedChart> MakeEmbeddedChart() { return std::make_unique<TXlChart>(nullptr); }
 
 void TXlChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
                               TSST* SST)

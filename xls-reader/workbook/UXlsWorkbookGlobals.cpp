@@ -55,6 +55,8 @@ void TWorkbookGlobals::Clear()
     FCodeName.clear();
 }
 
+QString TWorkbookGlobals::NameText(int Index) const { return FNames.GetItems(Index)->Name(); }
+
 void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
                                       std::unique_ptr<TBOFRecord> First, TSST*)
 {

@@ -4,6 +4,7 @@
 #include "workbook/UExcelRecords.h"
 #include "records/UXlsOtherRecords.h"
 #include "base/XlsMessages.h"
+#include "drawing/UXlsPictures.h"
 #include "WorkbookFixtures.h"
 #include "testing/TestPaths.h"
 

@@ -1,4 +1,4 @@
-#include "cells/UXlsRowColEntries.h"
+#include "workbook/UXlsRowColEntries.h"
 
 #include "cells/UXlsCellRecords.h"
 #include "formulas/UXlsFormula.h"
