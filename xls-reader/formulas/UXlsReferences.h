@@ -31,7 +31,7 @@ public:
     TSupBookRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
 
     bool IsLocal() const; // this workbook
-    bool IsAddIn() const; // add-in functions
+    bool IsAddIn() const; // add-in functions (kept for the interface; the reader does not ask)
     quint16 SheetCount() const { return GetWord(Body(), 0); }
     // The decoded path of another workbook; empty for this one and add-ins.
     QString BookName() const;

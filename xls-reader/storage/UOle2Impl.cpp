@@ -163,7 +163,6 @@ TOle2File::TOle2File(QIODevice* aStream) : FStream(aStream)
     std::vector<quint8> dirSector = ReadSector(Header.sectDirStart());
     ROOT = std::make_unique<TOle2Directory>(dirSector.data());
     SectorBuffer = std::make_unique<TSectorBuffer>(Header, FStream, FAT, FileSectors);
-    FEncryption = std::make_unique<TEncryptionData>();
 }
 
 TOle2File::~TOle2File() = default;
