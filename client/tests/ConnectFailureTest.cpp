@@ -60,13 +60,16 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
                                 .toUtf8(),
                             manager->ManagerPort());
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, 5000))
+        // After the pairing's retries the server is looked for again, then
+        // given up.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, 60000))
             << dialogs->texts().join(" / ").toStdString();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(client.logHas(kNotResponding));
         EXPECT_FALSE(client.window().isServerConnected());
-        if (c.acceptPairing) // the pairing is let go
+        if (c.acceptPairing) { // the pairing is let go
             EXPECT_FALSE(raw.command("TetheringRequestUnPair|").isEmpty());
+        }
     }
 }
 

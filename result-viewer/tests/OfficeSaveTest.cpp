@@ -352,24 +352,15 @@ TEST_F(OfficeSave, AnOfficeThatDoesNotAnswerIsReportedAndTheWindowStaysLive)
     stopped->kill();
     stopped->waitForExit(20000);
 
-    // Started: an office that stops itself as soon as its pipe is there.
-    QFile starter(path("stopping-office"));
-    ASSERT_TRUE(starter.open(QIODevice::WriteOnly));
-    starter.write(QStringLiteral("#!/bin/sh\n"
-                                 "soffice \"$@\" &\n"
-                                 "while [ ! -S '%1' ]; do sleep 0.1; done\n"
-                                 "kill -STOP 0\n")
-                      .arg(OfficePipeSocketPath(uniquePipe("self-stopping")))
-                      .toUtf8());
-    starter.close();
-    starter.setPermissions(starter.permissions() | QFileDevice::ExeOwner);
+    // Started: an office that takes the connection and never answers.
     OfficeSettings own;
-    own.program = starter.fileName();
-    own.pipeName = uniquePipe("self-stopping");
-    own.profileFolder = profiles_->filePath(QStringLiteral("self-stopping"));
+    own.program = qEnvironmentVariable("SUITE_BIN_DIR") + QStringLiteral("/../tests/silent_office");
+    ASSERT_TRUE(QFileInfo(own.program).isExecutable()) << own.program.toStdString();
+    own.pipeName = uniquePipe("silent");
+    own.profileFolder = profiles_->filePath(QStringLiteral("silent"));
     own.callTimeoutMs = 3000;
     expectNotAnswered(own, path("started.xls"));
-    EXPECT_FALSE(OfficeAutomation::connect(own.pipeName, 3000)) << "the office started for the save still answers";
+    EXPECT_FALSE(OfficeAutomation::connect(own.pipeName, 3000)) << "the office started for the save still runs";
 }
 
 TEST(OfficePipe, APipeMadeByAnotherUserIsNotUsed)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,22 @@ public:
     int indexOf(const QString& event) const { return int(events.indexOf(event)); }
     std::optional<tethering::TTetheringManagerInfo> discovered(const QString& text) const;
     std::optional<tethering::TTetheringProfileInfo> remoteProfile(const QString& managerId) const;
+};
+
+// Counts the tethering layer's log lines while it lives.
+class LogLineCounter {
+public:
+    LogLineCounter() { previous_ = qInstallMessageHandler(&LogLineCounter::handler); }
+    ~LogLineCounter() { qInstallMessageHandler(previous_); }
+    static inline std::atomic<int> lines{0};
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString&)
+    {
+        if (context.category && QByteArray(context.category) == "suite.tethering")
+            ++lines;
+    }
+    QtMessageHandler previous_ = nullptr;
 };
 
 // Discovery, pairing and connection of client to server, as a client program
