@@ -117,4 +117,10 @@ void XlsRaise(const char* Text, TXlsErrorKind Kind, TXlsErrorContext Context)
     throw EExcelException(QString::fromUtf8(Text), Kind, std::move(Context));
 }
 
+void XlsRaiseInvalidRecord(int RecordId, qint64 Expected, qint64 Found)
+{
+    XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(RecordId)), TXlsErrorKind::Invalid,
+             {.RecordId = RecordId, .Expected = Expected, .Found = Found});
+}
+
 } // namespace xls

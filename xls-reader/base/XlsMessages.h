@@ -174,6 +174,10 @@ QString XlsFormat(detail::TCheckedText<std::type_identity_t<A>...> Text, const A
     return detail::FormatArgs(Text.Text, {detail::TFormatArg(Args)...});
 }
 
+// Raises "Record with ID 0x%x is invalid" for the record, with the body size
+// it needed and the size it had when the size was the fault.
+[[noreturn]] void XlsRaiseInvalidRecord(int RecordId, qint64 Expected = -1, qint64 Found = -1);
+
 // While one lives, a failure raised on this thread that names no record is
 // marked with this record's id and the offset of its header in the stream.
 // The loops over a stream's records keep one per record.

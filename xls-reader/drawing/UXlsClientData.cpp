@@ -126,7 +126,7 @@ void TTXO::GetTextAndRuns(QString& Text, TRTFRunList& Runs)
     if (!FTXO || !FTXO->Continue())
         return;
     if (FTXO->DataSize() < 14)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(FTXO->Id())));
+        XlsRaiseInvalidRecord(FTXO->Id(), 14, FTXO->DataSize());
     const int textLength = GetWord(FTXO->Data(), 10);
     const int runCount = GetWord(FTXO->Data(), 12) / 8;
     if (textLength == 0) {

@@ -95,7 +95,7 @@ bool ExpandSharedFormula(const quint8* Body, const quint8* PData, int aDataSize,
     constexpr int TokensOffset = TFormulaRecord::TokensOffset;
     const int newSize = aDataSize + 12;
     if (aDataSize < 10 || newSize > 0xFFFF)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::SHRFMLA)));
+        XlsRaiseInvalidRecord(xlr::SHRFMLA);
     Out.resize(size_t(newSize));
     std::memcpy(Out.data(), Body, 20);
     std::memcpy(Out.data() + 20, PData + 8, size_t(aDataSize - 8));

@@ -65,8 +65,7 @@ qint64 TBaseRecord::TotalSizeNoHeaders() const
 void TBaseRecord::RequireDataSize(int aMinimum) const
 {
     if (FDataSize < aMinimum)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(FId)), TXlsErrorKind::Invalid,
-                 {.RecordId = FId, .Expected = aMinimum, .Found = FDataSize});
+        XlsRaiseInvalidRecord(FId, aMinimum, FDataSize);
 }
 
 TBaseRowColRecord::TBaseRowColRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
@@ -132,8 +131,7 @@ bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int 
     Body.resize(RecordHeader.Size);
     DataStream.ReadMem(Body.data(), RecordHeader.Size);
     if (int(Body.size()) < MinSize)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(id)), TXlsErrorKind::Invalid,
-                 {.RecordId = id, .Expected = MinSize, .Found = qint64(Body.size())});
+        XlsRaiseInvalidRecord(id, MinSize, qint64(Body.size()));
     return AdvanceRecordHeader(DataStream, RecordHeader);
 }
 

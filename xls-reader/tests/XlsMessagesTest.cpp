@@ -21,6 +21,28 @@ TEST(XlsByteAccessors, ReadAndWriteLittleEndian)
     EXPECT_EQ(GetCardinal(data, 0), 0xFFFFFFFFu);
 }
 
+TEST(XlsByteAccessors, SpansAndDoublesByBytes)
+{
+    // 1.5 stored little-endian at an odd offset: read by bytes, whatever the
+    // host's alignment rules and byte order.
+    const quint8 data[11] = {0xEE, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0x34, 0x12};
+    const TByteSpan span(data);
+    EXPECT_EQ(GetDouble(data, 1), 1.5);
+    EXPECT_EQ(GetDouble(span, 1), 1.5);
+    EXPECT_EQ(GetWord(span, 9), 0x1234);
+    EXPECT_EQ(GetCardinal(span, 7), 0x12343FF8u);
+    EXPECT_EQ(GetByte(span, 0), 0xEE);
+    EXPECT_EQ(GetWord(SubSpan(span, 9, 2), 0), 0x1234);
+
+    const struct {
+        qint64 pos, count;
+        bool holds;
+    } cases[] = {{0, 11, true}, {9, 2, true}, {10, 2, false}, {11, 0, true}, {12, 0, false},
+                 {-1, 2, false}, {0, -1, false}, {1, INT64_MAX, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SpanHolds(span, c.pos, c.count), c.holds) << c.pos << "+" << c.count;
+}
+
 TEST(XlsTextConversions, CompressedAndWide)
 {
     const QByteArray bytes("\x41\xE9\x00\xFF", 4);

@@ -208,7 +208,7 @@ void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
 TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
 {
     if (Size < TFormulaRecord::TokensOffset)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::FORMULA)));
+        XlsRaiseInvalidRecord(xlr::FORMULA, TFormulaRecord::TokensOffset, Size);
     if (!FFormulaArena)
         FFormulaArena = std::make_unique<TCellArena>();
     auto* cell = new (FFormulaArena->Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
@@ -268,7 +268,7 @@ int TCellList::ValueCellMinSize(quint16 Id)
 void TCellList::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST)
 {
     if (Size < ValueCellMinSize(Id) || ValueCellMinSize(Id) == 0)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(Id)));
+        XlsRaiseInvalidRecord(Id, ValueCellMinSize(Id), Size);
     if (Id == xlr::MULRK || Id == xlr::MULBLANK) {
         AddMultipleFromBytes(Id, Body, Size, 0);
         return;
@@ -561,7 +561,7 @@ void TCells::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST)
 {
     const int minSize = TCellList::ValueCellMinSize(Id);
     if (minSize == 0 || Size < minSize)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(Id)));
+        XlsRaiseInvalidRecord(Id, minSize, Size);
     if ((Id == xlr::MULRK && Size <= 10) || (Id == xlr::MULBLANK && Size <= 6))
         return; // no cell: the row is not reached
     PrepareRow(GetWord(Body, 0));
