@@ -4,8 +4,6 @@ namespace xls {
 
 namespace {
 
-thread_local const TRecordPlace* currentPlace = nullptr;
-
 const char* kindName(TXlsErrorKind Kind)
 {
     switch (Kind) {
@@ -23,16 +21,7 @@ const char* kindName(TXlsErrorKind Kind)
 EExcelException::EExcelException(const QString& Message, TXlsErrorKind Kind, TXlsErrorContext Context)
     : platform::Exception(Message), FKind(Kind), FContext(std::move(Context))
 {
-    if (currentPlace)
-        SetRecordIfUnknown(currentPlace->FRecordId, currentPlace->FOffset);
 }
-
-TRecordPlace::TRecordPlace(int RecordId, qint64 Offset) : FRecordId(RecordId), FOffset(Offset), FOuter(currentPlace)
-{
-    currentPlace = this;
-}
-
-TRecordPlace::~TRecordPlace() { currentPlace = FOuter; }
 
 void EExcelException::SetRecordIfUnknown(int RecordId, qint64 Offset)
 {

@@ -178,23 +178,6 @@ QString XlsFormat(detail::TCheckedText<std::type_identity_t<A>...> Text, const A
 // it needed and the size it had when the size was the fault.
 [[noreturn]] void XlsRaiseInvalidRecord(int RecordId, qint64 Expected = -1, qint64 Found = -1);
 
-// While one lives, a failure raised on this thread that names no record is
-// marked with this record's id and the offset of its header in the stream.
-// The loops over a stream's records keep one per record.
-class TRecordPlace {
-public:
-    TRecordPlace(int RecordId, qint64 Offset);
-    ~TRecordPlace();
-    TRecordPlace(const TRecordPlace&) = delete;
-    TRecordPlace& operator=(const TRecordPlace&) = delete;
-
-private:
-    int FRecordId;
-    qint64 FOffset;
-    const TRecordPlace* FOuter;
-    friend class EExcelException;
-};
-
 // Raises EExcelException with a message text (already filled).
 [[noreturn]] void XlsRaise(const QString& Text, TXlsErrorKind Kind = TXlsErrorKind::Invalid,
                            TXlsErrorContext Context = {});

@@ -87,7 +87,11 @@ quint16 TCellRecord::XF() const { return GetWord(Body(), 4); }
 
 // ---- Reading the stream ------------------------------------------------------------------------
 
-TRecordData ReadRecordData(TOle2File& DataStream, quint16 size)
+namespace {
+
+// The two helpers of every record read, kept here so that the reading in
+// this file inlines them.
+TRecordData readBody(TOle2File& DataStream, quint16 size)
 {
     TRecordData data;
     if (size > 0) {
@@ -97,16 +101,31 @@ TRecordData ReadRecordData(TOle2File& DataStream, quint16 size)
     return data;
 }
 
-// Reads the next header, or sets the end header when three bytes or fewer
-// are left. Returns false at the end.
-bool AdvanceRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
+void readHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
+{
+    quint8 bytes[4];
+    DataStream.ReadMem(bytes, 4);
+    RecordHeader.Id = GetWord(bytes, 0);
+    RecordHeader.Size = GetWord(bytes, 2);
+}
+
+bool advanceHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
 {
     if (DataStream.NextEof(3)) {
         RecordHeader = TRecordHeader{xlr::EOF_, 0};
         return false;
     }
-    ReadRecordHeader(DataStream, RecordHeader);
+    readHeader(DataStream, RecordHeader);
     return true;
+}
+
+} // namespace
+
+TRecordData ReadRecordData(TOle2File& DataStream, quint16 Size) { return readBody(DataStream, Size); }
+
+bool AdvanceRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
+{
+    return advanceHeader(DataStream, RecordHeader);
 }
 
 TRecordData CopyRecordData(const quint8* Bytes, std::size_t Size)
@@ -117,13 +136,7 @@ TRecordData CopyRecordData(const quint8* Bytes, std::size_t Size)
     return data;
 }
 
-void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
-{
-    quint8 bytes[4];
-    DataStream.ReadMem(bytes, 4);
-    RecordHeader.Id = GetWord(bytes, 0);
-    RecordHeader.Size = GetWord(bytes, 2);
-}
+void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader) { readHeader(DataStream, RecordHeader); }
 
 bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body)
 {
@@ -132,7 +145,7 @@ bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int 
     DataStream.ReadMem(Body.data(), RecordHeader.Size);
     if (int(Body.size()) < MinSize)
         XlsRaiseInvalidRecord(id, MinSize, qint64(Body.size()));
-    return AdvanceRecordHeader(DataStream, RecordHeader);
+    return advanceHeader(DataStream, RecordHeader);
 }
 
 void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body)
@@ -145,7 +158,7 @@ void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinS
     while (RecordHeader.Id == xlr::CONTINUE) {
         dropped.resize(RecordHeader.Size);
         DataStream.ReadMem(dropped.data(), RecordHeader.Size);
-        if (!AdvanceRecordHeader(DataStream, RecordHeader))
+        if (!advanceHeader(DataStream, RecordHeader))
             return;
     }
 }
@@ -154,12 +167,12 @@ void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHead
 {
     TBaseRecord* current = &Record;
     while (RecordHeader.Id == xlr::CONTINUE) {
-        auto next = std::make_unique<TContinueRecord>(xlr::CONTINUE, ReadRecordData(DataStream, RecordHeader.Size),
+        auto next = std::make_unique<TContinueRecord>(xlr::CONTINUE, readBody(DataStream, RecordHeader.Size),
                                                       RecordHeader.Size);
         TContinueRecord* linked = next.get();
         current->AddContinue(std::move(next));
         current = linked;
-        if (!AdvanceRecordHeader(DataStream, RecordHeader))
+        if (!advanceHeader(DataStream, RecordHeader))
             return;
     }
 }

@@ -336,11 +336,6 @@ qint64 TOle2File::RootLength() const
     return std::min<qint64>(ROOT->ulSize, Capacity());
 }
 
-qint64 TOle2File::Position() const
-{
-    return PreparedForWrite ? 0 : StreamPos;
-}
-
 void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
 {
     SpanEnd = 0; // the sector buffer may load other sectors below

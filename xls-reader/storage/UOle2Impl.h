@@ -165,7 +165,7 @@ public:
     }
     bool NextEof(qint64 Count) const { return StreamPos + Count >= StreamLength; }
 
-    qint64 Position() const;
+    qint64 Position() const { return PreparedForWrite ? 0 : StreamPos; }
     qint64 Length() const { return StreamLength; }
     QString FileName() const { return QString(); }
 

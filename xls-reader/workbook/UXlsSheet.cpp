@@ -107,29 +107,34 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 {
     for (;;) {
         const quint16 id = RecordHeader.Id;
-        const TRecordPlace place(id, DataStream.Position() - 4);
-        if (Section.ReadInPlace(DataStream, RecordHeader))
-            continue; // no record the loop handles is read in place
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        if (Section.Caches())
-            CacheSheetRecord(record.get());
-        if (id == xlr::BOF)
-            XlsRaise(msg::ErrExcelInvalid);
-        if (id == xlr::LABELSST)
-            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
+        const qint64 start = DataStream.Position() - 4;
+        try {
+            if (Section.ReadInPlace(DataStream, RecordHeader))
+                continue; // no record the loop handles is read in place
+            std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+            if (Section.Caches())
+                CacheSheetRecord(record.get());
+            if (id == xlr::BOF)
+                XlsRaise(msg::ErrExcelInvalid);
+            if (id == xlr::LABELSST)
+                static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
 
-        if (id == xlr::DIMENSIONS) {
-            SetDimensions(*record);
-        } else if (id == xlr::CODENAME) {
-            SetCodeName(std::move(record));
-        } else if (id == xlr::EOF_) {
-            Section.AtEOF(*record);
-            FEOF = TakeAs<TEOFRecord>(record);
-        } else if (!dynamic_cast<TIgnoreRecord*>(record.get())) {
-            Section.Take(DataStream, RecordHeader, id, std::move(record));
+            if (id == xlr::DIMENSIONS) {
+                SetDimensions(*record);
+            } else if (id == xlr::CODENAME) {
+                SetCodeName(std::move(record));
+            } else if (id == xlr::EOF_) {
+                Section.AtEOF(*record);
+                FEOF = TakeAs<TEOFRecord>(record);
+            } else if (!dynamic_cast<TIgnoreRecord*>(record.get())) {
+                Section.Take(DataStream, RecordHeader, id, std::move(record));
+            }
+            if (Section.EndsAfter(id))
+                return;
+        } catch (EExcelException& e) {
+            e.SetRecordIfUnknown(id, start); // what the failure did not say itself
+            throw;
         }
-        if (Section.EndsAfter(id))
-            return;
     }
 }
 
