@@ -122,7 +122,7 @@ TDimensionsRecord::TDimensionsRecord(quint16 aId, TRecordData aData, quint16 aDa
 
 TDimensionsRec TDimensionsRecord::Dim() const
 {
-    const quint8* d = Data();
+    const TByteSpan d = Body();
     return TDimensionsRec{GetCardinal(d, 0), GetCardinal(d, 4), GetWord(d, 8), GetWord(d, 10), GetWord(d, 12)};
 }
 
