@@ -179,8 +179,12 @@ QString TReferences::GetSheetName(int SheetRef, const TFormulaBook& Book) const
             bookText += u']';
         }
     }
-    const QString text = bookText + sheets;
-    return text.isEmpty() ? QString() : "'" + text + "'!";
+    QString text = bookText + sheets;
+    if (text.isEmpty())
+        return QString();
+    // Inside the quotes an apostrophe is written twice, as formulas read it.
+    text.replace(u'\'', QStringLiteral("''"));
+    return "'" + text + "'!";
 }
 
 QString TReferences::GetName(int SheetRef, int NameIndex, const TFormulaBook& Book) const

@@ -1,4 +1,5 @@
 #include "import/UXlNumberFormat.h"
+#include "import/UXlNumberFormatParts.h"
 
 #include "core/DateTimeFormat.h"
 #include "text/UXlMessages.h"
@@ -16,7 +17,7 @@
 
 namespace xls {
 
-namespace {
+namespace numfmt {
 
 const QString NoSectionText = QString(19, u'#');
 
@@ -34,41 +35,6 @@ constexpr std::array<ColorName, 8> ColorNames{{
     {u"White", 0xFFFFFF},
     {u"Yellow", 0x00FFFF},
 }};
-
-// One section's condition.
-struct TSectionCondition {
-    bool DropSign = false;         // when chosen by this condition
-    bool DropSecondSign = false;   // of the second section, when this first-section condition fails
-    bool NotSatisfied = false;
-    bool HasCondition = false;
-};
-
-// The sections' conditions for one value.
-struct TSections {
-    int Count = 0;
-    std::array<TSectionCondition, 4> Conditions{};
-    int ChosenByCondition = 0; // 1-based, 0 for none
-};
-
-struct TParsedCondition {
-    int Section = 0;
-    int Op = 0; // <=, <>, >=, <, >, =
-    double Bound = 0;
-};
-
-} // namespace
-
-// A format split into sections once, with what each section needs to know
-// before it is rendered.
-struct TParsedSections {
-    QStringList Texts;
-    std::vector<TParsedCondition> Conditions;
-    std::vector<bool> LongDate;   // "[$-F800]": the long date form
-    std::vector<bool> LongTime;   // "[$-F400]": the long time form
-    std::vector<bool> TwelveHour; // an AM/PM designator
-};
-
-namespace {
 
 // The value being rendered, with what the rendering found out.
 struct TRenderState {
@@ -192,14 +158,18 @@ void writeDigits(std::uint32_t Value, char* Digits, int Count)
 
 // Rounds a positive normal x with 2^-26 (about 1.5e-8) <= x < 1e15 to 15
 // significant digits in integer arithmetic, exactly, halfway points away
-// from zero. False outside that range.
+// from zero. False outside that range, and when x lies within one ulp of a
+// 15-digit halfway point: there the shortest text of x may be that point
+// itself, which rounds away from zero whichever side of it x lies.
 //
 // x = m * 2^-s with m the 53-bit significand. With e = floor(log10 x) and
 // k = 14 - e (0..22), m * 10^k has at most 53 + 74 bits, so
 // N = floor(x * 10^k) = (m * 10^k) >> s and the bits shifted out are the
 // exact remainder; N has 15 digits, and the remainder against half of 2^s
-// decides the rounding.
-bool exactFifteenDigits(double x, TFifteenDigits& out)
+// decides the rounding. One ulp of x is 10^k in the units of the remainder;
+// away from the halfway point by more than that, x and its shortest text
+// round alike.
+bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -220,12 +190,27 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
         n = std::uint64_t(scaled >> shift);
     }
     const TUInt128 remainder = scaled & ((TUInt128(1) << shift) - 1);
-    if (remainder >= TUInt128(1) << (shift - 1)) // halfway goes up, as the general conversion shows it
+    const TUInt128 half = TUInt128(1) << (shift - 1);
+    if ((remainder > half ? remainder - half : half - remainder) <= PowersOfTen[size_t(14 - e)])
+        return false;
+    if (remainder > half)
         ++n;
     if (n == FifteenDigitCeiling) { // 9.99...95 and up: one more digit
         n = FifteenDigitFloor;
         ++e;
     }
+    N = n;
+    Exponent = e;
+    return true;
+}
+
+// The same as digits, trailing zeros dropped.
+bool exactFifteenDigits(double x, TFifteenDigits& out)
+{
+    std::uint64_t n = 0;
+    int e = 0;
+    if (!FifteenDigitInteger(x, n, e))
+        return false;
     // The 15 digits two at a time, in two 32-bit halves.
     writeDigits(std::uint32_t(n / 100'000'000), out.Digits, 7);
     writeDigits(std::uint32_t(n % 100'000'000), out.Digits + 7, 8);
@@ -237,22 +222,18 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
     return true;
 }
 
-// Rounds x to 15 significant digits: in integer arithmetic where x is in
-// range for it, otherwise from its shortest round-trip digits s, which the
-// standard conversion makes far faster than the exact digits of x. False
-// where that is not sure to round as x itself would; then the caller takes
-// the exact path.
+// Rounds x to 15 significant digits as a spreadsheet shows it: its shortest
+// round-trip digits s (the text that reads back as x) rounded half away
+// from zero, so that -37.73299999999995 shows as -37.733. Made in integer
+// arithmetic where x is in range for it and not within an ulp of a 15-digit
+// halfway point (there rounding x and rounding s agree), otherwise from s
+// as the standard conversion writes it. False for subnormals (too few bits
+// for a shortest text to mean much), infinities and NaN; the caller then
+// takes the exact path.
 //
-// Why it holds for a normal double: s lies in x's rounding interval (within
-// half an ulp, below 1.2e-16 of |x|). A 15-digit decimal's next halfway
-// point is at least 5e-16 of it away, so when s has at most 15 digits it is
-// the 15-digit rounding of x. When s has 16 or 17 digits, a 15-digit
-// halfway point h (at most 16 digits) strictly between x and s would lie in
-// the interval too; the shortest conversion would then have chosen a text
-// of at most 16 digits no farther from x than h, never s. So rounding s
-// gives what rounding x gives, except when s is h itself: that case, and
-// subnormals (too few bits for the first argument), infinities and NaN, go
-// the exact way.
+// Why the two agree away from a halfway point h: s lies within half an ulp
+// of x, so with no h in reach of x, x and s lie between the same two
+// halfway points and round to the same 15 digits.
 bool fifteenDigits(double x, TFifteenDigits& out)
 {
     x = std::fabs(x);
@@ -275,8 +256,6 @@ bool fifteenDigits(double x, TFifteenDigits& out)
         exponent = exponent * 10 + (*p - '0');
     out.Exponent = negative ? -exponent : exponent;
     if (count > 15) {
-        if (out.Digits[15] == '5' && count == 16)
-            return false; // on a halfway point
         if (out.Digits[15] >= '5') {
             int i = 14;
             while (i >= 0 && out.Digits[i] == '9')
@@ -298,12 +277,6 @@ bool fifteenDigits(double x, TFifteenDigits& out)
     out.Count = count;
     return true;
 }
-
-// A number's text as General shows it, with '.' as the decimal separator.
-struct TNumberChars {
-    char Text[48];
-    int Size = 0;
-};
 
 // Lays out rounded digits as General does.
 TNumberChars layOutGeneral(bool Negative, const TFifteenDigits& d)
@@ -619,19 +592,31 @@ bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRe
     if (end >= Section.size() || Section[end] != u']')
         return false;
     const int digits = int(end - Pos - 1);
-    const double factor = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
-    // A tiny epsilon keeps 1.5 days at 36 hours despite binary fractions.
-    double amount = Value * factor;
-    amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
-    const qint64 whole = qint64(amount);
-    QString number = QString::number(whole < 0 ? -whole : whole).rightJustified(digits, u'0');
-    if (whole < 0)
-        number.prepend(u'-');
-    Text += number;
+    const int factor = letter == u'H' ? 24 : letter == u'M' ? 1440 : 86400;
+    std::string number;
+    ElapsedChars(Value, factor, digits, number);
+    Text += QLatin1StringView(number.data(), qsizetype(number.size()));
     State.HasTime = true;
     State.MinutesNext = letter == u'H';
     Pos = end + 1;
     return true;
+}
+
+void ElapsedChars(double Value, int Factor, int Width, std::string& Out)
+{
+    // A tiny epsilon keeps 1.5 days at 36 hours despite binary fractions.
+    double amount = Value * Factor;
+    amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
+    char digits[400]; // up to 309 digits, or "inf"
+    const char* end = std::fabs(amount) < 9e18
+        ? std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(amount))).ptr
+        : std::to_chars(digits, digits + sizeof digits, std::fabs(amount), std::chars_format::fixed, 0).ptr;
+    Out.clear();
+    if (amount < 0)
+        Out += '-';
+    if (end - digits < Width)
+        Out.append(std::size_t(Width - (end - digits)), '0');
+    Out.append(digits, std::size_t(end - digits));
 }
 
 bool AppendCurrencyText(const QString& Section, qsizetype& Pos, QString& Text)
@@ -809,74 +794,119 @@ bool isNumberRunChar(QChar c)
     }
 }
 
+// Text holds decimal digits, the last Decimals of them after the point;
+// rounds them at the digit RoundDigit that follows, half away from zero,
+// drops leading zeros but keeps one digit before the point, and puts the
+// point in.
+void roundDigitText(std::string& Text, int Decimals, int RoundDigit)
+{
+    if (RoundDigit >= 5) {
+        std::size_t i = Text.size();
+        while (i > 0 && Text[i - 1] == '9')
+            Text[--i] = '0';
+        if (i > 0)
+            ++Text[i - 1];
+        else
+            Text.insert(Text.begin(), '1');
+    }
+    const std::size_t intCount = Text.size() - std::size_t(Decimals);
+    std::size_t first = 0;
+    while (first + 1 < intCount && Text[first] == '0')
+        ++first;
+    if (Decimals > 0)
+        Text.insert(intCount, 1, '.');
+    Text.erase(0, first);
+}
+
+// |x| >= 1e15 in fixed notation with Decimals places: every integer digit
+// of the value itself, rounded half away from zero. Such a double has at
+// most three decimals (its ulp is at least 1/8), so the fixed text with
+// three decimals is exact.
+void exactFixed(double x, int Decimals, std::string& Text)
+{
+    char exact[400]; // up to 309 integer digits, the point, three decimals
+    const char* end = std::to_chars(exact, exact + sizeof exact, x, std::chars_format::fixed, 3).ptr;
+    const char* point = std::find(static_cast<const char*>(exact), end, '.');
+    Text.assign(exact, std::size_t(point - exact));
+    const int shown = std::min(Decimals, 3);
+    Text.append(point + 1, std::size_t(shown));
+    Text.append(std::size_t(Decimals - shown), '0');
+    roundDigitText(Text, Decimals, shown < 3 ? point[1 + shown] - '0' : 0);
+}
+
 // |x| in fixed notation with Decimals places, "." as decimal point, rounded
 // half away from zero from its 15 significant digits (2.675 gives 2.68, as a
-// spreadsheet shows it). Empty when |x| has more than 15 integer digits.
-QString roundedFixed(double x, int Decimals)
+// spreadsheet shows it); from 1e15 on, from its exact digits.
+bool RoundedFixedChars(double x, int Decimals, std::string& Text)
 {
     x = std::fabs(x);
-    if (x == 0)
-        return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0");
-    std::vector<int> digits; // up to 15 significant digits
+    Text.clear();
+    if (x == 0) {
+        Text += '0';
+        if (Decimals > 0)
+            Text.append(1, '.').append(std::size_t(Decimals), '0');
+        return true;
+    }
+    if (!std::isfinite(x))
+        return false;
+    if (x >= 1e15) {
+        exactFixed(x, Decimals, Text);
+        return true;
+    }
+    if (x == std::trunc(x)) { // an integer of at most 15 digits: as it stands
+        char whole[20];
+        Text.assign(whole, std::size_t(std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr - whole));
+        if (Decimals > 0)
+            Text.append(1, '.').append(std::size_t(Decimals), '0');
+        return true;
+    }
+    char digits[20]; // up to 15 significant digits
+    int digitCount = 0;
     int exponent = 0;
     TFifteenDigits rounded;
     if (fifteenDigits(x, rounded)) {
         exponent = rounded.Exponent;
-        for (int k = 0; k < rounded.Count; ++k)
-            digits.push_back(rounded.Digits[k] - '0');
+        digitCount = rounded.Count;
+        std::copy(rounded.Digits, rounded.Digits + digitCount, digits);
     } else {
         char e[64]; // d.dddddddddddddde+XX
         exactText(x, 'e', 14, e);
         const char* ePos = std::strchr(e, 'e');
         if (!ePos)
-            return QString();
+            return false;
         exponent = std::atoi(ePos + 1);
-        for (const char* c = e; c < ePos; ++c)
+        for (const char* c = e; c < ePos && digitCount < 15; ++c)
             if (*c >= '0' && *c <= '9')
-                digits.push_back(*c - '0');
+                digits[digitCount++] = *c;
     }
-    if (exponent >= 15)
-        return QString();
-    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals.
+    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals
+    // (the exponent reaches 15 when the rounding carried into a new digit).
     const int top = std::max(exponent, 0);
     const int count = top + 1 + Decimals;
-    std::vector<int> out(size_t(count), 0);
+    Text.assign(std::size_t(count), '0');
     int roundDigit = 0;
-    for (int k = 0; k < int(digits.size()); ++k) {
-        const int power = exponent - k;
-        const int index = top - power;
+    for (int k = 0; k < digitCount; ++k) {
+        const int index = top - (exponent - k);
         if (index >= 0 && index < count)
-            out[size_t(index)] = digits[size_t(k)];
+            Text[std::size_t(index)] = digits[k];
         else if (index == count)
-            roundDigit = digits[size_t(k)];
+            roundDigit = digits[k] - '0';
     }
-    if (roundDigit >= 5) {
-        int i = count - 1;
-        while (i >= 0 && ++out[size_t(i)] == 10) {
-            out[size_t(i)] = 0;
-            --i;
-        }
-        if (i < 0)
-            out.insert(out.begin(), 1);
-    }
-    // Leading zeros dropped, but one digit stays before the point.
-    const int intCount = int(out.size()) - Decimals;
-    int first = 0;
-    while (first < intCount - 1 && out[size_t(first)] == 0)
-        ++first;
-    QString text(int(out.size()) - first + (Decimals > 0 ? 1 : 0), Qt::Uninitialized);
-    QChar* p = text.data();
-    for (int i = first; i < int(out.size()); ++i) {
-        if (i == intCount)
-            *p++ = u'.';
-        *p++ = QChar(u'0' + out[size_t(i)]);
-    }
-    return text;
+    roundDigitText(Text, Decimals, roundDigit);
+    return true;
+}
+
+// The same as a string; empty for infinities and NaN.
+QString roundedFixed(double x, int Decimals)
+{
+    std::string text;
+    RoundedFixedChars(x, Decimals, text);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // One piece of a digit format.
 struct TDigitItem {
-    enum Kind { Zero, Hash, Point, Exponent, Literal } Type;
+    enum Kind { Zero, Hash, Point, Exponent, Literal, Comma } Type; // Comma: grouping, or text without placeholders
     QString Text;             // Literal: the text; Exponent: "+" or "-"
 };
 
@@ -940,16 +970,19 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
         x = mantissa;
     }
     if (intPlaces == 0 && pointAt < 0 && exponentAt < 0) {
-        // No digit placeholder: the run shows its literal text only.
+        // No digit placeholder: the run shows its literal text only, commas
+        // included (as between date parts).
         QString literals;
         for (const TDigitItem& item : Items)
             if (item.Type == TDigitItem::Literal)
                 literals += item.Text;
+            else if (item.Type == TDigitItem::Comma)
+                literals += u',';
         return literals;
     }
     const QString fixed = roundedFixed(x, decimals);
     if (fixed.isEmpty())
-        return plainNumber(Value, Settings); // too large for digits
+        return plainNumber(Value, Settings); // an infinity or NaN
     const qsizetype dot = fixed.indexOf(u'.');
     QString intDigits = dot >= 0 ? fixed.left(dot) : fixed;
     QString decDigits = dot >= 0 ? fixed.mid(dot + 1) : QString();
@@ -1020,11 +1053,11 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
 bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
                      const platform::FormatSettings& Settings, QString& Text)
 {
-    if (Pos >= Section.size() || !isNumberRunChar(Section[Pos]))
+    // Quoted text at the start is literal text, not a digit run's.
+    if (Pos >= Section.size() || !isNumberRunChar(Section[Pos]) || Section[Pos] == u'"')
         return false;
     std::vector<TDigitItem> items;
     bool grouping = false;
-    const qsizetype start = Pos;
     qsizetype i = Pos;
     while (i < Section.size() && isNumberRunChar(Section[i])) {
         const QChar c = Section[i];
@@ -1033,7 +1066,7 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
         case u'#':
         case u'?': items.push_back({TDigitItem::Hash, {}}); ++i; break;
         case u'.': items.push_back({TDigitItem::Point, {}}); ++i; break;
-        case u',': grouping = true; ++i; break;
+        case u',': items.push_back({TDigitItem::Comma, {}}); grouping = true; ++i; break;
         case u'%': items.push_back({TDigitItem::Literal, QStringLiteral("%")}); Value *= 100; ++i; break;
         case u'*':
         case u'\\':
@@ -1042,10 +1075,6 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
             i += 2;
             break;
         case u'"': {
-            if (i == start) { // a run never starts with a quote; kept for safety
-                ++i;
-                break;
-            }
             qsizetype close = Section.indexOf(u'"', i + 1);
             if (close < 0)
                 close = Section.size();
@@ -1183,7 +1212,9 @@ void RenderParsed(const QVariant& Value, const QString& Format, const TParsedSec
     HasDate = state.HasDate;
 }
 
-} // namespace
+} // namespace numfmt
+
+using namespace numfmt;
 
 void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
                           const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)
