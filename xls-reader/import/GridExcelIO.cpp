@@ -1,7 +1,7 @@
 #include "import/GridExcelIO.h"
 
-#include "import/UXlNumberFormat.h"
-#include "import/UXlPreparedFormat.h"
+#include "cells/UXlNumberFormat.h"
+#include "cells/UXlPreparedFormat.h"
 #include "text/UXlMessages.h"
 #include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"

@@ -54,6 +54,16 @@ struct TParsedSections {
 
 namespace numfmt {
 
+// The value being rendered, with what the rendering found out.
+struct TRenderState {
+    const platform::FormatSettings& Settings;
+    bool Dates1904 = false;
+    bool HasDate = false;
+    bool HasTime = false;
+    bool MinutesNext = false; // after an elapsed-hours block
+    bool TwelveHour = false;  // the section holds an AM/PM designator
+};
+
 // What no applicable section shows.
 extern const QString NoSectionText;
 
@@ -85,6 +95,35 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Out);
 // An elapsed time: Value (days) times Factor, truncated towards zero, with
 // at least Width digits and a leading minus sign when negative.
 void ElapsedChars(double Value, int Factor, int Width, std::string& Out);
+
+// Elapsed-time blocks and date-time runs (UXlDateTimeText.cpp): each appends
+// what it recognises at Pos of Section and moves Pos past it, or returns
+// false.
+bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
+bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
+
+// A run of digit placeholders (UXlDigitText.cpp), the same way.
+bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
+                     const platform::FormatSettings& Settings, QString& Text);
+
+// |x| rounded to 15 significant digits: d1.d2d3... times 10^Exponent,
+// trailing zeros dropped.
+struct TFifteenDigits {
+    char Digits[17];
+    int Count = 0;
+    int Exponent = 0;
+};
+
+// |x| rounded to 15 significant digits; false where only the exact
+// conversion gets it right.
+bool fifteenDigits(double x, TFifteenDigits& out);
+
+// x at a fixed precision in the 'g' or 'e' form, the slow exact way: ties go
+// as General shows them. The text ends with a zero; its length is returned.
+int exactText(double x, char Form, int Precision, char (&Out)[64]);
+
+// x as General shows it, with the locale's decimal separator.
+QString plainNumber(double x, const platform::FormatSettings& Settings);
 
 // A number's text as General shows it, with '.' as the decimal separator.
 struct TNumberChars {
