@@ -3,7 +3,7 @@
 // The steps of number-format rendering that the prepared formats share with
 // the general renderer: splitting a format into sections, choosing one,
 // reading its colour, recognising its runs, and the decimal digits of a
-// number. Internal to the import's number rendering.
+// number. Internal to the number rendering (UXlNumberFormat, UXlPreparedFormat).
 
 #include "core/FormatSettings.h"
 
@@ -105,22 +105,6 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
 // A run of digit placeholders (UXlDigitText.cpp), the same way.
 bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
                      const platform::FormatSettings& Settings, QString& Text);
-
-// |x| rounded to 15 significant digits: d1.d2d3... times 10^Exponent,
-// trailing zeros dropped.
-struct TFifteenDigits {
-    char Digits[17];
-    int Count = 0;
-    int Exponent = 0;
-};
-
-// |x| rounded to 15 significant digits; false where only the exact
-// conversion gets it right.
-bool fifteenDigits(double x, TFifteenDigits& out);
-
-// x at a fixed precision in the 'g' or 'e' form, the slow exact way: ties go
-// as General shows them. The text ends with a zero; its length is returned.
-int exactText(double x, char Form, int Precision, char (&Out)[64]);
 
 // x as General shows it, with the locale's decimal separator.
 QString plainNumber(double x, const platform::FormatSettings& Settings);

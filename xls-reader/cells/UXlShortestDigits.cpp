@@ -11,9 +11,10 @@
 #include <cstring>
 #include <limits>
 
-// The digits of a number as General shows them: 15 significant digits,
-// rounded in integer arithmetic where that is exact, the slow exact
-// conversion only for ties, subnormals, infinities and NaN.
+// The decimal digits of a number: as General shows them (15 significant
+// digits) and in fixed notation with a number of places, rounded in integer
+// arithmetic where that is exact, the slow exact conversion only for ties,
+// subnormals, infinities and NaN.
 
 namespace xls {
 
@@ -53,6 +54,14 @@ int exactText(double x, char Form, int Precision, char (&Out)[64])
     Out[n] = 0;
     return n;
 }
+
+// |x| rounded to 15 significant digits: d1.d2d3... times 10^Exponent,
+// trailing zeros dropped.
+struct TFifteenDigits {
+    char Digits[17];
+    int Count = 0;
+    int Exponent = 0;
+};
 
 __extension__ typedef unsigned __int128 TUInt128;
 
@@ -286,6 +295,108 @@ TNumberChars generalChars(double x)
             out.Text[out.Size++] = raw[i];
     }
     return out;
+}
+
+// Text holds decimal digits, the last Decimals of them after the point;
+// rounds them at the digit RoundDigit that follows, half away from zero,
+// drops leading zeros but keeps one digit before the point, and puts the
+// point in.
+void roundDigitText(std::string& Text, int Decimals, int RoundDigit)
+{
+    if (RoundDigit >= 5) {
+        std::size_t i = Text.size();
+        while (i > 0 && Text[i - 1] == '9')
+            Text[--i] = '0';
+        if (i > 0)
+            ++Text[i - 1];
+        else
+            Text.insert(Text.begin(), '1');
+    }
+    const std::size_t intCount = Text.size() - std::size_t(Decimals);
+    std::size_t first = 0;
+    while (first + 1 < intCount && Text[first] == '0')
+        ++first;
+    if (Decimals > 0)
+        Text.insert(intCount, 1, '.');
+    Text.erase(0, first);
+}
+
+// |x| >= 1e15 in fixed notation with Decimals places: every integer digit
+// of the value itself, rounded half away from zero. Such a double has at
+// most three decimals (its ulp is at least 1/8), so the fixed text with
+// three decimals is exact.
+void exactFixed(double x, int Decimals, std::string& Text)
+{
+    char exact[400]; // up to 309 integer digits, the point, three decimals
+    const char* end = std::to_chars(exact, exact + sizeof exact, x, std::chars_format::fixed, 3).ptr;
+    const char* point = std::find(static_cast<const char*>(exact), end, '.');
+    Text.assign(exact, std::size_t(point - exact));
+    const int shown = std::min(Decimals, 3);
+    Text.append(point + 1, std::size_t(shown));
+    Text.append(std::size_t(Decimals - shown), '0');
+    roundDigitText(Text, Decimals, shown < 3 ? point[1 + shown] - '0' : 0);
+}
+
+// |x| in fixed notation with Decimals places, "." as decimal point, rounded
+// half away from zero from its 15 significant digits (2.675 gives 2.68, as a
+// spreadsheet shows it); from 1e15 on, from its exact digits.
+bool RoundedFixedChars(double x, int Decimals, std::string& Text)
+{
+    x = std::fabs(x);
+    Text.clear();
+    if (x == 0) {
+        Text += '0';
+        if (Decimals > 0)
+            Text.append(1, '.').append(std::size_t(Decimals), '0');
+        return true;
+    }
+    if (!std::isfinite(x))
+        return false;
+    if (x >= 1e15) {
+        exactFixed(x, Decimals, Text);
+        return true;
+    }
+    if (x == std::trunc(x)) { // an integer of at most 15 digits: as it stands
+        char whole[20];
+        Text.assign(whole, std::size_t(std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr - whole));
+        if (Decimals > 0)
+            Text.append(1, '.').append(std::size_t(Decimals), '0');
+        return true;
+    }
+    char digits[20]; // up to 15 significant digits
+    int digitCount = 0;
+    int exponent = 0;
+    TFifteenDigits rounded;
+    if (fifteenDigits(x, rounded)) {
+        exponent = rounded.Exponent;
+        digitCount = rounded.Count;
+        std::copy(rounded.Digits, rounded.Digits + digitCount, digits);
+    } else {
+        char e[64]; // d.dddddddddddddde+XX
+        exactText(x, 'e', 14, e);
+        const char* ePos = std::strchr(e, 'e');
+        if (!ePos)
+            return false;
+        exponent = std::atoi(ePos + 1);
+        for (const char* c = e; c < ePos && digitCount < 15; ++c)
+            if (*c >= '0' && *c <= '9')
+                digits[digitCount++] = *c;
+    }
+    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals
+    // (the exponent reaches 15 when the rounding carried into a new digit).
+    const int top = std::max(exponent, 0);
+    const int count = top + 1 + Decimals;
+    Text.assign(std::size_t(count), '0');
+    int roundDigit = 0;
+    for (int k = 0; k < digitCount; ++k) {
+        const int index = top - (exponent - k);
+        if (index >= 0 && index < count)
+            Text[std::size_t(index)] = digits[k];
+        else if (index == count)
+            roundDigit = digits[k] - '0';
+    }
+    roundDigitText(Text, Decimals, roundDigit);
+    return true;
 }
 
 } // namespace numfmt
