@@ -9,6 +9,11 @@ tethering::TetheringSettings loopbackSettings(int slot)
     settings.listenAddress = QStringLiteral("127.0.0.1");
     settings.discoveryTargets = QStringLiteral("127.0.0.1");
     settings.discoveryTimeoutMs = 600;
+    settings.profileDiscoveryTimeoutMs = 60000;
+    settings.pairingAnswerTimeoutMs = 60000;
+    settings.greetingStepTimeoutMs = 60000;
+    settings.responseTimeoutMs = 60000;
+    settings.reverseConnectionWaitMs = 60000;
     return settings;
 }
 
