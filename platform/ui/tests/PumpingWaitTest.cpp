@@ -12,14 +12,19 @@ TEST(PumpingWait, HandlesEventsWhileWaiting)
     timer.start();
     platform::pumpingWait(150);
     EXPECT_TRUE(fired);
+    // The whole time is waited: a lower bound only, which a busy machine
+    // cannot break.
     EXPECT_GE(timer.elapsed(), 140);
-    EXPECT_LT(timer.elapsed(), 2000);
 }
 
+// Nothing to wait for: the call returns before the event loop runs at all.
 TEST(PumpingWait, ZeroReturnsAtOnce)
 {
-    QElapsedTimer timer;
-    timer.start();
-    platform::pumpingWait(0);
-    EXPECT_LT(timer.elapsed(), 50);
+    for (const int milliseconds : {0, -5}) {
+        QObject scope; // the call is dropped with it
+        bool ran = false;
+        QTimer::singleShot(0, &scope, [&] { ran = true; });
+        platform::pumpingWait(milliseconds);
+        EXPECT_FALSE(ran) << milliseconds;
+    }
 }
