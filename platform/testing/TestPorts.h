@@ -14,7 +14,8 @@ namespace testing_support {
 // slot of its own, so that `ctest -j` runs them side by side.
 //
 //   block                    ports          users
-//   Tethering                20000-23999    platform/tethering and instrument-server tests, slots 0-99
+//   Tethering                20000-23999    platform/tethering and instrument-server tests, slots 0-98;
+//                                           slot 99: the tethering flood benchmark
 //   Client                   24000-27999    client tests, slots 0-99
 //   (free)                   28000-32767
 enum class PortBlock { Tethering, Client };
