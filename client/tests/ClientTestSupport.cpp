@@ -30,5 +30,10 @@ TClientSettings clientSettingsForTest(const QString& folder, int slot)
 TClientSettings nextWindowSettings(const QString& folder, int firstSlot)
 {
     static int windows = 0;
-    return clientSettingsForTest(folder, firstSlot + windows++);
+    TClientSettings settings = clientSettingsForTest(folder, firstSlot + windows++);
+    // These windows meet no server: they send no announcement and no
+    // discovery, so that the windows of tests that run side by side (each
+    // test program counts from the same first slot) never hear each other.
+    settings.Tethering.discoveryTargets.clear();
+    return settings;
 }

@@ -18,7 +18,8 @@ using testing_support::kEventWaitCeilingMs;
 TClientSettings clientSettingsForTest(const QString& folder, int slot);
 tethering::TetheringSettings loopbackSettings(int slot);
 // The settings of the next window that a test program makes: each window
-// takes a slot of its own, counted from `firstSlot`.
+// takes a slot of its own, counted from `firstSlot`, and sends nothing to
+// the network (for tests of windows that meet no server).
 TClientSettings nextWindowSettings(const QString& folder, int firstSlot);
 
 // Slots of the resource exchange tests in the client block: 60 to 69.
