@@ -5,7 +5,6 @@
 
 #include "tethering/ConnectionString.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTest>
@@ -197,12 +196,14 @@ TEST(TetheringHostile, WrongPassPhrasesAreAnsweredLaterAndLaterAndTooQuickGuesse
             .toUtf8();
     };
     const auto requestPair = [&] { raw.sendManager(pairRequest(), server.manager->ManagerPort()); };
-    // One wrong guess, and (when asked) another pairing request at once:
-    // the time until the denial, or -1.
-    const auto guess = [&](bool pressOn) {
+    // One wrong guess, and (when asked) another pairing request at once;
+    // true when the denial came, and came after a timer of `heldBackMs` that
+    // was started before the guess went out. The server's hold starts later
+    // and on the same event loop, so a busy machine cannot change the order.
+    const auto deniedNoSooner = [&](int heldBackMs, bool pressOn) {
         requestPair();
         if (raw.command("TetheringRequestPassword|").isEmpty())
-            return qint64(-1);
+            return false;
         QByteArray wrong = QStringLiteral("TetheringPassword|%1|1|%2|%3|Guesser|Guesser~")
                                .arg(raw.field(), QString(40, QLatin1Char('0')), raw.id)
                                .toUtf8();
@@ -210,20 +211,23 @@ TEST(TetheringHostile, WrongPassPhrasesAreAnsweredLaterAndLaterAndTooQuickGuesse
         // link: it reaches the server while the denial is held back.
         if (pressOn)
             wrong += pairRequest();
-        QElapsedTimer timer;
-        timer.start();
+        bool heldBack = false;
+        QTimer marker;
+        marker.setSingleShot(true);
+        marker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&marker, &QTimer::timeout, [&] { heldBack = true; });
+        marker.start(heldBackMs);
         raw.sendManager(wrong, server.manager->ManagerPort());
-        return raw.command("TetheringPairDenied|").isEmpty() ? qint64(-1) : timer.elapsed();
+        return !raw.command("TetheringPairDenied|").isEmpty() && heldBack;
     };
-    // The denial is held back at least as long as the delay (a busy machine
-    // only makes it later).
-    EXPECT_GE(guess(true), 150);
+    // Delays of 200, 400 and 800 ms (less a margin for coarse timers).
+    EXPECT_TRUE(deniedNoSooner(150, true));
     // The request sent while the denial was held back got no challenge: the
     // server answers one link in order, so such a challenge would stand
     // before the next guess's one and remain in the inbox.
-    EXPECT_GE(guess(false), 350);
+    EXPECT_TRUE(deniedNoSooner(350, false));
     EXPECT_FALSE(raw.inbox.contains("TetheringRequestPassword|"));
-    EXPECT_GE(guess(false), 750);
+    EXPECT_TRUE(deniedNoSooner(750, false));
     EXPECT_TRUE(server.has("authError:Guesser"));
     EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
 }

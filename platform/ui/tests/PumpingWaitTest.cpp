@@ -1,20 +1,20 @@
 #include "core/PumpingWait.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+// The whole time is waited: a timer of the same length started just before
+// the wait has fired when it returns (an order no busy machine changes).
 TEST(PumpingWait, HandlesEventsWhileWaiting)
 {
+    QObject scope;
     bool fired = false;
-    QTimer::singleShot(20, [&] { fired = true; });
-    QElapsedTimer timer;
-    timer.start();
+    bool wholeTime = false;
+    QTimer::singleShot(20, &scope, [&] { fired = true; });
+    QTimer::singleShot(150, Qt::PreciseTimer, &scope, [&] { wholeTime = true; });
     platform::pumpingWait(150);
     EXPECT_TRUE(fired);
-    // The whole time is waited: a lower bound only, which a busy machine
-    // cannot break.
-    EXPECT_GE(timer.elapsed(), 140);
+    EXPECT_TRUE(wholeTime);
 }
 
 // Nothing to wait for: the call returns before the event loop runs at all.
