@@ -14,7 +14,7 @@ using testing_support::kEventWaitCeilingMs;
 // The discovery window is short (ClientWindowDriver::waitForServers() asks
 // again when answers come late); windows that end on the awaited answer are
 // long, so that a busy machine never runs into them. A test of a time-out
-// sets its own.
+// sets its own. Both take the slot for the test program (holdTestPortSlot).
 TClientSettings clientSettingsForTest(const QString& folder, int slot);
 tethering::TetheringSettings loopbackSettings(int slot);
 // The settings of the next window that a test program makes: each window

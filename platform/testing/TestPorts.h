@@ -26,4 +26,11 @@ inline constexpr int kSlotsPerBlock = 100;
 // The first of the `kPortsPerSlot` ports of one slot.
 quint16 testPortBase(PortBlock block, int slot);
 
+// Takes the slot for this process until it ends. Ports belong to the whole
+// machine, and two runs of the suite at once (two checkouts, two jobs of a
+// build server) would otherwise meet on them: a machine-wide lock per slot
+// makes the second wait until the first has let it go. Taking a slot that
+// this process holds already returns at once.
+void holdTestPortSlot(PortBlock block, int slot);
+
 } // namespace testing_support

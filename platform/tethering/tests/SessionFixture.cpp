@@ -13,6 +13,7 @@ namespace tethering_test {
 TetheringSettings settingsForSlot(int slot)
 {
     TetheringSettings s;
+    testing_support::holdTestPortSlot(testing_support::PortBlock::Tethering, slot);
     const quint16 base = testing_support::testPortBase(testing_support::PortBlock::Tethering, slot);
     s = s.withPorts(base, base + 9, base + 10, base + 29);
     s.listenAddress = QStringLiteral("127.0.0.1");

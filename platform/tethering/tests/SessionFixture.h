@@ -18,6 +18,7 @@ namespace tethering_test {
 // window is short so that tests stay quick (discoverManager() repeats it when
 // an answer comes late); windows that end on the awaited answer are long, so
 // that a busy machine never runs into them. A test of a time-out sets its own.
+// The slot is taken for the test program (holdTestPortSlot).
 tethering::TetheringSettings settingsForSlot(int slot);
 
 using testing_support::kEventWaitCeilingMs;
