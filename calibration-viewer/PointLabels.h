@@ -12,11 +12,13 @@ class QAbstractSeries;
 
 namespace quorbit {
 
-// The X value of each calibration point, written above the point inside the
-// plot. A label that would cross the plot's edge is moved inward (or below
-// its point at the top), a label that would overlap one already placed is
-// left out, and nothing is drawn outside the plot, so that labels neither
-// get cut nor stay behind when the chart changes.
+// The X value of each calibration point, written beside the point inside the
+// plot. A label goes above its point, or below it when it would cross the
+// plot's top; where that place is taken by another label it is moved aside
+// (to the nearest free place) and tied to its point by a thin leader line.
+// Labels never overlap each other and never leave the plot; only a point
+// that lies on one already labelled, with the same text, gets no label of
+// its own.
 class PointLabels : public QGraphicsObject {
     Q_OBJECT
 public:
@@ -25,10 +27,14 @@ public:
 
     void setPoints(const QList<QPointF>& points);
 
-    // Where each shown label goes, in chart coordinates, with its text.
+    // Where each shown label goes, in chart coordinates, with its text, the
+    // point it names and whether it was moved away from its point (and so is
+    // drawn with a leader line).
     struct Placed {
         QRectF rect;
         QString text;
+        QPointF point;
+        bool moved = false;
     };
     QList<Placed> placed() const;
 
@@ -38,10 +44,17 @@ public:
     static QString labelText(double x);
 
 private:
+    QList<Placed> layOut() const;
+    void invalidate();
+
     QChart* chart_;
     QAbstractSeries* series_;
     QList<QPointF> points_; // by X
     QFont font_;
+    // The placement, worked out once for the points and the plot's geometry
+    // and kept until either changes.
+    mutable QList<Placed> placed_;
+    mutable bool placedValid_ = false;
 };
 
 } // namespace quorbit

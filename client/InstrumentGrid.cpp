@@ -1,8 +1,11 @@
 #include "InstrumentGrid.h"
 
+#include <QScrollBar>
+
 namespace {
 
 constexpr int RowHeight = 20;
+constexpr int MinVisibleRows = 4;
 
 QFont pixelFont(const char* name, int pixelSize, bool bold = false)
 {
@@ -31,7 +34,11 @@ TInstrumentGrid* createInstrumentGrid(const TInstrumentGridDesign& design, QWidg
     grid->SetFixedFont(pixelFont("MS Sans Serif", 12, true));
     grid->SetOptions(ViewOptions);
     grid->SetStretchColumn(design.stretchColumn);
+    grid->SetLookColors(true);
     grid->EndUpdate();
+    // However small its panel, the grid shows its header and a few rows.
+    grid->setMinimumHeight(RowHeight * (1 + MinVisibleRows) + 2 * grid->frameWidth()
+                           + grid->horizontalScrollBar()->sizeHint().height());
     return grid;
 }
 

@@ -4,19 +4,17 @@
 #include "d_MainFormUnit.h"
 
 #include "ClockText.h"
-#include "Delay.h"
 #include "StatusBarPro.h"
 #include "StatusImages.h"
 #include "SystemColors.h"
 #include "charts/ChartLoader.h"
-#include "resources/GreaterSplit.h"
-#include "resources/MethodTime.h"
-#include "resources/ResourceNames.h"
+#include "MethodTime.h"
+#include "ResourceNames.h"
 #include "tables/TableText.h"
 
 #include "ui/DefaultHandler.h"
 
-#include "tethering/TetheringAppProfile.h"
+#include "core/Exception.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,62 +23,41 @@
 #include <QTimer>
 #include <QToolButton>
 
-using tethering::TRemoteResource;
-
-void TfrmMain::registerResourceHandlers()
+void TfrmMain::observeReceipt()
 {
-    using enum TResourceForm;
-    auto text = [this](void (TfrmMain::*handler)(const QString&)) {
-        return [this, handler](const TRemoteResource& r) { (this->*handler)(resourceText(r)); };
-    };
-    receipt_.on(rn::DateTime, Text, [this](const TRemoteResource& r) { Log(resourceText(r)); });
-    receipt_.on(rn::MthTime, Text, text(&TfrmMain::receiveMethodTime));
-    receipt_.on(rn::InstStatus, Text, text(&TfrmMain::receiveInstStatus));
-    receipt_.on(rn::GlobalAlarm, Text, text(&TfrmMain::receiveGlobalAlarm));
-    receipt_.on(rn::InstrumentType, Text, text(&TfrmMain::receiveInstrumentType));
-    receipt_.on(rn::ViewInst, Text, [this](const TRemoteResource& r) { Log(resourceText(r)); });
-    // The sequence goes through a string list: a byte-order mark selects the
-    // encoding, else it is in the ANSI code page.
-    receipt_.on(rn::ReceivedSequence, Stream, [this](const TRemoteResource& r) {
-        receiveTable(*sequenceEdit_, rn::ReceivedSequence, decodeTableStream(r.StreamValue));
+    connect(session_, &TClientSession::methodTimeReceived, this, &TfrmMain::receiveMethodTime);
+    connect(session_, &TClientSession::instrumentStatusReceived, this, &TfrmMain::receiveInstStatus);
+    connect(session_, &TClientSession::globalAlarmReceived, this, &TfrmMain::receiveGlobalAlarm);
+    connect(session_, &TClientSession::tableReceived, this, [this](const QString& name, const QString& text) {
+        showReceived(name, [&] { receiveTableText(name, text); });
     });
-    receipt_.on(rn::Alarms, Stream, [this](const TRemoteResource& r) { LoadGridFromText(sgCurrentAlarms, resourceText(r)); });
-    receipt_.on(rn::AlarmsSetup, Stream, text(&TfrmMain::receiveSetupAlarms));
-    receipt_.on(rn::ScheduledCal, Stream, [this](const TRemoteResource& r) {
-        receiveTable(*scheduledCalEdit_, rn::ScheduledCal, resourceText(r));
+    connect(session_, &TClientSession::chartReceived, this, [this](const QString& name, const charts::ChartDocument& chart) {
+        showReceived(name, [&] { receiveChart(name, chart); });
     });
-    receipt_.on(rn::ScheduledMaint, Stream, [this](const TRemoteResource& r) {
-        receiveTable(*scheduledMaintEdit_, rn::ScheduledMaint, resourceText(r));
+    connect(session_, &TClientSession::fileReceived, this, [this](const QString& name, const QByteArray& content) {
+        showReceived(name, [&] { ReportFileReceived(name, content); });
     });
-    receipt_.on(rn::InstrumentTest, Stream, [this](const TRemoteResource& r) { LoadGridFromText(sgInstrumentTest, resourceText(r)); });
-    receipt_.on(rn::SignalChart, Stream, [this](const TRemoteResource& r) { receiveChart(chartSignalAnalyser, r.StreamValue); });
-    receipt_.on(rn::ResultChart, Stream, [this](const TRemoteResource& r) { receiveChart(chartResultAnalyser, r.StreamValue); });
-    for (const QString& file : {rn::ReportDat, rn::ReportDde, rn::ReportPdf, rn::CalibrationLib, rn::CalibrationCal})
-        receipt_.on(file, Stream, [this](const TRemoteResource& r) { ReportFileReceived(r.Hint, r.StreamValue); });
-    receipt_.on(rn::ServerReset, Text, [this](const TRemoteResource&) { ServerReset = true; });
 }
 
-void TfrmMain::tapClientProfileResourceReceived(const TRemoteResource& resource)
+void TfrmMain::showReceived(const QString& name, const std::function<void()>& show)
 {
-    Log(resource.Hint);
-    receipt_.receive(resource);
+    try {
+        show();
+    } catch (const platform::Exception& e) {
+        Log(QStringLiteral("%1 dropped: %2").arg(name, e.message()));
+    }
 }
 
 // ---- status values ------------------------------------------------------
 
-void TfrmMain::receiveMethodTime(const QString& text)
+void TfrmMain::receiveMethodTime(const TMethodTime& methodTime)
 {
-    const std::optional<TMethodTime> methodTime = parseMethodTime(text);
-    if (!methodTime) {
-        Log(QStringLiteral("Method Timeout: Error in number of seconds"));
-        return;
-    }
     methodCountdown->stop();
     const QDateTime now = QDateTime::currentDateTime();
-    MthTimeOut = now.addSecs(methodTime->seconds);
+    MthTimeOut = now.addSecs(methodTime.seconds);
     StatusBarPro1->setPanelText(2, SecondsToTimeStr(int(secondsBetween(MthTimeOut, now))));
-    StatusBarPro1->setPanelText(3, methodTime->method);
-    if (methodTime->seconds > 0)
+    StatusBarPro1->setPanelText(3, methodTime.method);
+    if (methodTime.seconds > 0)
         methodCountdown->start();
 }
 
@@ -102,25 +79,28 @@ void TfrmMain::receiveInstStatus(const QString& text)
     }
 }
 
-void TfrmMain::receiveGlobalAlarm(const QString& text)
+void TfrmMain::receiveGlobalAlarm(bool raised)
 {
-    if (text == QLatin1String("0"))
-        StatusBarPro1->setPanelImage(1, siGreenLamp);
-    else if (text == QLatin1String("1"))
-        StatusBarPro1->setPanelImage(1, siRedLamp);
-}
-
-void TfrmMain::receiveInstrumentType(const QString& text)
-{
-    InstType = splitAtGreater(text);
-    Log(QStringLiteral("Intrument Type: ") + InstType.value(0));
-    if (InstType.size() == 2) {
-        Log(QStringLiteral("Intrument 2 Type: ") + InstType.at(1));
-        ShowInstrumentPanels(true);
-    }
+    StatusBarPro1->setPanelImage(1, raised ? siRedLamp : siGreenLamp);
 }
 
 // ---- tables and charts --------------------------------------------------
+
+void TfrmMain::receiveTableText(const QString& name, const QString& text)
+{
+    if (name == rn::ReceivedSequence)
+        receiveTable(*sequenceEdit_, name, text);
+    else if (name == rn::ScheduledCal)
+        receiveTable(*scheduledCalEdit_, name, text);
+    else if (name == rn::ScheduledMaint)
+        receiveTable(*scheduledMaintEdit_, name, text);
+    else if (name == rn::Alarms)
+        LoadGridFromText(sgCurrentAlarms, text);
+    else if (name == rn::AlarmsSetup)
+        receiveSetupAlarms(text);
+    else if (name == rn::InstrumentTest)
+        LoadGridFromText(sgInstrumentTest, text);
+}
 
 void TfrmMain::receiveTable(TGridEditCycle& cycle, const QString& name, const QString& text)
 {
@@ -141,9 +121,10 @@ void TfrmMain::receiveSetupAlarms(const QString& text)
     sgSetupAlarms->HideColumn(9);
 }
 
-void TfrmMain::receiveChart(QChartView* view, const QByteArray& stream)
+void TfrmMain::receiveChart(const QString& name, const charts::ChartDocument& chart)
 {
-    loadChartFromStream(view->chart(), stream);
+    QChartView* view = name == rn::SignalChart ? chartSignalAnalyser : chartResultAnalyser;
+    loadChart(view->chart(), chart);
     view->update();
 }
 
@@ -151,7 +132,7 @@ void TfrmMain::receiveChart(QChartView* view, const QByteArray& stream)
 
 void TfrmMain::sendRequest(const QString& name, const QString& value)
 {
-    tapClientProfile->SendString(ARemoteProfile, name, value);
+    session_->SendRequest(name, value);
 }
 
 void TfrmMain::btnRequestDataRefreshClick()
@@ -185,14 +166,5 @@ void TfrmMain::ResetAlarm1Click(bool all)
 
 void TfrmMain::StatusBarPro1Panels4Click(int panel)
 {
-    if (!SrvConnected || StatusBarPro1->panel(panel).Text == QString::number(ViewInst))
-        return;
-    showHourglass();
-    ViewInst ^= XORMask;
-    sendRequest(rn::ViewInst, QString::number(ViewInst));
-    Delay(0, 500);
-    sendRequest(rn::Refresh, rn::All);
-    StatusBarPro1->setPanelColor(ViewInst + 3, clHighlight());
-    StatusBarPro1->setPanelColor(6 - ViewInst, clActiveCaption());
-    restoreDefaultCursor();
+    session_->SwitchInstrument(StatusBarPro1->panel(panel).Text);
 }

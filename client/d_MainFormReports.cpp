@@ -3,7 +3,7 @@
 
 #include "DatePickerDlg.h"
 
-#include "resources/ResourceNames.h"
+#include "ResourceNames.h"
 
 #include "core/FormatSettings.h"
 #include "ui/DefaultHandler.h"
@@ -44,5 +44,5 @@ void TfrmMain::CalibrationClick(bool current)
 
 void TfrmMain::ReportFileReceived(const QString& name, const QByteArray& content)
 {
-    ReceiveFileResource(name, content, fileTargets_, InstType, [this](const QString& line) { Log(line); });
+    ReceiveFileResource(name, content, fileTargets_, session_->instrumentTypes(), [this](const QString& line) { Log(line); });
 }

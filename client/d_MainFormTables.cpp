@@ -3,11 +3,11 @@
 // hints.
 #include "d_MainFormUnit.h"
 
-#include "resources/ResourceNames.h"
+#include "ResourceNames.h"
 #include "tables/AlarmHelp.h"
 #include "tables/TableText.h"
 
-#include "tethering/TetheringAppProfile.h"
+#include "ui/Contrast.h"
 #include "ui/DefaultHandler.h"
 
 #include <QScopeGuard>
@@ -23,9 +23,12 @@ constexpr int SequenceEditColumn = 2;
 
 void TfrmMain::createEditCycles()
 {
-    scheduledCalEdit_ = std::make_unique<TGridEditCycle>(sgScheduledCal, ScheduledCalEditColumn, radopt);
-    scheduledMaintEdit_ = std::make_unique<TGridEditCycle>(sgScheduledMaint, ScheduledMaintEditColumn, radopt);
-    sequenceEdit_ = std::make_unique<TGridEditCycle>(sgSequence, SequenceEditColumn, radopt);
+    scheduledCalEdit_ = std::make_unique<TGridEditCycle>(sgScheduledCal->Sheet(), ScheduledCalEditColumn, radopt);
+    scheduledMaintEdit_ = std::make_unique<TGridEditCycle>(sgScheduledMaint->Sheet(), ScheduledMaintEditColumn, radopt);
+    sequenceEdit_ = std::make_unique<TGridEditCycle>(sgSequence->Sheet(), SequenceEditColumn, radopt);
+    scheduledCalView_ = showInGrid(*scheduledCalEdit_, sgScheduledCal);
+    scheduledMaintView_ = showInGrid(*scheduledMaintEdit_, sgScheduledMaint);
+    sequenceView_ = showInGrid(*sequenceEdit_, sgSequence);
     sgSequence->OnGetCellColor = [this](int row, int col, platform::TCellDrawStyle& style) {
         sgSequenceGetCellColor(row, col, style);
     };
@@ -49,12 +52,12 @@ void TfrmMain::createEditCycles()
 
 void TfrmMain::SendGrid(TInstrumentGrid* grid, const QString& name)
 {
-    tapClientProfile->SendStream(ARemoteProfile, name, SaveGridToStream(grid));
+    session_->SendStream(name, SaveGridToStream(grid));
 }
 
 void TfrmMain::SendGridColumn(TInstrumentGrid* grid, const QString& name, int col)
 {
-    tapClientProfile->SendStream(ARemoteProfile, name, SaveGridColToStream(grid, col));
+    session_->SendStream(name, SaveGridColToStream(grid, col));
 }
 
 void TfrmMain::editTable(TGridEditCycle& cycle, const TEditBar& bar)
@@ -72,7 +75,7 @@ void TfrmMain::endEdit(TGridEditCycle& cycle, const TEditBar& bar, const std::fu
         return;
     // The buttons return to viewing also when loading fails.
     const auto viewing = qScopeGuard([&] {
-        bar.edit->setEnabled(SrvConnected);
+        bar.edit->setEnabled(session_->isServerConnected());
         bar.apply->setEnabled(false);
         bar.undo->setEnabled(false);
     });
@@ -132,7 +135,8 @@ void TfrmMain::sgSequenceGetCellColor(int row, int col, platform::TCellDrawStyle
 {
     if (row > 0 && (col == 5 || col == 9)) {
         style.font.setBold(true);
-        style.fontColor = Qt::blue;
+        // Blue, made lighter where a dark look would swallow it.
+        style.fontColor = platform::legibleOn(Qt::blue, style.background);
     }
 }
 

@@ -1,14 +1,15 @@
 #include "d_MainFormUnit.h"
 
+#include "ButtonIcons.h"
 #include "ClientIdentity.h"
 #include "ServerList.h"
 #include "StatusBarPro.h"
 #include "StatusImages.h"
 #include "SystemColors.h"
 #include "ToolBarPager.h"
-#include "Delay.h"
 #include "PanelMenus.h"
 #include "charts/ChartLoader.h"
+#include "charts/ChartPanel.h"
 
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
@@ -61,7 +62,6 @@ QFont verdana(int pixelSize, bool bold = false)
 TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     : QMainWindow(parent)
     , settings_(settings)
-    , receipt_([this](const QString& line) { Log(line); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(designCaption());
@@ -77,10 +77,6 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     createDockPanels();
     createStatusBar();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { platform::runGuarded([this] { Timer1Timer(); }); });
     connect(btConnect, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
     connect(btnRefreshSrvList, &QToolButton::clicked, this,
             [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
@@ -95,26 +91,14 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
         if (panel == 4 || panel == 5)
             platform::runGuarded([this, panel] { StatusBarPro1Panels4Click(panel); });
     });
-    registerResourceHandlers();
-
     createReportCommands();
     createTethering();
+    observeReceipt();
     platform::runGuarded([this] { FormCreate(); });
     createEditCycles();
 }
 
-TfrmMain::~TfrmMain()
-{
-    // The profile goes before its manager; the manager announces its
-    // shutdown as it goes.
-    delete tapClientProfile;
-    delete tmClientManager;
-}
-
-bool TfrmMain::isWatchdogRunning() const
-{
-    return Timer1->isActive();
-}
+TfrmMain::~TfrmMain() = default;
 
 QString TfrmMain::designCaption()
 {
@@ -135,7 +119,8 @@ QToolButton* TfrmMain::largeButton(const QString& objectName, const QString& cap
     button->setObjectName(objectName);
     button->setText(caption);
     button->setToolTip(caption);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    button->setAccessibleName(caption);
+    button->setIcon(withDisabledLook(style()->standardIcon(QStyle::StandardPixmap(standardIcon)), {QSize(32, 32)}));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -147,7 +132,9 @@ QToolButton* TfrmMain::smallButton(const QString& objectName, const QString& hin
     auto* button = new QToolButton;
     button->setObjectName(objectName);
     button->setToolTip(hint);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    // An icon without a caption: its role is its name.
+    button->setAccessibleName(hint);
+    button->setIcon(withDisabledLook(style()->standardIcon(QStyle::StandardPixmap(standardIcon)), {QSize(18, 18)}));
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     return button;
@@ -292,6 +279,11 @@ QWidget* TfrmMain::createEditBar(const QString& caption, const QString& editName
     *edit = smallButton(editName, QStringLiteral("Edit"), QStyle::SP_FileDialogStart);
     *apply = smallButton(applyName, QStringLiteral("Apply Changes"), QStyle::SP_DialogApplyButton);
     *undo = smallButton(undoName, QStringLiteral("Undo Edit"), QStyle::SP_ArrowBack);
+    // Three bars carry the same buttons; the name says whose table they act on.
+    const QString table = caption.isEmpty() ? QStringLiteral("Instrument Sequence") : caption;
+    (*edit)->setAccessibleName(QStringLiteral("Edit %1").arg(table));
+    (*apply)->setAccessibleName(QStringLiteral("Apply Changes to %1").arg(table));
+    (*undo)->setAccessibleName(QStringLiteral("Undo Edit of %1").arg(table));
     row->addWidget(*edit);
     row->addWidget(*apply);
     row->addWidget(*undo);
@@ -309,7 +301,7 @@ QChartView* TfrmMain::createChart(const QString& objectName)
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("TChart"));
     chart->setTitleFont(verdana(11));
-    auto* view = new QChartView(chart);
+    auto* view = new TChartPanel(chart);
     view->setObjectName(objectName);
     return view;
 }
@@ -457,55 +449,23 @@ void TfrmMain::createStatusBar()
 
 void TfrmMain::createTethering()
 {
-    using tethering::TTetheringAppProfile;
-    using tethering::TTetheringManager;
-    tmClientManager = new TTetheringManager(settings_.Tethering, this);
-    tmClientManager->setObjectName(QStringLiteral("tmClientManager"));
-    tapClientProfile = new TTetheringAppProfile(tmClientManager, this);
-    tapClientProfile->setObjectName(QStringLiteral("tapClientProfile"));
-
-    // Every event reaches a handler as a tethering handler: a failure goes
-    // back to the layer and is not shown.
-    auto silently = [](auto handler) { platform::runSilently(handler); };
-    connect(tmClientManager, &TTetheringManager::OnEndManagersDiscovery, this,
-            [=, this](const auto& managers) { silently([&] { tmClientManagerEndManagersDiscovery(managers); }); });
-    connect(tmClientManager, &TTetheringManager::OnPairedToRemote, this,
-            [=, this](const auto& manager) { silently([&] { tmClientManagerPairedToRemote(manager); }); });
-    connect(tmClientManager, &TTetheringManager::OnRequestManagerPassword, this,
-            [=, this](const QString& id, QString& password) {
-                silently([&] { tmClientManagerRequestManagerPassword(id, password); });
-            },
-            Qt::DirectConnection);
-    connect(tmClientManager, &TTetheringManager::OnAuthenticationError, this,
-            [=, this](const auto& manager) { silently([&] { tmClientManagerAuthenticationError(manager); }); });
-    connect(tmClientManager, &TTetheringManager::OnEndProfilesDiscovery, this,
-            [=, this](const auto& profiles) { silently([&] { tmClientManagerEndProfilesDiscovery(profiles); }); });
-    connect(tmClientManager, &TTetheringManager::OnUnPairManager, this,
-            [=, this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
-    connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
-            [=, this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
-    connect(tmClientManager, &TTetheringManager::OnPairingNotAnswered, this,
-            [=, this](const auto& manager) { silently([&] { tmClientManagerPairingNotAnswered(manager); }); });
-    connect(tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
-            [=, this](const auto& profile, bool& allow) {
-                silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
-            },
-            Qt::DirectConnection);
-    connect(tapClientProfile, &TTetheringAppProfile::OnDisconnect, this,
-            [=, this](const auto& profile) { silently([&] { tapClientProfileDisconnect(profile); }); });
-    connect(tapClientProfile, &TTetheringAppProfile::OnResourceReceived, this,
-            [=, this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
-
-    platform::runGuarded([this] {
-        // Kept across runs, so that a server that remembers pairings knows us.
-        tmClientManager->SetIdentifier(persistentClientIdentifier(
-            settings_.AppPath.isEmpty() ? platform::programFolder() : settings_.AppPath));
-        tmClientManager->SetManagerName(QStringLiteral("tmClientManager"));
-        tmClientManager->SetText(settings_.Exchange.clientManagerText);
-        tapClientProfile->SetText(settings_.Exchange.clientProfileText);
-        tapClientProfile->SetGroup(settings_.Exchange.profileGroup);
-        tmClientManager->SetEnabled(true);
-    });
+    session_ = new TClientSession(settings_, this);
+    session_->setObjectName(QStringLiteral("session"));
+    connect(session_, &TClientSession::logLine, this, &TfrmMain::Log);
+    connect(session_, &TClientSession::busyChanged, this, &TfrmMain::showBusy);
+    connect(session_, &TClientSession::serverListChanged, this, &TfrmMain::showServerList);
+    connect(session_, &TClientSession::discoveryFinished, this, &TfrmMain::connectFirstServerOnce);
+    connect(session_, &TClientSession::connectionTextChanged, this,
+            [this](const QString& text) { StatusBarPro1->setPanelText(0, text); });
+    connect(session_, &TClientSession::commandsEnabled, this, &TfrmMain::setOfflineSetEnabled);
+    connect(session_, &TClientSession::instrumentViewsCleared, this, &TfrmMain::clearInstrumentViews);
+    connect(session_, &TClientSession::instrumentPanelsShown, this, &TfrmMain::ShowInstrumentPanels);
+    connect(session_, &TClientSession::viewedInstrumentChanged, this, &TfrmMain::showViewedInstrument);
+    connect(session_, &TClientSession::errorBox, this,
+            [](const QString& text) { platform::DialogService::current().error(text); });
+    connect(session_, &TClientSession::warningBox, this,
+            [](const QString& text) { platform::DialogService::current().warning(text); });
+    platform::runGuarded([this] { session_->start(); });
 }
 
 // ---- the window's life --------------------------------------------------
@@ -515,17 +475,12 @@ void TfrmMain::FormCreate()
     AppPath = settings_.AppPath.isEmpty() ? platform::programFolder() : settings_.AppPath;
     if (!AppPath.endsWith(QLatin1Char('/')))
         AppPath += QLatin1Char('/');
-    ViewInst = 1;
-    XORMask = 3;
-    ServerReset = false;
     fileTargets_ = TReceivedFileTargets(AppPath);
     for (QDockWidget* panel : dockPanels_)
         panelMenus_->AddPanelMenuItem(panel);
     FillStyleList();
-    SrvIdentifier.clear();
-    SrvConnected = false;
     setWindowTitle(designCaption() + QStringLiteral(" - ")
-                   + QStringLiteral("Client ID : %1").arg(tmClientManager->Identifier()));
+                   + QStringLiteral("Client ID : %1").arg(session_->manager()->Identifier()));
     ReportFolder = AppPath + QStringLiteral("Reports/");
     StatusBarPro1->setPanelWidth(0, 101);
     StatusBarPro1->setPanelWidth(1, 151);
@@ -577,7 +532,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::FormCloseQuery(bool& canClose)
 {
-    ClosingMarker = QStringLiteral("Application CloseQuery");
+    session_->Closing();
     canClose = true;
 }
 
@@ -650,6 +605,14 @@ void TfrmMain::clearInstrumentViews()
     ShowInstrumentPanels(false);
 }
 
+void TfrmMain::showBusy(bool busy)
+{
+    if (busy)
+        showHourglass();
+    else
+        restoreDefaultCursor();
+}
+
 void TfrmMain::showHourglass()
 {
     if (!QGuiApplication::overrideCursor())
@@ -666,21 +629,7 @@ void TfrmMain::restoreDefaultCursor()
 
 void TfrmMain::DiscoverServers()
 {
-    tmClientManager->DiscoverManagers();
-}
-
-void TfrmMain::tmClientManagerEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers)
-{
-    if (remoteManagers.isEmpty()) {
-        Log(QStringLiteral("No Server was found"));
-        // Discovery reaches only the hosts its setting names (loopback unless told otherwise).
-        Log(QStringLiteral("Searched: %1 (other hosts or networks: discoveryTargets in %2)")
-                .arg(settings_.Tethering.discoveryTargets, tethering::settingsFilePath()));
-        StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
-    } else {
-        UpdateServerList();
-    }
-    connectFirstServerOnce();
+    session_->DiscoverServers();
 }
 
 void TfrmMain::connectFirstServerOnce()
@@ -694,13 +643,14 @@ void TfrmMain::connectFirstServerOnce()
 
 void TfrmMain::UpdateServerList()
 {
-    Log(QStringLiteral("Requested server list refresh"));
+    session_->UpdateServerList();
+}
+
+void TfrmMain::showServerList(const QStringList& entries)
+{
     const QString chosen = cbxServerTarget->currentText();
     cbxServerTarget->clear();
-    cbxServerTarget->addItems(serverEntries(tmClientManager->RemoteManagers(),
-                                            settings_.Exchange.serverManagerName));
-    if (cbxServerTarget->count() == 0)
-        Log(QStringLiteral("Server not found"));
+    cbxServerTarget->addItems(entries);
     btConnect->setEnabled(cbxServerTarget->count() > 0);
     cbxServerTarget->setEnabled(btConnect->isEnabled());
     cbxServerTarget->setCurrentIndex(cbxServerTarget->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -713,223 +663,11 @@ void TfrmMain::btnRefreshSrvListClick()
 
 void TfrmMain::btConnectClick()
 {
-    Timer1->stop();
-    showHourglass();
-    const QString chosen = cbxServerTarget->currentText();
-    if (SrvConnected) {
-        if (ARemoteManager.ManagerText == chosen) {
-            restoreDefaultCursor();
-            return;
-        }
-        UnpairServer();
-        Delay(0, 500);
-        tapClientProfile->SetEnabled(false);
-        tmClientManager->SetEnabled(false);
-    }
-    Log(QStringLiteral("@ - ") + chosen);
-    const QList<tethering::TTetheringManagerInfo> managers = tmClientManager->RemoteManagers();
-    for (qsizetype i = 0; i < managers.size(); ++i) {
-        Log(QString::number(i) + QStringLiteral(" - ") + managers[i].ManagerText);
-        if (managers[i].ManagerText == chosen) {
-            tapClientProfile->SetEnabled(true);
-            tmClientManager->SetEnabled(true);
-            tmClientManager->PairManager(managers[i]);
-            ARemoteManager = managers[i];
-            // The hourglass stays until the client goes online.
-            awaitingConnection_ = true;
-            return;
-        }
-    }
-    serverNotResponding(chosen);
+    session_->Connect(cbxServerTarget->currentText());
 }
 
-void TfrmMain::serverNotResponding(const QString& chosen)
+void TfrmMain::showViewedInstrument(int instrument)
 {
-    awaitingConnection_ = false;
-    restoreDefaultCursor();
-    const QString notAvailable = QStringLiteral("Server Name \"%1\" not responding or not available").arg(chosen);
-    Log(notAvailable);
-    platform::DialogService::current().error(notAvailable);
-    UpdateServerList();
-}
-
-void TfrmMain::tmClientManagerPairingNotAnswered(const tethering::TTetheringManagerInfo& managerInfo)
-{
-    if (!awaitingConnection_ || managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
-        return;
-    serverNotResponding(ARemoteManager.ManagerText);
-}
-
-void TfrmMain::tmClientManagerRequestManagerPassword(const QString&, QString& password)
-{
-    password = settings_.Exchange.passPhrase;
-}
-
-void TfrmMain::tmClientManagerPairedToRemote(const tethering::TTetheringManagerInfo& managerInfo)
-{
-    // Only the server the user chose becomes the paired server; another
-    // manager pairing with us is let go.
-    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier) {
-        Log(QStringLiteral("Unrequested pairing ignored: %1").arg(managerInfo.ManagerIdentifier));
-        unpairManager(managerInfo);
-        return;
-    }
-    if (unpairedByUs_ == managerInfo.ManagerIdentifier)
-        unpairedByUs_.clear();
-    SrvIdentifier = managerInfo.ManagerIdentifier;
-    Log(QStringLiteral("Connected to Server ID: %1").arg(SrvIdentifier));
-}
-
-void TfrmMain::tmClientManagerAuthenticationError(const tethering::TTetheringManagerInfo& managerInfo)
-{
-    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
-        return;
-    awaitingConnection_ = false;
-    restoreDefaultCursor();
-    const QString refused = QStringLiteral("Server Name \"%1\" refused the pass phrase").arg(managerInfo.ManagerText);
-    Log(refused);
-    platform::DialogService::current().error(refused);
-}
-
-void TfrmMain::tmClientManagerEndProfilesDiscovery(const QList<tethering::TTetheringProfileInfo>& remoteProfiles)
-{
-    for (const tethering::TTetheringProfileInfo& profile : remoteProfiles) {
-        if (profile.ManagerIdentifier != SrvIdentifier)
-            continue;
-        Log(QStringLiteral("Connecting to Remote Profile ..."));
-        tapClientProfile->Connect(profile);
-        ARemoteProfile = profile;
-        Log(QStringLiteral("Connected to Remote Profile : ") + tethering::profileDescription(profile));
-        SrvConnected = true;
-        awaitingConnection_ = false;
-        postServerConnected();
-        return;
-    }
-    // The paired server offers no profile of our group: it does not respond
-    // as a server; the pairing is let go.
-    if (awaitingConnection_ && !SrvIdentifier.isEmpty() && SrvIdentifier == ARemoteManager.ManagerIdentifier) {
-        unpairManager(ARemoteManager);
-        serverNotResponding(ARemoteManager.ManagerText);
-    }
-}
-
-void TfrmMain::tapClientProfileBeforeConnectProfile(const tethering::TTetheringProfileInfo& profileInfo,
-                                                    bool& allowConnect)
-{
-    Log(QStringLiteral("Profile Group ID: ") + profileInfo.ProfileGroup);
-    Log(ARemoteManager.ManagerName);
-    // Only the profile of the server the user chose may connect.
-    if (profileInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier) {
-        allowConnect = false;
-        Log(QStringLiteral("Profile of another manager refused : %1 ").arg(tethering::profileDescription(profileInfo)));
-        return;
-    }
-    allowConnect = isServerManagerName(ARemoteManager.ManagerName, settings_.Exchange.serverManagerName);
-    if (!allowConnect) {
-        Log(QStringLiteral("Client UnPaired : %1 ").arg(tethering::profileDescription(profileInfo)));
-        Log(QStringLiteral("Client Count : %1").arg(tmClientManager->PairedManagers().size() - 1));
-        unpairManager(ARemoteManager);
-    }
-}
-
-void TfrmMain::postServerConnected()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { platform::runGuarded([this] { WMServerConnected(); }); }, Qt::QueuedConnection);
-}
-
-void TfrmMain::WMServerConnected()
-{
-    Delay(1, 0);
-    restoreDefaultCursor();
-    if (!SrvConnected)
-        return;
-    StatusBarPro1->setPanelText(0, QStringLiteral("Online"));
-    setOfflineSetEnabled(true);
-    tapClientProfile->SendString(ARemoteProfile, QStringLiteral("InstrumentType"), QString());
-    Delay(0, 500);
-    tapClientProfile->SendString(ARemoteProfile, QStringLiteral("Refresh"), QStringLiteral("All"));
-    if (ViewInst == 2) {
-        ViewInst = 1;
-        StatusBarPro1->setPanelColor(4, clHighlight());
-        StatusBarPro1->setPanelColor(5, clActiveCaption());
-    }
-}
-
-void TfrmMain::tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo)
-{
-    if (!ClosingMarker.isEmpty() || profileInfo.ManagerIdentifier != SrvIdentifier)
-        return;
-    Log(QStringLiteral("Server Disconnected"));
-    StatusBarPro1->setPanelText(0, QStringLiteral("Offline"));
-    setOfflineSetEnabled(false);
-    SrvConnected = false;
-    SrvIdentifier.clear();
-    clearInstrumentViews();
-    if (ServerReset) {
-        ServerReset = false;
-        Log(QStringLiteral("The connection has been reset by the server Please try connecting again"));
-        platform::DialogService::current().warning(
-            QStringLiteral("The connection has been reset by the server\rPlease try connecting again"));
-    } else {
-        Delay(0, 500);
-        UpdateServerList();
-    }
-}
-
-void TfrmMain::tmClientManagerUnPairManager(const tethering::TTetheringManagerInfo& managerInfo)
-{
-    // Our own unpairing, or a manager that is not the chosen server, is no
-    // rejection of this client.
-    if (managerInfo.ManagerIdentifier == unpairedByUs_) {
-        unpairedByUs_.clear();
-        return;
-    }
-    if (managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
-        return;
-    SrvConnected = false;
-    Log(QStringLiteral("UnPaired Manager"));
-    if (!ServerReset)
-        platform::DialogService::current().error(
-            QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached"));
-}
-
-void TfrmMain::UnpairServer()
-{
-    Log(QStringLiteral("Unpair Manager ") + ARemoteManager.ManagerIdentifier + QStringLiteral(" ,")
-        + ARemoteManager.ManagerText + QStringLiteral(" ,") + ARemoteManager.ConnectionString);
-    for (const tethering::TTetheringProfileInfo& profile : tmClientManager->RemoteProfiles()) {
-        try {
-            tapClientProfile->Disconnect(profile);
-        } catch (const std::exception&) {
-            // One profile that cannot be disconnected does not stop the others.
-        }
-    }
-    unpairManager(ARemoteManager);
-}
-
-void TfrmMain::unpairManager(const tethering::TTetheringManagerInfo& manager)
-{
-    if (tmClientManager->UnPairManager(manager))
-        unpairedByUs_ = manager.ManagerIdentifier;
-}
-
-void TfrmMain::tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier)
-{
-    if (managerIdentifier == SrvIdentifier && !Timer1->isActive())
-        Timer1->start();
-}
-
-void TfrmMain::Timer1Timer()
-{
-    ++WatchdogTicks;
-    Log(QString::number(WatchdogTicks) + QStringLiteral(" - ") + QStringLiteral("WatchDogTimer"));
-    if (SrvConnected && tmClientManager->PairedManagers().isEmpty()) {
-        Timer1->stop();
-        SrvConnected = false;
-        SrvIdentifier.clear();
-        UpdateServerList();
-    }
-    if (WatchdogTicks > 10)
-        Timer1->stop();
+    StatusBarPro1->setPanelColor(instrument + 3, clHighlight());
+    StatusBarPro1->setPanelColor(6 - instrument, clActiveCaption());
 }

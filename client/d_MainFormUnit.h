@@ -5,7 +5,7 @@
 #include "ReceivedFiles.h"
 #include "ReportNaming.h"
 #include "StyleManager.h"
-#include "resources/ResourceReceipt.h"
+#include "session/ClientSession.h"
 #include "tables/GridEditCycle.h"
 
 #include "tethering/TetheringInfo.h"
@@ -46,24 +46,26 @@ public:
     static QString designCaption();
 
     // Read-only views of the window's state, for the program's own checks.
-    bool isServerConnected() const { return SrvConnected; }
-    QString serverIdentifier() const { return SrvIdentifier; }
-    int viewedInstrument() const { return ViewInst; }
+    bool isServerConnected() const { return session_->isServerConnected(); }
+    QString serverIdentifier() const { return session_->serverIdentifier(); }
+    int viewedInstrument() const { return session_->viewedInstrument(); }
     const QString& appPath() const { return AppPath; }
     const QString& reportFolder() const { return ReportFolder; }
     QStringList eventLogLines() const;
     // The dock panels in design order.
     const QList<QDockWidget*>& dockPanels() const { return dockPanels_; }
 
-    bool isWatchdogRunning() const;
-    int watchdogTicks() const { return WatchdogTicks; }
-    tethering::TTetheringManager* clientManager() const { return tmClientManager; }
-    tethering::TTetheringAppProfile* clientProfile() const { return tapClientProfile; }
+    // The connection with the server, which the window shows.
+    TClientSession* session() const { return session_; }
+    bool isWatchdogRunning() const { return session_->isWatchdogRunning(); }
+    int watchdogTicks() const { return session_->watchdogTicks(); }
+    tethering::TTetheringManager* clientManager() const { return session_->manager(); }
+    tethering::TTetheringAppProfile* clientProfile() const { return session_->profile(); }
 
     // Shows or hides the status bar's two instrument selectors.
     void ShowInstrumentPanels(bool show);
     // The instrument types last received (one or two).
-    const QStringList& instrumentTypes() const { return InstType; }
+    const QStringList& instrumentTypes() const { return session_->instrumentTypes(); }
     // The edit cycles of the three editable tables.
     const TGridEditCycle& scheduledCalEdit() const { return *scheduledCalEdit_; }
     const TGridEditCycle& scheduledMaintEdit() const { return *scheduledMaintEdit_; }
@@ -120,40 +122,27 @@ private:
     void GlowButton15Click();
     void GlowButton13Click();
 
-    // Server discovery, pairing and connection.
+    // Server discovery, pairing and connection: the session does them, the
+    // window shows them.
     void DiscoverServers();
     void UpdateServerList();
-    void UnpairServer();
-    // Unpairs and remembers that the coming unpair event is our own.
-    void unpairManager(const tethering::TTetheringManagerInfo& manager);
     void btConnectClick();
     void btnRefreshSrvListClick();
-    void Timer1Timer();
-    void postServerConnected();
-    void WMServerConnected();
-    void tmClientManagerEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers);
-    void tmClientManagerPairedToRemote(const tethering::TTetheringManagerInfo& managerInfo);
-    void tmClientManagerRequestManagerPassword(const QString& remoteIdentifier, QString& password);
-    void tmClientManagerAuthenticationError(const tethering::TTetheringManagerInfo& managerInfo);
-    void tmClientManagerEndProfilesDiscovery(const QList<tethering::TTetheringProfileInfo>& remoteProfiles);
-    void tmClientManagerUnPairManager(const tethering::TTetheringManagerInfo& managerInfo);
-    void tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier);
-    void tmClientManagerPairingNotAnswered(const tethering::TTetheringManagerInfo& managerInfo);
-    // The chosen server does not answer: the box, the normal cursor, the list.
-    void serverNotResponding(const QString& chosen);
-    void tapClientProfileBeforeConnectProfile(const tethering::TTetheringProfileInfo& profileInfo, bool& allowConnect);
-    void tapClientProfileDisconnect(const tethering::TTetheringProfileInfo& profileInfo);
-    void tapClientProfileResourceReceived(const tethering::TRemoteResource& resource);
+    void showServerList(const QStringList& entries);
+    void showViewedInstrument(int instrument);
+    void showBusy(bool busy);
 
-    // The resource exchange: what each received name does, and the requests.
-    void registerResourceHandlers();
-    void receiveMethodTime(const QString& text);
+    // The resource exchange: what each received value does, and the requests.
+    void observeReceipt();
+    void receiveMethodTime(const TMethodTime& methodTime);
     void receiveInstStatus(const QString& text);
-    void receiveGlobalAlarm(const QString& text);
-    void receiveInstrumentType(const QString& text);
+    void receiveGlobalAlarm(bool raised);
+    void receiveTableText(const QString& name, const QString& text);
     void receiveTable(TGridEditCycle& cycle, const QString& name, const QString& text);
     void receiveSetupAlarms(const QString& text);
-    void receiveChart(QChartView* view, const QByteArray& stream);
+    void receiveChart(const QString& name, const charts::ChartDocument& chart);
+    // A value the window cannot show is dropped with a log line.
+    void showReceived(const QString& name, const std::function<void()>& show);
     // A report or calibration file arrived: stored and opened by the report
     // handling.
     void ReportFileReceived(const QString& name, const QByteArray& content);
@@ -214,39 +203,26 @@ private:
 
     // Fields shared by the window's parts.
     bool FLoaded = false;
-    QString SrvIdentifier;
-    bool SrvConnected = false;
     QString RptFilename;
     QDateTime MthTimeOut;
     QString AppPath;
-    QStringList InstType;
-    tethering::TTetheringManagerInfo ARemoteManager;
-    tethering::TTetheringProfileInfo ARemoteProfile;
     QStringList radopt;
     // Each holds its grid's undo snapshot and changed flag.
     std::unique_ptr<TGridEditCycle> scheduledCalEdit_;
     std::unique_ptr<TGridEditCycle> scheduledMaintEdit_;
     std::unique_ptr<TGridEditCycle> sequenceEdit_;
-    int ViewInst = 1;
-    int XORMask = 3;
-    bool ServerReset = false;
+    // How each cycle shows in its grid.
+    std::unique_ptr<TEditCycleView> scheduledCalView_;
+    std::unique_ptr<TEditCycleView> scheduledMaintView_;
+    std::unique_ptr<TEditCycleView> sequenceView_;
 
     // Per window rather than per program: only one window exists.
     QString ReportFolder;
-    QString ClosingMarker;
-    int WatchdogTicks = 0;
 
     TClientSettings settings_;
-    TResourceReceipt receipt_;
-    // The manager this window unpaired itself; its unpair event is no
-    // rejection by the server.
-    QString unpairedByUs_;
     bool demoConnectDone_ = false;
-    // Connect was pressed and the connection is not made yet.
-    bool awaitingConnection_ = false;
 
-    tethering::TTetheringManager* tmClientManager = nullptr;
-    tethering::TTetheringAppProfile* tapClientProfile = nullptr;
+    TClientSession* session_ = nullptr;
 
     // Controls.
     TToolBarPager* ToolBarPager1 = nullptr;
@@ -288,7 +264,6 @@ private:
     QList<QDockWidget*> dockPanels_;
 
     TStatusBarPro* StatusBarPro1 = nullptr;
-    QTimer* Timer1 = nullptr;
 
     TDockSite* Site = nullptr;
     TPanelMenus* panelMenus_ = nullptr;

@@ -12,4 +12,15 @@ namespace tabrix {
 // columns take the width of their texts.
 void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine);
 
+// Whether the fixed header row holds the file's own first line (the column
+// names of a result file, a workbook's first row) rather than the column
+// letters: such a row is part of the file and is saved with it.
+bool HeaderRowHoldsFileText(const platform::TDataGrid& grid);
+
+// Whether the sheet shown holds data, so that the next file opened goes into
+// a new sheet: the comma text of row 1 is longer than the column count (at
+// least as long, with `orEqual`), or the header row holds a file's text in
+// place of letter captions, as after a file of one line.
+bool SheetHoldsData(const platform::TDataGrid& grid, bool orEqual);
+
 } // namespace tabrix

@@ -33,6 +33,7 @@ void ApplyPrintOptions(const TPrintOptions& options, const QString& sheetName, p
     settings.NoAutoSize = !options.Autosize;
     settings.Centered = options.PrintCentered;
     settings.FontName = options.FontStr;
+    settings.HeaderSize = kTitleHeaderSize;
 }
 
 } // namespace tabrix

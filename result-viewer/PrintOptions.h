@@ -21,10 +21,15 @@ struct TPrintOptions {
     QString FontStr = QStringLiteral("Tahoma");
 };
 
+// Height of the print header band (tenths of a millimetre) that holds the
+// red title frame above the "File Name:" line.
+constexpr int kTitleHeaderSize = 150;
+
 // The grid's print settings as the viewer's form sets them at design time.
 void SetDesignPrintSettings(platform::TPrintSettings& settings);
 
-// Copies the options into the grid's print settings for the sheet.
+// Copies the options into the grid's print settings for the sheet, with the
+// header band of the title frame, so that print and preview lay out alike.
 void ApplyPrintOptions(const TPrintOptions& options, const QString& sheetName, platform::TPrintSettings& settings);
 
 } // namespace tabrix

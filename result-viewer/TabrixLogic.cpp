@@ -69,4 +69,11 @@ QStringList HandedOverPaths(const QString& text)
     return paths;
 }
 
+QString OpenFailureMessage(const QString& message, const QString& fileName)
+{
+    if (fileName.isEmpty() || message.contains(fileName))
+        return message;
+    return message + u'\n' + fileName;
+}
+
 } // namespace tabrix

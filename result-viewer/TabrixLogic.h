@@ -28,4 +28,9 @@ CommandLine ParseCommandLine(const QStringList& arguments); // arguments[0] is t
 // and are a drive-letter path or a UNC path, in order.
 QStringList HandedOverPaths(const QString& text);
 
+// What the user is shown when a file fails to open: the reader's message,
+// then the file's path on a line of its own (the message alone when it
+// names the path already).
+QString OpenFailureMessage(const QString& message, const QString& fileName);
+
 } // namespace tabrix

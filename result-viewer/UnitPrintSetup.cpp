@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace tabrix {
@@ -63,6 +66,7 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
 void TfrmPrintSetup::LoadOptions(const TPrintOptions& options)
 {
     edtTitel->setText(options.myowntitle);
+    fitTitleBox();
     CheckBox1->setChecked(options.PrintDate);
     CheckBox2->setChecked(options.PrintTime);
     CheckBox3->setChecked(options.PrintPageNum);
@@ -87,6 +91,25 @@ void TfrmPrintSetup::StoreOptions(TPrintOptions& options) const
     options.Autosize = CheckBox7->isChecked();
     options.BorderIndex = RadioGroup1->checkedId();
     options.FontStr = fontName;
+}
+
+void TfrmPrintSetup::fitTitleBox()
+{
+    // Wide enough for the whole title, up to half the screen; the dialog,
+    // of fixed size, grows with it.
+    QStyleOptionFrame frame;
+    frame.initFrom(edtTitel);
+    frame.lineWidth = edtTitel->hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edtTitel) : 0;
+    const QMargins margins = edtTitel->textMargins() + edtTitel->contentsMargins();
+    // The line edit keeps 2 pixels on either side of its text and room for
+    // the cursor; a little more leaves the text some air.
+    const int text = edtTitel->fontMetrics().horizontalAdvance(edtTitel->text()) + margins.left() + margins.right() + 2 * 2 + 1
+                     + edtTitel->fontMetrics().averageCharWidth();
+    const QSize wanted = style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text, edtTitel->sizeHint().height()),
+                                                   edtTitel);
+    const QScreen* screen = edtTitel->screen();
+    const int limit = screen ? screen->availableGeometry().width() / 2 : 800;
+    edtTitel->setMinimumWidth(qMin(limit, qMax(edtTitel->sizeHint().width(), wanted.width())));
 }
 
 void TfrmPrintSetup::Button8Click()

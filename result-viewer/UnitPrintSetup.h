@@ -40,6 +40,7 @@ public:
 
 private:
     void Button8Click();
+    void fitTitleBox();
 };
 
 } // namespace tabrix

@@ -136,6 +136,13 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(
 
 TfrmTabrix::~TfrmTabrix() = default;
 
+QPrinter& TfrmTabrix::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
 void TfrmTabrix::buildWidgets()
 {
     GridWorkbook1 = new platform::TGridWorkbook(this);
@@ -340,11 +347,7 @@ void TfrmTabrix::closeEvent(QCloseEvent* event)
 
 // ---- opening files ---------------------------------------------------------------
 
-bool TfrmTabrix::sheetHoldsData(bool orEqual) const
-{
-    const qsizetype length = WorkBookGrid8->RowCommaText(1).size();
-    return orEqual ? length >= WorkBookGrid8->ColCount() : length > WorkBookGrid8->ColCount();
-}
+bool TfrmTabrix::sheetHoldsData(bool orEqual) const { return SheetHoldsData(*WorkBookGrid8, orEqual); }
 
 void TfrmTabrix::OpenResultFile(const QString& FileName)
 {
@@ -356,19 +359,26 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
     if (sheetHoldsData(false))
         InsertWorksheetClick();
     platform::TDataGrid& grid = *WorkBookGrid8;
-    if (FileKindOfExtension(FileName) == 3) {
-        if (!xlsImport)
-            throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
-        xlsImport(grid, FileName);
-    } else {
-        beginLoad(FileName);
-        try {
-            grid.LoadFromCSV(FileName, -1, -1);
-        } catch (...) {
+    const bool workbook = FileKindOfExtension(FileName) == 3;
+    if (workbook && !xlsImport)
+        throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
+    try {
+        if (workbook) {
+            xlsImport(grid, FileName);
+        } else {
+            beginLoad(FileName);
+            try {
+                grid.LoadFromCSV(FileName, -1, -1);
+            } catch (...) {
+                endLoad();
+                throw;
+            }
             endLoad();
-            throw;
         }
-        endLoad();
+    } catch (const platform::Exception& e) {
+        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
+    } catch (const std::exception& e) {
+        throw platform::Exception(OpenFailureMessage(QString::fromLocal8Bit(e.what()), FileName));
     }
 
     GridWorkbook1->SetSheetName(GridWorkbook1->ActiveSheet(), QFileInfo(FileName).fileName());
@@ -468,7 +478,7 @@ void TfrmTabrix::FileSaveAs1Accept()
     if (!saveDialog || !saveDialog(fileName))
         return;
     const OfficeSettings settings = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
-    SaveToXLS(*WorkBookGrid8, fileName, settings);
+    SaveToXLS(*WorkBookGrid8, fileName, settings, HeaderRowHoldsFileText(*WorkBookGrid8));
 }
 
 void TfrmTabrix::FileClose()
@@ -515,9 +525,28 @@ void TfrmTabrix::FontItemClick(const QString& caption)
     const QString name = QString(caption).remove(u'&');
     WorkBookGrid8->SetFontName(name);
     ToolBarButton15->setText(name);
+    fitSheetsToFont();
 }
 
-void TfrmTabrix::FontButtonClick() { WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&')); }
+void TfrmTabrix::FontButtonClick()
+{
+    WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&'));
+    fitSheetsToFont();
+}
+
+void TfrmTabrix::fitSheetsToFont()
+{
+    // The font is the grid's, for every sheet: each sheet that holds data
+    // gets its columns sized again, as after its load.
+    platform::TDataGrid& grid = *WorkBookGrid8;
+    const int active = GridWorkbook1->ActiveSheet();
+    for (int i = 0; i < GridWorkbook1->SheetCount(); ++i) {
+        GridWorkbook1->SetActiveSheet(i);
+        if (SheetHoldsData(grid, false))
+            grid.AutoSizeColumns(true, 0);
+    }
+    GridWorkbook1->SetActiveSheet(active);
+}
 
 // ---- printing ----------------------------------------------------------------------
 
@@ -532,13 +561,13 @@ void TfrmTabrix::PrintSetupClick() { TfrmPrintSetup::Execute(this, PrintOptions)
 void TfrmTabrix::PrintClick()
 {
     ApplyPrintOptions();
-    WorkBookGrid8->Print(printer);
+    WorkBookGrid8->Print(printer());
 }
 
 void TfrmTabrix::PrintPreviewClick()
 {
     ApplyPrintOptions();
-    WorkBookGrid8->SetPrinterPageLayout(printer.pageLayout());
+    WorkBookGrid8->SetPrinterPageLayout(printer().pageLayout());
     WorkBookGrid8->SetPreviewPage(1);
     std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(this, *WorkBookGrid8));
     preview->exec();
@@ -548,7 +577,7 @@ void TfrmTabrix::GridPrintStart(int& fromPage, int& toPage)
 {
     const int last = toPage;
     fromPage = 1;
-    if (!printDialog || !printDialog(printer, fromPage, toPage, last)) {
+    if (!printDialog || !printDialog(printer(), fromPage, toPage, last)) {
         fromPage = 0;
         toPage = 0;
     }

@@ -91,7 +91,9 @@ public:
     // The open dialog's filter index (1 "DDE Files" at start).
     int openFilterIndex = 1;
     QString openInitialDir;
-    QPrinter printer{QPrinter::HighResolution};
+    // The printer, made at the first print or preview: making one loads the
+    // system's printing support, which a start without printing need not wait for.
+    QPrinter& printer();
 
     // Dialogs a test replaces: the open dialog (false: cancelled) and the
     // print dialog for the page range (false: cancelled).
@@ -112,6 +114,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<QPrinter> printer_;
     void FormCreate(const TabrixStart& start);
     void FormShow();
     void buildWidgets();
@@ -122,6 +125,8 @@ private:
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
     bool sheetHoldsData(bool orEqual) const;
+    // Sizes the columns of every sheet that holds data to the grid's font.
+    void fitSheetsToFont();
     void beginLoad(const QString& fileName);
     void endLoad();
 

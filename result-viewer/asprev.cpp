@@ -1,5 +1,7 @@
 #include "asprev.h"
 
+#include "PrintOptions.h"
+
 #include "grid/TDataGrid.h"
 
 #include <QHBoxLayout>
@@ -13,7 +15,7 @@ namespace tabrix {
 namespace {
 
 // Draws the grid's preview page into the whole box. The print header is made
-// 150 high first, and stays so for later prints.
+// as high as the title frame needs first, and stays so for later prints.
 class PreviewBox : public QWidget {
 public:
     PreviewBox(QWidget* parent, platform::TDataGrid& grid) : QWidget(parent), grid_(grid)
@@ -27,7 +29,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        grid_.PrintSettings().HeaderSize = 150;
+        grid_.PrintSettings().HeaderSize = kTitleHeaderSize;
         QPainter painter(this);
         grid_.PrintPreview(painter, rect());
     }
@@ -48,7 +50,7 @@ TPagePreview::TPagePreview(QWidget* owner, platform::TDataGrid& grid) : QDialog(
     setWindowTitle(QStringLiteral("Print preview"));
     // The header size the painting sets is set before the pages are laid
     // out, so that they are laid out once for the whole preview.
-    grid.PrintSettings().HeaderSize = 150;
+    grid.PrintSettings().HeaderSize = kTitleHeaderSize;
     grid.BeginPreview();
     resize(674, 584);
     QPalette p = palette();

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quorbit;
 using platform::DialogAnswer;
 using quorbit::test::usSettings;
@@ -44,6 +46,15 @@ protected:
         window->show();
         QApplication::processEvents();
         return window;
+    }
+
+    // The labels of the chart's points.
+    static PointLabels* pointLabels(QChart* chart)
+    {
+        for (QGraphicsItem* item : chart->childItems())
+            if (auto* found = dynamic_cast<PointLabels*>(item))
+                return found;
+        return nullptr;
     }
 
     // Picks a history entry as the user would.
@@ -406,10 +417,7 @@ TEST_F(QuorbitWindow, PointLabelsStayWholeInsideThePlot)
     auto window = start({path});
     pick(*window, "Crowded");
     QChart* chart = window->ChartCalHistory->chart();
-    PointLabels* labels = nullptr;
-    for (QGraphicsItem* item : chart->childItems())
-        if (auto* found = dynamic_cast<PointLabels*>(item))
-            labels = found;
+    PointLabels* labels = pointLabels(chart);
     ASSERT_TRUE(labels);
     auto texts = [&] {
         QStringList shown;
@@ -419,16 +427,23 @@ TEST_F(QuorbitWindow, PointLabelsStayWholeInsideThePlot)
         }
         return shown;
     };
-    // the labels at low x would overlap: the first stays; the one at the
-    // right end of the axis is whole, "10" and not cut to "1"
+    // the labels at low x crowd: every point keeps its label, the first
+    // beside its point, the others moved aside with a leader line, none over
+    // another; the one at the right end of the axis is whole, "10" and not
+    // cut to "1"
     const QStringList first = texts();
-    EXPECT_EQ(first.front(), "0.1");
-    EXPECT_TRUE(first.contains("10"));
-    EXPECT_LT(first.size(), 4);
+    EXPECT_EQ(first, QStringList({"0.1", "0.2", "0.3", "10"}));
     const QList<PointLabels::Placed> placed = labels->placed();
+    EXPECT_TRUE(std::any_of(placed.cbegin(), placed.cend(), [](const PointLabels::Placed& p) { return p.moved; }));
     for (qsizetype i = 0; i < placed.size(); ++i)
-        for (qsizetype j = i + 1; j < placed.size(); ++j)
-            EXPECT_FALSE(placed[i].rect.intersects(placed[j].rect));
+        for (qsizetype j = 0; j < placed.size(); ++j) {
+            EXPECT_FALSE(placed[i].rect.contains(placed[j].point))
+                << placed[i].text.toStdString() << " hides the point of " << placed[j].text.toStdString();
+            if (j > i) {
+                EXPECT_FALSE(placed[i].rect.intersects(placed[j].rect))
+                    << placed[i].text.toStdString() << " over " << placed[j].text.toStdString();
+            }
+        }
 
     // the axes leave room around the points: none sits on an axis end
     const auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
@@ -445,6 +460,36 @@ TEST_F(QuorbitWindow, PointLabelsStayWholeInsideThePlot)
     QApplication::processEvents();
     EXPECT_FALSE(texts().contains("10"));
     EXPECT_LT(x->max(), 1);
+}
+
+TEST_F(QuorbitWindow, EveryPointIsLabelledButOneOfTwoThatCoincide)
+{
+    // twelve points in a tight cluster, two of them on the same place
+    QStringList lines{"[Cluster]", "Unit=pg", "Mode=Height", "FitType=Least Squares"};
+    for (int i = 1; i <= 11; ++i)
+        lines << QStringLiteral("P%1=%1,%2,%3,0,yes").arg(i).arg(1 + i / 100.0).arg(10 + i / 10.0);
+    lines << "P12=12,1.11,11.1,0,yes";
+    auto window = start({writeLibrary(folder_, "Cluster.lib", lines)});
+    pick(*window, "Cluster");
+    QChart* chart = window->ChartCalHistory->chart();
+    PointLabels* labels = pointLabels(chart);
+    ASSERT_TRUE(labels);
+
+    const QList<PointLabels::Placed> placed = labels->placed();
+    QStringList texts;
+    for (const PointLabels::Placed& label : placed) {
+        texts << label.text;
+        EXPECT_TRUE(chart->plotArea().contains(label.rect)) << label.text.toStdString();
+        EXPECT_FALSE(label.rect.contains(label.point)) << label.text.toStdString();
+    }
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i)
+        expected << QString::number(1 + i / 100.0);
+    EXPECT_EQ(texts, expected);
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        for (qsizetype j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].rect.intersects(placed[j].rect))
+                << placed[i].text.toStdString() << " over " << placed[j].text.toStdString();
 }
 
 TEST_F(QuorbitWindow, ValueBoxesWidenToTheirNumbers)

@@ -5,7 +5,7 @@
 #include "charts/ChartLoader.h"
 #include "tables/TableText.h"
 
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 
 #include <QApplication>
 #include <QChart>

@@ -1,6 +1,6 @@
 #include "charts/ChartLoader.h"
 
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 
 #include <QAbstractAxis>
 #include <QAreaSeries>
@@ -93,8 +93,11 @@ void clearChart(QChart* chart)
 
 void loadChartFromStream(QChart* chart, const QByteArray& stream)
 {
-    const charts::ChartDocument document = charts::parseChartStream(stream);
+    loadChart(chart, charts::parseChartStream(stream));
+}
 
+void loadChart(QChart* chart, const charts::ChartDocument& document)
+{
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     bool any = false;
     for (const charts::ChartSeries& s : document.series)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChartStream.h"
+
 #include <QByteArray>
 
 class QChart;
@@ -9,6 +11,9 @@ class QChart;
 // touched, so a stream that does not parse leaves the chart as it was; it is
 // refused with platform::Exception ("Invalid chart stream: ...").
 void loadChartFromStream(QChart* chart, const QByteArray& stream);
+
+// The same from a chart read already.
+void loadChart(QChart* chart, const charts::ChartDocument& document);
 
 // Empties a chart: no series, no axes.
 void clearChart(QChart* chart);

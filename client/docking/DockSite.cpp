@@ -1,6 +1,7 @@
 #include "DockSite.h"
 
 #include "AutoHideStrip.h"
+#include "SlideOutPanel.h"
 #include "DockLayoutFile.h"
 #include "StyleManager.h"
 
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QTabBar>
 #include <functional>
 
@@ -64,6 +66,7 @@ TDockSite::TDockSite(QMainWindow* window, const Panels& panels)
 
 void TDockSite::arrange()
 {
+    strip_->slideIn();
     for (QDockWidget* panel : panels_) {
         window_->removeDockWidget(panel);
         panel->setFloating(false);
@@ -82,13 +85,23 @@ void TDockSite::arrange()
     // Set to hide automatically: collapsed into the side strip.
     named_.schedules->hide();
     named_.instrumentTest->hide();
+    strip_->updateTabs();
     applyTabScrolling();
 }
 
 void TDockSite::ApplyDesignLayout()
 {
     arrange();
-    const int height = std::max(window_->height(), 100);
+    // The shares are of the site: the height between the ribbon and the
+    // status bar. A panel keeps at least its minimum size.
+    if (window_->layout())
+        window_->layout()->activate();
+    int height = window_->height();
+    if (const QWidget* ribbon = window_->menuWidget())
+        height -= ribbon->height();
+    if (const QWidget* status = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); status && status->isVisible())
+        height -= status->height();
+    height = std::max(height, 100);
     window_->resizeDocks({named_.sequence, named_.eventLog},
                          {int(height * TopShare), height - int(height * TopShare)}, Qt::Vertical);
     // The active tabs are chosen once the tab bars exist.
@@ -125,14 +138,17 @@ void TDockSite::LoadFromFile(const QString& fileName)
     }
     const QRect bounds =
         DockManagerReadAppInfo(document, QRect(window_->x(), window_->y(), window_->width(), window_->height()));
+    strip_->slideIn();
     const QByteArray before = window_->saveState();
     if (!window_->restoreState(document.dockState())) {
         window_->restoreState(before);
+        strip_->updateTabs();
         throw platform::Exception(
             QStringLiteral("\"%1\" is not a valid layout file: its dock state cannot be applied").arg(fileName));
     }
     window_->move(bounds.topLeft());
     window_->resize(bounds.size());
+    strip_->updateTabs();
     applyTabScrolling();
 }
 
@@ -160,6 +176,11 @@ bool TDockSite::CloseActivePanel()
     const QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return false;
+    // A panel slid out over the others goes back into its strip.
+    if (strip_->panelOut() && strip_->slideOutFrame()->isAncestorOf(focus)) {
+        strip_->slideIn();
+        return true;
+    }
     for (QDockWidget* panel : panels_) {
         if (panel->isVisible() && panel->isAncestorOf(focus)) {
             panel->close();
@@ -189,6 +210,8 @@ void TDockSite::setStyleName(const QString& name)
 
 void TDockSite::setFont(const QFont& font)
 {
+    // The contents of a panel slid out go home first, to follow too.
+    strip_->slideIn();
     font_ = font;
     // Under a style sheet a widget does not always take its parent's new
     // font, so each one that follows its parent is given the font itself.

@@ -1,7 +1,7 @@
 #include "ReceivedFiles.h"
 
 #include "ReportNaming.h"
-#include "resources/ResourceNames.h"
+#include "ResourceNames.h"
 
 #include "core/Exception.h"
 

@@ -1,5 +1,6 @@
 #include "StyleManager.h"
 
+#include "ui/Contrast.h"
 #include "ui/DialogService.h"
 
 #include <QApplication>
@@ -44,7 +45,10 @@ TReadyStyle makeStyle(const QJsonObject& entry, const QString& sheetTemplate)
     const QColor button = dark ? window.lighter(125) : window.darker(108);
     const QColor hover = dark ? button.lighter(120) : button.darker(108);
     const QColor border = dark ? window.lighter(160) : window.darker(130);
-    const QColor highlightedText = isDark(highlight) ? QColor(Qt::white) : QColor(Qt::black);
+    // White or black, whichever reads better on the highlight.
+    const QColor highlightedText = platform::contrastRatio(Qt::white, highlight) >= platform::contrastRatio(Qt::black, highlight)
+        ? QColor(Qt::white)
+        : QColor(Qt::black);
     QColor disabledText = text;
     disabledText.setAlphaF(0.45f);
 

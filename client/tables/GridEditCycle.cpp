@@ -2,35 +2,32 @@
 
 #include "tables/TableText.h"
 
-TGridEditCycle::TGridEditCycle(TInstrumentGrid* grid, int editableColumn, QStringList choices)
-    : grid_(grid), editableColumn_(editableColumn), choices_(std::move(choices))
-{
-    grid_->OnCanEditCell = [this](int row, int col, bool& canEdit) { CanEditCell(row, col, canEdit); };
-    grid_->OnGetEditorType = [this](int col, int row, platform::TEditorType& editor, QStringList& items) {
-        GetEditorType(col, row, editor, items);
-    };
-    grid_->OnCellsChanged = [this](int, int) { CellsChanged(); };
-}
+#include <QScopeGuard>
 
-bool TGridEditCycle::rowSelection() const
+TGridEditCycle::TGridEditCycle(platform::GridSheet& sheet, int editableColumn, QStringList choices)
+    : sheet_(sheet), editableColumn_(editableColumn), choices_(std::move(choices))
 {
-    return grid_->Options() & platform::goRowSelect;
 }
 
 bool TGridEditCycle::Edit()
 {
-    if (isEditing() || !isDataRow(grid_, 1))
+    if (isEditing() || !isDataRow(sheet_, 1))
         return false;
     cellsChanged_ = false;
-    snapshot_ = SaveGridToStream(grid_, TTableEncoding::Utf8WithMark);
-    grid_->SetOptions(EditOptions);
+    snapshot_ = saveSheetToStream(sheet_, TTableEncoding::Utf8WithMark);
+    if (view_)
+        view_->showEditing(true);
     return true;
 }
 
 void TGridEditCycle::leaveEditing()
 {
-    grid_->HideCellEdit();
-    grid_->SetOptions(ViewOptions);
+    // An editor still open is closed while the table is edited, so that what
+    // it commits counts as a change.
+    if (view_) {
+        view_->closeCellEditor();
+        view_->showEditing(false);
+    }
 }
 
 void TGridEditCycle::Apply(const std::function<void()>& send)
@@ -38,7 +35,8 @@ void TGridEditCycle::Apply(const std::function<void()>& send)
     if (!isEditing())
         return;
     leaveEditing();
-    grid_->SetRow(1);
+    if (view_)
+        view_->selectFirstRow();
     snapshot_.reset();
     if (cellsChanged_) {
         cellsChanged_ = false;
@@ -46,7 +44,8 @@ void TGridEditCycle::Apply(const std::function<void()>& send)
     }
     if (hasHeldTable()) {
         loadHeldTable();
-        grid_->SetRow(1);
+        if (view_)
+            view_->selectFirstRow();
     }
 }
 
@@ -55,15 +54,20 @@ void TGridEditCycle::Undo()
     if (!isEditing())
         return;
     leaveEditing();
-    grid_->Clear();
-    grid_->SetRow(1);
     const QByteArray snapshot = *snapshot_;
     snapshot_.reset();
     cellsChanged_ = false;
-    LoadGridFromStream(grid_, snapshot);
+    // The view shows what the table holds, also when loading failed;
+    // showing renews it, which forgets its current row.
+    const auto shown = qScopeGuard([this] {
+        if (view_) {
+            view_->showContents();
+            view_->selectFirstRow();
+        }
+    });
+    sheet_.clearCells();
+    loadSheetFromStream(sheet_, snapshot);
     loadHeldTable();
-    // Loading renews the view, which forgets its current row.
-    grid_->SetRow(1);
 }
 
 bool TGridEditCycle::TableArrived(const QString& text)
@@ -72,7 +76,13 @@ bool TGridEditCycle::TableArrived(const QString& text)
         held_ = text;
         return true;
     }
-    LoadGridFromText(grid_, text);
+    if (view_)
+        view_->closeCellEditor();
+    const auto shown = qScopeGuard([this] {
+        if (view_)
+            view_->showContents();
+    });
+    loadSheetFromText(sheet_, text);
     cellsChanged_ = false;
     return false;
 }
@@ -93,14 +103,14 @@ void TGridEditCycle::loadHeldTable()
 
 void TGridEditCycle::CanEditCell(int row, int col, bool& canEdit) const
 {
-    if (rowSelection())
+    if (!isEditing())
         return;
-    canEdit = col == editableColumn_ && isDataRow(grid_, row);
+    canEdit = col == editableColumn_ && isDataRow(sheet_, row);
 }
 
 void TGridEditCycle::GetEditorType(int col, int row, platform::TEditorType& editor, QStringList& items) const
 {
-    if (rowSelection() || col != editableColumn_ || !isDataRow(grid_, row))
+    if (!isEditing() || col != editableColumn_ || !isDataRow(sheet_, row))
         return;
     editor = platform::TEditorType::edComboList;
     items = choices_;
@@ -108,6 +118,34 @@ void TGridEditCycle::GetEditorType(int col, int row, platform::TEditorType& edit
 
 void TGridEditCycle::CellsChanged()
 {
-    if (!rowSelection())
+    if (isEditing())
         cellsChanged_ = true;
+}
+
+namespace {
+
+class TGridCycleView : public TEditCycleView {
+public:
+    explicit TGridCycleView(TInstrumentGrid* grid) : grid_(grid) {}
+    void closeCellEditor() override { grid_->HideCellEdit(); }
+    void showEditing(bool editing) override { grid_->SetOptions(editing ? EditOptions : ViewOptions); }
+    void showContents() override { sizeGridColumns(grid_); }
+    void selectFirstRow() override { grid_->SetRow(1); }
+
+private:
+    TInstrumentGrid* grid_;
+};
+
+} // namespace
+
+std::unique_ptr<TEditCycleView> showInGrid(TGridEditCycle& cycle, TInstrumentGrid* grid)
+{
+    auto view = std::make_unique<TGridCycleView>(grid);
+    cycle.setView(view.get());
+    grid->OnCanEditCell = [&cycle](int row, int col, bool& canEdit) { cycle.CanEditCell(row, col, canEdit); };
+    grid->OnGetEditorType = [&cycle](int col, int row, platform::TEditorType& editor, QStringList& items) {
+        cycle.GetEditorType(col, row, editor, items);
+    };
+    grid->OnCellsChanged = [&cycle](int, int) { cycle.CellsChanged(); };
+    return view;
 }

@@ -1,31 +1,30 @@
 #include "tables/TableText.h"
 
 #include "core/CommaText.h"
-#include "core/TextCodec.h"
 
 namespace {
 
 constexpr int AutoSizePadding = 10;
-const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 
-// Puts the lines into rows 0, 1, 2...; the grid never changes its size.
-void fillRows(TInstrumentGrid* grid, const QStringList& lines)
+// Puts the lines into rows 0, 1, 2...; the table never changes its size.
+void fillRows(platform::GridSheet& sheet, const QStringList& lines)
 {
-    const int rows = qMin<qsizetype>(lines.size(), grid->RowCount());
-    const int columns = grid->ColCount();
+    const int rows = qMin<qsizetype>(lines.size(), sheet.rowCount());
+    const int columns = sheet.colCount();
     for (int row = 0; row < rows; ++row) {
         const QStringList values = platform::fromCommaTextForGrid(lines.at(row));
         std::vector<QString> cells(values.cbegin(), values.cbegin() + qMin<qsizetype>(values.size(), columns));
-        grid->Sheet().setRowCells(row, 0, cells);
+        sheet.setRowCells(row, 0, cells);
     }
 }
 
-// Fills, then sizes the columns whatever happened while filling.
-void fillAndSize(TInstrumentGrid* grid, const QStringList& lines)
+// Fills through `fill`, then sizes the columns whatever happened meanwhile.
+template <class Fill>
+void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 {
     grid->BeginUpdate();
     try {
-        fillRows(grid, lines);
+        fill(grid->Sheet());
     } catch (...) {
         grid->AutoSizeColumns(false, AutoSizePadding);
         grid->EndUpdate();
@@ -35,83 +34,79 @@ void fillAndSize(TInstrumentGrid* grid, const QStringList& lines)
     grid->EndUpdate();
 }
 
-QByteArray encodeLines(const QStringList& lines, TTableEncoding encoding)
-{
-    if (lines.isEmpty())
-        return {};
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    if (encoding == TTableEncoding::Utf8WithMark)
-        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-    return platform::encodeWindows1252(text);
-}
-
 } // namespace
 
-QStringList splitTableLines(QStringView text, qsizetype maxLines)
+int keyColumn(const platform::GridSheet& sheet)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (lines.size() == maxLines)
-            return lines;
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines << text.sliced(start, i - start).toString();
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size && lines.size() != maxLines)
-        lines << text.sliced(start).toString();
-    return lines;
-}
-
-QString decodeTableStream(const QByteArray& bytes)
-{
-    return platform::decodeText(bytes);
+    return sheet.fixedCols();
 }
 
 int keyColumn(const TInstrumentGrid* grid)
 {
-    return grid->FixedCols();
+    return keyColumn(grid->Sheet());
+}
+
+bool isDataRow(const platform::GridSheet& sheet, int row)
+{
+    return !sheet.cell(keyColumn(sheet), row).isEmpty();
 }
 
 bool isDataRow(const TInstrumentGrid* grid, int row)
 {
-    return !grid->Cells(keyColumn(grid), row).isEmpty();
+    return isDataRow(grid->Sheet(), row);
+}
+
+void loadSheetFromText(platform::GridSheet& sheet, const QString& text)
+{
+    // Lines beyond the table's rows are not shown.
+    const QStringList lines = splitTableLines(text, sheet.rowCount());
+    sheet.clearCells();
+    fillRows(sheet, lines);
+}
+
+void loadSheetFromStream(platform::GridSheet& sheet, const QByteArray& stream)
+{
+    fillRows(sheet, splitTableLines(decodeTableStream(stream), sheet.rowCount()));
 }
 
 void LoadGridFromText(TInstrumentGrid* grid, const QString& text)
 {
-    // Lines beyond the grid's rows are not shown.
-    const QStringList lines = splitTableLines(text, grid->RowCount());
-    grid->Clear();
-    fillAndSize(grid, lines);
+    grid->HideCellEdit();
+    fillAndSize(grid, [&](platform::GridSheet& sheet) { loadSheetFromText(sheet, text); });
 }
 
 void LoadGridFromStream(TInstrumentGrid* grid, const QByteArray& stream)
 {
-    fillAndSize(grid, splitTableLines(decodeTableStream(stream), grid->RowCount()));
+    fillAndSize(grid, [&](platform::GridSheet& sheet) { loadSheetFromStream(sheet, stream); });
+}
+
+void sizeGridColumns(TInstrumentGrid* grid)
+{
+    fillAndSize(grid, [](platform::GridSheet&) {});
+}
+
+QByteArray saveSheetToStream(const platform::GridSheet& sheet, TTableEncoding encoding)
+{
+    QStringList lines;
+    for (int row = 0; row < sheet.rowCount() && isDataRow(sheet, row); ++row)
+        lines << platform::toCommaText(sheet.rowTexts(row));
+    return encodeTableLines(lines, encoding);
 }
 
 QByteArray SaveGridToStream(const TInstrumentGrid* grid, TTableEncoding encoding)
 {
+    return saveSheetToStream(grid->Sheet(), encoding);
+}
+
+QByteArray saveSheetColToStream(const platform::GridSheet& sheet, int col)
+{
     QStringList lines;
-    for (int row = 0; row < grid->RowCount() && isDataRow(grid, row); ++row)
-        lines << platform::toCommaText(grid->Rows(row));
-    return encodeLines(lines, encoding);
+    for (int row = 1; row < sheet.rowCount() && isDataRow(sheet, row); ++row)
+        lines << sheet.cell(col, row);
+    return encodeTableLines(lines, TTableEncoding::Ansi);
 }
 
 QByteArray SaveGridColToStream(const TInstrumentGrid* grid, int col)
 {
-    QStringList lines;
-    for (int row = 1; row < grid->RowCount() && isDataRow(grid, row); ++row)
-        lines << grid->Cells(col, row);
-    return encodeLines(lines, TTableEncoding::Ansi);
+    return saveSheetColToStream(grid->Sheet(), col);
 }

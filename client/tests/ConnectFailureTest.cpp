@@ -64,6 +64,8 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
                                 .toUtf8(),
                             manager->ManagerPort());
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+        // After the pairing's retries the server is looked for again, then
+        // given up.
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, kEventWaitCeilingMs))
             << dialogs->texts().join(" / ").toStdString();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

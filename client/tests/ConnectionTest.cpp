@@ -48,7 +48,8 @@ TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefr
 
     ASSERT_TRUE(client.connectTo(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() >= 2; }, kEventWaitCeilingMs));
-    EXPECT_EQ(server.received().at(0), qMakePair(QStringLiteral("InstrumentType"), QString()));
+    // An empty value travels as "?" and reads as such.
+    EXPECT_EQ(server.received().at(0), qMakePair(QStringLiteral("InstrumentType"), QStringLiteral("?")));
     EXPECT_EQ(server.received().at(1), qMakePair(QStringLiteral("Refresh"), QStringLiteral("All")));
     EXPECT_TRUE(client.window().isServerConnected());
     EXPECT_EQ(client.window().serverIdentifier(), server.identifier());
@@ -143,6 +144,8 @@ TEST(FarlinkConnection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs))
         << dialogs->texts().join(" / ").toStdString();
     EXPECT_TRUE(second.logHas(QStringLiteral("UnPaired Manager")));
+    // The rejection ends the attempt: the normal cursor is back.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     QTest::qWait(1500);
     EXPECT_FALSE(second.window().isServerConnected());
     EXPECT_NE(second.panelText(0), QStringLiteral("Online"));
@@ -307,8 +310,10 @@ TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWitho
     client.serverList()->setCurrentIndex(client.serverList()->findText(QStringLiteral("Lab North")));
     ASSERT_GE(client.serverList()->currentIndex(), 0);
     client.button("btConnect")->click();
+    // The pairing ends at once; the rest follows half a second later.
     const QString missing = QStringLiteral("Server Name \"Lab North\" not responding or not available");
-    EXPECT_TRUE(dialogShown(*dialogs, DialogKind::Error, missing)) << dialogs->texts().join(" / ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, missing); }, 60000))
+        << dialogs->texts().join(" / ").toStdString();
     EXPECT_FALSE(client.window().clientManager()->Enabled());
     EXPECT_FALSE(client.window().clientProfile()->Enabled());
     EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected));

@@ -84,9 +84,9 @@ TEST_F(DockLayout, TheFirstStartWritesTheDesignAndTheNextStartRestoresTheWindow)
         EXPECT_TRUE(panel(*window, "pnlSequence")->isVisible());
         EXPECT_TRUE(panel(*window, "pnlEventLog")->isVisible());
         window->move(40, 50);
-        window->resize(800, 500);
+        window->resize(1000, 700);
         panel(*window, "pnlResultTrends")->close();
-        panel(*window, "pnlSchedules")->toggleViewAction()->trigger(); // opened from the strip
+        panel(*window, "pnlSchedules")->toggleViewAction()->trigger(); // docked
         window->close();
         EXPECT_TRUE(QFile::exists(path("current.xml")));
     }
@@ -96,7 +96,7 @@ TEST_F(DockLayout, TheFirstStartWritesTheDesignAndTheNextStartRestoresTheWindow)
         return file.readAll();
     }();
     auto window = start();
-    EXPECT_EQ(bounds(*window), QRect(40, 50, 800, 500));
+    EXPECT_EQ(bounds(*window), QRect(40, 50, 1000, 700));
     EXPECT_TRUE(panel(*window, "pnlResultTrends")->isHidden());
     EXPECT_TRUE(panel(*window, "pnlSchedules")->isVisible());
     // The design file is written once only.

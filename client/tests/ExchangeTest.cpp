@@ -5,7 +5,7 @@
 #include "SystemColors.h"
 #include "TestServer.h"
 
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 
 #include <QAction>
 #include <QChart>

@@ -1,10 +1,8 @@
-// Status values, the receipt table and the chart loading, without a server.
+// The receipt table and the chart loading, without a server.
 #include "charts/ChartLoader.h"
-#include "resources/GreaterSplit.h"
-#include "resources/MethodTime.h"
 #include "resources/ResourceReceipt.h"
 
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 #include "core/Exception.h"
 
 #include <QChart>
@@ -12,40 +10,6 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <gtest/gtest.h>
-
-TEST(StatusValues, SplittingAtGreaterGivesAtMostTwoParts)
-{
-    const struct {
-        const char* text;
-        QStringList parts;
-    } cases[] = {
-        {"", {}},
-        {"itVantor", {"itVantor"}},
-        {"itVantor>itOrvex", {"itVantor", "itOrvex"}},
-        {"itVantor>", {"itVantor", ""}},
-        {"itVantor>itOrvex>itLumet", {"itVantor", "itOrvex"}},
-        {">x", {"", "x"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(splitAtGreater(QString::fromLatin1(c.text)), c.parts) << c.text;
-}
-
-TEST(StatusValues, MethodTimeNeedsTwoPartsAndAWholeNumber)
-{
-    auto parsed = parseMethodTime(QStringLiteral("120>Method A>step 2"));
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->seconds, 120);
-    EXPECT_EQ(parsed->method, QStringLiteral("Method A"));
-    parsed = parseMethodTime(QStringLiteral("-30>Idle"));
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->seconds, -30);
-    for (const char* bad : {"120", "", "ten>Idle", "1.5>Idle", "99999999999>Idle"})
-        EXPECT_FALSE(parseMethodTime(QString::fromLatin1(bad))) << bad;
-
-    const QDateTime now = QDateTime::currentDateTime();
-    EXPECT_EQ(secondsBetween(now.addSecs(-30), now), 30);
-    EXPECT_EQ(secondsBetween(now.addMSecs(1999), now), 1);
-}
 
 TEST(ResourceReceipt, ActsByExactNameAndLogsWhatItDrops)
 {

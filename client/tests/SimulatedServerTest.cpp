@@ -9,6 +9,7 @@
 #include "testing/TestPaths.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTimer>
@@ -55,7 +56,7 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
     EXPECT_EQ(client.listedServers(), QStringList{QStringLiteral("Instrument Simulator")});
     ASSERT_TRUE(client.connectTo(0));
 
-    const QString instrumentType = QStringLiteral("Received InstrumentType: ");
+    const QString instrumentType = QStringLiteral("Received InstrumentType: ?"); // an empty value travels as "?"
     const QString refresh = QStringLiteral("Received Refresh: All");
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.indexOf(refresh) >= 0; }, kEventWaitCeilingMs))
         << simulator.lines.join("\n").toStdString();
@@ -89,7 +90,7 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
     SimulatedServer simulator(simulatorOptions(slot, true));
     ClientWindowDriver first(slot, slowDiscovery);
     ASSERT_TRUE(first.showAndWaitForServers());
-    ASSERT_TRUE(first.connectTo(0));
+    ASSERT_TRUE(first.connectTo(0)) << first.window().eventLogLines().join("\n").toStdString();
 
     ClientWindowDriver second(slot, slowDiscovery);
     ASSERT_TRUE(second.showAndWaitForServers());
@@ -134,6 +135,91 @@ TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItse
     server.write("quit\n");
     if (!server.waitForFinished(kEventWaitCeilingMs))
         server.kill();
+}
+
+namespace {
+
+// The server program on the ports of a test slot, started, killed and
+// started again as a user would.
+struct ServerProgram {
+    explicit ServerProgram(int slot) : ports(loopbackSettings(slot)) {}
+    ~ServerProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool start()
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(testing_support::binDir() + QStringLiteral("/instrument-server"),
+                      {QStringLiteral("--manager-ports"),
+                       QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
+                       QStringLiteral("--profile-ports"),
+                       QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
+                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
+                       QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
+                       QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
+        if (!process.waitForStarted(60000))
+            return false;
+        output.clear();
+        return QTest::qWaitFor([&] {
+            output += process.readAll();
+            return output.contains("manager port") || process.state() != QProcess::Running;
+        }, 60000) && process.state() == QProcess::Running;
+    }
+    // As kill -9: no shutdown announcement, no disconnect.
+    void killHard()
+    {
+        process.kill();
+        process.waitForFinished(60000);
+    }
+
+    tethering::TetheringSettings ports;
+    QProcess process;
+    QByteArray output;
+};
+
+} // namespace
+
+TEST(FarlinkWithSimulator, OneConnectAfterTheServerProgramWasKilledAndStartedAgainGoesOnline)
+{
+    constexpr int slot = 87;
+    if (!QFileInfo::exists(testing_support::binDir() + QStringLiteral("/instrument-server")))
+        GTEST_SKIP() << "instrument-server is not built";
+    ServerProgram server(slot);
+    ASSERT_TRUE(server.start()) << server.output.toStdString();
+    platform::ScopedScriptedDialogs dialogs;
+    ClientWindowDriver client(slot, slowDiscovery);
+    ASSERT_TRUE(client.showAndWaitForServers());
+    ASSERT_TRUE(client.connectTo(0)) << client.window().eventLogLines().join("\n").toStdString();
+    TInstrumentGrid* sequence = client.grid("sgSequence");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sequence->Cells(1, 1).isEmpty(); }, 60000));
+
+    // Once pressing Connect straight away, once after "Reload".
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "after Reload" : "without Reload");
+        const QString oldId = client.window().serverIdentifier();
+        server.killHard();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client.window().isServerConnected(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Offline"); }, 60000));
+        ASSERT_TRUE(server.start()) << server.output.toStdString();
+        if (reload)
+            client.button("btnRefreshSrvList")->click();
+        const qsizetype from = client.window().eventLogLines().size();
+        ASSERT_GE(client.serverList()->currentIndex(), 0);
+        client.button("btConnect")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Online"); }, 60000))
+            << client.window().eventLogLines().mid(from).join("\n").toStdString();
+        EXPECT_NE(client.window().serverIdentifier(), oldId);
+        const QStringList since = client.window().eventLogLines().mid(from);
+        EXPECT_FALSE(since.contains(QStringLiteral("Connected to Server ID: ") + oldId)) << since.join("\n").toStdString();
+        EXPECT_FALSE(since.contains(QStringLiteral("Server Disconnected"))) << since.join("\n").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sequence->Cells(1, 1).isEmpty(); }, 60000));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();
+    }
 }
 
 namespace {

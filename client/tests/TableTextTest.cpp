@@ -21,15 +21,6 @@ const QStringList Choices{QStringLiteral("No"), QStringLiteral("Once"), QStringL
 
 } // namespace
 
-TEST(TableText, LinesEndAtCrLfCrOrLfAndATrailingBreakAddsNoLine)
-{
-    EXPECT_EQ(splitTableLines(u"a\r\nb\rc\nd\r\n"), (QStringList{"a", "b", "c", "d"}));
-    EXPECT_EQ(splitTableLines(u"a\n\nb"), (QStringList{"a", "", "b"}));
-    EXPECT_TRUE(splitTableLines(u"").isEmpty());
-    EXPECT_EQ(splitTableLines(u"a\nb\nc", 2), (QStringList{"a", "b"}));
-    EXPECT_EQ(splitTableLines(u"a\nb", 2), (QStringList{"a", "b"}));
-}
-
 TEST(TableText, LoadingFillsRowsWithBlanksForEmptyValuesAndKeepsTheGridSize)
 {
     auto g = grid(3, 3);
@@ -106,7 +97,8 @@ TEST(TableText, ColumnsAreSizedToTheirTextAfterLoading)
 TEST(GridEditCycle, EditChangeApplySendsOnceAndReturnsToRowSelection)
 {
     auto g = grid(4, 5);
-    TGridEditCycle cycle(g.get(), 3, Choices);
+    TGridEditCycle cycle(g->Sheet(), 3, Choices);
+    const auto view = showInGrid(cycle, g.get());
     cycle.TableArrived(QStringLiteral("Name,Interval,Due,Enabled\r\nDaily,\"24 h\",today,Yes\r\n"));
     ASSERT_TRUE(cycle.Edit());
     EXPECT_TRUE(cycle.isEditing());
@@ -141,7 +133,8 @@ TEST(GridEditCycle, EditChangeApplySendsOnceAndReturnsToRowSelection)
 TEST(GridEditCycle, ApplyWithoutChangeAndUndoSendNothingAndUndoRestores)
 {
     auto g = grid(3, 5);
-    TGridEditCycle cycle(g.get(), 2, Choices);
+    TGridEditCycle cycle(g->Sheet(), 2, Choices);
+    const auto view = showInGrid(cycle, g.get());
     cycle.TableArrived(QStringLiteral("A,B,C\r\nk1,\u2603 snow,Yes\r\nk2,b,No\r\n"));
     const QByteArray before = SaveGridToStream(g.get(), TTableEncoding::Utf8WithMark);
 
@@ -164,7 +157,8 @@ TEST(GridEditCycle, ApplyWithoutChangeAndUndoSendNothingAndUndoRestores)
 TEST(GridEditCycle, EditOnAnEmptyGridDoesNothing)
 {
     auto g = grid(3, 5);
-    TGridEditCycle cycle(g.get(), 2, Choices);
+    TGridEditCycle cycle(g->Sheet(), 2, Choices);
+    const auto view = showInGrid(cycle, g.get());
     cycle.TableArrived(QStringLiteral("A,B,C\r\n"));
     EXPECT_FALSE(cycle.Edit());
     EXPECT_EQ(g->Options(), ViewOptions);
@@ -173,7 +167,8 @@ TEST(GridEditCycle, EditOnAnEmptyGridDoesNothing)
 TEST(GridEditCycle, ATableArrivingDuringAnEditIsHeldUntilTheEditEnds)
 {
     auto g = grid(3, 5);
-    TGridEditCycle cycle(g.get(), 2, Choices);
+    TGridEditCycle cycle(g->Sheet(), 2, Choices);
+    const auto view = showInGrid(cycle, g.get());
     cycle.TableArrived(QStringLiteral("A,B,C\r\nk1,b,No\r\n"));
     ASSERT_TRUE(cycle.Edit());
     g->cellEdited(2, 1, QStringLiteral("Yes"));
@@ -194,6 +189,40 @@ TEST(GridEditCycle, ATableArrivingDuringAnEditIsHeldUntilTheEditEnds)
     cycle.Undo();
     EXPECT_EQ(g->Cells(0, 1), QStringLiteral("new"));
     EXPECT_TRUE(g->Cells(0, 2).isEmpty());
+}
+
+TEST(GridEditCycle, RunsOverThePlainTableWithoutAView)
+{
+    platform::GridSheet sheet;
+    sheet.setColCount(3);
+    sheet.setRowCount(4);
+    sheet.setFixedRows(1);
+    TGridEditCycle cycle(sheet, 2, Choices);
+    cycle.TableArrived(QStringLiteral("A,B,C\r\nk1,b,No\r\nk2,c,Yes\r\n"));
+    EXPECT_EQ(sheet.cell(2, 2), QStringLiteral("Yes"));
+
+    // Viewing: the table's questions keep what the view proposes.
+    bool canEdit = true;
+    cycle.CanEditCell(1, 2, canEdit);
+    EXPECT_TRUE(canEdit);
+    cycle.CellsChanged();
+    EXPECT_FALSE(cycle.cellsChanged());
+
+    ASSERT_TRUE(cycle.Edit());
+    sheet.setCell(2, 1, u"Once");
+    cycle.CellsChanged();
+    EXPECT_TRUE(cycle.TableArrived(QStringLiteral("A,B,C\r\nk9,z,No\r\n")));
+    cycle.Undo();
+    EXPECT_EQ(sheet.cell(0, 1), QStringLiteral("k9")) << "the held table follows the snapshot";
+    EXPECT_TRUE(sheet.cell(0, 2).isEmpty());
+
+    ASSERT_TRUE(cycle.Edit());
+    sheet.setCell(2, 1, u"Yes");
+    cycle.CellsChanged();
+    QByteArray sent;
+    cycle.Apply([&] { sent = saveSheetColToStream(sheet, 2); });
+    EXPECT_EQ(sent, QByteArray("Yes\r\n"));
+    EXPECT_FALSE(cycle.isEditing());
 }
 
 TEST(AlarmHelp, HelpTextsOfTheSetupTable)

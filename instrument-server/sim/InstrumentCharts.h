@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 
 namespace sim {
 

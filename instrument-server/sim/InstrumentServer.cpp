@@ -3,6 +3,8 @@
 #include "sim/InstrumentCharts.h"
 #include "sim/ReportFiles.h"
 
+#include "ResourceNames.h"
+
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
@@ -60,7 +62,7 @@ InstrumentServer::InstrumentServer(const ServerOptions& options, QObject* parent
     connect(&advance_, &QTimer::timeout, this, &InstrumentServer::advanceInstrument);
     connect(&tick_, &QTimer::timeout, this, [this] {
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        toEveryClient([this, now](const TTetheringProfileInfo& c) { sendText(c, QStringLiteral("DateTime"), now); });
+        toEveryClient([this, now](const TTetheringProfileInfo& c) { sendText(c, rn::DateTime, now); });
     });
 }
 
@@ -148,7 +150,7 @@ void InstrumentServer::onSendFinished(const TTetheringProfileInfo& profile, cons
 {
     if (!ok)
         log(QStringLiteral("Not delivered: %1 to %2").arg(description, who(profile)));
-    if (description == QLatin1String("ServerReset") && resetting_.contains(profile.ProfileIdentifier))
+    if (description == rn::ServerReset && resetting_.contains(profile.ProfileIdentifier))
         unpair(resetting_.take(profile.ProfileIdentifier));
 }
 
@@ -159,7 +161,7 @@ void InstrumentServer::resetClients()
     const auto connected = profile_->ConnectedProfiles();
     for (const TTetheringProfileInfo& p : connected) {
         resetting_.insert(p.ProfileIdentifier, p.ManagerIdentifier);
-        sendText(p, QStringLiteral("ServerReset"), QStringLiteral("1"));
+        sendText(p, rn::ServerReset, QStringLiteral("1"));
     }
     // Paired managers without a connected profile are simply unpaired.
     for (const TTetheringManagerInfo& m : manager_->PairedManagers()) {
@@ -212,32 +214,32 @@ void InstrumentServer::onResource(const TRemoteResource& r)
 
 void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const QString& name, const QString& value)
 {
-    if (name == QLatin1String("InstrumentType")) {
+    if (name == rn::InstrumentType) {
         sendText(client, name, state_.instrumentTypeText());
-    } else if (name == QLatin1String("Refresh")) {
+    } else if (name == rn::Refresh) {
         sendRefresh(client);
-    } else if (name == QLatin1String("ViewInst")) {
+    } else if (name == rn::ViewInst) {
         bool ok = false;
         const int instrument = value.toInt(&ok);
         if (ok && state_.view(instrument))
             sendText(client, name, QStringLiteral("Viewing instrument %1 (%2)").arg(instrument).arg(state_.viewed().type));
         else
             log(QStringLiteral("No instrument %1").arg(value));
-    } else if (name == QLatin1String("Action")) {
+    } else if (name == rn::Action) {
         if (state_.applyAction(value, QDateTime::currentDateTime()))
             toEveryClient([this](const TTetheringProfileInfo& c) { sendRun(c); });
         else
             log(QStringLiteral("Unknown action %1").arg(value));
-    } else if (name == QLatin1String("ResetAlarm")) {
+    } else if (name == rn::ResetAlarm) {
         if (state_.resetAlarm(value))
             toEveryClient([this](const TTetheringProfileInfo& c) { sendAlarms(c); });
         else
             log(QStringLiteral("No alarm %1 to reset").arg(value));
-    } else if (name == QLatin1String("Report.dat") || name == QLatin1String("Report.dde")) {
+    } else if (name == rn::ReportDat || name == rn::ReportDde) {
         sendReport(client, name, value);
-    } else if (name == QLatin1String("Calibration.lib")) {
+    } else if (name == rn::CalibrationLib) {
         sendBytes(client, name, calibrationLibrary(state_.viewed().type));
-    } else if (name == QLatin1String("Calibration.cal")) {
+    } else if (name == rn::CalibrationCal) {
         sendBytes(client, name, currentCalibration(state_.viewed().type));
     } else {
         log(QStringLiteral("Unknown request %1 ignored").arg(name));
@@ -249,15 +251,15 @@ void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QS
     // The client writes tables in its ANSI code page, without a byte-order mark.
     const QString text = platform::decodeText(content);
     InstrumentState::Instrument& in = state_.viewed();
-    if (name == QLatin1String("sgScheduledCal")) {
+    if (name == rn::ScheduledCal) {
         state_.replaceScheduledCal(text);
         sendBytes(client, name, in.scheduledCal.toText().toUtf8());
-    } else if (name == QLatin1String("sgScheduledMaint")) {
+    } else if (name == rn::ScheduledMaint) {
         state_.replaceScheduledMaint(text);
         sendBytes(client, name, in.scheduledMaint.toText().toUtf8());
-    } else if (name == QLatin1String("sgSequence")) {
+    } else if (name == rn::SentSequence) {
         state_.applySequenceColumn(text);
-        sendBytes(client, QStringLiteral("sgSeqence"), utf8WithBom(in.sequence.toText()));
+        sendBytes(client, rn::ReceivedSequence, utf8WithBom(in.sequence.toText()));
     } else {
         log(QStringLiteral("Unknown table %1 ignored").arg(name));
     }
@@ -273,7 +275,7 @@ void InstrumentServer::sendReport(const TTetheringProfileInfo& client, const QSt
     const InstrumentState::Instrument& in = state_.viewed();
     const int instrument = state_.viewedInstrument();
     sendBytes(client, name,
-              name.endsWith(QLatin1String(".dde")) ? ddeReport(in.type, instrument, dates->first, dates->second)
+              name == rn::ReportDde ? ddeReport(in.type, instrument, dates->first, dates->second)
                                                     : datReport(in.type, instrument, dates->first, dates->second));
 }
 
@@ -293,43 +295,43 @@ void InstrumentServer::sendBytes(const TTetheringProfileInfo& client, const QStr
 
 void InstrumentServer::sendStatus(const TTetheringProfileInfo& client)
 {
-    sendText(client, QStringLiteral("InstStatus"), state_.viewed().status);
+    sendText(client, rn::InstStatus, state_.viewed().status);
     const QString method = state_.methodTimeText(QDateTime::currentDateTime());
     if (!method.isEmpty())
-        sendText(client, QStringLiteral("MthTime"), method);
+        sendText(client, rn::MthTime, method);
 }
 
 void InstrumentServer::sendRun(const TTetheringProfileInfo& client)
 {
     sendStatus(client);
     sendAlarms(client);
-    sendBytes(client, QStringLiteral("sgSeqence"), utf8WithBom(state_.viewed().sequence.toText()));
+    sendBytes(client, rn::ReceivedSequence, utf8WithBom(state_.viewed().sequence.toText()));
 }
 
 void InstrumentServer::sendAlarms(const TTetheringProfileInfo& client)
 {
-    sendBytes(client, QStringLiteral("sgAlarms"), state_.viewed().alarms.toText().toUtf8());
-    sendText(client, QStringLiteral("GlobalAlarm"), state_.globalAlarmText());
+    sendBytes(client, rn::Alarms, state_.viewed().alarms.toText().toUtf8());
+    sendText(client, rn::GlobalAlarm, state_.globalAlarmText());
 }
 
 void InstrumentServer::sendRefresh(const TTetheringProfileInfo& client)
 {
     const InstrumentState::Instrument& in = state_.viewed();
-    sendText(client, QStringLiteral("DateTime"),
+    sendText(client, rn::DateTime,
              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     sendStatus(client);
     sendAlarms(client);
     // The sequence goes through a string list on the client: a byte-order
     // mark tells it the encoding.
-    sendBytes(client, QStringLiteral("sgSeqence"), utf8WithBom(in.sequence.toText()));
-    sendBytes(client, QStringLiteral("sgAlarmsSetup"), in.alarmSetup.toText().toUtf8());
-    sendBytes(client, QStringLiteral("sgScheduledCal"), in.scheduledCal.toText().toUtf8());
-    sendBytes(client, QStringLiteral("sgScheduledMaint"), in.scheduledMaint.toText().toUtf8());
-    sendBytes(client, QStringLiteral("sgIntrumentTest"), in.instrumentTest.toText().toUtf8());
+    sendBytes(client, rn::ReceivedSequence, utf8WithBom(in.sequence.toText()));
+    sendBytes(client, rn::AlarmsSetup, in.alarmSetup.toText().toUtf8());
+    sendBytes(client, rn::ScheduledCal, in.scheduledCal.toText().toUtf8());
+    sendBytes(client, rn::ScheduledMaint, in.scheduledMaint.toText().toUtf8());
+    sendBytes(client, rn::InstrumentTest, in.instrumentTest.toText().toUtf8());
     ++injection_;
-    sendBytes(client, QStringLiteral("chartSignalAnalyser"),
+    sendBytes(client, rn::SignalChart,
               charts::writeChartStream(signalChart(state_.viewedInstrument(), injection_)));
-    sendBytes(client, QStringLiteral("chartResultAnalyser"),
+    sendBytes(client, rn::ResultChart,
               charts::writeChartStream(resultChart(state_.viewedInstrument())));
 }
 

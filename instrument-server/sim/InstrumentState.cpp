@@ -1,5 +1,7 @@
 #include "sim/InstrumentState.h"
 
+#include "MethodTime.h"
+
 #include <QRegularExpression>
 
 namespace sim {
@@ -222,7 +224,7 @@ QString InstrumentState::methodTimeText(const QDateTime& now) const
     if (!in.methodEnd.isValid())
         return {};
     const qint64 left = qMax<qint64>(0, now.secsTo(in.methodEnd));
-    return QString::number(left) + QLatin1Char('>') + in.methodName;
+    return ::methodTimeText(left, in.methodName);
 }
 
 QString InstrumentState::globalAlarmText() const

@@ -2,6 +2,8 @@
 
 #include "sim/InstrumentTables.h"
 
+#include "GreaterSplit.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -19,7 +21,7 @@ public:
     const QStringList& instrumentTypes() const { return types_; }
     int instrumentCount() const { return int(types_.size()); }
     // The "InstrumentType" value: the types joined by ">".
-    QString instrumentTypeText() const { return types_.join(QLatin1Char('>')); }
+    QString instrumentTypeText() const { return joinAtGreater(types_); }
 
     int viewedInstrument() const { return viewed_; }
     // False when there is no such instrument.

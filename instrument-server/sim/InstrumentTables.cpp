@@ -1,23 +1,23 @@
 #include "sim/InstrumentTables.h"
 
-#include "core/CommaText.h"
+#include "TableCodec.h"
 
-#include <QRegularExpression>
+#include "core/CommaText.h"
 
 namespace sim {
 
 QString Table::toText() const
 {
-    QString text = platform::toCommaText(header) + QStringLiteral("\r\n");
+    QStringList lines{platform::toCommaText(header)};
     for (const QStringList& row : rows)
-        text += platform::toCommaText(row) + QStringLiteral("\r\n");
-    return text;
+        lines << platform::toCommaText(row);
+    return joinTableLines(lines);
 }
 
 Table Table::fromText(const QString& text, int maxRows)
 {
     Table table;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QStringList lines = splitTableLines(text);
     bool first = true;
     for (const QString& line : lines) {
         if (line.isEmpty())

@@ -1,7 +1,7 @@
 // The simulated server against a client side on loopback.
 #include "ServerHarness.h"
 
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 #include "core/CommaText.h"
 #include "core/IniFile.h"
 #include "core/TextCodec.h"

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -83,6 +85,60 @@ TextEncoding detectEncoding(QByteArrayView bytes, qsizetype* bomLength)
     if (bomLength)
         *bomLength = length;
     return encoding;
+}
+
+bool Utf8Validator::feed(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (valid_ && i < n) {
+        if (pending_ == 0) {
+            // ASCII runs eight bytes a step.
+            while (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                i += 8;
+            }
+            if (i == n)
+                break;
+            const unsigned char b = p[i++];
+            if (b < 0x80)
+                continue;
+            nonAscii_ = true;
+            low_ = 0x80;
+            high_ = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                pending_ = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                pending_ = 2;
+                if (b == 0xE0)
+                    low_ = 0xA0; // no overlong forms
+                else if (b == 0xED)
+                    high_ = 0x9F; // no surrogates
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                pending_ = 3;
+                if (b == 0xF0)
+                    low_ = 0x90;
+                else if (b == 0xF4)
+                    high_ = 0x8F; // nothing beyond U+10FFFF
+            } else {
+                valid_ = false;
+            }
+            continue;
+        }
+        const unsigned char b = p[i++];
+        if (b < low_ || b > high_) {
+            valid_ = false;
+            break;
+        }
+        low_ = 0x80;
+        high_ = 0xBF;
+        --pending_;
+    }
+    return valid_;
 }
 
 QString decodeText(QByteArrayView bytes)

@@ -17,6 +17,26 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 // The encoding a byte-order mark selects, and the mark's length in bytes.
 TextEncoding detectEncoding(QByteArrayView bytes, qsizetype* bomLength = nullptr);
 
+// Follows bytes block by block, wherever the blocks end, and tells whether
+// all of them form valid UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF, no sequence cut off at the end) and whether any of them
+// is not ASCII.
+class Utf8Validator {
+public:
+    // False once the bytes so far can no longer be UTF-8.
+    bool feed(QByteArrayView bytes);
+    // The bytes fed so far are complete, valid UTF-8.
+    bool valid() const { return valid_ && pending_ == 0; }
+    bool sawNonAscii() const { return nonAscii_; }
+
+private:
+    int pending_ = 0;           // continuation bytes still due
+    unsigned char low_ = 0x80;  // range of the next continuation byte
+    unsigned char high_ = 0xBF;
+    bool valid_ = true;
+    bool nonAscii_ = false;
+};
+
 // Decodes a whole text file: the byte-order mark selects UTF-8 or UTF-16,
 // else the text is Windows-1252. The mark itself is not part of the text.
 QString decodeText(QByteArrayView bytes);

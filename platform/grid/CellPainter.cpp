@@ -29,6 +29,19 @@ QString cellPlainText(QStringView text)
     return withNewlines(text);
 }
 
+int cellTextLines(QStringView text)
+{
+    int lines = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            ++lines;
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    return lines;
+}
+
 static void paintHtml(QPainter& painter, const QRect& rect, QStringView text, const CellTextLook& look)
 {
     QTextDocument doc;

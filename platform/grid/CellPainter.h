@@ -16,6 +16,8 @@ namespace platform {
 bool isCellHtml(QStringView text);
 // The text a header cell shows, without markup; line breaks as '\n'.
 QString cellPlainText(QStringView text);
+// The lines a cell's text shows: CR LF, CR and LF each end one.
+int cellTextLines(QStringView text);
 
 // How one cell's text is drawn.
 struct CellTextLook {

@@ -4,17 +4,34 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstddef>
 #include <memory>
 #include <optional>
 
+class QPainter;
+class QRectF;
+
 namespace platform {
 
-// A picture shown in a cell. The grid draws `Picture` at its own size inside
-// the cell, or stretched over the cell (and its merged block) when `Stretch`.
+// A picture kept as a drawing rather than as pixels: drawn at the size it is
+// shown, and only where it is visible, so that a picture of any extent costs
+// no more pixels at once than the part of it on the screen or the page.
+class TCellDrawing {
+public:
+    virtual ~TCellDrawing() = default;
+    // Draws the picture stretched into `target` (the painter clips it).
+    virtual void draw(QPainter& painter, const QRectF& target) const = 0;
+};
+
+// A picture shown in a cell. The grid draws `Picture` (or `Drawing`, at
+// `Size`) at its own size inside the cell, or stretched over the cell (and
+// its merged block) when `Stretch`.
 struct TCellPicture {
     QImage Picture;
+    std::shared_ptr<const TCellDrawing> Drawing;
+    QSize Size; // of the drawing, in pixels
     bool Transparent = false;
     bool Stretch = false;
     int Margin = 0;

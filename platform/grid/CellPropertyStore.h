@@ -47,8 +47,14 @@ public:
 
     void clear();
     // Room for the rows of a sheet of `count` rows, so that rows filled one
-    // after the other do not move the others.
-    void reserveRows(int count) { rows_.reserve(std::size_t(std::max(0, count))); }
+    // after the other do not move the others. A sheet that grows in steps
+    // gets its room doubled, not one step at a time.
+    void reserveRows(int count)
+    {
+        const std::size_t wanted = std::size_t(std::max(0, count));
+        if (wanted > rows_.capacity())
+            rows_.reserve(std::max(wanted, rows_.capacity() * 2));
+    }
     // Moves every row to newRowOf(row); a row mapped below 0 is dropped.
     void remapRows(const std::function<int(int)>& newRowOf);
     void moveColumn(int from, int to);

@@ -66,17 +66,23 @@ bool FileLineSource::next(std::string_view& line)
     }
 }
 
+void FileLineSource::rewind()
+{
+    file_.seek(skip_);
+    consumed_ = 0;
+    begin_ = 0;
+    end_ = 0;
+    eof_ = false;
+}
+
 qint64 FileLineSource::countLines()
 {
-    const qint64 saved = file_.pos();
+    rewind();
     qint64 n = 0;
-    {
-        FileLineSource counter(file_, skip_);
-        std::string_view line;
-        while (counter.next(line))
-            ++n;
-    }
-    file_.seek(saved);
+    std::string_view line;
+    while (next(line))
+        ++n;
+    rewind();
     return n;
 }
 

@@ -49,7 +49,8 @@ private:
 };
 
 // Lines of an 8-bit file read in blocks, so that a file of any size needs
-// no more memory than its longest line and one block.
+// no more memory than its longest line and one block. Every pass over the
+// file goes through the same block.
 class FileLineSource {
 public:
     // Reading starts `skip` bytes into the file (after a byte-order mark).
@@ -58,9 +59,25 @@ public:
     bool next(std::string_view& line);
     qint64 consumed() const { return consumed_; }
     qint64 total() const { return total_; }
-    // Every line from the start (one more pass over the file), without
-    // moving the cursor.
+    // Every line from the start (one more pass over the file); the cursor
+    // goes back to the first line.
     qint64 countLines();
+    // Hands the bytes from the start to `take` block by block until it
+    // returns false or the file ends; the cursor goes back to the first line.
+    template <typename Take>
+    void scanBytes(Take&& take)
+    {
+        rewind();
+        while (fill()) {
+            const bool more = take(std::string_view(buffer_.data(), end_));
+            end_ = 0;
+            if (!more)
+                break;
+        }
+        rewind();
+    }
+    // Back to the first line.
+    void rewind();
 
 private:
     // Reads more of the file behind what is left; false at its end.

@@ -17,7 +17,7 @@ static QRect pictureRect(const TCellPicture& picture, const QRect& cell)
     const QRect inner = cell.adjusted(picture.Margin, picture.Margin, -picture.Margin, -picture.Margin);
     if (picture.Stretch)
         return inner;
-    QRect r(QPoint(0, 0), picture.Picture.size());
+    QRect r(QPoint(0, 0), picture.Picture.isNull() ? picture.Size : picture.Picture.size());
     switch (picture.HAlign) {
     case TAlignment::taLeftJustify: r.moveLeft(inner.left()); break;
     case TAlignment::taCenter: r.moveLeft(inner.left() + (inner.width() - r.width()) / 2); break;
@@ -47,6 +47,11 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->save();
         painter->setClipRect(rect);
         painter->drawImage(pictureRect(*props.picture, rect), props.picture->Picture);
+        painter->restore();
+    } else if (props.picture && props.picture->Drawing) {
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+        props.picture->Drawing->draw(*painter, QRectF(pictureRect(*props.picture, rect)));
         painter->restore();
     }
 

@@ -74,6 +74,7 @@ void GridCellStore::RowDeleter::operator()(Row* row) const
 namespace {
 
 constexpr std::size_t kSlabSize = std::size_t(2) << 20; // one huge page
+constexpr std::size_t kFirstSlabSize = std::size_t(16) << 10;
 
 std::uint8_t endBytesFor(std::uint32_t charRoom) { return charRoom <= 0xFF ? 1 : (charRoom <= 0xFFFF ? 2 : 4); }
 
@@ -151,15 +152,22 @@ void* GridCellStore::allocate(std::size_t size, bool& heap)
     if (heap)
         return ::operator new(size);
     if (size > slabLeft_) {
-        void* slab = std::aligned_alloc(kSlabSize, kSlabSize);
+        // A few cells (a new sheet's headers) take a small slab; each next
+        // slab is twice the last, up to the huge page.
+        const std::size_t doublings = std::min<std::size_t>(slabs_.size(), 7);
+        std::size_t slabSize = std::min(kSlabSize, kFirstSlabSize << doublings);
+        while (slabSize < size)
+            slabSize *= 2;
+        void* slab = slabSize == kSlabSize ? std::aligned_alloc(kSlabSize, kSlabSize) : std::malloc(slabSize);
         if (!slab)
             throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-        madvise(slab, kSlabSize, MADV_HUGEPAGE);
+        if (slabSize == kSlabSize)
+            madvise(slab, kSlabSize, MADV_HUGEPAGE);
 #endif
         slabs_.push_back(slab);
         slabNext_ = static_cast<unsigned char*>(slab);
-        slabLeft_ = kSlabSize;
+        slabLeft_ = slabSize;
     }
     void* room = slabNext_;
     slabNext_ += size;

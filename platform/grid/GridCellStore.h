@@ -70,9 +70,10 @@ private:
     // `leading` empty cells, then the cells of `text` that `ends` mark.
     RowPtr pack(std::u16string_view text, int leading, const std::uint32_t* ends, int count, int cellRoom, int charRoom);
     static Cells unpack(const Row* row);
-    // Room for a row: small rows come from large slabs (one allocation for
-    // thousands of rows, in huge pages where the system has them), large
-    // ones from the heap. A replaced row's room in a slab is reused only
+    // Room for a row: small rows come from slabs (one allocation for
+    // thousands of rows; the first small, each next twice the last up to a
+    // huge page, in huge pages where the system has them), large ones from
+    // the heap. A replaced row's room in a slab is reused only
     // once every row is cleared.
     void* allocate(std::size_t size, bool& heap);
     void releaseSlabs();

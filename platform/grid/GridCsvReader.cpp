@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/TextCodec.h"
+#include "grid/CellPainter.h"
 #include "grid/CsvLineSources.h"
 #include "grid/CsvTextRoutines.h"
 
@@ -36,13 +37,18 @@ const std::array<char16_t, 256>& windows1252()
 }
 
 
-template <typename Char>
+// How the bytes of an 8-bit file become characters.
+enum class Bytes { Windows1252, Utf8 };
+
+template <typename Char, Bytes bytes>
 QString toQString(std::basic_string_view<Char> text)
 {
-    if constexpr (std::is_same_v<Char, char>)
-        return decodeWindows1252(QByteArrayView(text.data(), qsizetype(text.size())));
-    else
+    if constexpr (!std::is_same_v<Char, char>)
         return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    else if constexpr (bytes == Bytes::Utf8)
+        return QString::fromUtf8(QByteArrayView(text.data(), qsizetype(text.size())));
+    else
+        return decodeWindows1252(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 // 1-based position of the quote that closes a quoted field (see
@@ -70,8 +76,10 @@ std::size_t closingQuote(std::basic_string_view<Char> text)
 
 // Splits lines into fields straight into one row's buffer: the characters
 // of all fields and the end of each. Positions follow the classic 1-based
-// string routines, with 0 for "not found".
-template <typename Char>
+// string routines, with 0 for "not found". Delimiters, quotes and line
+// breaks are ASCII, so UTF-8 bytes split as they stand and only the
+// characters of a field are decoded.
+template <typename Char, Bytes bytes = Bytes::Windows1252>
 class FieldSplitter {
 public:
     using View = std::basic_string_view<Char>;
@@ -84,6 +92,7 @@ public:
 
     void split(View rest, std::u16string& chars, std::vector<std::uint32_t>& ends) const
     {
+        lineBreak_ = false;
         chars.clear();
         ends.clear();
         std::size_t p = position(rest);
@@ -141,6 +150,7 @@ private:
     {
         if ((options_.JavaCSV && c == Char('~')) || (!options_.JavaCSV && c == Char(11))) {
             chars += u"\r\n";
+            lineBreak_ = true;
             return;
         }
         if constexpr (std::is_same_v<Char, char>)
@@ -148,18 +158,62 @@ private:
         else
             chars += c;
     }
+    static constexpr bool kUtf8 = std::is_same_v<Char, char> && bytes == Bytes::Utf8;
+
+    // The character of the UTF-8 sequence that starts at text[i] (not ASCII);
+    // returns the index behind it. The file was found valid before it was
+    // read; a sequence that is not (the file changed meanwhile) gives U+FFFD.
+    static std::size_t putUtf8(View text, std::size_t i, std::u16string& chars)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : (lead >= 0xC0 ? 2 : 1));
+        char32_t code = length == 4 ? lead & 0x07 : (length == 3 ? lead & 0x0F : lead & 0x1F);
+        bool whole = length > 1 && i + std::size_t(length) <= text.size();
+        for (int k = 1; whole && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            whole = (b & 0xC0) == 0x80;
+            code = (code << 6) | (b & 0x3F);
+        }
+        if (!whole) {
+            chars += u'\uFFFD';
+            return i + 1;
+        }
+        if (code >= 0x10000) {
+            chars += char16_t(0xD800 + ((code - 0x10000) >> 10));
+            chars += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            chars += char16_t(code);
+        }
+        return i + std::size_t(length);
+    }
     void append(View text, std::u16string& chars) const
     {
-        for (Char c : text)
-            put(c, chars);
+        if constexpr (kUtf8) {
+            for (std::size_t i = 0; i < text.size();) {
+                if (static_cast<unsigned char>(text[i]) < 0x80)
+                    put(text[i++], chars);
+                else
+                    i = putUtf8(text, i, chars);
+            }
+        } else {
+            for (Char c : text)
+                put(c, chars);
+        }
     }
     // Each pair of consecutive quotes becomes one.
     void appendCollapsed(View text, std::u16string& chars) const
     {
-        for (std::size_t i = 0; i < text.size(); ++i) {
+        for (std::size_t i = 0; i < text.size();) {
+            if constexpr (kUtf8) {
+                if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                    i = putUtf8(text, i, chars);
+                    continue;
+                }
+            }
             put(text[i], chars);
             if (text[i] == Char('"') && i + 1 < text.size() && text[i + 1] == Char('"'))
                 ++i;
+            ++i;
         }
     }
     void finishField(std::size_t fieldStart, std::u16string& chars, std::vector<std::uint32_t>& ends) const
@@ -174,6 +228,11 @@ private:
     Char delimiter_;
     bool hasDelimiter_;
     const char16_t* ansi_; // the characters of Windows-1252 bytes
+    mutable bool lineBreak_ = false;
+
+public:
+    // The last line split had a vertical tab (or '~') that became a line break.
+    bool decodedLineBreak() const { return lineBreak_; }
 };
 
 // Lines joined where a quoted cell runs over several of them: a line whose
@@ -186,8 +245,12 @@ public:
 
     LogicalLines(Source& source, bool join) : source_(source), join_(join) {}
 
+    // The last line returned joined several lines of the text.
+    bool joined() const { return joinedLast_; }
+
     bool next(View& line)
     {
+        joinedLast_ = false;
         if (!source_.next(line))
             return false;
         if (!join_)
@@ -195,6 +258,7 @@ public:
         qsizetype quotes = count(line);
         if (quotes % 2 == 0)
             return true;
+        joinedLast_ = true;
         joined_.assign(line.begin(), line.end());
         View more;
         while (quotes % 2 == 1 && source_.next(more)) {
@@ -213,6 +277,7 @@ private:
     Source& source_;
     bool join_;
     std::vector<Char> joined_;
+    bool joinedLast_ = false;
 };
 
 // Puts the delimiter setting back however the load ends.
@@ -226,7 +291,7 @@ private:
     QChar saved_;
 };
 
-template <typename Char, typename Source>
+template <typename Char, typename Source, Bytes bytes = Bytes::Windows1252>
 void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int maxRows, int ignoreRows)
 {
     using View = std::basic_string_view<Char>;
@@ -245,33 +310,52 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
         throw Exception(QStringLiteral("File is empty"));
     // The first line is kept while the second is read for the delimiter.
     const std::basic_string<Char> first(line);
+    const bool firstJoined = lines.joined();
     View second;
     const bool hasSecond = lines.next(second);
+    const bool secondJoined = lines.joined();
 
     DelimiterRestorer restorer(options);
     if (options.Delimiter.isNull())
-        options.Delimiter = DetectCsvDelimiter(toQString(View(first)), hasSecond ? toQString(second) : QString());
+        options.Delimiter = DetectCsvDelimiter(toQString<Char, bytes>(View(first)),
+                                               hasSecond ? toQString<Char, bytes>(second) : QString());
 
-    const FieldSplitter<Char> splitter(options, options.Delimiter);
+    const FieldSplitter<Char, bytes> splitter(options, options.Delimiter);
+    // One row's scratch, reused for every row.
     std::u16string chars;
     std::vector<std::uint32_t> ends;
+    std::vector<QString> fields;
     int linesRead = 0;
-    auto store = [&](View text) {
+    // `joined`: the line joins several lines of the text.
+    auto store = [&](View text, bool joined) {
         splitter.split(text, chars, ends);
         ++linesRead;
         if (row >= sheet.rowCount() - target.fixedFooters)
             sheet.setRowCount(row + kRowGrowth);
+        // Rows with a cell of several lines are noted with their most lines,
+        // so that the grid can give them room; other rows cost nothing here.
+        int most = 1;
         if (target.onLoadCell) {
-            std::vector<QString> fields;
+            fields.clear();
             for (std::size_t i = 0; i < ends.size(); ++i) {
                 const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
                 fields.emplace_back(reinterpret_cast<const QChar*>(chars.data() + begin), qsizetype(ends[i] - begin));
                 target.onLoadCell(startCol + int(i), row, fields.back());
+                most = std::max(most, cellTextLines(fields.back()));
             }
             sheet.setRowCells(row, startCol, fields);
         } else {
             sheet.setRowCells(row, startCol, chars, ends);
+            if (joined || splitter.decodedLineBreak()) {
+                std::size_t begin = 0;
+                for (const std::uint32_t end : ends) {
+                    most = std::max(most, cellTextLines(QStringView(chars).sliced(qsizetype(begin), qsizetype(end - begin))));
+                    begin = end;
+                }
+            }
         }
+        if (most > 1)
+            sheet.setRowLines(row, most);
         const int col = startCol + int(ends.size());
         const int hidden = options.SaveHiddenCells ? sheet.hiddenColCount() : 0;
         if (!ends.empty() && col >= sheet.colCount() + hidden)
@@ -284,11 +368,11 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
 
     // The first line is skipped when it is not to be loaded.
     if (options.LoadFirstRow && more())
-        store(View(first));
+        store(View(first), firstJoined);
     if (hasSecond && more())
-        store(second);
+        store(second, secondJoined);
     while (more() && lines.next(line))
-        store(line);
+        store(line, lines.joined());
     sheet.setRowCount(row + target.fixedFooters);
 }
 
@@ -312,9 +396,18 @@ void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileNam
     qsizetype bom = 0;
     const TextEncoding encoding = detectEncoding(file.peek(4), &bom);
     if (encoding == TextEncoding::Ansi) {
-        // 8-bit files are read in blocks, straight into the rows.
+        // 8-bit files are read in blocks, straight into the rows: as UTF-8
+        // when the whole file is valid UTF-8 and not all ASCII, else as
+        // Windows-1252. Deciding takes one pass over the bytes first, through
+        // the same block the lines are read with; it ends at the first byte
+        // that cannot be UTF-8.
         FileLineSource source(file, 0);
-        parseLines<char>(target, options, source, maxRows, ignoreRows);
+        Utf8Validator utf8;
+        source.scanBytes([&](std::string_view block) { return utf8.feed(QByteArrayView(block.data(), qsizetype(block.size()))); });
+        if (utf8.valid() && utf8.sawNonAscii())
+            parseLines<char, FileLineSource, Bytes::Utf8>(target, options, source, maxRows, ignoreRows);
+        else
+            parseLines<char, FileLineSource>(target, options, source, maxRows, ignoreRows);
     } else {
         QString text;
         {

@@ -23,8 +23,10 @@ struct CsvTarget {
 //
 // Opens the file for reading and parses it; a 0-byte file changes nothing.
 // A file that cannot be opened raises "Cannot open file ..." naming it. A
-// byte-order mark selects UTF-8 or UTF-16, else the bytes are Windows-1252
-// and are parsed as they are read, block by block, into the rows.
+// byte-order mark selects UTF-8 or UTF-16. A file without one is read as
+// UTF-8 when all its bytes are valid UTF-8 and some are not ASCII, else as
+// Windows-1252 (what the instruments write); such files are parsed as they
+// are read, block by block, into the rows.
 void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileName, int maxRows, int ignoreRows);
 
 // Parses text already decoded: a byte-order mark is not part of it.

@@ -1,5 +1,6 @@
 #include "grid/GridModel.h"
 
+#include "grid/CellPainter.h"
 #include "grid/TDataGrid.h"
 
 namespace platform {
@@ -38,11 +39,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    if (orientation == Qt::Horizontal)
-        return grid_.Cells(section + grid_.colOffset(), 0);
-    return grid_.Cells(0, section + grid_.rowOffset());
+    const QString text = orientation == Qt::Horizontal ? grid_.Cells(section + grid_.colOffset(), 0)
+                                                       : grid_.Cells(0, section + grid_.rowOffset());
+    // Assistive tools get the text a header cell shows, not its markup.
+    return role == Qt::AccessibleTextRole ? cellPlainText(text) : text;
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const

@@ -65,6 +65,7 @@ void GridPrinter::measureColumns()
     measured_.assign(std::size_t(cols), 0);
     const QFont font = unitFont(printFont());
     minRowHeight_ = int(std::ceil(QFontMetricsF(font).height())) + kCellInset;
+    lineSpacing_ = QFontMetricsF(font).lineSpacing();
     std::vector<int> widest(std::size_t(cols), -1);
     if (!settings_.NoAutoSize) {
         // Row by row over the cells each row holds: linear in the cells.
@@ -95,7 +96,11 @@ int GridPrinter::colWidth(int col) const
 
 int GridPrinter::rowHeight(int row) const
 {
-    return int(std::lround(qMax(toUnits(sheet_.rowHeight(row)), minRowHeight_) * scale_));
+    int height = qMax(toUnits(sheet_.rowHeight(row)), minRowHeight_);
+    // A row with cells of several lines takes them all.
+    if (const int lines = sheet_.rowLines(row); lines > 1)
+        height = qMax(height, minRowHeight_ + int(std::ceil((lines - 1) * lineSpacing_)));
+    return int(std::lround(height * scale_));
 }
 
 void GridPrinter::splitBands(const std::vector<int>& widths)

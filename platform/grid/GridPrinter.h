@@ -73,7 +73,8 @@ private:
     double printedAt_ = 0;    // date and time of the print job
     std::vector<int> measured_; // unscaled, 0 for hidden columns, before the page width caps them
     std::vector<int> widths_; // unscaled, 0 for hidden columns
-    int minRowHeight_ = 0;
+    int minRowHeight_ = 0;    // one line of the print font and the insets
+    double lineSpacing_ = 0;  // from one line of the print font to the next
     double scale_ = 1.0;
     std::vector<Band> bands_;
     std::vector<Page> pages_;

@@ -45,6 +45,7 @@ void GridSheet::setRowCount(int count)
     cells_.setRowCount(count);
     properties_.reserveRows(count);
     numberedEnd_ = std::min(numberedEnd_, count);
+    rowLines_.erase(rowLines_.lower_bound(count), rowLines_.end());
     rowCount_ = count;
 }
 
@@ -82,6 +83,16 @@ void GridSheet::setRowHeight(int row, int height)
 {
     if (row >= 0)
         rowHeights_[row] = std::max(0, height);
+}
+
+void GridSheet::setRowLines(int row, int lines)
+{
+    if (row < 0)
+        return;
+    if (lines > 1)
+        rowLines_[row] = lines;
+    else
+        rowLines_.erase(row);
 }
 
 void GridSheet::setColHidden(int col, bool hidden)
@@ -221,6 +232,7 @@ void GridSheet::clearAll()
 {
     numberedCol_ = -1;
     cells_.clearAll();
+    rowLines_.clear();
     properties_.clear();
     cellDefaults_ = TCellProperties{};
     rowColors_.clear();
@@ -235,6 +247,8 @@ void GridSheet::clearRows(int firstRow, int lastRow)
     writeRowNumbers();
     for (int r = std::max(0, firstRow); r <= lastRow && r < cells_.rowCount(); ++r)
         cells_.clearRow(r);
+    if (firstRow <= lastRow)
+        rowLines_.erase(rowLines_.lower_bound(firstRow), rowLines_.upper_bound(lastRow));
 }
 
 void GridSheet::remapRows(const std::function<int(int)>& newRowOf)
@@ -254,6 +268,11 @@ void GridSheet::remapRows(const std::function<int(int)>& newRowOf)
         if (int r = newRowOf(row); r >= 0)
             heights[r] = h;
     rowHeights_ = std::move(heights);
+    std::map<int, int> lines;
+    for (const auto& [row, n] : rowLines_)
+        if (int r = newRowOf(row); r >= 0)
+            lines[r] = n;
+    rowLines_ = std::move(lines);
     std::map<int, TOutlineNode> nodes;
     for (const auto& [row, node] : nodes_)
         if (int r = newRowOf(row); r >= 0)

@@ -57,6 +57,16 @@ public:
     void setColWidth(int col, int width);
     void setRowHeight(int row, int height);
     const std::map<int, int>& individualRowHeights() const { return rowHeights_; }
+    // Rows holding a cell of several lines, with the most lines of a cell
+    // (a reader notes them as it fills the rows); every other row has one.
+    // They move with their rows and go with the texts.
+    int rowLines(int row) const
+    {
+        auto it = rowLines_.find(row);
+        return it == rowLines_.end() ? 1 : it->second;
+    }
+    void setRowLines(int row, int lines);
+    const std::map<int, int>& multiLineRows() const { return rowLines_; }
     bool colHidden(int col) const { return hiddenCols_.contains(col); }
     void setColHidden(int col, bool hidden);
     int hiddenColCount() const { return int(hiddenCols_.size()); }
@@ -156,6 +166,7 @@ public:
     {
         numberedCol_ = -1;
         cells_.clearAll();
+        rowLines_.clear();
     }
     // Texts, cell properties, row colours, merges, nodes and pictures.
     void clearAll();
@@ -181,6 +192,7 @@ private:
     int numberedEnd_ = 0;
     std::map<int, int> colWidths_;
     std::map<int, int> rowHeights_;
+    std::map<int, int> rowLines_;
     QSet<int> hiddenCols_;
     GridCellStore cells_;
     CellPropertyStore properties_;

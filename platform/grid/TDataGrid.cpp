@@ -7,6 +7,7 @@
 #include "grid/GridModel.h"
 #include "grid/GridPrinter.h"
 #include "grid/TextWidthMeter.h"
+#include "ui/Contrast.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -173,6 +174,12 @@ void TDataGrid::applySizes()
         if (section >= 0 && section < model_->rowCount())
             vHeader_->resizeSection(section, height);
     }
+    // Rows with cells of several lines grow to them.
+    for (const auto& [row, lines] : sheet_->multiLineRows()) {
+        const int section = row - rowOffset();
+        if (section >= 0 && section < model_->rowCount())
+            vHeader_->resizeSection(section, RowHeights(row));
+    }
     hHeader_->setUpdatesEnabled(hUpdates);
     vHeader_->setUpdatesEnabled(vUpdates);
     updateGeometries();
@@ -216,15 +223,20 @@ void TDataGrid::applyStretch()
 {
     if (stretchColumn_ < colOffset() || stretchColumn_ >= ColCount())
         return;
+    // A width the stretching did not set is the column's own.
+    const int current = sheet_->colWidth(stretchColumn_);
+    if (current != stretched_)
+        stretchBase_ = current;
     int others = 0;
     for (int c = colOffset(); c < ColCount(); ++c)
         if (c != stretchColumn_ && !sheet_->colHidden(c))
             others += sheet_->colWidth(c);
-    const int free = viewport()->width() - others;
-    if (free > 10 && free != sheet_->colWidth(stretchColumn_)) {
-        sheet_->setColWidth(stretchColumn_, free);
+    const int width = qMax(viewport()->width() - others, stretchBase_);
+    stretched_ = width;
+    if (width != current) {
+        sheet_->setColWidth(stretchColumn_, width);
         applying_ = true;
-        hHeader_->resizeSection(stretchColumn_ - colOffset(), free);
+        hHeader_->resizeSection(stretchColumn_ - colOffset(), width);
         applying_ = false;
     }
 }
@@ -338,6 +350,18 @@ void TDataGrid::SetFixedRowHeight(int height)
         applySizes();
 }
 
+int TDataGrid::linesHeight(int row, int lines) const
+{
+    const QFont& font = row < FixedRows() ? fixedFont_ : gridFont_;
+    return lines * QFontMetrics(font).lineSpacing() + 2 * xyOffset_.y();
+}
+
+int TDataGrid::RowHeights(int row) const
+{
+    const int lines = sheet_->rowLines(row);
+    return lines > 1 ? qMax(sheet_->rowHeight(row), linesHeight(row, lines)) : sheet_->rowHeight(row);
+}
+
 void TDataGrid::SetXYOffset(QPoint offset)
 {
     xyOffset_ = offset;
@@ -363,6 +387,7 @@ void TDataGrid::UnHideColumn(int col)
 void TDataGrid::SetStretchColumn(int col)
 {
     stretchColumn_ = col;
+    stretched_ = -1;
     applyStretch();
 }
 
@@ -523,6 +548,8 @@ void TDataGrid::MoveRow(int from, int to)
 void TDataGrid::SetFont(const QFont& font)
 {
     gridFont_ = font;
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     viewport()->update();
 }
 
@@ -530,6 +557,8 @@ void TDataGrid::SetFontName(const QString& name)
 {
     gridFont_.setFamily(name);
     fixedFont_.setFamily(name);
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     viewport()->update();
     hHeader_->viewport()->update();
     vHeader_->viewport()->update();
@@ -538,6 +567,8 @@ void TDataGrid::SetFontName(const QString& name)
 void TDataGrid::SetFixedFont(const QFont& font)
 {
     fixedFont_ = font;
+    if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
+        applySizes();
     hHeader_->viewport()->update();
     vHeader_->viewport()->update();
 }
@@ -553,6 +584,14 @@ void TDataGrid::SetVAlignment(TVAlignment alignment)
 {
     vAlignment_ = alignment;
     viewport()->update();
+}
+
+void TDataGrid::SetLookColors(bool on)
+{
+    lookColors_ = on;
+    viewport()->update();
+    hHeader_->viewport()->update();
+    vHeader_->viewport()->update();
 }
 
 // ---- cell properties ---------------------------------------------------------------------
@@ -735,8 +774,16 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
 {
     const bool fixed = col < FixedCols() || row < FixedRows();
     TCellDrawStyle style;
-    style.background = fixed ? palette().color(QPalette::Button) : QColor(Qt::white);
-    style.fontColor = Qt::black;
+    if (!lookColors_) {
+        style.background = fixed ? palette().color(QPalette::Button) : QColor(Qt::white);
+        style.fontColor = Qt::black;
+    } else if (fixed) {
+        style.background = hHeader_->palette().color(QPalette::Button);
+        style.fontColor = hHeader_->palette().color(QPalette::ButtonText);
+    } else {
+        style.background = palette().color(QPalette::Base);
+        style.fontColor = palette().color(QPalette::Text);
+    }
     style.font = fixed ? fixedFont_ : gridFont_;
     if (!fixed) {
         if (QColor c = sheet_->rowColor(row); c.isValid())
@@ -765,6 +812,12 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
     if (selected && !fixed) {
         style.background = palette().color(QPalette::Highlight);
         style.fontColor = palette().color(QPalette::HighlightedText);
+        // A look whose highlight swallows its own highlighted text: black or
+        // white, whichever reads.
+        if (lookColors_ && contrastRatio(style.fontColor, style.background) < MinTextContrast)
+            style.fontColor = contrastRatio(Qt::white, style.background) >= contrastRatio(Qt::black, style.background)
+                ? QColor(Qt::white)
+                : QColor(Qt::black);
     }
     return style;
 }
@@ -791,9 +844,25 @@ void TDataGrid::cellEdited(int col, int row, const QString& text)
     if (sheet_->cellView(col, row) == QStringView(text))
         return;
     sheet_->setCell(col, row, text);
+    if (sheet_->rowLines(row) > 1 || text.contains(u'\n') || text.contains(u'\r'))
+        countRowLines(row);
     notifyCell(col, row);
     if (OnCellsChanged)
         OnCellsChanged(col, row);
+}
+
+void TDataGrid::countRowLines(int row)
+{
+    int most = 1;
+    for (int c = 0; c < sheet_->cellsInRow(row); ++c)
+        most = qMax(most, cellTextLines(sheet_->cell(c, row)));
+    sheet_->setRowLines(row, most);
+    const int section = row - rowOffset();
+    if (updateDepth_ == 0 && section >= 0 && section < model_->rowCount()) {
+        applying_ = true;
+        vHeader_->resizeSection(section, RowHeights(row));
+        applying_ = false;
+    }
 }
 
 bool TDataGrid::viewportEvent(QEvent* event)

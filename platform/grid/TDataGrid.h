@@ -85,7 +85,9 @@ public:
     void SetDefaultColWidth(int width);
     void SetDefaultRowHeight(int height);
     int ColWidths(int col) const { return sheet_->colWidth(col); }
-    int RowHeights(int row) const { return sheet_->rowHeight(row); }
+    // A row holding a cell of several lines is at least as high as its
+    // lines in the row's font (see GridSheet::rowLines).
+    int RowHeights(int row) const;
     void SetColWidths(int col, int width);
     void SetRowHeights(int row, int height);
     // Width of the fixed columns and height of the fixed rows.
@@ -102,7 +104,9 @@ public:
     void HideColumn(int col);
     void UnHideColumn(int col);
     bool IsHiddenColumn(int col) const { return sheet_->colHidden(col); }
-    // The stretch column takes the free width of the view; -1 for none.
+    // The stretch column takes the free width of the view, but never less
+    // than the width it was last given otherwise (by sizing it to its texts,
+    // setting it or dragging it), so that its texts are not cut; -1 for none.
     void SetStretchColumn(int col);
     int StretchColumn() const { return stretchColumn_; }
 
@@ -142,6 +146,11 @@ public:
     void SetOptions(TGridOptions options);
     TVAlignment VAlignment() const { return vAlignment_; }
     void SetVAlignment(TVAlignment alignment);
+    // Whether cells without colours of their own take them from the look:
+    // the view's base and text colours for cells, the header's button
+    // colours for fixed cells. Off, cells are black on white as on paper.
+    bool LookColors() const { return lookColors_; }
+    void SetLookColors(bool on);
 
     // ---- cell properties (unset ones read as the grid's defaults) -----------
     QString FontNames(int col, int row) const;
@@ -270,6 +279,10 @@ protected:
 private:
     void refresh();
     void applySizes();
+    // Height of `lines` lines of text in the font of the row, with the insets.
+    int linesHeight(int row, int lines) const;
+    // Notes the most lines of a cell of the row again, after an edit.
+    void countRowLines(int row);
     std::vector<int> sizingSample() const;
     void autoSize(int firstCol, int lastCol, int padding);
     void applyOptions();
@@ -291,6 +304,10 @@ private:
     QPoint xyOffset_{2, 2};
     int fixedFooters_ = 0;
     int stretchColumn_ = -1;
+    // The stretch column's own width, and the width the stretching gave it.
+    int stretchBase_ = 0;
+    int stretched_ = -1;
+    bool lookColors_ = false;
     int updateDepth_ = 0;
     bool applying_ = false;
     TCsvOptions csv_;

@@ -15,6 +15,7 @@ bool BufferBudget::change(const QString& peer, qint64 from, qint64 to)
     }
     mine += delta;
     held_ += delta;
+    peak_ = qMax(peak_, held_);
     if (mine == 0)
         byPeer_.remove(peer);
     return true;

@@ -15,6 +15,8 @@ public:
 
     qint64 heldBy(const QHostAddress& peer) const { return byPeer_.value(peer.toString()); }
     qint64 held() const { return held_; }
+    // The most held at once so far.
+    qint64 peak() const { return peak_; }
 
 private:
     friend class BufferLease;
@@ -23,6 +25,7 @@ private:
     qint64 perPeer_;
     qint64 total_;
     qint64 held_ = 0;
+    qint64 peak_ = 0;
     QHash<QString, qint64> byPeer_;
 };
 

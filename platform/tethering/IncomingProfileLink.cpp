@@ -6,8 +6,10 @@
 #include "tethering/ProfileMessage.h"
 
 #include "tethering/TetheringLog.h"
+#include <QPointer>
 #include <QTcpSocket>
 #include <QtEndian>
+#include <cstring>
 
 namespace tethering {
 
@@ -30,12 +32,15 @@ bool isName(const QString& name, const char* expected)
 } // namespace
 
 IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings,
-                                         BufferLease lease, QObject* parent)
+                                         BufferLease lease, std::shared_ptr<ReadPacer> pacer, QObject* parent)
     : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), greeting_(std::move(greeting)),
-      settings_(settings), lease_(std::move(lease))
+      settings_(settings), lease_(std::move(lease)), pacer_(std::move(pacer))
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // What the socket takes from the system before we read it: no more than
+    // a turn's share, and before the connection no more than the link may send.
+    socket_->setReadBufferSize(qMin(settings_.maxReadBytesPerTurn, settings_.maxUnconnectedProfileBytes));
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(settings_.idleGapMs);
     stepTimer_.setSingleShot(true);
@@ -85,42 +90,122 @@ void IncomingProfileLink::start()
 
 void IncomingProfileLink::onReadyRead()
 {
-    if (state_ == State::Closed)
-        return;
-    buffer_.append(socket_->readAll());
-    if (!holdMemory())
-        return fail(QStringLiteral("buffers of this peer or of all links beyond their limit"));
-    if (!turnQueued_)
-        process();
+    resume();
 }
 
-// The link's share of the budget: what it buffers, and the whole of a
-// stream whose length it has read.
+// Goes on at once unless a turn is queued or the pacer will call back.
+void IncomingProfileLink::resume()
+{
+    if (state_ != State::Closed && !turnQueued_ && !awaitingPacer_)
+        takeTurn();
+}
+
+void IncomingProfileLink::queueTurn()
+{
+    turnQueued_ = true;
+    QTimer::singleShot(0, this, &IncomingProfileLink::takeTurn);
+}
+
+// One turn: read a bounded share of what waits in the socket (unless
+// complete messages are still left from the last turn), then handle a
+// bounded number of messages. What remains goes on in a later turn.
+void IncomingProfileLink::takeTurn()
+{
+    turnQueued_ = false;
+    awaitingPacer_ = false;
+    if (state_ == State::Closed)
+        return;
+    if (!backlog_ && !readInput())
+        return;
+    backlog_ = process();
+    if (state_ == State::Closed)
+        return;
+    if (!holdMemory())
+        return fail(QStringLiteral("buffers of this peer or of all links beyond their limit"));
+    if (backlog_ || socket_->bytesAvailable() > 0)
+        queueTurn();
+}
+
+// False when the link ended or waits for the pacer.
+bool IncomingProfileLink::readInput()
+{
+    qint64 room = qMin(settings_.maxReadBytesPerTurn, socket_->bytesAvailable());
+    const bool direct = state_ == State::StreamBody && buffer_.isEmpty();
+    if (direct)
+        room = qMin(room, streamLength_ - streamReceived_);
+    if (!isConnected())
+        room = qMin(room, settings_.maxUnconnectedProfileBytes - unconnectedBytes_ + 1);
+    if (room <= 0)
+        return true;
+    if (pacer_) {
+        QPointer<IncomingProfileLink> self(this);
+        room = pacer_->grant(room, this, [self] {
+            if (self)
+                self->takeTurn();
+        });
+        if (room == 0) {
+            awaitingPacer_ = true;
+            return false;
+        }
+    }
+    qint64 got = 0;
+    if (direct) {
+        got = socket_->read(streamContent_.data() + streamReceived_, room);
+        if (got > 0) {
+            streamReceived_ += got;
+            stepTimer_.start(settings_.streamStallTimeoutMs);
+        }
+    } else {
+        const qsizetype before = buffer_.size();
+        buffer_.resize(before + room);
+        got = socket_->read(buffer_.data() + before, room);
+        buffer_.resize(before + qMax<qint64>(got, 0));
+    }
+    if (got > 0 && !isConnected()) {
+        unconnectedBytes_ += got;
+        if (unconnectedBytes_ > settings_.maxUnconnectedProfileBytes) {
+            fail(QStringLiteral("more input than a connection request before the connection"));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The link's share of the budget: what it buffers and what waits in its
+// socket both ways, and the whole of a stream whose length it has read.
 bool IncomingProfileLink::holdMemory()
 {
     const qint64 stream = state_ == State::StreamBody ? streamLength_ : 0;
-    return lease_.resize(buffer_.size() + stream);
+    return lease_.resize(buffer_.size() + socket_->bytesAvailable() + socket_->bytesToWrite() + stream);
 }
 
-void IncomingProfileLink::process()
+// Handles what is buffered, at most maxCommandsPerTurn messages; true when
+// complete input is left for the next turn.
+bool IncomingProfileLink::process()
 {
-    turnQueued_ = false;
     int handled = 0;
-    while (state_ != State::Closed && !buffer_.isEmpty()) {
-        if (handled >= settings_.maxCommandsPerTurn) {
-            // The rest on a later turn, so that a flood cannot hold the loop.
-            turnQueued_ = true;
-            QTimer::singleShot(0, this, &IncomingProfileLink::process);
-            return;
+    while (state_ != State::Closed) {
+        if (state_ == State::StreamBody) {
+            takeStreamBytes();
+            if (state_ == State::StreamBody)
+                return false; // the rest of the stream is still in the socket
+            ++handled;
+            continue;
         }
+        if (buffer_.isEmpty())
+            return false;
+        if (handled >= settings_.maxCommandsPerTurn)
+            return true;
         switch (state_) {
         case State::GreetConnectorId: {
             if (buffer_.size() < kIdLength)
-                return;
+                return false;
             const QString id = QString::fromLatin1(buffer_.left(kIdLength));
             buffer_.remove(0, kIdLength);
-            if (!isGuid(id))
-                return fail(QStringLiteral("greeting: not a manager identifier"));
+            if (!isGuid(id)) {
+                fail(QStringLiteral("greeting: not a manager identifier"));
+                return false;
+            }
             greetedManagerId_ = id;
             socket_->write(greeting_.ownManagerId.toLatin1());
             state_ = State::GreetAnswer;
@@ -129,7 +214,7 @@ void IncomingProfileLink::process()
         }
         case State::GreetAnswer: {
             if (buffer_.size() < kAnswerLength)
-                return;
+                return false;
             const QString answer = QString::fromLatin1(buffer_.left(kAnswerLength));
             buffer_.remove(0, kAnswerLength);
             const QString token = greeting_.tokens ? greeting_.tokens(greetedManagerId_) : QString();
@@ -137,7 +222,8 @@ void IncomingProfileLink::process()
             if (!right) {
                 socket_->write("Error");
                 socket_->flush();
-                return fail(QStringLiteral("greeting: wrong token answer"));
+                fail(QStringLiteral("greeting: wrong token answer"));
+                return false;
             }
             socket_->write("Ok");
             state_ = State::Messages;
@@ -145,30 +231,37 @@ void IncomingProfileLink::process()
             break;
         }
         case State::StreamLength:
-        case State::StreamBody:
-            readStream();
+            if (buffer_.size() < 4)
+                return false;
+            beginStream();
             break;
         case State::Messages: {
-            if (buffer_.size() > settings_.maxProfileMessageBytes)
-                return fail(QStringLiteral("message beyond the size limit"));
-            if (!startsWithLetter(buffer_))
-                return fail(QStringLiteral("message does not start with a letter (unknown framing)"));
+            if (buffer_.size() > settings_.maxProfileMessageBytes) {
+                fail(QStringLiteral("message beyond the size limit"));
+                return false;
+            }
+            if (!startsWithLetter(buffer_)) {
+                fail(QStringLiteral("message does not start with a letter (unknown framing)"));
+                return false;
+            }
             QByteArray message;
             if (!takeStructuredMessage(message)) {
                 // No end marker: the message ends with a silence.
                 idleTimer_.start();
-                return;
+                return false;
             }
             handleMessage(message);
             ++handled;
             break;
         }
+        case State::StreamBody:
         case State::Greeting:
         case State::AwaitDecision:
         case State::Closed:
-            return;
+            return false;
         }
     }
+    return false;
 }
 
 bool IncomingProfileLink::takeStructuredMessage(QByteArray& message)
@@ -193,8 +286,12 @@ void IncomingProfileLink::onIdleGap()
 {
     if (state_ != State::Messages || buffer_.isEmpty())
         return;
+    // Bytes that came but wait for their turn were no silence: the turn
+    // that reads them starts the gap again.
+    if (turnQueued_ || awaitingPacer_ || socket_->bytesAvailable() > 0)
+        return;
     handleMessage(std::exchange(buffer_, {}));
-    process();
+    resume();
 }
 
 void IncomingProfileLink::handleMessage(const QByteArray& raw)
@@ -202,7 +299,10 @@ void IncomingProfileLink::handleMessage(const QByteArray& raw)
     idleTimer_.stop();
     const auto message = decodeProfileMessage(raw);
     if (!message) {
-        qCWarning(lcTethering) << "Malformed profile message from" << peer_.toString() << raw.left(200);
+        if (isConnected())
+            qCWarning(lcTethering) << "Malformed profile message from" << peer_.toString() << raw.left(200);
+        else
+            drop(QStringLiteral("malformed profile message"), QString::fromLatin1(raw.left(200)));
         return respond(QString::fromLatin1(msg::ResBadCom));
     }
     handleRequest(*message);
@@ -226,7 +326,9 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
     const bool ours = m.params.size() >= 2 && m.params.at(0) == remoteManagerId_ && m.params.at(1) == remoteProfileId_;
     if (isName(m.name, msg::RevProfil) || isName(m.name, msg::DisProfil)) {
         // Neither has a response.
-        if (!isConnected() || !ours) {
+        if (!isConnected())
+            return drop(QStringLiteral("%1 on a link not connected").arg(m.name.toUpper()));
+        if (!ours) {
             qCWarning(lcTethering) << "Ignored" << m.name << "from" << peer_.toString() << "on a link not connected to it";
             return;
         }
@@ -237,7 +339,7 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         return;
     }
     if (!isConnected()) {
-        qCWarning(lcTethering) << "Request before a connection from" << peer_.toString() << m.name;
+        drop(QStringLiteral("profile request before a connection"), m.name);
         return respond(QString::fromLatin1(msg::ResBadCom));
     }
     if (isName(m.name, msg::SndString)) {
@@ -245,12 +347,11 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         if (m.params.size() != 2 || m.params.at(0).isEmpty())
             return respond(QString::fromLatin1(msg::ResErrStCn));
         respond(QString::fromLatin1(msg::ResStrgCnt));
-        emit stringReceived(this, m.params.at(0), valueFromWire(m.params.at(1)));
+        emit stringReceived(this, m.params.at(0), m.params.at(1));
     } else if (isName(m.name, msg::SndStream)) {
         streamDescription_ = m.params.value(0);
         respond(QString::fromLatin1(msg::SndStrOk), {streamDescription_});
         state_ = State::StreamLength;
-        streamContent_.clear();
         stepTimer_.start(settings_.streamStallTimeoutMs);
     } else if (isName(m.name, msg::GetAction)) {
         respond(QString::fromLatin1(msg::ResGetAct));
@@ -270,37 +371,49 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
     }
 }
 
-void IncomingProfileLink::readStream()
+void IncomingProfileLink::beginStream()
 {
-    if (state_ == State::StreamLength) {
-        if (buffer_.size() < 4)
-            return;
-        const qint32 length = qFromBigEndian<qint32>(buffer_.constData());
-        buffer_.remove(0, 4);
-        if (length < 0 || length > settings_.maxStreamBytes) {
-            // Without a trustworthy length the link cannot find its next message.
-            return fail(QStringLiteral("stream length %1 refused").arg(length));
-        }
-        streamLength_ = length;
-        state_ = State::StreamBody;
-        if (!holdMemory())
-            return fail(QStringLiteral("stream beyond the buffers left for this peer or for all links"));
-        stepTimer_.start(settings_.streamStallTimeoutMs);
+    const qint32 length = qFromBigEndian<qint32>(buffer_.constData());
+    buffer_.remove(0, 4);
+    if (length < 0 || length > settings_.maxStreamBytes) {
+        // Without a trustworthy length the link cannot find its next message.
+        return fail(QStringLiteral("stream length %1 refused").arg(length));
     }
-    const qint64 missing = streamLength_ - streamContent_.size();
-    const qint64 take = qMin<qint64>(missing, buffer_.size());
+    streamLength_ = length;
+    streamReceived_ = 0;
+    state_ = State::StreamBody;
+    if (!holdMemory())
+        return fail(QStringLiteral("stream beyond the buffers left for this peer or for all links"));
+    // Reserved whole (within the budget just taken): the bytes are read
+    // into it where they belong and it is handed over as it is.
+    streamContent_ = QByteArray(qsizetype(length), Qt::Uninitialized);
+    stepTimer_.start(settings_.streamStallTimeoutMs);
+}
+
+// The stream's bytes that came with earlier input; the rest is read from
+// the socket straight into place.
+void IncomingProfileLink::takeStreamBytes()
+{
+    const qint64 take = qMin<qint64>(streamLength_ - streamReceived_, buffer_.size());
     if (take > 0) {
-        streamContent_.append(buffer_.constData(), take);
+        memcpy(streamContent_.data() + streamReceived_, buffer_.constData(), size_t(take));
         buffer_.remove(0, take);
+        streamReceived_ += take;
         stepTimer_.start(settings_.streamStallTimeoutMs);
     }
-    if (streamContent_.size() < streamLength_)
-        return;
+    if (streamReceived_ == streamLength_)
+        finishStream();
+}
+
+void IncomingProfileLink::finishStream()
+{
     stepTimer_.stop();
     state_ = State::Messages;
+    const QByteArray content = std::exchange(streamContent_, {});
+    streamLength_ = streamReceived_ = 0;
     holdMemory();
     respond(QString::fromLatin1(msg::ResStrCnt));
-    emit streamReceived(this, streamDescription_, std::exchange(streamContent_, {}));
+    emit streamReceived(this, streamDescription_, content);
 }
 
 void IncomingProfileLink::acceptConnection(const QString& managerId, const QString& profileId)
@@ -310,8 +423,9 @@ void IncomingProfileLink::acceptConnection(const QString& managerId, const QStri
     remoteManagerId_ = managerId;
     remoteProfileId_ = profileId;
     state_ = State::Messages;
+    socket_->setReadBufferSize(settings_.maxReadBytesPerTurn);
     respond(QString::fromLatin1(msg::ResOkCon));
-    process();
+    resume();
 }
 
 void IncomingProfileLink::refuseConnection()
@@ -321,7 +435,7 @@ void IncomingProfileLink::refuseConnection()
     state_ = State::Messages;
     respond(QString::fromLatin1(msg::ResErCon));
     stepTimer_.start(settings_.responseTimeoutMs);
-    process();
+    resume();
 }
 
 void IncomingProfileLink::respond(const QString& name, const QStringList& params)
@@ -356,8 +470,16 @@ void IncomingProfileLink::fail(const QString& reason)
     if (!markClosed())
         return;
     socket_->abort();
-    qCInfo(lcTethering) << "Profile link from" << peer_.toString() << "ended:" << reason;
+    if (isConnected())
+        qCInfo(lcTethering) << "Profile link from" << peer_.toString() << "ended:" << reason;
+    else
+        drop(QStringLiteral("profile link not connected ended: %1").arg(reason));
     emit failed(this, reason);
+}
+
+void IncomingProfileLink::drop(const QString& reason, const QString& detail)
+{
+    emit dropped(peer_, reason, detail);
 }
 
 } // namespace tethering

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethering/BufferBudget.h"
+#include "tethering/ReadPacer.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -20,7 +22,12 @@ struct ProfileMessage;
 // its profile (CON_PROFIL, decided by our side), and then sends requests that
 // we answer on the same link. Query requests are answered here; connection
 // requests and resources go to the owner as signals. Nothing but CON_PROFIL
-// is served before a connection was accepted.
+// is served before a connection was accepted, and until then the link may
+// send only a little.
+//
+// The link reads a bounded amount per event-loop turn, as its manager's
+// pacer allows; a stream's bytes go from the socket straight into a buffer of
+// the announced length, which is handed over whole.
 class IncomingProfileLink : public QObject {
     Q_OBJECT
 public:
@@ -30,9 +37,10 @@ public:
         std::function<QString(const QString&)> tokens; // pairing token per manager id
     };
 
-    // The lease holds the link's share of its manager's buffer budget.
+    // The lease holds the link's share of its manager's buffer budget; the
+    // pacer (may be null) shares out the bytes read per turn.
     IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings, BufferLease lease,
-                        QObject* parent);
+                        std::shared_ptr<ReadPacer> pacer, QObject* parent);
     ~IncomingProfileLink() override;
 
     void start();
@@ -57,20 +65,30 @@ signals:
     void streamReceived(tethering::IncomingProfileLink* link, const QString& description, const QByteArray& content);
     // The link ended for another reason than close(): lost, malformed, beyond a limit.
     void failed(tethering::IncomingProfileLink* link, const QString& reason);
+    // Input dropped on a link not connected (yet): for the manager's drop
+    // log, which sums up floods instead of writing a line each.
+    void dropped(const QHostAddress& source, const QString& reason, const QString& detail);
 
 private:
     enum class State { Greeting, GreetConnectorId, GreetAnswer, Messages, AwaitDecision, StreamLength, StreamBody, Closed };
 
     void onReadyRead();
     void onIdleGap();
-    void process();
+    void resume();
+    void takeTurn();
+    void queueTurn();
+    bool readInput();
+    bool process();
     bool holdMemory();
     bool takeStructuredMessage(QByteArray& message);
     void handleMessage(const QByteArray& raw);
     void handleRequest(const ProfileMessage& message);
-    void readStream();
+    void beginStream();
+    void takeStreamBytes();
+    void finishStream();
     void respond(const QString& name, const QStringList& params = {});
     bool markClosed();
+    void drop(const QString& reason, const QString& detail = {});
     void fail(const QString& reason);
 
     QTcpSocket* socket_;
@@ -87,10 +105,15 @@ private:
     QString remoteProfileId_;
     QString streamDescription_;
     qint64 streamLength_ = 0;
-    QByteArray streamContent_;
+    qint64 streamReceived_ = 0;
+    QByteArray streamContent_; // reserved at the announced length
+    qint64 unconnectedBytes_ = 0; // received before the connection was accepted
     BufferLease lease_;
+    std::shared_ptr<ReadPacer> pacer_;
     bool closedByPeer_ = false;
     bool turnQueued_ = false;
+    bool awaitingPacer_ = false;
+    bool backlog_ = false; // complete messages left for the next turn
 };
 
 } // namespace tethering

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,16 @@ struct ManagerCommand {
     QStringList params;
 
     friend bool operator==(const ManagerCommand&, const ManagerCommand&) = default;
+};
+
+// Where a command came from: the sender's address and, for a datagram, its
+// port; for a TCP command the link it came on (a number that no other link
+// of this manager has had).
+struct CommandOrigin {
+    QHostAddress address;
+    quint16 port = 0;     // datagrams only: the sender's UDP port
+    quint64 link = 0;     // TCP only
+    bool viaUdp() const { return link == 0; }
 };
 
 // Encodes one command: "|" in every field becomes "\|", the fields are joined

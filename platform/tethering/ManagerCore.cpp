@@ -37,7 +37,7 @@ QHostAddress parseListenAddress(const QString& text)
 // Expired records are looked for this often (bounded by the expiries).
 int sweepIntervalMs(const TetheringSettings& s)
 {
-    const int shortest = qMin(s.unpairedManagerExpiryMs, s.pairingIdleExpiryMs);
+    const int shortest = qMin(qMin(s.unpairedManagerExpiryMs, s.pairingIdleExpiryMs), s.pairingWaitExpiryMs);
     return qBound(20, shortest / 4, 10000);
 }
 
@@ -46,7 +46,8 @@ int sweepIntervalMs(const TetheringSettings& s)
 ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
     : owner(o), settings(s), own{newGuid(), QStringLiteral("TetheringManager1"), QStringLiteral("TetheringManager1"), {}},
       dropLog_(std::make_unique<DropLog>(s.droppedLogIntervalMs, s.droppedLogLinesPerInterval)),
-      peers_(settings), pairing_(peers_, own, *this, *dropLog_, settings)
+      linkCap_(IncomingLinkCap::effectiveLimit(s.maxIncomingLinks)), peers_(settings),
+      pairing_(peers_, own, *this, *dropLog_, settings)
 {
     peers_.onCreated = [this](Peer& p) {
         pairing_.attach(p);
@@ -86,7 +87,8 @@ void ManagerCore::enable()
         return;
     const QHostAddress address = listenAddress();
     dropLog_->setLimits(settings.droppedLogIntervalMs, settings.droppedLogLinesPerInterval);
-    transport_ = new ManagerTransport(settings, *dropLog_, this);
+    linkCap_ = IncomingLinkCap(IncomingLinkCap::effectiveLimit(settings.maxIncomingLinks));
+    transport_ = new ManagerTransport(settings, *dropLog_, linkCap_, this);
     try {
         managerPort = transport_->open(address);
     } catch (...) {
@@ -96,6 +98,7 @@ void ManagerCore::enable()
     }
     connect(transport_, &ManagerTransport::commandReceived, this, &ManagerCore::handleCommand);
     budget_ = std::make_shared<BufferBudget>(settings.maxBufferedBytesPerPeer, settings.maxBufferedBytesTotal);
+    pacer_ = std::make_shared<ReadPacer>(settings.maxReadBytesPerTurnTotal);
     enabled = true;
     try {
         for (TTetheringAppProfile* profile : std::as_const(profiles))
@@ -112,9 +115,14 @@ void ManagerCore::disable()
 {
     if (!enabled)
         return;
-    // Profiles first, then the announcement, as peers expect.
+    // Profiles first, then the unpairing of the managers we chose, then the
+    // announcement, as peers expect.
     for (TTetheringAppProfile* profile : std::as_const(profiles))
         profile->core_->close();
+    for (Peer* p : peers_.pairedInOrder()) {
+        if (!p->pairedByPeer)
+            sendCommand(*p, cmd::RequestUnPair, {own.identifier, own.name, own.text});
+    }
     sendDatagramToTargets(cmd::Shutdown, {own.identifier});
     const DiscoveryTargets targets = parseDiscoveryTargets(settings.discoveryTargets);
     const auto reachedByTargets = [&](const Peer& p) {
@@ -180,6 +188,12 @@ bool ManagerCore::isPaired(const QString& managerId) const
 {
     const Peer* p = peers_.find(managerId);
     return p && p->pairing == Peer::Pairing::Paired;
+}
+
+bool ManagerCore::acceptsProfilesOf(const QString& managerId) const
+{
+    const Peer* p = peers_.find(managerId);
+    return p && p->pairing == Peer::Pairing::Paired && !(pairing_.clientRole() && p->pairedByPeer);
 }
 
 QHostAddress ManagerCore::peerAddress(const QString& managerId) const
@@ -268,7 +282,25 @@ void ManagerCore::sweep()
 
 void ManagerCore::sendCommand(Peer& p, const QString& name, const QStringList& params)
 {
-    sendTcpTo(p.address, p.port, p.info.Version, name, params);
+    sendTcpTo(p.address, p.port, p.info.Version, name, params,
+              p.pairing == Peer::Pairing::Paired ? Addressee::Paired : Addressee::Unproven);
+}
+
+void ManagerCore::sendTo(const QHostAddress& address, quint16 port, int version, const QString& name,
+                         const QStringList& params)
+{
+    sendTcpTo(address, port, version, name, params, Addressee::Unproven);
+}
+
+void ManagerCore::trustLink(quint64 link)
+{
+    if (transport_)
+        transport_->trustLink(link);
+}
+
+bool ManagerCore::linkOpen(quint64 link) const
+{
+    return transport_ && transport_->hasLink(link);
 }
 
 void ManagerCore::pairingEvent(Event event, const TTetheringManagerInfo& info)
@@ -311,6 +343,8 @@ void ManagerCore::pairingBegan(Peer& p)
 
 void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
 {
+    if (const Peer* p = peers_.find(managerId); p && transport_)
+        transport_->release(p->address, p->port);
     if (dropNow) {
         dropProfileConnections(managerId);
         return;
@@ -324,19 +358,21 @@ void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
 // ---------------------------------------------------------------- sending
 
 void ManagerCore::sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                            const QStringList& params, bool replyToStranger)
+                            const QStringList& params, Addressee to)
 {
     if (!enabled || !transport_)
         return;
-    transport_->sendCommand(address, port, encodeManagerCommand({name, ownFieldFor(address), version, params}),
-                            replyToStranger ? ManagerTransport::Link::OneShot : ManagerTransport::Link::Kept);
+    const auto kind = to == Addressee::Paired     ? ManagerTransport::Link::Kept
+                      : to == Addressee::Unproven ? ManagerTransport::Link::Unproven
+                                                  : ManagerTransport::Link::OneShot;
+    transport_->sendCommand(address, port, encodeManagerCommand({name, ownFieldFor(address), version, params}), kind);
 }
 
-void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& params)
+void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& params, const QString& only)
 {
     if (!transport_)
         return;
-    const DiscoveryTargets targets = parseDiscoveryTargets(settings.discoveryTargets);
+    const DiscoveryTargets targets = parseDiscoveryTargets(only.isEmpty() ? settings.discoveryTargets : only);
     QPointer<ManagerTransport> transport(transport_);
     const auto sendTo = [this, transport, name, params](const QHostAddress& address, const QHostAddress& fieldAddress) {
         if (!transport || transport != transport_)
@@ -365,7 +401,7 @@ void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& 
 
 // ---------------------------------------------------------------- operations
 
-void ManagerCore::discoverManagers(int timeoutMs)
+void ManagerCore::discoverManagers(int timeoutMs, const QString& targets)
 {
     for (const QString& id : std::as_const(discovered_)) {
         if (Peer* p = peers_.find(id))
@@ -376,7 +412,7 @@ void ManagerCore::discoverManagers(int timeoutMs)
         post("managers discovery finished", [this] { emit owner->OnEndManagersDiscovery({}); });
         return;
     }
-    sendDatagramToTargets(cmd::DiscoverManagers, {QString::number(managerPort)});
+    sendDatagramToTargets(cmd::DiscoverManagers, {QString::number(managerPort)}, targets);
     discoveryTimer_.start(timeoutMs < 0 ? settings.discoveryTimeoutMs : timeoutMs);
 }
 
@@ -429,7 +465,7 @@ bool ManagerCore::discoverProfiles(const TTetheringManagerInfo& manager)
 
 void ManagerCore::startProfileDiscovery(Peer& p)
 {
-    sendTcpTo(p.address, p.port, p.info.Version, cmd::DiscoverProfiles, {});
+    sendCommand(p, cmd::DiscoverProfiles, {});
     p.profileTimer.start(settings.profileDiscoveryTimeoutMs);
 }
 
@@ -442,8 +478,10 @@ void ManagerCore::endProfileDiscovery(Peer& p)
 
 // ---------------------------------------------------------------- receiving
 
-void ManagerCore::handleCommand(const QHostAddress& source, const ManagerCommand& c, bool viaUdp)
+void ManagerCore::handleCommand(const CommandOrigin& origin, const ManagerCommand& c)
 {
+    const QHostAddress& source = origin.address;
+    const bool viaUdp = origin.viaUdp();
     if (!enabled)
         return;
     // Version 0 announcements carry a bare EMPTYTOKEN field.
@@ -464,32 +502,32 @@ void ManagerCore::handleCommand(const QHostAddress& source, const ManagerCommand
     if (c.name == cmd::NewManager)
         onNewManager(source, c, *field);
     else if (c.name == cmd::Shutdown)
-        onShutdown(source, c, *field);
+        onShutdown(origin, c, *field);
     else if (c.name == cmd::DiscoverManagers)
         onDiscoverManagers(source, c, *field);
     else if (c.name == cmd::ServerDiscovered)
         onServerDiscovered(source, c, *field);
     else if (c.name == cmd::RequestPair) {
-        pairing_.onRequestPair(source, c, *field);
+        pairing_.onRequestPair(origin, c, *field);
         heardFrom(c.params.value(0));
     } else if (c.name == cmd::RequestPassword)
-        pairing_.onPasswordChallenge(source, c, false);
+        pairing_.onPasswordChallenge(origin, c, false);
     else if (c.name == cmd::PairingToken)
-        pairing_.onPasswordChallenge(source, c, true);
+        pairing_.onPasswordChallenge(origin, c, true);
     else if (c.name == cmd::Password)
-        pairing_.onPassword(source, c);
+        pairing_.onPassword(origin, c);
     else if (c.name == cmd::GeneratedToken)
-        pairing_.onGeneratedToken(source, c);
+        pairing_.onGeneratedToken(origin, c);
     else if (c.name == cmd::PairAccepted)
-        pairing_.onPairAccepted(source, c);
+        pairing_.onPairAccepted(origin, c);
     else if (c.name == cmd::PairDenied)
-        pairing_.onPairDenied(source, c);
+        pairing_.onPairDenied(origin, c);
     else if (c.name == cmd::DiscoverProfiles)
         onDiscoverProfiles(source, c, *field);
     else if (c.name == cmd::BeginProfiles)
-        onBeginProfiles(source, c, *field);
+        onBeginProfiles(origin, c, *field);
     else if (c.name == cmd::RequestUnPair)
-        pairing_.onRequestUnPair(source, c);
+        pairing_.onRequestUnPair(origin, c);
     else if (c.name == cmd::Notification)
         qCDebug(lcTethering) << "Notification ignored from" << source.toString();
     else
@@ -535,16 +573,21 @@ void ManagerCore::onNewManager(const QHostAddress& source, const ManagerCommand&
 // so while its profiles are connected the announcement counts only once
 // those links close, as a real shutdown closes them first. It is reported
 // once, and never takes the manager off the list of discovered managers.
-void ManagerCore::onShutdown(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
+void ManagerCore::onShutdown(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field)
 {
+    const QHostAddress& source = origin.address;
     if (c.params.isEmpty() || !isGuid(c.params.at(0)))
         return dropped(source, QStringLiteral("wrong parameters"), c);
     const QString id = c.params.at(0);
     if (!pairing_.sourceMatches(source, field, id))
         return dropped(source, QStringLiteral("sender address does not match"), c);
+    Peer* p = peers_.find(id);
+    // A manager sends its datagrams from its manager port, which nothing
+    // else on its host can hold.
+    if (p && !p->address.isNull() && p->port != 0 && (p->address != source || p->port != origin.port))
+        return dropped(source, QStringLiteral("not from the manager's port"), c);
     if (shutdownsRaised_.contains(id))
         return;
-    Peer* p = peers_.find(id);
     if (p && hasProfileConnections(id)) {
         p->shutdownUntilMs = peers_.now() + settings.shutdownConfirmMs;
         qCInfo(lcTethering) << "Shutdown announced for" << p->info.ManagerText
@@ -587,7 +630,8 @@ void ManagerCore::onDiscoverManagers(const QHostAddress& source, const ManagerCo
     if (version > 0)
         params << cmd::Network;
     const Peer* known = pairedPeerAt(source, field.port);
-    sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params, !known);
+    sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params,
+              known ? Addressee::Paired : Addressee::Stranger);
 }
 
 void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCommand& c,
@@ -643,14 +687,18 @@ void ManagerCore::onDiscoverProfiles(const QHostAddress& source, const ManagerCo
     Peer* p = pairedPeerAt(source, field.port);
     if (!p)
         return dropped(source, QStringLiteral("not paired"), c);
-    sendTcpTo(p->address, p->port, p->info.Version, cmd::BeginProfiles, {encodeProfileList(ownProfilesFor(source))});
+    sendCommand(*p, cmd::BeginProfiles, {encodeProfileList(ownProfilesFor(source))});
 }
 
-void ManagerCore::onBeginProfiles(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
+void ManagerCore::onBeginProfiles(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field)
 {
+    const QHostAddress& source = origin.address;
     Peer* p = pairedPeerAt(source, field.port);
     if (!p)
         return dropped(source, QStringLiteral("not paired"), c);
+    // The list says where we connect: only the peer itself may give it.
+    if (!pairing_.fromPeersLink(*p, origin))
+        return dropped(source, QStringLiteral("not on a link the paired manager authenticated on"), c);
     if (c.params.isEmpty())
         return dropped(source, QStringLiteral("wrong parameters"), c);
     int skipped = 0;

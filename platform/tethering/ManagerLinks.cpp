@@ -1,8 +1,17 @@
 #include "tethering/ManagerLinks.h"
 
+#include "tethering/MonotonicClock.h"
+
 #include <QTcpSocket>
 
 namespace tethering {
+
+namespace {
+
+// The longest a closing link still being made is waited for.
+constexpr int kCloseConnectWaitMs = 1000;
+
+} // namespace
 
 QHostAddress plainAddress(const QHostAddress& address)
 {
@@ -33,9 +42,21 @@ OutgoingManagerLink::~OutgoingManagerLink()
     }
 }
 
+void OutgoingManagerLink::setIdleInterval(int idleMs)
+{
+    if (idleMs < 0) {
+        idleTimer_.stop();
+        idleTimer_.setInterval(0);
+        return;
+    }
+    idleTimer_.setInterval(idleMs);
+    idleTimer_.start();
+}
+
 void OutgoingManagerLink::send(const QByteArray& command)
 {
-    idleTimer_.start();
+    if (idleTimer_.interval() > 0)
+        idleTimer_.start();
     queue_ << command;
     if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState)
         open();
@@ -43,13 +64,22 @@ void OutgoingManagerLink::send(const QByteArray& command)
         writeQueue();
 }
 
-void OutgoingManagerLink::flushAndClose()
+void OutgoingManagerLink::flushAndClose(bool waitForConnection)
 {
     if (!socket_)
         return;
+    // A link still being made may get a short moment: what was just queued
+    // (an unpairing on the way out) should not be lost to a link opened anew.
+    const bool connecting = socket_->state() == QAbstractSocket::ConnectingState
+                            || socket_->state() == QAbstractSocket::HostLookupState;
+    if (waitForConnection && !queue_.isEmpty() && connecting)
+        socket_->waitForConnected(qMin(connectTimeoutMs_, kCloseConnectWaitMs));
     if (socket_->state() == QAbstractSocket::ConnectedState) {
-        writeQueue();
-        socket_->flush();
+        for (const QByteArray& command : std::as_const(queue_)) {
+            socket_->write(command);
+            socket_->flush();
+        }
+        queue_.clear();
         socket_->disconnectFromHost();
     } else {
         socket_->abort();
@@ -80,6 +110,10 @@ void OutgoingManagerLink::open()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         writeQueue();
     });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+        if (socket == socket_ && socket->bytesToWrite() == 0)
+            writeQueue();
+    });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
         if (socket == socket_)
             onFailure();
@@ -102,12 +136,16 @@ void OutgoingManagerLink::open()
 
 void OutgoingManagerLink::writeQueue()
 {
-    // One write call per command.
-    for (const QByteArray& command : std::as_const(queue_))
-        socket_->write(command);
-    queue_.clear();
-    if (oneShot_)
-        socket_->disconnectFromHost(); // after what is written has gone out
+    // One write call per command: the next is handed to the socket only once
+    // the previous one has left, so that no write carries two.
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    while (!queue_.isEmpty() && socket_->bytesToWrite() == 0) {
+        socket_->write(queue_.takeFirst());
+        socket_->flush();
+    }
+    if (queue_.isEmpty() && oneShot_)
+        socket_->disconnectFromHost();
 }
 
 void OutgoingManagerLink::onFailure()
@@ -125,10 +163,11 @@ void OutgoingManagerLink::onFailure()
     emit failed(this);
 }
 
-IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBytes, int idleMs, int commandsPerTurn,
-                                         QObject* parent)
-    : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), buffer_(maxCommandBytes),
-      chunkBytes_(maxCommandBytes), commandsPerTurn_(commandsPerTurn)
+IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs,
+                                         int commandsPerTurn, QObject* parent)
+    : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), id_(id),
+      lastActiveMs_(monotonicMs()), buffer_(maxCommandBytes), chunkBytes_(maxCommandBytes),
+      commandsPerTurn_(commandsPerTurn)
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -153,6 +192,12 @@ IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBy
 
 IncomingManagerLink::~IncomingManagerLink() = default;
 
+void IncomingManagerLink::setTrusted()
+{
+    trusted_ = true;
+    idleTimer_.stop();
+}
+
 void IncomingManagerLink::onReadyRead()
 {
     if (closed_ || turnQueued_)
@@ -166,7 +211,9 @@ void IncomingManagerLink::takeTurn()
     if (closed_)
         return;
     if (pending_.isEmpty() && socket_->bytesAvailable() > 0) {
-        idleTimer_.start();
+        if (!trusted_)
+            idleTimer_.start();
+        lastActiveMs_ = monotonicMs();
         int malformed = 0;
         const auto status = buffer_.append(socket_->read(chunkBytes_), pending_, malformed);
         if (malformed > 0)
@@ -182,7 +229,7 @@ void IncomingManagerLink::takeTurn()
         const qsizetype count = qMin<qsizetype>(commandsPerTurn_, pending_.size());
         const QStringList turn = pending_.mid(0, count);
         pending_.remove(0, count);
-        emit commandPieces(peer_, turn);
+        emit commandPieces(this, turn);
     }
     if (closed_)
         return;

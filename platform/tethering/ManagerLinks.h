@@ -13,7 +13,8 @@ class QTcpSocket;
 namespace tethering {
 
 // Our link to one peer's manager port: kept open, commands written one per
-// write, in order; a failed link is opened again once. Never read.
+// write call (the next once the previous has left), in order; a failed link
+// is opened again once. Never read.
 class OutgoingManagerLink : public QObject {
     Q_OBJECT
 public:
@@ -21,14 +22,17 @@ public:
     ~OutgoingManagerLink() override;
 
     void send(const QByteArray& command);
-    // Writes what is queued as far as the socket takes it, then closes.
-    void flushAndClose();
+    // Writes what is queued as far as the socket takes it, then closes; a
+    // link still being made is waited for a moment when asked.
+    void flushAndClose(bool waitForConnection = false);
     // Closes at once; what is queued is lost.
     void abort();
     QHostAddress address() const { return address_; }
     // A link for replies to someone not paired with us: it closes once its
     // commands are written, so that no request can hold it open.
     void setOneShot() { oneShot_ = true; }
+    // How long the link may stay unused before it closes; negative: no limit.
+    void setIdleInterval(int idleMs);
 
 signals:
     // Nothing was sent for the idle time: the link closed; its owner drops it.
@@ -60,23 +64,34 @@ private:
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
-    IncomingManagerLink(QTcpSocket* socket, qint64 maxCommandBytes, int idleMs, int commandsPerTurn, QObject* parent);
+    IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn,
+                        QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }
+    quint64 id() const { return id_; }
+    // A link a paired peer authenticated on: it is never closed for idleness.
+    bool trusted() const { return trusted_; }
+    void setTrusted();
+    // When bytes last came (monotonic milliseconds).
+    qint64 lastActiveMs() const { return lastActiveMs_; }
+    // Closes at once (finished follows).
+    void close();
 
 signals:
-    void commandPieces(const QHostAddress& source, const QStringList& pieces);
+    void commandPieces(tethering::IncomingManagerLink* link, const QStringList& pieces);
     void malformedInput(const QHostAddress& source, const QString& what);
     void finished(tethering::IncomingManagerLink* link);
 
 private:
     void onReadyRead();
     void takeTurn();
-    void close();
 
     QTcpSocket* socket_;
     QHostAddress peer_;
+    quint64 id_;
+    bool trusted_ = false;
+    qint64 lastActiveMs_ = 0;
     ManagerCommandBuffer buffer_;
     qint64 chunkBytes_;
     int commandsPerTurn_;

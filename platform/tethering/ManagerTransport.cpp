@@ -1,6 +1,7 @@
 #include "tethering/ManagerTransport.h"
 
 #include "tethering/DropLog.h"
+#include "tethering/IncomingLinkCap.h"
 #include "tethering/ManagerLinks.h"
 
 #include "core/Exception.h"
@@ -22,8 +23,9 @@ QString addressKey(const QHostAddress& address, quint16 port)
 
 } // namespace
 
-ManagerTransport::ManagerTransport(const TetheringSettings& settings, DropLog& dropLog, QObject* parent)
-    : QObject(parent), settings_(settings), dropLog_(dropLog)
+ManagerTransport::ManagerTransport(const TetheringSettings& settings, DropLog& dropLog, IncomingLinkCap& linkCap,
+                                   QObject* parent)
+    : QObject(parent), settings_(settings), dropLog_(dropLog), linkCap_(linkCap)
 {
 }
 
@@ -62,13 +64,16 @@ void ManagerTransport::close()
 {
     for (OutgoingManagerLink* link : std::as_const(outLinks_)) {
         link->disconnect(this);
-        link->flushAndClose();
+        // What goes to a paired manager (an unpairing) is worth a moment.
+        link->flushAndClose(outKinds_.value(link) == Link::Kept);
         link->deleteLater();
     }
     outLinks_.clear();
-    oneShots_.clear();
+    outKinds_.clear();
+    outByUse_.clear();
     datagrams_.clear();
     for (IncomingManagerLink* link : std::as_const(inLinks_)) {
+        linkCap_.remove(link);
         link->disconnect(this);
         link->deleteLater();
     }
@@ -104,38 +109,66 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
             return;
         }
         link = new OutgoingManagerLink(address, port, settings_.connectTimeoutMs, settings_.managerLinkIdleMs, this);
-        if (kind == Link::OneShot) {
+        if (kind == Link::OneShot)
             link->setOneShot();
-            oneShots_ << link;
-        }
         outLinks_.insert(key, link);
         connect(link, &OutgoingManagerLink::idle, this, &ManagerTransport::dropLink);
         connect(link, &OutgoingManagerLink::failed, this, &ManagerTransport::dropLink);
     }
+    // A one-shot link asked for again by a kept use becomes kept; a kept
+    // link is never made one-shot.
+    if (kind != Link::OneShot || !outKinds_.contains(link))
+        setKind(link, kind);
+    outByUse_.removeOne(link);
+    outByUse_ << link;
     link->send(command);
 }
 
-// Within the caps, per address and in all. Links for replies to strangers
-// give way to newer ones, oldest first, so that requests naming many ports
-// cannot keep the next genuine reply from going out; kept links never do.
+void ManagerTransport::setKind(OutgoingManagerLink* link, Link kind)
+{
+    outKinds_.insert(link, kind);
+    // A link to a paired manager stays open while paired: what ends the
+    // pairing is taken only from it.
+    link->setIdleInterval(kind == Link::Kept ? -1 : settings_.unprovenLinkIdleMs);
+}
+
+void ManagerTransport::release(const QHostAddress& address, quint16 port)
+{
+    OutgoingManagerLink* link = outLinks_.value(addressKey(address, port));
+    if (link && outKinds_.value(link) == Link::Kept)
+        setKind(link, Link::Unproven);
+}
+
+// Within the caps, per address and in all. Links to managers not paired
+// with us give way to newer ones, least recently used first (replies to
+// strangers before the rest), so that requests naming many ports cannot keep
+// the next genuine exchange from going out; links to paired managers never do.
 bool ManagerTransport::makeRoomFor(const QHostAddress& address)
 {
+    const auto victim = [&](bool sameAddress) -> OutgoingManagerLink* {
+        for (Link kind : {Link::OneShot, Link::Unproven}) {
+            for (OutgoingManagerLink* l : std::as_const(outByUse_)) {
+                if (outKinds_.value(l) == kind && (!sameAddress || l->address() == address))
+                    return l;
+            }
+        }
+        return nullptr;
+    };
     const auto toAddress = [&] {
         return std::count_if(outLinks_.cbegin(), outLinks_.cend(),
                              [&](OutgoingManagerLink* l) { return l->address() == address; });
     };
     while (toAddress() >= settings_.maxOutgoingLinksPerAddress) {
-        const auto oldest = std::find_if(oneShots_.cbegin(), oneShots_.cend(),
-                                         [&](OutgoingManagerLink* l) { return l->address() == address; });
-        if (oldest == oneShots_.cend())
+        OutgoingManagerLink* oldest = victim(true);
+        if (!oldest)
             return false;
-        (*oldest)->abort();
-        dropLink(*oldest);
+        oldest->abort();
+        dropLink(oldest);
     }
     while (outLinks_.size() >= settings_.maxOutgoingLinks) {
-        if (oneShots_.isEmpty())
+        OutgoingManagerLink* oldest = victim(false);
+        if (!oldest)
             return false;
-        OutgoingManagerLink* oldest = oneShots_.first();
         oldest->abort();
         dropLink(oldest);
     }
@@ -144,7 +177,8 @@ bool ManagerTransport::makeRoomFor(const QHostAddress& address)
 
 void ManagerTransport::dropLink(OutgoingManagerLink* link)
 {
-    oneShots_.removeAll(link);
+    outKinds_.remove(link);
+    outByUse_.removeOne(link);
     for (auto it = outLinks_.begin(); it != outLinks_.end(); ++it) {
         if (it.value() == link) {
             outLinks_.erase(it);
@@ -168,7 +202,7 @@ void ManagerTransport::onDatagrams()
         else if (datagrams_.size() >= kMaxQueuedDatagrams)
             dropLog_.drop(source, QStringLiteral("datagram queue full"));
         else
-            datagrams_.enqueue({source, datagram.data()});
+            datagrams_.enqueue({source, quint16(datagram.senderPort()), datagram.data()});
     }
     if (!datagramTurnQueued_ && !datagrams_.isEmpty()) {
         datagramTurnQueued_ = true;
@@ -180,12 +214,12 @@ void ManagerTransport::handleDatagrams()
 {
     datagramTurnQueued_ = false;
     for (int i = 0; i < settings_.maxCommandsPerTurn && udp_ && !datagrams_.isEmpty(); ++i) {
-        const auto [source, bytes] = datagrams_.dequeue();
+        const Datagram d = datagrams_.dequeue();
         int malformed = 0;
-        const QStringList pieces = datagramPieces(bytes, malformed);
+        const QStringList pieces = datagramPieces(d.bytes, malformed);
         if (malformed > 0)
-            dropLog_.drop(source, QStringLiteral("datagram not in UTF-8"));
-        handlePieces(source, pieces, true);
+            dropLog_.drop(d.source, QStringLiteral("datagram not in UTF-8"));
+        handlePieces(CommandOrigin{d.source, d.port, 0}, pieces);
     }
     if (udp_ && !datagrams_.isEmpty() && !datagramTurnQueued_) {
         datagramTurnQueued_ = true;
@@ -198,39 +232,64 @@ void ManagerTransport::onNewConnection()
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
         const QHostAddress source = plainAddress(socket->peerAddress());
-        const auto fromSource = std::count_if(inLinks_.cbegin(), inLinks_.cend(),
-                                              [&](IncomingManagerLink* l) { return l->peerAddress() == source; });
-        if (fromSource >= settings_.maxIncomingLinksPerAddress) {
-            dropLog_.drop(source, QStringLiteral("too many manager links from one address"));
+        const auto fromSource = std::count_if(inLinks_.cbegin(), inLinks_.cend(), [&](IncomingManagerLink* l) {
+            return l->peerAddress() == source && !l->trusted();
+        });
+        const char* refusal = nullptr;
+        if (fromSource >= settings_.maxIncomingLinksPerAddress)
+            refusal = "too many manager links from one address";
+        else if (!linkCap_.makeRoom())
+            refusal = "too many links open";
+        if (refusal) {
+            dropLog_.drop(source, QString::fromLatin1(refusal));
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        auto* link = new IncomingManagerLink(socket, settings_.maxManagerCommandBytes, settings_.managerLinkIdleMs,
-                                             settings_.maxCommandsPerTurn, this);
+        auto* link = new IncomingManagerLink(socket, ++lastLinkId_, settings_.maxManagerCommandBytes,
+                                             settings_.managerLinkIdleMs, settings_.maxCommandsPerTurn, this);
         inLinks_ << link;
+        linkCap_.add(link, [link] { return link->lastActiveMs(); }, [link] { link->close(); });
         connect(link, &IncomingManagerLink::commandPieces, this,
-                [this](const QHostAddress& from, const QStringList& pieces) { handlePieces(from, pieces, false); });
+                [this](IncomingManagerLink* from, const QStringList& pieces) {
+                    handlePieces(CommandOrigin{from->peerAddress(), 0, from->id()}, pieces);
+                });
         connect(link, &IncomingManagerLink::malformedInput, this,
                 [this](const QHostAddress& from, const QString& what) { dropLog_.drop(from, what); });
         connect(link, &IncomingManagerLink::finished, this, [this](IncomingManagerLink* l) {
+            linkCap_.remove(l);
             inLinks_.removeAll(l);
             l->deleteLater();
         });
     }
 }
 
-void ManagerTransport::handlePieces(const QHostAddress& source, const QStringList& pieces, bool viaUdp)
+void ManagerTransport::trustLink(quint64 id)
+{
+    for (IncomingManagerLink* l : std::as_const(inLinks_)) {
+        if (l->id() == id) {
+            l->setTrusted();
+            linkCap_.remove(l);
+        }
+    }
+}
+
+bool ManagerTransport::hasLink(quint64 id) const
+{
+    return std::any_of(inLinks_.cbegin(), inLinks_.cend(), [id](IncomingManagerLink* l) { return l->id() == id; });
+}
+
+void ManagerTransport::handlePieces(const CommandOrigin& origin, const QStringList& pieces)
 {
     for (const QString& piece : pieces) {
         if (!udp_)
             return;
         const auto command = decodeManagerCommand(piece);
         if (!command) {
-            dropLog_.drop(source, QStringLiteral("malformed command"), piece.left(200));
+            dropLog_.drop(origin.address, QStringLiteral("malformed command"), piece.left(200));
             continue;
         }
-        emit commandReceived(source, *command, viaUdp);
+        emit commandReceived(origin, *command);
     }
 }
 

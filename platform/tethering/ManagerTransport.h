@@ -16,6 +16,7 @@ class QUdpSocket;
 namespace tethering {
 
 class DropLog;
+class IncomingLinkCap;
 class OutgoingManagerLink;
 class IncomingManagerLink;
 
@@ -26,7 +27,9 @@ class IncomingManagerLink;
 class ManagerTransport : public QObject {
     Q_OBJECT
 public:
-    ManagerTransport(const TetheringSettings& settings, DropLog& dropLog, QObject* parent = nullptr); // both outlive it
+    // All three outlive it.
+    ManagerTransport(const TetheringSettings& settings, DropLog& dropLog, IncomingLinkCap& linkCap,
+                     QObject* parent = nullptr);
     ~ManagerTransport() override;
 
     // Takes the first port of the range free for both UDP and TCP on that
@@ -37,34 +40,53 @@ public:
     bool isOpen() const { return udp_ != nullptr; }
     quint16 port() const { return port_; }
 
-    // One command over our kept link to that manager port; a new link made
-    // for a reply to a manager not paired with us closes once written.
-    enum class Link { Kept, OneShot };
+    // One command over our kept link to that manager port. A link to a
+    // paired manager (Kept) stays open while used; one to a manager not
+    // paired with us (Unproven) closes soon when unused and gives way to
+    // newer links at the caps; a new link made for a reply to a stranger
+    // (OneShot) closes once written. A link takes the kind of its latest use.
+    enum class Link { Kept, Unproven, OneShot };
     void sendCommand(const QHostAddress& address, quint16 port, const QByteArray& command, Link kind = Link::Kept);
     void sendDatagram(const QHostAddress& address, quint16 port, const QByteArray& datagram);
+    // The pairing with that manager ended: its link is no longer kept.
+    void release(const QHostAddress& address, quint16 port);
+
+    // A paired peer authenticated on that incoming link: it is kept however
+    // long it is idle and no longer counts against the cap of links.
+    void trustLink(quint64 link);
+    bool hasLink(quint64 link) const;
 
 signals:
-    void commandReceived(const QHostAddress& source, const tethering::ManagerCommand& command, bool viaUdp);
+    void commandReceived(const tethering::CommandOrigin& origin, const tethering::ManagerCommand& command);
 
 private:
     void onDatagrams();
     void handleDatagrams();
     void onNewConnection();
-    void handlePieces(const QHostAddress& source, const QStringList& pieces, bool viaUdp);
+    void handlePieces(const CommandOrigin& origin, const QStringList& pieces);
     bool makeRoomFor(const QHostAddress& address);
     void dropLink(OutgoingManagerLink* link);
+    void setKind(OutgoingManagerLink* link, Link kind);
 
     const TetheringSettings& settings_;
     DropLog& dropLog_;
+    IncomingLinkCap& linkCap_;
     QUdpSocket* udp_ = nullptr;
     QTcpServer* tcp_ = nullptr;
     quint16 port_ = 0;
     bool datagramTurnQueued_ = false;
     static constexpr qsizetype kMaxQueuedDatagrams = 4096;
-    QQueue<QPair<QHostAddress, QByteArray>> datagrams_;
+    struct Datagram {
+        QHostAddress source;
+        quint16 port;
+        QByteArray bytes;
+    };
+    QQueue<Datagram> datagrams_;
     QHash<QString, OutgoingManagerLink*> outLinks_;
-    QList<OutgoingManagerLink*> oneShots_; // oldest first
+    QHash<OutgoingManagerLink*, Link> outKinds_;
+    QList<OutgoingManagerLink*> outByUse_; // least recently used first
     QList<IncomingManagerLink*> inLinks_;
+    quint64 lastLinkId_ = 0;
 };
 
 } // namespace tethering

@@ -215,12 +215,12 @@ void OutgoingProfileLink::handleResponse(const QByteArray& message)
         if (name != QLatin1String(msg::SndStrOk))
             return finishJob(false);
         // The length goes only after the acknowledgement, else it would be
-        // read as part of the command.
-        QByteArray body(4, Qt::Uninitialized);
-        qToBigEndian<qint32>(qint32(jobContent_.size()), body.data());
-        body.append(jobContent_);
-        jobContent_.clear();
-        socket_->write(body);
+        // read as part of the command. The content goes from the resource's
+        // own bytes: the socket keeps a reference to them, not a copy.
+        char length[4];
+        qToBigEndian<qint32>(qint32(jobContent_.size()), length);
+        socket_->write(length, sizeof length);
+        socket_->write(std::exchange(jobContent_, {}));
         return await(State::AwaitStreamCount,
                      {encodeProfileMessage(QString::fromLatin1(msg::ResStrCnt)),
                       encodeProfileMessage(QString::fromLatin1(msg::ResErrScn))},

@@ -47,11 +47,40 @@ bool PairingMachine::sourceMatches(const QHostAddress& source, const ConnectionS
     return !field.hostUnknown() && claimed.setAddress(field.host) && plainAddress(claimed) == source;
 }
 
+// A few addresses may claim one identifier at once; a further one pushes
+// out the oldest claim.
+constexpr qsizetype kMaxClaimsPerManager = 4;
+// The links a peer authenticated on, kept per peer.
+constexpr qsizetype kMaxTrustedLinks = 4;
+
+bool PairingMachine::fromPeersLink(const Peer& p, const CommandOrigin& origin) const
+{
+    if (p.address.isNull() || origin.address != p.address)
+        return false;
+    if (p.links.contains(origin.link))
+        return true;
+    return std::none_of(p.links.cbegin(), p.links.cend(), [this](quint64 l) { return host_.linkOpen(l); });
+}
+
+void PairingMachine::authenticate(Peer& p, quint64 link)
+{
+    if (link == 0)
+        return;
+    if (p.links.size() >= kMaxTrustedLinks)
+        p.links.removeIf([this](quint64 l) { return !host_.linkOpen(l); });
+    if (p.links.size() >= kMaxTrustedLinks)
+        return;
+    p.links.insert(link);
+    host_.trustLink(link);
+}
+
 // ---------------------------------------------------------------- client role
 
 void PairingMachine::request(Peer& p)
 {
+    clientRole_ = true;
     p.pairing = Peer::Pairing::AwaitingAnswer;
+    p.claims.clear();
     p.pairAttempts = 0;
     p.answeredPassword = false;
     p.pairedByPeer = false;
@@ -68,8 +97,9 @@ void PairingMachine::sendRequest(Peer& p)
     p.pairTimer.start(settings_.pairingAnswerTimeoutMs);
 }
 
-void PairingMachine::onPasswordChallenge(const QHostAddress& source, const ManagerCommand& c, bool tokenAsked)
+void PairingMachine::onPasswordChallenge(const CommandOrigin& origin, const ManagerCommand& c, bool tokenAsked)
 {
+    const QHostAddress& source = origin.address;
     if (c.params.size() < 2 || c.params.at(1).isEmpty())
         return dropped(source, QStringLiteral("wrong parameters"), c);
     Peer* p = peers_.find(c.params.at(0));
@@ -100,8 +130,9 @@ void PairingMachine::onPasswordChallenge(const QHostAddress& source, const Manag
     });
 }
 
-void PairingMachine::onPairAccepted(const QHostAddress& source, const ManagerCommand& c)
+void PairingMachine::onPairAccepted(const CommandOrigin& origin, const ManagerCommand& c)
 {
+    const QHostAddress& source = origin.address;
     if (c.params.size() < 4 || !isGuid(c.params.at(0)))
         return dropped(source, QStringLiteral("wrong parameters"), c);
     Peer* p = peers_.find(c.params.at(0));
@@ -114,11 +145,14 @@ void PairingMachine::onPairAccepted(const QHostAddress& source, const ManagerCom
         tokens_.insert(p->info.ManagerIdentifier, sha1Hex(p->passwordGiven, seed));
     p->passwordGiven.clear();
     p->answeredPassword = false;
+    p->links.clear();
+    authenticate(*p, origin.link);
     becomePaired(*p);
 }
 
-void PairingMachine::onPairDenied(const QHostAddress& source, const ManagerCommand& c)
+void PairingMachine::onPairDenied(const CommandOrigin& origin, const ManagerCommand& c)
 {
+    const QHostAddress& source = origin.address;
     if (c.params.isEmpty())
         return dropped(source, QStringLiteral("wrong parameters"), c);
     Peer* p = peers_.find(c.params.at(0));
@@ -133,18 +167,26 @@ void PairingMachine::onPairDenied(const QHostAddress& source, const ManagerComma
 
 // ---------------------------------------------------------------- server role
 
-void PairingMachine::onRequestPair(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
+void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field)
 {
+    const QHostAddress& source = origin.address;
     if (c.params.size() < 4 || !isGuid(c.params.at(0)))
         return dropped(source, QStringLiteral("wrong parameters"), c);
     if (c.params.size() >= 5 && !c.params.mid(4).contains(cmd::Network))
         return dropped(source, QStringLiteral("no common adapter"), c);
+    if (clientRole_)
+        return dropped(source, QStringLiteral("pairing requests are not taken by a client"), c);
     const QString id = c.params.at(0);
     if (!field.hostUnknown() && !sourceMatches(source, field, id))
         return dropped(source, QStringLiteral("sender address does not match"), c);
-    if (const Peer* known = peers_.find(id); known && !known->address.isNull() && known->address != source
-        && known->pairing != Peer::Pairing::Idle)
-        return dropped(source, QStringLiteral("manager already known at another address"), c);
+    // An identifier is nobody's until a pairing with it succeeds; then a
+    // request under it (unpair, then pair afresh) counts only from the peer.
+    if (const Peer* known = peers_.find(id); known && known->pairing == Peer::Pairing::Paired) {
+        if (known->address != source)
+            return dropped(source, QStringLiteral("manager already paired at another address"), c);
+        if (!fromPeersLink(*known, origin))
+            return dropped(source, QStringLiteral("not on a link the paired manager authenticated on"), c);
+    }
     if (peers_.pairingDelay(source) > 0)
         return dropped(source, QStringLiteral("pairing again too soon after a wrong pass phrase"), c);
     Peer* p = peers_.admit(id, source);
@@ -155,76 +197,143 @@ void PairingMachine::onRequestPair(const QHostAddress& source, const ManagerComm
         // A pairing request from a paired manager: unpair, then pair afresh.
         unpair(*p, false);
     }
-    p->address = source;
-    p->port = field.port;
-    p->info.ManagerName = c.params.at(1);
-    p->info.ManagerText = c.params.at(2);
-    p->info.ConnectionString = ConnectionString{source.toString(), field.port}.toString();
-    p->info.Version = qMin(kOwnVersion, c.version);
+    Peer::Claim claim;
+    claim.address = source;
+    claim.port = field.port;
+    claim.link = origin.link;
+    claim.name = c.params.at(1);
+    claim.text = c.params.at(2);
+    claim.version = qMin(kOwnVersion, c.version);
+    claim.sinceMs = peers_.now();
     p->pairTimer.stop();
-    p->pairedByPeer = true;
 
-    if (own_.password.isEmpty())
+    if (own_.password.isEmpty()) {
+        bindClaim(*p, claim);
+        authenticate(*p, origin.link);
         return accept(*p, QString::fromLatin1(kEmptyToken));
-    p->nonce = freshNonce();
-    p->tokenChallenge = tokens_.contains(id);
+    }
+    claim.nonce = freshNonce();
+    claim.tokenChallenge = tokens_.contains(id);
+    if (p->pairing != Peer::Pairing::AwaitingPassword)
+        p->claims.clear();
+    p->claims.removeIf([&](const Peer::Claim& other) { return other.address == source; });
+    if (p->claims.size() >= kMaxClaimsPerManager)
+        p->claims.removeFirst();
+    p->claims << claim;
     p->pairing = Peer::Pairing::AwaitingPassword;
-    host_.sendCommand(*p, p->tokenChallenge ? cmd::PairingToken : cmd::RequestPassword, {own_.identifier, p->nonce});
+    if (p->address.isNull()) {
+        p->address = source;
+        p->port = field.port;
+    }
+    host_.sendTo(source, field.port, claim.version, claim.tokenChallenge ? cmd::PairingToken : cmd::RequestPassword,
+                 {own_.identifier, claim.nonce});
 }
 
-void PairingMachine::onPassword(const QHostAddress& source, const ManagerCommand& c)
+const Peer::Claim* PairingMachine::claimToJudge(const CommandOrigin& origin, const ManagerCommand& c, Peer* p,
+                                                bool token)
+{
+    const QString asked = token ? QStringLiteral("no token asked") : QStringLiteral("no password asked");
+    if (!p || p->pairing != Peer::Pairing::AwaitingPassword)
+        return dropped(origin.address, asked, c), nullptr;
+    const auto it = std::find_if(p->claims.cbegin(), p->claims.cend(),
+                                 [&](const Peer::Claim& claim) { return claim.address == origin.address; });
+    if (it == p->claims.cend() || (token && !it->tokenChallenge))
+        return dropped(origin.address, asked, c), nullptr;
+    // Guessing from many addresses stays slow in all.
+    if (!peers_.mayJudge(origin.address))
+        return dropped(origin.address, QStringLiteral("too many wrong pass phrases; answer not judged"), c), nullptr;
+    return &*it;
+}
+
+void PairingMachine::onPassword(const CommandOrigin& origin, const ManagerCommand& c)
 {
     // Never log the answer: with the nonce it allows guessing the password.
     if (c.params.size() < 2)
-        return dropped(source, QStringLiteral("wrong parameters"), c);
+        return dropped(origin.address, QStringLiteral("wrong parameters"), c);
     Peer* p = peers_.find(c.params.at(1));
-    if (!p || p->pairing != Peer::Pairing::AwaitingPassword || p->address != source)
-        return dropped(source, QStringLiteral("no password asked"), c);
-    if (constantTimeEquals(c.params.at(0).toLower(), sha1Hex(own_.password, p->nonce))) {
+    const Peer::Claim* found = claimToJudge(origin, c, p, false);
+    if (!found)
+        return;
+    const Peer::Claim claim = *found;
+    if (constantTimeEquals(c.params.at(0).toLower(), sha1Hex(own_.password, claim.nonce))) {
         const QString seed = freshNonce();
         tokens_.insert(p->info.ManagerIdentifier, sha1Hex(own_.password, seed));
+        bindClaim(*p, claim);
+        authenticate(*p, claim.link);
+        authenticate(*p, origin.link);
         return accept(*p, seed);
     }
-    qCWarning(lcTethering) << "Wrong password from" << p->info.ManagerText << source.toString();
-    deny(*p);
+    qCWarning(lcTethering) << "Wrong password from" << claim.text << origin.address.toString();
+    deny(*p, claim);
 }
 
-void PairingMachine::onGeneratedToken(const QHostAddress& source, const ManagerCommand& c)
+void PairingMachine::onGeneratedToken(const CommandOrigin& origin, const ManagerCommand& c)
 {
     if (c.params.size() < 4)
-        return dropped(source, QStringLiteral("wrong parameters"), c);
+        return dropped(origin.address, QStringLiteral("wrong parameters"), c);
     Peer* p = peers_.find(c.params.at(0));
-    if (!p || p->pairing != Peer::Pairing::AwaitingPassword || !p->tokenChallenge || p->address != source)
-        return dropped(source, QStringLiteral("no token asked"), c);
+    const Peer::Claim* found = claimToJudge(origin, c, p, true);
+    if (!found)
+        return;
+    const Peer::Claim claim = *found;
     const QString token = tokens_.value(p->info.ManagerIdentifier);
-    if (!token.isEmpty() && constantTimeEquals(c.params.at(3).toLower(), sha1Hex(token, p->nonce)))
+    if (!token.isEmpty() && constantTimeEquals(c.params.at(3).toLower(), sha1Hex(token, claim.nonce))) {
+        bindClaim(*p, claim);
+        authenticate(*p, claim.link);
+        authenticate(*p, origin.link);
         return accept(*p, QString::fromLatin1(kEmptyToken));
-    qCWarning(lcTethering) << "Wrong pairing token from" << p->info.ManagerText << source.toString();
-    deny(*p);
+    }
+    qCWarning(lcTethering) << "Wrong pairing token from" << claim.text << origin.address.toString();
+    deny(*p, claim);
+}
+
+// The claim that answered right: the identifier is now that peer's.
+void PairingMachine::bindClaim(Peer& p, const Peer::Claim& claim)
+{
+    p.claims.clear();
+    p.links.clear();
+    p.address = claim.address;
+    p.port = claim.port;
+    p.info.ManagerName = claim.name;
+    p.info.ManagerText = claim.text;
+    p.info.ConnectionString = ConnectionString{claim.address.toString(), claim.port}.toString();
+    p.info.Version = claim.version;
+    p.pairedByPeer = true;
 }
 
 void PairingMachine::accept(Peer& p, const QString& seed)
 {
-    p.nonce.clear();
     peers_.pairingSucceeded(p.address);
     host_.sendCommand(p, cmd::PairAccepted, {own_.identifier, own_.name, own_.text, seed});
     becomePaired(p);
 }
 
 // A wrong password or token: the token is forgotten and the program hears of
-// it at once; the peer is told only after the sender's delay, which grows
-// with each failure, and until then its pairing requests are dropped.
-void PairingMachine::deny(Peer& p)
+// it at once; the sender is told only after its delay, which grows with each
+// failure, and until then its pairing requests are dropped. Other claims on
+// the identifier go on waiting.
+void PairingMachine::deny(Peer& p, const Peer::Claim& claim)
 {
     tokens_.remove(p.info.ManagerIdentifier);
-    p.pairing = Peer::Pairing::Idle;
-    p.nonce.clear();
-    peers_.pairingFailed(p.address);
-    host_.pairingEvent(PairingHost::Event::AuthenticationError, p.info);
+    p.claims.removeIf([&](const Peer::Claim& other) { return other.address == claim.address; });
+    if (p.claims.isEmpty())
+        p.pairing = Peer::Pairing::Idle;
+    peers_.pairingFailed(claim.address);
+    TTetheringManagerInfo info = p.info;
+    info.ManagerName = claim.name;
+    info.ManagerText = claim.text;
+    info.ConnectionString = ConnectionString{claim.address.toString(), claim.port}.toString();
+    host_.pairingEvent(PairingHost::Event::AuthenticationError, info);
     const QString id = p.info.ManagerIdentifier;
-    QTimer::singleShot(int(peers_.pairingDelay(p.address)), this, [this, id] {
-        if (Peer* current = peers_.find(id); current && current->pairing == Peer::Pairing::Idle)
-            host_.sendCommand(*current, cmd::PairDenied, {own_.identifier});
+    QTimer::singleShot(int(peers_.pairingDelay(claim.address)), this, [this, id, claim] {
+        const Peer* current = peers_.find(id);
+        const bool pairedThere = current && current->pairing == Peer::Pairing::Paired
+                                 && current->address == claim.address;
+        const bool askedAgain =
+            current && std::any_of(current->claims.cbegin(), current->claims.cend(),
+                                   [&](const Peer::Claim& c) { return c.address == claim.address; });
+        if (!pairedThere && !askedAgain)
+            host_.sendTo(claim.address, claim.port, claim.version, cmd::PairDenied, {own_.identifier});
     });
 }
 
@@ -240,13 +349,16 @@ void PairingMachine::becomePaired(Peer& p)
     host_.pairingBegan(p);
 }
 
-void PairingMachine::onRequestUnPair(const QHostAddress& source, const ManagerCommand& c)
+void PairingMachine::onRequestUnPair(const CommandOrigin& origin, const ManagerCommand& c)
 {
+    const QHostAddress& source = origin.address;
     if (c.params.isEmpty() || !isGuid(c.params.at(0)))
         return dropped(source, QStringLiteral("wrong parameters"), c);
     Peer* p = peers_.find(c.params.at(0));
     if (!p || p->pairing != Peer::Pairing::Paired || p->address != source)
         return dropped(source, QStringLiteral("not paired with that sender"), c);
+    if (!fromPeersLink(*p, origin))
+        return dropped(source, QStringLiteral("not on a link the paired manager authenticated on"), c);
     unpair(*p, false);
 }
 
@@ -270,7 +382,8 @@ void PairingMachine::forget(Peer& p, bool dropConnections)
     p.pairing = Peer::Pairing::Idle;
     p.pairTimer.stop();
     p.profileTimer.stop();
-    p.nonce.clear();
+    p.claims.clear();
+    p.links.clear();
     p.passwordGiven.clear();
     p.pairedByPeer = false;
     if (dropConnections)

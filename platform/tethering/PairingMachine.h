@@ -30,6 +30,12 @@ public:
 
     virtual ~PairingHost() = default;
     virtual void sendCommand(Peer& peer, const QString& name, const QStringList& params) = 0;
+    // To a manager port that is not (yet) the peer's known one.
+    virtual void sendTo(const QHostAddress& address, quint16 port, int version, const QString& name,
+                        const QStringList& params) = 0;
+    // The peer authenticated on that incoming link; whether it is still open.
+    virtual void trustLink(quint64 link) = 0;
+    virtual bool linkOpen(quint64 link) const = 0;
     virtual void pairingEvent(Event event, const TTetheringManagerInfo& manager) = 0;
     // Asks the program for the password of that manager, later, on the event
     // loop; `answer` runs with what it gave (empty when it gave nothing).
@@ -42,8 +48,11 @@ public:
 
 // The pairing state machine of both roles (client: we asked; server: the
 // peer asked) over the records of the peer table, and the pairing tokens.
-// Pairing commands are acted on only from where the manager is; the server
-// role delays a sender's next attempt after each wrong pass phrase.
+// Pairing commands are acted on only from where the manager is, and what
+// ends or replaces a pairing only from the links the peer authenticated on;
+// the server role delays a sender's next attempt after each wrong pass
+// phrase. A manager that has asked for a pairing itself (a client) takes no
+// pairing requests: it pairs only with the managers it chose.
 class PairingMachine : public QObject {
     Q_OBJECT
 public:
@@ -61,24 +70,34 @@ public:
     void forget(Peer& peer, bool dropConnections);
 
     QString tokenFor(const QString& managerId) const { return tokens_.value(managerId); }
+    // We have asked a manager for a pairing ourselves.
+    bool clientRole() const { return clientRole_; }
 
     // Command handlers; `field` is the sender's parsed connection string.
-    void onRequestPair(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
-    void onPasswordChallenge(const QHostAddress& source, const ManagerCommand& c, bool tokenAsked);
-    void onPassword(const QHostAddress& source, const ManagerCommand& c);
-    void onGeneratedToken(const QHostAddress& source, const ManagerCommand& c);
-    void onPairAccepted(const QHostAddress& source, const ManagerCommand& c);
-    void onPairDenied(const QHostAddress& source, const ManagerCommand& c);
-    void onRequestUnPair(const QHostAddress& source, const ManagerCommand& c);
+    void onRequestPair(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field);
+    void onPasswordChallenge(const CommandOrigin& origin, const ManagerCommand& c, bool tokenAsked);
+    void onPassword(const CommandOrigin& origin, const ManagerCommand& c);
+    void onGeneratedToken(const CommandOrigin& origin, const ManagerCommand& c);
+    void onPairAccepted(const CommandOrigin& origin, const ManagerCommand& c);
+    void onPairDenied(const CommandOrigin& origin, const ManagerCommand& c);
+    void onRequestUnPair(const CommandOrigin& origin, const ManagerCommand& c);
 
     // The sender of a command with this field and identifier is that
     // manager: its known address, or the host its field names.
     bool sourceMatches(const QHostAddress& source, const ConnectionString& field, const QString& id) const;
+    // The command came from the paired peer: from its address, on a link it
+    // authenticated on while one of them is open (when all have closed, the
+    // peer had to open its link anew and its address is all there is).
+    bool fromPeersLink(const Peer& peer, const CommandOrigin& origin) const;
 
 private:
     void sendRequest(Peer& peer);
+    void authenticate(Peer& peer, quint64 link);
+    void bindClaim(Peer& peer, const Peer::Claim& claim);
     void accept(Peer& peer, const QString& seed);
-    void deny(Peer& peer);
+    void deny(Peer& peer, const Peer::Claim& claim);
+    // The challenge this sender was sent, when it may be judged now.
+    const Peer::Claim* claimToJudge(const CommandOrigin& origin, const ManagerCommand& c, Peer* peer, bool token);
     void becomePaired(Peer& peer);
     void dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c);
 
@@ -89,6 +108,7 @@ private:
     const TetheringSettings& settings_;
     QHash<QString, QString> tokens_; // pairing token per remote manager id (secret)
     qint64 pairCounter_ = 0;
+    bool clientRole_ = false;
 };
 
 } // namespace tethering

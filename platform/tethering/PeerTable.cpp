@@ -38,6 +38,32 @@ Peer* PeerTable::oldestIdle(const std::function<bool(const Peer&)>& among) const
     return oldest;
 }
 
+Peer* PeerTable::victim(const std::function<bool(const Peer&)>& among) const
+{
+    // Waiting pairings first: the oldest of the sender holding the most
+    // (among equals, the sender whose oldest waits the longest).
+    struct Holding {
+        int count = 0;
+        Peer* oldest = nullptr;
+    };
+    QHash<QString, Holding> bySender;
+    for (const auto& [id, p] : peers_) {
+        if (p->pairing != Peer::Pairing::AwaitingPassword || p->claims.isEmpty() || !among(*p))
+            continue;
+        Holding& h = bySender[p->sender.toString()];
+        ++h.count;
+        if (!h.oldest || p->claims.first().sinceMs < h.oldest->claims.first().sinceMs)
+            h.oldest = p.get();
+    }
+    const Holding* chosen = nullptr;
+    for (const Holding& h : std::as_const(bySender)) {
+        if (!chosen || h.count > chosen->count
+            || (h.count == chosen->count && h.oldest->claims.first().sinceMs < chosen->oldest->claims.first().sinceMs))
+            chosen = &h;
+    }
+    return chosen ? chosen->oldest : oldestIdle(among);
+}
+
 Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
 {
     if (Peer* known = find(id))
@@ -45,16 +71,16 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
     const auto fromSender = std::count_if(peers_.cbegin(), peers_.cend(),
                                           [&](const auto& entry) { return entry.second->sender == sender; });
     if (fromSender >= settings_.maxManagersPerSender) {
-        Peer* victim = oldestIdle([&](const Peer& p) { return p.sender == sender; });
-        if (!victim)
+        Peer* gone = victim([&](const Peer& p) { return p.sender == sender; });
+        if (!gone)
             return nullptr;
-        remove(victim->info.ManagerIdentifier);
+        remove(gone->info.ManagerIdentifier);
     }
     if (qsizetype(peers_.size()) >= settings_.maxKnownManagers) {
-        Peer* victim = oldestIdle([](const Peer&) { return true; });
-        if (!victim)
+        Peer* gone = victim([](const Peer&) { return true; });
+        if (!gone)
             return nullptr;
-        remove(victim->info.ManagerIdentifier);
+        remove(gone->info.ManagerIdentifier);
     }
     auto& slot = peers_[id];
     slot = std::make_unique<Peer>();
@@ -103,6 +129,10 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
                 p->lastLinkMs = t;
             else if (p->pairedByPeer && t - p->lastLinkMs >= settings_.pairingIdleExpiryMs)
                 idlePairings << id;
+        } else if (p->pairing == Peer::Pairing::AwaitingPassword) {
+            p->claims.removeIf([&](const Peer::Claim& c) { return t - c.sinceMs >= settings_.pairingWaitExpiryMs; });
+            if (p->claims.isEmpty())
+                p->pairing = Peer::Pairing::Idle;
         } else if (p->pairing == Peer::Pairing::Idle && !p->discovered
                    && t - p->lastHeardMs >= settings_.unpairedManagerExpiryMs) {
             stale << id;
@@ -134,6 +164,22 @@ void PeerTable::pairingFailed(const QHostAddress& sender)
                                       settings_.maxFailedPairingDelayMs);
     ++p.failures;
     p.untilMs = now() + delay;
+    const qint64 second = now() / 1000;
+    if (second != wrongSecond_) {
+        wrongSecond_ = second;
+        wrongCount_ = 0;
+    }
+    ++wrongCount_;
+}
+
+int PeerTable::wrongInThisSecond() const
+{
+    return now() / 1000 == wrongSecond_ ? wrongCount_ : 0;
+}
+
+bool PeerTable::mayJudge(const QHostAddress& sender) const
+{
+    return !penalties_.contains(sender.toString()) || wrongInThisSecond() < settings_.maxWrongPassPhrasesPerSecond;
 }
 
 void PeerTable::pairingSucceeded(const QHostAddress& sender)

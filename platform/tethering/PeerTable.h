@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -19,13 +20,30 @@ namespace tethering {
 struct Peer {
     enum class Pairing { Idle, AwaitingAnswer, AwaitingPassword, Paired };
 
+    // Server: a peer that asked to pair under this identifier and has been
+    // challenged. The identifier belongs to none of them until one answers
+    // right, so several may wait at once, one per address.
+    struct Claim {
+        QHostAddress address;
+        quint16 port = 0;
+        quint64 link = 0;             // the link its request came on
+        QString name;
+        QString text;
+        int version = 1;
+        QString nonce;                // the challenge sent
+        bool tokenChallenge = false;  // the challenge asked for the token
+        qint64 sinceMs = 0;
+    };
+
     TTetheringManagerInfo info;
     QHostAddress address;
     quint16 port = 0;
     QHostAddress sender;          // the address that made it known (its quota)
     Pairing pairing = Pairing::Idle;
-    QString nonce;                // server: the challenge sent
-    bool tokenChallenge = false;  // server: the challenge asked for the token
+    QList<Claim> claims;          // server, while AwaitingPassword: oldest first
+    // The incoming manager links the peer authenticated on (pairing answer,
+    // acceptance): what changes the pairing is taken from these alone.
+    QSet<quint64> links;
     bool answeredPassword = false;
     QString passwordGiven;        // client: until the acceptance brings the seed
     int pairAttempts = 0;
@@ -58,10 +76,11 @@ public:
     qint64 now() const { return clock_(); }
     Peer* find(const QString& id) const;
     // The record of `id`, made known on behalf of `sender` when it is new.
-    // To make room, the longest-silent idle manager of the sender (beyond its
-    // quota) or of the table (when full) is forgotten; managers we are paired
-    // with or pairing with are never forgotten here. Nothing when no room can
-    // be made.
+    // To make room (beyond the sender's quota, or when the table is full) a
+    // pairing that waits for a peer's pass phrase goes first, the oldest of
+    // the sender holding the most; else the longest-silent idle manager.
+    // Managers we are paired with, or asked to pair with, are never forgotten
+    // here. Nothing when no room can be made.
     Peer* admit(const QString& id, const QHostAddress& sender);
     void heard(Peer& peer) { peer.lastHeardMs = now(); }
     void remove(const QString& id);
@@ -69,9 +88,10 @@ public:
     QList<Peer*> all() const;
     QList<Peer*> pairedInOrder() const;
 
-    // Forgets idle managers not heard from for their expiry, and returns the
-    // managers that paired with us and have had no profile link (as
-    // `hasLinks` tells) for the pairing expiry: the caller unpairs them.
+    // Forgets idle managers not heard from for their expiry and challenges
+    // unanswered for the pairing wait, and returns the managers that paired
+    // with us and have had no profile link (as `hasLinks` tells) for the
+    // pairing expiry: the caller unpairs them.
     QStringList sweep(const std::function<bool(const QString& id)>& hasLinks);
 
     // Failed pairings per sender: the time still to wait before the sender
@@ -79,6 +99,10 @@ public:
     qint64 pairingDelay(const QHostAddress& sender) const;
     void pairingFailed(const QHostAddress& sender);
     void pairingSucceeded(const QHostAddress& sender);
+    // Whether an answer from the sender may be judged now: always for a
+    // sender without failures; for the others while the wrong pass phrases
+    // judged in the current second stay below the ceiling.
+    bool mayJudge(const QHostAddress& sender) const;
 
     // Our own host part as the peer at that address sees us.
     QString ownHost(const QHostAddress& peer) const { return ownHosts_.value(peer.toString()); }
@@ -90,11 +114,15 @@ private:
         qint64 untilMs = 0;
     };
     Peer* oldestIdle(const std::function<bool(const Peer&)>& among) const;
+    Peer* victim(const std::function<bool(const Peer&)>& among) const;
+    int wrongInThisSecond() const;
 
     const TetheringSettings& settings_;
     Clock clock_;
     std::map<QString, std::unique_ptr<Peer>> peers_;
     QHash<QString, Penalty> penalties_;
+    qint64 wrongSecond_ = -1;   // the second the count below is for
+    int wrongCount_ = 0;
     QHash<QString, QString> ownHosts_;
 };
 

@@ -4,6 +4,7 @@
 #include "tethering/IncomingProfileLink.h"
 #include "tethering/ManagerLinks.h"
 #include "tethering/ManagerCore.h"
+#include "tethering/MonotonicClock.h"
 #include "tethering/OutgoingProfileLink.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/EventPosting.h"
@@ -65,7 +66,10 @@ void ProfileCore::close()
 {
     while (!connections_.empty())
         teardown(connections_.front().get(), true);
+    ManagerCore* mc = managerCore();
     for (IncomingProfileLink* link : std::as_const(pending_)) {
+        if (mc)
+            mc->linkCap().remove(link);
         link->disconnect(this);
         link->close();
         link->deleteLater();
@@ -172,8 +176,8 @@ void ProfileCore::onNewConnection()
             if (c->in && c->in->peerAddress() == source)
                 ++fromSource;
         }
-        if (fromSource >= mc->settings.maxIncomingLinksPerAddress) {
-            qCWarning(lcTethering) << "Too many profile links from" << source.toString() << "- refused";
+        if (fromSource >= mc->settings.maxIncomingLinksPerAddress || !mc->linkCap().makeRoom()) {
+            mc->dropLog().drop(source, QStringLiteral("too many profile links from one address"));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -183,8 +187,16 @@ void ProfileCore::onNewConnection()
         greeting.ownManagerId = mc->own.identifier;
         QPointer<TTetheringManager> m = manager;
         greeting.tokens = [m](const QString& id) { return m ? m->core_->tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source), this);
+        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source),
+                                             mc->readPacer(), this);
         adoptIncoming(link);
+        // Counted among the links no peer has authenticated until it connects.
+        const qint64 acceptedMs = monotonicMs();
+        QPointer<ProfileCore> self(this);
+        mc->linkCap().add(link, [acceptedMs] { return acceptedMs; }, [self, link] {
+            if (self && self->pending_.contains(link))
+                self->dropPending(link);
+        });
         link->start();
     }
 }
@@ -216,6 +228,11 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
             });
     connect(link, &IncomingProfileLink::failed, this,
             [this](IncomingProfileLink* l, const QString&) { onIncomingFailed(l); });
+    connect(link, &IncomingProfileLink::dropped, this,
+            [this](const QHostAddress& source, const QString& reason, const QString& detail) {
+                if (ManagerCore* mc = managerCore())
+                    mc->dropLog().drop(source, reason, detail);
+            });
 }
 
 void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
@@ -237,6 +254,8 @@ void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
 
 void ProfileCore::dropPending(IncomingProfileLink* link)
 {
+    if (ManagerCore* mc = managerCore())
+        mc->linkCap().remove(link);
     pending_.removeAll(link);
     link->disconnect(this);
     link->close();
@@ -246,12 +265,15 @@ void ProfileCore::dropPending(IncomingProfileLink* link)
 void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& managerId, const QString& profileId)
 {
     ManagerCore* mc = managerCore();
-    // Only a paired manager's known profile, from where that manager is.
+    // Only a paired manager's known profile, from where that manager is, and
+    // not in place of a link of that profile that is still open.
     const auto known = mc ? mc->knownProfile(managerId, profileId) : std::nullopt;
-    if (!mc || !mc->enabled || !mc->isPaired(managerId) || mc->peerAddress(managerId) != link->peerAddress()
-        || !known) {
-        qCWarning(lcTethering) << "Profile connection refused from" << link->peerAddress().toString()
-                               << "(not a paired manager's known profile)";
+    const Connection* existing = find(profileId);
+    if (!mc || !mc->enabled || !mc->acceptsProfilesOf(managerId) || mc->peerAddress(managerId) != link->peerAddress()
+        || !known || (existing && existing->in && existing->in != link)) {
+        if (mc)
+            mc->dropLog().drop(link->peerAddress(),
+                               QStringLiteral("profile connection refused (not a paired manager's known profile)"));
         link->refuseConnection();
         return;
     }
@@ -273,11 +295,14 @@ void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& m
             if (!self || !guard)
                 return;
             ManagerCore* current = managerCore();
-            if (!allow || !current || !current->isPaired(info.ManagerIdentifier)) {
+            const Connection* now = find(info.ProfileIdentifier);
+            if (!allow || !current || !current->acceptsProfilesOf(info.ManagerIdentifier)
+                || (now && now->in && now->in != guard.data())) {
                 guard->refuseConnection();
                 return;
             }
             IncomingProfileLink* l = guard.data();
+            current->linkCap().remove(l);
             pending_.removeAll(l);
             Connection* c = find(info.ProfileIdentifier);
             if (!c)

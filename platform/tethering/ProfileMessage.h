@@ -31,10 +31,11 @@ QByteArray encodeProfileMessage(const QString& name, const QStringList& params =
 std::optional<ProfileMessage> decodeProfileMessage(const QByteArray& bytes);
 
 // An empty parameter does not survive the message form, so an empty string
-// value travels as this placeholder and reads back as empty.
+// value travels as this placeholder, as other peers write it. A receiver
+// takes a value as it comes: the placeholder reads as itself, since it
+// cannot be told from a value that is just that character.
 inline const QString kEmptyValuePlaceholder = QStringLiteral("?");
 inline QString valueToWire(const QString& value) { return value.isEmpty() ? kEmptyValuePlaceholder : value; }
-inline QString valueFromWire(const QString& value) { return value == kEmptyValuePlaceholder ? QString() : value; }
 
 // The profile channel's command and response names.
 namespace msg {

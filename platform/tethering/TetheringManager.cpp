@@ -73,7 +73,10 @@ void TTetheringManager::SetEnabled(bool enabled)
 }
 
 quint16 TTetheringManager::ManagerPort() const { return core_->managerPort; }
-void TTetheringManager::DiscoverManagers(int timeoutMs) { core_->discoverManagers(timeoutMs); }
+void TTetheringManager::DiscoverManagers(int timeoutMs, const QString& targets)
+{
+    core_->discoverManagers(timeoutMs, targets);
+}
 QList<TTetheringManagerInfo> TTetheringManager::RemoteManagers() const { return core_->remoteManagers(); }
 QList<TTetheringProfileInfo> TTetheringManager::RemoteProfiles() const { return core_->remoteProfiles(); }
 QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const { return core_->pairedManagers(); }
@@ -81,5 +84,11 @@ bool TTetheringManager::PairManager(const TTetheringManagerInfo& manager) { retu
 bool TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) { return core_->unPairManager(manager); }
 bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo& manager) { return core_->discoverProfiles(manager); }
 QList<TTetheringAppProfile*> TTetheringManager::Profiles() const { return core_->profiles; }
+
+qint64 TTetheringManager::PeakBufferedBytes() const
+{
+    const auto budget = core_->bufferBudget();
+    return budget ? budget->peak() : 0;
+}
 
 } // namespace tethering

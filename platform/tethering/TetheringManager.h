@@ -62,7 +62,9 @@ public:
     // Asks the configured targets for managers; OnEndManagersDiscovery
     // follows after the window (timeoutMs < 0: the setting). The list of
     // discovered managers starts afresh.
-    void DiscoverManagers(int timeoutMs = -1);
+    // `targets`, written as the discoveryTargets setting, limits this
+    // discovery to those hosts (empty: the setting).
+    void DiscoverManagers(int timeoutMs = -1, const QString& targets = {});
     // Managers found by the latest discovery, in the order they answered.
     QList<TTetheringManagerInfo> RemoteManagers() const;
     // Profiles discovered on paired managers (only those sharing one of our
@@ -83,6 +85,10 @@ public:
 
     // The app profiles of this manager (created with it as their manager).
     QList<TTetheringAppProfile*> Profiles() const;
+    // The most that incoming profile links have held at once since the
+    // manager was switched on (input not yet handled, streams being
+    // received, answers not yet sent), in bytes: for diagnostics.
+    qint64 PeakBufferedBytes() const;
 
 signals:
     void OnEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers);

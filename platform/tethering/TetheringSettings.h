@@ -61,15 +61,37 @@ struct TetheringSettings {
     // A manager that paired with us and has had no profile link for this
     // long is unpaired (a crashed client frees its place).
     int pairingIdleExpiryMs = 300000;
+    // A pairing a peer asked for that waits for its pass phrase (or token)
+    // is given up after this long; such pairings are also the first to give
+    // way when a newcomer finds no room.
+    int pairingWaitExpiryMs = 30000;
     int maxOutgoingLinks = 256;             // our links to managers' ports
     int maxOutgoingLinksPerAddress = 4;
+    // Our link to a manager not paired with us closes after this long unused
+    // (links to paired managers stay open while paired).
+    int unprovenLinkIdleMs = 10000;
+    // Incoming links no peer has authenticated yet, manager and profile
+    // ports together; 0: half the process's open-file limit.
+    int maxIncomingLinks = 0;
     int failedPairingDelayMs = 500;         // after a wrong pass phrase; doubles with each one
     int maxFailedPairingDelayMs = 30000;
+    // Wrong pass phrases judged per second from all senders together; beyond
+    // it, answers from senders with failures wait (senders without failures
+    // are always judged).
+    int maxWrongPassPhrasesPerSecond = 10;
     // Bytes that incoming profile links may hold at once, per peer address
     // and for the whole manager.
     qint64 maxBufferedBytesPerPeer = 512LL * 1024 * 1024;
     qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
     int maxCommandsPerTurn = 64;            // input handled per event-loop turn and link
+    // Bytes an incoming profile link reads per event-loop turn, and all of
+    // a manager's incoming profile links together: a fast sender or a flood
+    // waits in its socket instead of holding the loop.
+    qint64 maxReadBytesPerTurn = 1024 * 1024;
+    qint64 maxReadBytesPerTurnTotal = 4 * 1024 * 1024;
+    // What a profile link may send before its connection is accepted (a
+    // greeting and a few connection requests take a few hundred bytes).
+    qint64 maxUnconnectedProfileBytes = 64 * 1024;
     int droppedLogIntervalMs = 1000;        // dropped input: one line per sender and reason
     int droppedLogLinesPerInterval = 20;    // and no more than this many in all
     // A shutdown announcement from a manager whose profiles are connected

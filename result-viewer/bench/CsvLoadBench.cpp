@@ -15,7 +15,8 @@
 //                                         sheet and this one again, and lays
 //                                         out its print preview
 //
-// Times are wall-clock seconds; memory is the process's peak resident size.
+// Times are wall-clock seconds (the load also in processor seconds, which a
+// busy machine disturbs less); memory is the process's peak resident size.
 #include "OpenedSheet.h"
 
 #include "grid/TDataGrid.h"
@@ -33,6 +34,14 @@
 namespace {
 
 double seconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e9; }
+
+// Processor time of the process so far, user and system.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double peakMegabytes()
 {
@@ -102,9 +111,11 @@ int load(const QString& path)
     platform::TDataGrid& grid = *workbook.Grid();
     grid.CsvOptions().SaveFixedCells = false;
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
     timer.start();
     grid.LoadFromCSV(path, -1, -1);
     const double loaded = seconds(timer);
+    const double loadedCpu = cpuSeconds() - cpuBefore;
     timer.restart();
     tabrix::ShapeOpenedSheet(grid, true);
     const double shaped = seconds(timer);
@@ -120,7 +131,7 @@ int load(const QString& path)
     grid.EndPreview();
     const double laidOut = seconds(timer);
     std::printf("file: %.1f MB, %d rows, %d columns\n", QFile(path).size() / 1048576.0, grid.RowCount(), grid.ColCount());
-    std::printf("load (LoadFromCSV): %.2f s\n", loaded);
+    std::printf("load (LoadFromCSV): %.2f s, %.2f s processor\n", loaded, loadedCpu);
     std::printf("header row, row numbers, column sizing: %.2f s\n", shaped);
     std::printf("another sheet and back: %.2f s\n", switched);
     std::printf("print preview laid out (%d pages) and paged: %.2f s\n", pages, laidOut);

@@ -1,6 +1,7 @@
 #include "ExcelExport.h"
 
 #include "ExcelTransfer.h"
+#include "BoundedCall.h"
 #include "OfficeAutomation.h"
 #include "OfficeProcess.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QThread>
 #include <optional>
 
 namespace tabrix {
@@ -52,34 +52,63 @@ std::unique_ptr<OfficeAutomation> connectToStarted(OfficeProcess& process, const
     QDeadlineTimer deadline(settings.startTimeoutMs);
     std::optional<QDeadlineTimer> afterExit;
     for (;;) {
-        if (auto office = OfficeAutomation::connect(settings.pipeName))
+        if (auto office = OfficeAutomation::connect(settings.pipeName, settings.callTimeoutMs))
             return office;
         if (!process.running() && !afterExit)
             afterExit = QDeadlineTimer(5000);
         if (deadline.hasExpired() || (afterExit && afterExit->hasExpired()))
             return nullptr;
-        QThread::msleep(200);
+        PaintingWait(200);
     }
 }
 
-// Ends an office started for the save, by force when it does not end in time.
-void quitStarted(std::unique_ptr<OfficeAutomation>& office, OfficeProcess& process, const OfficeSettings& settings)
-{
-    if (office)
-        office->Quit();
-    office.reset();
-    if (!process.waitForExit(settings.quitTimeoutMs)) {
-        process.kill();
-        process.waitForExit(5000);
+// An office started for the save: ended when the save is over, on every
+// path out; told to quit when it answers, by force when it does not.
+class StartedOffice {
+public:
+    StartedOffice(std::unique_ptr<OfficeProcess> process, const OfficeSettings& settings)
+        : process_(std::move(process))
+        , settings_(settings)
+    {
     }
-}
+    ~StartedOffice()
+    {
+        if (office_) {
+            try {
+                office_->Quit();
+            } catch (const platform::Exception&) {
+                // ended by force below
+            }
+            office_ = nullptr;
+        }
+        if (!process_->waitForExit(settings_.quitTimeoutMs))
+            kill();
+    }
+    StartedOffice(const StartedOffice&) = delete;
+    StartedOffice& operator=(const StartedOffice&) = delete;
+
+    OfficeProcess& process() { return *process_; }
+    // The connection to quit it through at the end.
+    void quitThrough(OfficeAutomation* office) { office_ = office; }
+    void kill()
+    {
+        office_ = nullptr;
+        process_->kill();
+        process_->waitForExit(5000);
+    }
+
+private:
+    std::unique_ptr<OfficeProcess> process_;
+    const OfficeSettings& settings_;
+    OfficeAutomation* office_ = nullptr;
+};
 
 } // namespace
 
-void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings)
+void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow)
 {
     // Nothing is started for a sheet the format cannot hold.
-    const TransferArray array = TransferArrayFromGrid(grid);
+    const TransferArray array = TransferArrayFromGrid(grid, withHeaderRow);
     CheckFitsExcel97(array);
     // The office would make a missing folder; a spreadsheet application's
     // save fails there, and so does this one.
@@ -94,33 +123,38 @@ void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const Off
         throw platform::Exception(
             QStringLiteral("The automation pipe \"%1\" was made by another user; it is not used.").arg(settings.pipeName));
 
-    std::unique_ptr<OfficeAutomation> office = OfficeAutomation::connect(settings.pipeName);
-    std::unique_ptr<OfficeProcess> started;
-    if (!office) {
-        started = OfficeProcess::start(settings);
-        if (!started)
-            throw platform::Exception(kExcelServerNotFound);
-        office = connectToStarted(*started, settings);
-        if (!office) {
-            started->kill();
-            started->waitForExit(5000);
-            throw platform::Exception(kExcelServerNotFound);
-        }
-    }
-
-    // An office started here is ended on every path out, a failed one too.
+    std::unique_ptr<OfficeAutomation> office;
+    std::optional<StartedOffice> started;
     try {
+        office = OfficeAutomation::connect(settings.pipeName, settings.callTimeoutMs);
+        if (!office) {
+            std::unique_ptr<OfficeProcess> process = OfficeProcess::start(settings);
+            if (!process)
+                throw platform::Exception(kExcelServerNotFound);
+            started.emplace(std::move(process), settings);
+            office = connectToStarted(started->process(), settings);
+            if (!office) {
+                started->kill();
+                throw platform::Exception(kExcelServerNotFound);
+            }
+            started->quitThrough(office.get());
+        }
+
         const std::unique_ptr<OfficeWorkbook> workbook = office->AddWorkbook();
         if (!array.isEmpty())
             workbook->PutRange(RangeAddress(array.cols, array.rows), array, platform::FormatSettings::system());
         workbook->SaveAs(Filename);
-    } catch (...) {
+        // An office started for the save keeps nothing open: a document left
+        // open would leave its lock file beside the workbook.
         if (started)
-            quitStarted(office, *started, settings);
-        throw;
+            workbook->Close();
+    } catch (const OfficeDidNotAnswer&) {
+        // The connection is dropped; an office started here is ended.
+        if (started)
+            started->kill();
+        throw platform::Exception(QStringLiteral("Cannot save \"%1\": the office did not answer")
+                                      .arg(QDir::toNativeSeparators(target.absoluteFilePath())));
     }
-    if (started)
-        quitStarted(office, *started, settings);
 }
 
 } // namespace tabrix

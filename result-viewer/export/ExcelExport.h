@@ -15,13 +15,20 @@ extern const QString kExcelServerNotFound;
 // workbook through the spreadsheet application: an office already listening
 // on the settings' pipe is used and stays running with the new document open;
 // otherwise one is started headless for the save and ended afterwards. The
-// workbook is always a new one; the wait cursor shows meanwhile.
-void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings);
+// workbook is always a new one; the wait cursor shows meanwhile and the
+// windows stay painted. `withHeaderRow` saves the fixed row 0 too, where it
+// holds the file's own header line. Each call into the office is bounded by
+// the settings' call timeout: past it, an office started for the save is
+// ended, the connection to a running one dropped, and the save reported as
+// not answered.
+void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
+                   bool withHeaderRow = false);
 
 // The grid's entry for the viewer's Save As.
-inline void SaveToXLS(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings)
+inline void SaveToXLS(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
+                      bool withHeaderRow = false)
 {
-    ExportToExcel(grid, Filename, settings);
+    ExportToExcel(grid, Filename, settings, withHeaderRow);
 }
 
 } // namespace tabrix

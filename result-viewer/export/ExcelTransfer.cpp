@@ -15,12 +15,12 @@ QString StripCarriageReturns(const QString& Text)
     return QString(Text).remove(u'\r');
 }
 
-TransferArray TransferArrayFromGrid(platform::TDataGrid& grid)
+TransferArray TransferArrayFromGrid(platform::TDataGrid& grid, bool withHeaderRow)
 {
     // The same first cell as the grid's delimited-text reader starts in.
     const platform::TCsvOptions& options = grid.CsvOptions();
     const int firstCol = (options.SaveFixedCells || options.SaveFixedCols) ? 0 : grid.FixedCols();
-    const int firstRow = (options.SaveFixedCells || options.SaveFixedRows) ? 0 : grid.FixedRows();
+    const int firstRow = (options.SaveFixedCells || options.SaveFixedRows || withHeaderRow) ? 0 : grid.FixedRows();
     TransferArray array;
     array.rows = qMax(0, grid.RowCount() - firstRow);
     array.cols = qMax(0, grid.ColCount() - firstCol);

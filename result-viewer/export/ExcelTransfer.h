@@ -30,8 +30,9 @@ constexpr int kExcel97MaxCols = 256;
 QString StripCarriageReturns(const QString& Text);
 
 // The exported area of the grid: from the first non-fixed column and row
-// (column and row 0 when the grid saves its fixed cells) to the last.
-TransferArray TransferArrayFromGrid(platform::TDataGrid& grid);
+// (column and row 0 when the grid saves its fixed cells; row 0 also when
+// `withHeaderRow`, where it holds the file's header line) to the last.
+TransferArray TransferArrayFromGrid(platform::TDataGrid& grid, bool withHeaderRow = false);
 
 // "A1:" followed by the column letters of `cols` and the number `rows`
 // (A1:J36 for 10 x 36). Column letters run A..Z, AA..ZZ, then AAA...

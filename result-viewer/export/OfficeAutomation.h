@@ -1,5 +1,9 @@
 #pragma once
 
+#include "OfficeSettings.h"
+
+#include "core/Exception.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -9,14 +13,25 @@ namespace platform { struct FormatSettings; }
 namespace tabrix {
 
 struct TransferArray;
+class OfficeLink;
 class OfficeWorkbook;
 
-// A connection to a running office through its automation pipe. Failures the
-// office reports are raised as the suite's exception with the office's message.
+// A call the office did not answer within its bound; the connection has
+// been dropped.
+class OfficeDidNotAnswer : public platform::Exception {
+public:
+    OfficeDidNotAnswer();
+};
+
+// A connection to a running office through its automation pipe. Every call
+// is bounded: past the bound the connection is dropped and
+// OfficeDidNotAnswer is thrown. Failures the office reports are raised as
+// the suite's exception with the office's message.
 class OfficeAutomation {
 public:
-    // Connects to the office listening on the pipe; nullptr when none answers.
-    static std::unique_ptr<OfficeAutomation> connect(const QString& pipeName);
+    // Connects to the office listening on the pipe; nullptr when none
+    // answers there (or the office module cannot be loaded).
+    static std::unique_ptr<OfficeAutomation> connect(const QString& pipeName, int timeoutMs = kOfficeCallTimeoutMs);
     ~OfficeAutomation();
 
     OfficeAutomation(const OfficeAutomation&) = delete;
@@ -28,11 +43,13 @@ public:
     QStringList OpenDocumentFiles();
     // Tells the office to end (the connection ends with it).
     void Quit();
+    // Drops the connection; the office goes on.
+    void Disconnect();
 
 private:
-    struct Impl;
-    explicit OfficeAutomation(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    OfficeAutomation(std::shared_ptr<OfficeLink> link, int timeoutMs);
+    std::shared_ptr<OfficeLink> link_;
+    int timeoutMs_;
 };
 
 // A spreadsheet document open in the office.
@@ -49,12 +66,15 @@ public:
     // Stores the document as an Excel 97-2003 workbook at the path, replacing
     // a file there; a failure names the file.
     void SaveAs(const QString& fileName);
+    // Closes the document in the office (its lock file beside the workbook
+    // goes with it).
+    void Close();
 
 private:
     friend class OfficeAutomation;
-    struct Impl;
-    explicit OfficeWorkbook(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    OfficeWorkbook(std::shared_ptr<OfficeLink> link, int timeoutMs);
+    std::shared_ptr<OfficeLink> link_;
+    int timeoutMs_;
 };
 
 } // namespace tabrix

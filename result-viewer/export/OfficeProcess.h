@@ -28,6 +28,8 @@ public:
     bool waitForExit(int ms);
     // Ends the whole process group at once.
     void kill();
+    // The process group the office runs in.
+    qint64 processGroup() const { return group_; }
 
     // The command line an office gets for the settings.
     static QStringList arguments(const OfficeSettings& settings);

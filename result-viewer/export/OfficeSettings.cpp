@@ -47,6 +47,7 @@ OfficeSettings OfficeSettings::load(const platform::IniFile& ini, const QString&
     settings.profileFolder = ini.value(section, QStringLiteral("ProfileFolder"), settings.profileFolder);
     settings.startTimeoutMs = positiveMs(ini, section, QStringLiteral("StartTimeoutMs"), settings.startTimeoutMs);
     settings.quitTimeoutMs = positiveMs(ini, section, QStringLiteral("QuitTimeoutMs"), settings.quitTimeoutMs);
+    settings.callTimeoutMs = positiveMs(ini, section, QStringLiteral("CallTimeoutMs"), settings.callTimeoutMs);
     // The pipe name goes into the office's connection string: only plain
     // name characters, so that it cannot add parts of its own.
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_.-]{1,100}$"));

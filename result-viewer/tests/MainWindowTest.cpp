@@ -1,3 +1,5 @@
+#include "BiffWriter.h"
+#include "CompoundFileWriter.h"
 #include "CorpusFiles.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
@@ -183,6 +185,26 @@ TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
     EXPECT_EQ(window->GridWorkbook1->SheetName(2), u"Sheet3");
 }
 
+// A file of one line is all header: the sheet holds its text and keeps it
+// when another file opens or the user goes to another tab and back.
+TEST_F(MainWindow, AOneLineFileKeepsItsSheet)
+{
+    auto window = start();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    window->OpenResultFile(write(QStringLiteral("header only.dde"), "Date,Sample ID,Result\r\n"));
+    EXPECT_EQ(grid.Cells(2, 0), u"Sample ID");
+    window->OpenResultFile(write(QStringLiteral("second.dde"), "A,B\r\n1,2\r\n"));
+    ASSERT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"header only.dde");
+    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"second.dde");
+    window->GridWorkbook1->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(grid.Cells(2, 0), u"Sample ID");
+    window->GridWorkbook1->tabBar()->setCurrentIndex(1);
+    window->GridWorkbook1->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(grid.Cells(2, 0), u"Sample ID");
+    EXPECT_EQ(grid.Cells(1, 0), u"Date");
+}
+
 TEST_F(MainWindow, OtherFilterIndexesGiveLetterHeadersAndKeepTheFirstLine)
 {
     auto window = start();
@@ -233,8 +255,9 @@ TEST_F(MainWindow, AnEmptySheetLeftForAnotherTabGetsLetterHeaders)
 TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
 {
     auto window = start();
+    const QString bom = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
     window->openDialog = [&](QString& fileName, int&) {
-        fileName = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
+        fileName = bom;
         return true;
     };
     QStringList menus;
@@ -253,7 +276,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
     ASSERT_TRUE(open);
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     open->trigger();
-    EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty"});
+    EXPECT_EQ(dialogs_->texts(), QStringList{"File is empty\n" + bom});
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
 }
 
@@ -288,6 +311,56 @@ TEST_F(MainWindow, TheFontDropDownSetsTheGridFont)
     window->ToolBarButton15->setText(QStringLiteral("Cour&ier"));
     window->FontButtonClick();
     EXPECT_EQ(window->WorkBookGrid8->Font().family(), u"Courier");
+}
+
+// Courier is far wider than the proportional start font for a run of i's:
+// the columns follow the new font, in every sheet that holds data.
+TEST_F(MainWindow, ChangingTheFontSizesTheColumnsAgain)
+{
+    auto window = start();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    const QString narrow = QStringLiteral("iiiiiiiiiiiiiiiiiiii");
+    window->OpenResultFile(write(QStringLiteral("first.dde"), "Name,Remark\r\n" + narrow.toLatin1() + ",x\r\n"));
+    window->OpenResultFile(write(QStringLiteral("second.dde"), "Name,Remark\r\n" + narrow.toLatin1() + ",y\r\n"));
+    ASSERT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    const int before = grid.ColWidths(1);
+    window->FontItemClick(QStringLiteral("Courier"));
+    const int wide = QFontMetrics(grid.Font()).horizontalAdvance(narrow);
+    ASSERT_GT(wide, before) << "Courier is not wider here: nothing to show";
+    for (int sheet : {1, 0}) {
+        window->GridWorkbook1->SetActiveSheet(sheet);
+        EXPECT_GE(grid.ColWidths(1), wide) << "sheet " << sheet;
+        EXPECT_GE(grid.horizontalHeader()->sectionSize(0), wide) << "sheet " << sheet;
+    }
+    window->FontItemClick(QStringLiteral("Tahoma"));
+    EXPECT_EQ(grid.ColWidths(1), before);
+}
+
+// A cell of three lines: its row grows to show them all, each line its own
+// band of ink on the screen.
+TEST_F(MainWindow, RowsWithCellsOfSeveralLinesShowEveryLine)
+{
+    auto window = start();
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    window->OpenResultFile(write(QStringLiteral("lines.dde"), "Name,Value\r\n\"alpha\nbeta\ngamma\",x\r\nlater,2\r\n"));
+    ASSERT_EQ(grid.Cells(1, 1), u"alpha\r\nbeta\r\ngamma");
+    const int line = QFontMetrics(grid.Font()).lineSpacing();
+    EXPECT_GE(grid.RowHeights(1), 3 * line);
+    EXPECT_EQ(grid.RowHeights(2), grid.DefaultRowHeight());
+    grid.resize(400, 300);
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    EXPECT_EQ(cell.height(), grid.RowHeights(1));
+    const QImage image = grid.viewport()->grab().toImage();
+    int bands = 0;
+    bool inInk = false;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+        bool ink = false;
+        for (int x = cell.left() + 1; x < cell.right() - 1 && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 128;
+        bands += ink && !inInk;
+        inInk = ink;
+    }
+    EXPECT_EQ(bands, 3);
 }
 
 TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
@@ -370,6 +443,34 @@ TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
     EXPECT_EQ(kept.myowntitle, u"Your company name can go here");
 }
 
+// The title box is wide enough for the whole title: measured on its
+// screenshot, the ink spans the full text and not just its end.
+TEST(PrintSetupDialog, TheTitleBoxShowsItsWholeText)
+{
+    for (const QString& title : {QStringLiteral("Your company name can go here"),
+                                 QStringLiteral("Norbrook Water Laboratory, Quality Control")}) {
+        SCOPED_TRACE(title.toStdString());
+        TPrintOptions options;
+        options.myowntitle = title;
+        TfrmPrintSetup dialog;
+        dialog.LoadOptions(options);
+        dialog.show();
+        QLineEdit& box = *dialog.edtTitel;
+        box.setCursorPosition(title.size()); // as after typing: the end in view
+        const QImage image = box.grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 3; x < image.width() - 3; ++x) // inside the frame
+                if (qGray(image.pixel(x, y)) < 100) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        const int textWidth = box.fontMetrics().horizontalAdvance(title);
+        EXPECT_GE(right - left + 1, textWidth - 4) << "box " << box.width() << ", text " << textWidth;
+    }
+}
+
 TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
 {
     if (xls_test::corpusDir().isEmpty())
@@ -395,18 +496,67 @@ TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
     EXPECT_TRUE(dialogs_->shown().empty());
 }
 
-TEST_F(MainWindow, AFileThatIsNoWorkbookShowsTheReadersMessage)
+// A picture anchored in the first row of a workbook, whose texts become the
+// header, stays in the first row of the grid instead of being lost.
+TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeader)
 {
-    auto window = start();
-    window->openDialog = [&](QString& fileName, int&) {
-        fileName = write(QStringLiteral("plain.xls"), "plain text, not a workbook at all, long enough to be read");
-        return true;
+    if (xls_test::corpusDir().isEmpty())
+        GTEST_SKIP() << "workbook corpus not present";
+    const QString book = xls_test::corpusDir() + QStringLiteral("/files/calamine-picture.xls");
+    auto picturesIn = [](const platform::TDataGrid& grid, int row) {
+        QList<int> cols;
+        for (int c = 0; c < grid.ColCount(); ++c)
+            if (grid.CellPicture(c, row))
+                cols << c;
+        return cols;
     };
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == u"&Open...")
-            action->trigger();
-    ASSERT_EQ(dialogs_->texts().size(), 1);
-    EXPECT_TRUE(dialogs_->texts()[0].contains(u"plain.xls") || dialogs_->texts()[0].contains(u"invalid"))
-        << dialogs_->texts()[0].toStdString();
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1");
+    auto window = start();
+    window->openFilterIndex = 3; // the first row stays a row: where the import puts the picture
+    window->OpenResultFile(book);
+    const QList<int> imported = picturesIn(*window->WorkBookGrid8, 1);
+    ASSERT_FALSE(imported.isEmpty()) << "the workbook's picture is not in its first row";
+    const QRect block = window->WorkBookGrid8->Sheet().mergedBlock(imported.front(), 1);
+
+    window->openFilterIndex = 1; // the first row becomes the header
+    window->InsertWorksheetClick();
+    window->OpenResultFile(book);
+    platform::TDataGrid& grid = *window->WorkBookGrid8;
+    EXPECT_EQ(picturesIn(grid, 1), imported);
+    EXPECT_TRUE(picturesIn(grid, 0).isEmpty());
+    if (block.height() > 1) {
+        EXPECT_EQ(grid.Sheet().mergedBlock(imported.front(), 1).height(), block.height() - 1);
+    }
+}
+
+TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
+{
+    // A workbook whose worksheet holds a second BOF: its records are damaged.
+    using namespace xls_test;
+    const QByteArray boundSheet = record(0x0085, u32(0) + u16(0) + biffString("S", 1));
+    const QByteArray damaged =
+        compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"plain.xls", "plain text, not a workbook at all, long enough to be read", "The file \"\" is invalid"},
+        {"damaged.xls", damaged, "Error reading Excel records. File invalid"},
+        {"empty.csv", "\xEF\xBB\xBF", "File is empty"},
+    };
+    auto window = start();
+    for (const auto& c : cases) {
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        window->openDialog = [&](QString& fileName, int&) {
+            fileName = path;
+            return true;
+        };
+        dialogs_->clear();
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == u"&Open...")
+                action->trigger();
+        ASSERT_EQ(dialogs_->texts().size(), 1) << c.name;
+        EXPECT_EQ(dialogs_->texts()[0], QString::fromUtf8(c.message) + u'\n' + path) << c.name;
+        EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1") << c.name;
+    }
 }

@@ -22,8 +22,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <csignal>
 #include <unistd.h>
 
 using namespace tabrix;
@@ -113,6 +115,22 @@ protected:
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
+    // The viewer, shown, with a Config.ini beside it that names the shared
+    // office's pipe.
+    std::unique_ptr<TfrmTabrix> viewerOnTheRunningOffice() const
+    {
+        QFile config(dir_.filePath(QStringLiteral("Config.ini")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Office]\r\nPipeName=%1\r\n").arg(running_->pipeName).toUtf8());
+        config.close();
+        TabrixStart start;
+        start.arguments = {QStringLiteral("Tabrix")};
+        start.exePath = dir_.path() + u'/';
+        auto window = std::make_unique<TfrmTabrix>(start);
+        window->show();
+        return window;
+    }
+
     static QTemporaryDir* profiles_;
     static OfficeSettings* running_;
     static OfficeProcess* runningOffice_;
@@ -127,17 +145,10 @@ OfficeProcess* OfficeSave::runningOffice_ = nullptr;
 
 TEST_F(OfficeSave, SaveAsInTheViewerWritesTheSheetIntoARunningOfficeThatStaysOpen)
 {
-    QFile config(dir_.filePath(QStringLiteral("Config.ini")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("[Office]\r\nPipeName=%1\r\n").arg(running_->pipeName).toUtf8());
-    config.close();
 
     platform::ScopedScriptedDialogs dialogs;
-    TabrixStart start;
-    start.arguments = {QStringLiteral("Tabrix")};
-    start.exePath = dir_.path() + u'/';
-    TfrmTabrix window(start);
-    window.show();
+    const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
+    TfrmTabrix& window = *viewer;
     platform::TDataGrid& grid = *window.WorkBookGrid8;
     ASSERT_EQ(grid.ColCount(), 11);
     ASSERT_EQ(grid.RowCount(), 37);
@@ -166,6 +177,45 @@ TEST_F(OfficeSave, SaveAsInTheViewerWritesTheSheetIntoARunningOfficeThatStaysOpe
     const auto office = OfficeAutomation::connect(running_->pipeName);
     ASSERT_TRUE(office);
     EXPECT_TRUE(office->OpenDocumentFiles().contains(QFileInfo(saved).absoluteFilePath()));
+}
+
+// A result file's header line is part of the file and is saved as the
+// workbook's first row; the column letters of a sheet opened without one are
+// not.
+TEST_F(OfficeSave, TheFilesHeaderLineIsSavedButNotTheColumnLetters)
+{
+    QFile result(path("result.dde"));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.write("Sample,Mass\r\nBlank,1.5\r\n");
+    result.close();
+
+    platform::ScopedScriptedDialogs dialogs;
+    const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
+    TfrmTabrix& window = *viewer;
+    for (const int filterIndex : {1, 2}) { // the header line, then column letters
+        window.openDialog = [&](QString& fileName, int& index) {
+            fileName = result.fileName();
+            index = filterIndex;
+            return true;
+        };
+        window.InsertWorksheetClick();
+        window.FileOpen1Accept();
+        const QString saved = path(filterIndex == 1 ? "with-header.xls" : "with-letters.xls");
+        window.saveDialog = [&](QString& fileName) {
+            fileName = saved;
+            return true;
+        };
+        window.FileSaveAs1Accept();
+        SavedSheet sheet(saved);
+        if (filterIndex == 1) {
+            EXPECT_EQ(sheet.value(1, 1), QVariant(QStringLiteral("Sample")));
+            EXPECT_EQ(sheet.value(1, 2), QVariant(QStringLiteral("Mass")));
+            EXPECT_EQ(sheet.value(2, 2), QVariant(1.5));
+        } else {
+            EXPECT_EQ(sheet.value(1, 1), QVariant(QStringLiteral("Sample")));
+            EXPECT_EQ(sheet.value(2, 1), QVariant(QStringLiteral("Blank")));
+        }
+    }
 }
 
 TEST_F(OfficeSave, WideSheetsFillTheRangeUpToTheirLastColumn)
@@ -260,6 +310,57 @@ TEST_F(OfficeSave, AnOfficeStartedForTheSaveIsEndedAfterIt)
     SavedSheet sheet(saved);
     EXPECT_EQ(sheet.value(3, 2), QVariant(42.0));
     EXPECT_FALSE(OfficeAutomation::connect(own.pipeName)) << "the office started for the save still answers";
+    // The document was closed before the office ended: no lock file stays
+    // to make the office report the workbook as in use later.
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral(".~lock.*")}, QDir::Hidden | QDir::Files), QStringList());
+}
+
+// A stopped office, attached to or started for the save: every call into it
+// is bounded, the save is reported as not answered, and the windows are
+// painted meanwhile (events go on being handled while the save waits).
+TEST_F(OfficeSave, AnOfficeThatDoesNotAnswerIsReportedAndTheWindowStaysLive)
+{
+    auto grid = viewerGrid(3, 3);
+    grid->SetCells(1, 1, QStringLiteral("x"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    auto expectNotAnswered = [&](const OfficeSettings& settings, const QString& target) {
+        ticks = 0;
+        try {
+            ExportToExcel(*grid, target, settings);
+            ADD_FAILURE() << "a stopped office looked like success";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot save \"%1\": the office did not answer").arg(target));
+        }
+        EXPECT_GT(ticks, 0) << "no events were handled while the save waited";
+        EXPECT_FALSE(QFile::exists(target));
+    };
+
+    // Attached: an office listening on the pipe, then stopped.
+    OfficeSettings attached;
+    attached.pipeName = uniquePipe("stopped");
+    attached.profileFolder = profiles_->filePath(QStringLiteral("stopped"));
+    attached.callTimeoutMs = 3000;
+    std::unique_ptr<OfficeProcess> stopped = OfficeProcess::start(attached);
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(waitForOffice(attached.pipeName, 90000));
+    ASSERT_EQ(::kill(-pid_t(stopped->processGroup()), SIGSTOP), 0);
+    expectNotAnswered(attached, path("attached.xls"));
+    ::kill(-pid_t(stopped->processGroup()), SIGCONT);
+    stopped->kill();
+    stopped->waitForExit(20000);
+
+    // Started: an office that takes the connection and never answers.
+    OfficeSettings own;
+    own.program = qEnvironmentVariable("SUITE_BIN_DIR") + QStringLiteral("/../tests/silent_office");
+    ASSERT_TRUE(QFileInfo(own.program).isExecutable()) << own.program.toStdString();
+    own.pipeName = uniquePipe("silent");
+    own.profileFolder = profiles_->filePath(QStringLiteral("silent"));
+    own.callTimeoutMs = 3000;
+    expectNotAnswered(own, path("started.xls"));
+    EXPECT_FALSE(OfficeAutomation::connect(own.pipeName, 3000)) << "the office started for the save still runs";
 }
 
 TEST(OfficePipe, APipeMadeByAnotherUserIsNotUsed)

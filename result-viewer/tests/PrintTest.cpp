@@ -90,8 +90,8 @@ protected:
         window_ = std::make_unique<TfrmTabrix>(start);
         window_->show();
         pdf_ = dir_.filePath(QStringLiteral("printed.pdf"));
-        window_->printer.setOutputFormat(QPrinter::PdfFormat);
-        window_->printer.setOutputFileName(pdf_);
+        window_->printer().setOutputFormat(QPrinter::PdfFormat);
+        window_->printer().setOutputFileName(pdf_);
         window_->printDialog = [this](QPrinter&, int& fromPage, int& toPage, int maxPage) {
             lastPage_ = maxPage;
             if (chosenTo_ > 0)
@@ -149,6 +149,67 @@ TEST_F(Printing, DateTopRightTimeTopLeftAndPageNumbersAtTheBottom)
     EXPECT_NEAR(number->x, page.width / 2, page.width / 10);
     EXPECT_TRUE(page.text().contains(QStringLiteral("File Name: Sheet 1")));
     EXPECT_TRUE(page.text().contains(QStringLiteral("r5c3xx")));
+}
+
+// Printed with no preview before it, the page is laid out as the preview
+// lays it out: the red title and the "File Name:" line below it, apart.
+TEST_F(Printing, TheTitleAndTheFileNameLineAreApartWithoutAPreviewFirst)
+{
+    fill(3, 5, 6);
+    window_->PrintOptions.myowntitle = QStringLiteral("Norbrook Water Lab");
+    window_->PrintClick();
+    const PrintedPage page = readPdf(pdf_).value(0);
+    const Word* title = page.find(QRegularExpression(QStringLiteral("^Norbrook$")));
+    const Word* fileName = page.find(QRegularExpression(QStringLiteral("^Name:$")));
+    const Word* head = page.find(QRegularExpression(QStringLiteral("^Head1$")));
+    ASSERT_TRUE(title && fileName && head) << page.text().toStdString();
+    EXPECT_LE(title->yMax, fileName->y);
+    EXPECT_LE(fileName->yMax, head->y);
+}
+
+// A cell of three lines prints whole, on paper and in the preview: its
+// lines lie one below the other, between the rows above and below.
+TEST_F(Printing, RowsWithCellsOfSeveralLinesPrintEveryLine)
+{
+    const QString path = dir_.filePath(QStringLiteral("lines.dde"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Name,Value\r\n\"alpha\nbeta\ngamma\",x\r\nlater,2\r\n");
+    }
+    window_->OpenResultFile(path);
+    auto check = [](const PrintedPage& page) {
+        QList<const Word*> words;
+        for (const char* text : {"Name", "alpha", "beta", "gamma", "later"}) {
+            words << page.find(QRegularExpression(QStringLiteral("^%1$").arg(QLatin1StringView(text))));
+            ASSERT_TRUE(words.back()) << text << ": " << page.text().toStdString();
+        }
+        for (int i = 0; i + 1 < words.size(); ++i)
+            EXPECT_LE(words[i]->yMax, words[i + 1]->y) << words[i]->text.toStdString();
+    };
+    window_->PrintClick();
+    {
+        SCOPED_TRACE("printed");
+        check(readPdf(pdf_).value(0));
+    }
+
+    window_->ApplyPrintOptions();
+    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer().pageLayout());
+    window_->WorkBookGrid8->SetPreviewPage(1);
+    std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(window_.get(), *window_->WorkBookGrid8));
+    preview->resize(1200, 1600); // large enough for pdftotext to tell the lines apart
+    preview->show();
+    const QString previewPdf = dir_.filePath(QStringLiteral("preview.pdf"));
+    {
+        QPdfWriter writer(previewPdf);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSizeF(preview->PaintBox->size()), QPageSize::Point));
+        QPainter painter(&writer);
+        preview->PaintBox->render(&painter);
+    }
+    SCOPED_TRACE("preview");
+    check(readPdf(previewPdf).value(0));
 }
 
 TEST_F(Printing, OnlyWhatIsTickedIsPrinted)
@@ -276,7 +337,7 @@ TEST_F(Printing, ThePreviewShowsTheWholePageAsItPrints)
     fill(4, 150, 9);
     window_->PrintOptions.PrintPageNum = true;
     window_->ApplyPrintOptions();
-    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer.pageLayout());
+    window_->WorkBookGrid8->SetPrinterPageLayout(window_->printer().pageLayout());
     window_->WorkBookGrid8->SetPreviewPage(1);
     std::unique_ptr<TPagePreview> preview(TPagePreview::CreatePreview(window_.get(), *window_->WorkBookGrid8));
     preview->show();

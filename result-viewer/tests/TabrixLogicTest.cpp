@@ -17,6 +17,23 @@ TEST(TabrixLogic, FileKindsByExtensionIgnoringCase)
     EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r.dde/noextension")), 0);
 }
 
+TEST(TabrixLogic, OpenFailuresNameTheFile)
+{
+    const struct {
+        const char* message;
+        const char* file;
+        const char* shown;
+    } cases[] = {
+        {"The file \"\" is invalid", "/r/plain.xls", "The file \"\" is invalid\n/r/plain.xls"},
+        {"Error reading Excel records. File invalid", "/r/b.xls", "Error reading Excel records. File invalid\n/r/b.xls"},
+        {"Cannot open file \"/r/b.xls\". No such file", "/r/b.xls", "Cannot open file \"/r/b.xls\". No such file"},
+        {"File is empty", "", "File is empty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenFailureMessage(QString::fromUtf8(c.message), QString::fromUtf8(c.file)), QString::fromUtf8(c.shown))
+            << c.message;
+}
+
 TEST(TabrixLogic, SpreadsheetColumnNames)
 {
     const QList<QPair<int, QString>> names = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};

@@ -9,8 +9,16 @@
 //  - --formulas: 2 columns of integers, then 4 columns of formulas with
 //    tokens of their own and 4 of formulas shared per block.
 // 65536 rows by default (16384 for --formulas).
+//
+// xls-make-bench-workbook --sheets | --blanks | --pagebreaks | --merged FILE [N]
+// writes a workbook of one unusual shape instead:
+//  - --sheets: N sheets of one cell each (20000),
+//  - --blanks: N rows of 254 blank cells (13000 rows, 3.3 million cells),
+//  - --pagebreaks: N horizontal page breaks, highest row first (65535),
+//  - --merged: N merged ranges, one per row (65536).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
+#include "ShapedWorkbooks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -181,7 +189,18 @@ QByteArray formulaRowCells(int r, int blockStart, int blockEnd)
     return out;
 }
 
-enum class Kind { Mixed, Values, Formulas };
+enum class Kind { Mixed, Values, Formulas, Sheets, Blanks, PageBreaks, Merged };
+
+struct KindOption {
+    const char* option;
+    Kind kind;
+    int defaultCount;
+};
+constexpr KindOption KindOptions[] = {
+    {"--values", Kind::Values, 65536},    {"--formulas", Kind::Formulas, 16384},
+    {"--sheets", Kind::Sheets, 20000},    {"--blanks", Kind::Blanks, 13000},
+    {"--pagebreaks", Kind::PageBreaks, 65535}, {"--merged", Kind::Merged, 65536},
+};
 
 QByteArray worksheet(int rows, Kind kind)
 {
@@ -199,6 +218,7 @@ QByteArray worksheet(int rows, Kind kind)
             case Kind::Mixed: out += rowCells(r, blockStart, blockEnd); break;
             case Kind::Values: out += valueRowCells(r); break;
             case Kind::Formulas: out += formulaRowCells(r, blockStart, blockEnd); break;
+            default: break;
             }
         }
         out += record(0x00D7, u32(0) + QByteArray(2 * (blockEnd - blockStart + 1), '\0')); // DBCELL
@@ -214,15 +234,27 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     Kind kind = Kind::Mixed;
-    if (!args.isEmpty() && (args[0] == QLatin1String("--values") || args[0] == QLatin1String("--formulas")))
-        kind = args.takeFirst() == QLatin1String("--values") ? Kind::Values : Kind::Formulas;
+    int count = 65536;
+    int maxCount = 65536;
+    for (const KindOption& option : KindOptions)
+        if (!args.isEmpty() && args[0] == QLatin1String(option.option)) {
+            args.removeFirst();
+            kind = option.kind;
+            count = option.defaultCount;
+        }
+    if (kind == Kind::Sheets)
+        maxCount = 1000000;
+    else if (kind == Kind::PageBreaks)
+        maxCount = 65535;
     if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas] FILE [ROWS]\n");
+        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas | --sheets | --blanks | "
+                             "--pagebreaks | --merged] FILE [N]\n");
         return 2;
     }
-    const int rows = args.size() > 1 ? args[1].toInt() : (kind == Kind::Formulas ? 16384 : 65536);
-    if (rows < 1 || rows > 65536) {
-        std::fprintf(stderr, "ROWS must lie between 1 and 65536\n");
+    if (args.size() > 1)
+        count = args[1].toInt();
+    if (count < 1 || count > maxCount) {
+        std::fprintf(stderr, "N must lie between 1 and %d\n", maxCount);
         return 2;
     }
     QFile file(args[0]);
@@ -230,10 +262,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[0]));
         return 1;
     }
+    QByteArray stream;
+    switch (kind) {
+    case Kind::Sheets: stream = manySheetsStream(count); break;
+    case Kind::Blanks: stream = blankCellsStream(count, 254); break;
+    case Kind::PageBreaks: stream = pageBreaksStream(count, true); break;
+    case Kind::Merged: stream = mergedRangesStream(count); break;
+    default: {
+        const int rows = count;
+        const quint32 references = quint32(rows) * (kind == Kind::Mixed ? 4 : kind == Kind::Values ? 10 : 0);
+        const quint32 sheetOffset = quint32(globals(references, 0).size());
+        stream = globals(references, sheetOffset) + worksheet(rows, kind);
+    }
+    }
     CompoundFileWriter writer;
-    const quint32 references = quint32(rows) * (kind == Kind::Mixed ? 4 : kind == Kind::Values ? 10 : 0);
-    const quint32 sheetOffset = quint32(globals(references, 0).size());
-    writer.addStream(QStringLiteral("Workbook"), globals(references, sheetOffset) + worksheet(rows, kind));
+    writer.addStream(QStringLiteral("Workbook"), stream);
     QByteArray bytes = writer.build();
     // Hang the stream under the root entry (its child), as every writer does,
     // so that readers which walk the directory tree find it too.

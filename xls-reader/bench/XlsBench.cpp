@@ -2,6 +2,9 @@
 // the number of non-empty cells, the seconds taken and the peak memory.
 // xls-bench --dump FILE: prints the cells of sheet 1 in the text form of the
 // workbook corpus's reference exports instead.
+// xls-bench --merged FILE: also asks the merged bounds of columns 1 and 2 of
+// every row of sheet 1, last row first, then first row first, and prints the
+// seconds of each walk.
 #include "CellDump.h"
 #include "workbook/UXlsFile.h"
 #include "core/Exception.h"
@@ -38,7 +41,7 @@ void openFirstSheet(xls::TXLSFile& file, const QString& path)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: xls-bench [--dump] FILE\n");
+    std::fprintf(stderr, "usage: xls-bench [--dump | --merged] FILE\n");
     return 2;
 }
 
@@ -49,7 +52,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool dump = !args.isEmpty() && args[0] == QLatin1String("--dump");
-    if (args.size() != (dump ? 2 : 1))
+    const bool merged = !args.isEmpty() && args[0] == QLatin1String("--merged");
+    if (args.size() != (dump || merged ? 2 : 1))
         return usage();
     const QString path = args.last();
 
@@ -68,6 +72,22 @@ int main(int argc, char** argv)
             const double openSeconds = timer.nsecsElapsed() / 1e9;
             const qint64 cells = xls_bench::ReadAllCells(file);
             const double seconds = timer.nsecsElapsed() / 1e9;
+            if (merged) {
+                const auto walk = [&file](int first, int last, int step) {
+                    QElapsedTimer walkTimer;
+                    walkTimer.start();
+                    qint64 inRanges = 0;
+                    for (int r = first; r != last + step; r += step)
+                        for (int c = 1; c <= 2; ++c) {
+                            const xls::TXlsCellRange b = file.GetCellMergedBounds(r, c);
+                            inRanges += b.Left != b.Right || b.Top != b.Bottom;
+                        }
+                    std::printf("merged bounds %s: %.3f s (%lld cells in ranges)\n", step < 0 ? "descending" : "ascending",
+                                walkTimer.nsecsElapsed() / 1e9, static_cast<long long>(inRanges));
+                };
+                walk(65536, 1, -1);
+                walk(1, 65536, 1);
+            }
             const long peak = statusKiB("VmHWM");
             const qint64 fileSize = QFile(path).size();
             std::printf("cells %lld\n", static_cast<long long>(cells));

@@ -10,8 +10,13 @@
 # $XLSX_BENCH_DIR/node_modules, default /tmp/xlsxbench); it also imports
 # that sheet into a data grid as Tabrix does (xls-import-bench). Prints the
 # seconds and the peak memory of each run ($RUNS runs each, default 3).
+# Then it opens four workbooks of unusual shape with xls-bench: 20,000 and
+# 60,000 sheets of one cell, 3.3 million blank cells in 13,000 rows, 65,535
+# page breaks highest row first, and 65,536 merged ranges whose bounds are
+# asked row by row, last row first and then first row first.
 #
 #   xls-reader/bench/run-bench.sh [BUILD_DIR] [ROWS]
+#   SHAPES_ONLY=1 xls-reader/bench/run-bench.sh [BUILD_DIR]   (the shapes alone)
 set -euo pipefail
 build=${1:-build}
 rows=${2:-65536}
@@ -78,6 +83,24 @@ bench_book() { # name, rows, generator options...
     fi
 }
 
-bench_book mixed "$rows"
-bench_book values "$rows" --values
-bench_book formulas $(( (rows + 3) / 4 )) --formulas
+bench_shape() { # name, generator option, count, xls-bench options...
+    local name=$1 option=$2 n=$3; shift 3
+    local book="$work/$name.xls"
+    "$bin/xls-make-bench-workbook" "$option" "$book" "$n"
+    echo "== $name: $n, $(stat -c %s "$book") bytes"
+    for i in $(seq "$runs"); do
+        measure "xls-bench (run $i)" "$bin/xls-bench" "$@" "$book"
+    done
+    grep '^merged' "$work/out.txt" || true
+}
+
+if [ -z "${SHAPES_ONLY:-}" ]; then
+    bench_book mixed "$rows"
+    bench_book values "$rows" --values
+    bench_book formulas $(( (rows + 3) / 4 )) --formulas
+fi
+bench_shape sheets-20000 --sheets 20000
+bench_shape sheets-60000 --sheets 60000
+bench_shape blank-cells --blanks 13000
+bench_shape page-breaks --pagebreaks 65535
+bench_shape merged-ranges --merged 65536 --merged

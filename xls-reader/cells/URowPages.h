@@ -2,9 +2,18 @@
 
 // A table indexed by row (0..65535) that holds only the pages of rows in
 // use: a sheet with one cell at its last row costs one page, not a slot for
-// every row above it. Count is 1 + the highest row asked for by At.
+// every row above it. A page of 128 rows starts with room for the rows up to
+// the one asked for (rounded up to a power of two) and doubles as later rows
+// of it are asked for, so a sheet of a few rows costs a few entries.
+// Count is 1 + the highest row asked for by At.
+//
+// At may move the entries of a page when it grows: a reference it returned
+// holds only until the next call of At.
 
+#include <QtGlobal>
+#include <bit>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace xls {
@@ -16,38 +25,40 @@ public:
 
     int Count() const { return FCount; }
 
-    // The row's entry, or null when its page was never made.
+    // The row's entry, or null when it was never given room.
     T* Find(int Row)
     {
         if (Row < 0 || Row >= FCount)
             return nullptr;
-        Page* page = FPages[size_t(Row >> PageBits)].get();
-        return page ? &page->Items[Row & (PageSize - 1)] : nullptr;
+        const size_t index = size_t(Row >> PageBits);
+        const unsigned offset = unsigned(Row & (PageSize - 1));
+        return offset < FSizes[index] ? &FPages[index][offset] : nullptr;
     }
     const T* Find(int Row) const { return const_cast<TRowPages*>(this)->Find(Row); }
 
-    // The row's entry, its page made when new.
+    // The row's entry, made when new.
     T& At(int Row)
     {
         const size_t index = size_t(Row >> PageBits);
-        if (index >= FPages.size())
+        const unsigned offset = unsigned(Row & (PageSize - 1));
+        if (index >= FPages.size()) {
             FPages.resize(index + 1);
-        std::unique_ptr<Page>& page = FPages[index];
-        if (!page)
-            page = std::make_unique<Page>();
+            FSizes.resize(index + 1);
+        }
+        if (offset >= FSizes[index])
+            GrowPage(index, offset + 1);
         if (Row >= FCount)
             FCount = Row + 1;
-        return page->Items[Row & (PageSize - 1)];
+        return FPages[index][offset];
     }
 
-    // Calls Visit(row, entry) for every entry of every page made, in row order.
+    // Calls Visit(row, entry) for every entry made, in row order.
     template <typename F> void ForEach(F Visit)
     {
         for (size_t p = 0; p < FPages.size(); ++p)
-            if (Page* page = FPages[p].get())
-                for (int i = 0; i < PageSize; ++i)
-                    if (int(p) * PageSize + i < FCount)
-                        Visit(int(p) * PageSize + i, page->Items[i]);
+            for (unsigned i = 0; i < FSizes[p]; ++i)
+                if (int(p) * PageSize + int(i) < FCount)
+                    Visit(int(p) * PageSize + int(i), FPages[p][i]);
     }
     template <typename F> void ForEach(F Visit) const
     {
@@ -57,15 +68,36 @@ public:
     void Clear()
     {
         FPages.clear();
+        FSizes.clear();
         FCount = 0;
     }
-    void ShrinkToFit() { FPages.shrink_to_fit(); }
+    void ShrinkToFit()
+    {
+        FPages.shrink_to_fit();
+        FSizes.shrink_to_fit();
+    }
+    // Bytes of the table itself (not of what its entries point to).
+    size_t MemoryBytes() const
+    {
+        size_t bytes = FPages.capacity() * sizeof(FPages[0]) + FSizes.capacity();
+        for (const quint8 size : FSizes)
+            bytes += size * sizeof(T);
+        return bytes;
+    }
 
 private:
-    struct Page {
-        T Items[PageSize];
-    };
-    std::vector<std::unique_ptr<Page>> FPages;
+    void GrowPage(size_t Index, unsigned Needed)
+    {
+        const unsigned size = std::bit_ceil(Needed);
+        auto page = std::make_unique<T[]>(size);
+        for (unsigned i = 0; i < FSizes[Index]; ++i)
+            page[i] = std::move(FPages[Index][i]);
+        FPages[Index] = std::move(page);
+        FSizes[Index] = quint8(size);
+    }
+
+    std::vector<std::unique_ptr<T[]>> FPages;
+    std::vector<quint8> FSizes; // entries of each page: 0 (none) or a power of two up to PageSize
     int FCount = 0;
 };
 

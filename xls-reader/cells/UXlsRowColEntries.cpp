@@ -11,6 +11,7 @@
 #include "text/XlsMessages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace xls {
@@ -59,10 +60,22 @@ bool valueEntry(quint16 Id, const quint8* Body, TCellEntry& Entry)
 
 void TCellRowList::Grow(quint32 Capacity, TCellArena& Arena)
 {
-    TCellEntry* cells = Arena.AllocateArray<TCellEntry>(Capacity);
-    std::copy(FCells, FCells + FCount, cells);
-    FCells = cells;
+    if (!Arena.Resize(FCells, FCapacity * sizeof(TCellEntry), Capacity * sizeof(TCellEntry))) {
+        TCellEntry* cells = Arena.AllocateArray<TCellEntry>(Capacity);
+        std::copy(FCells, FCells + FCount, cells);
+        FCells = cells;
+    }
     FCapacity = Capacity;
+}
+
+void TCellRowList::Trim(quint32 Capacity, TCellArena& Arena)
+{
+    Capacity = std::max(Capacity, FCount);
+    if (Capacity >= FCapacity || !Arena.Resize(FCells, FCapacity * sizeof(TCellEntry), Capacity * sizeof(TCellEntry)))
+        return;
+    FCapacity = Capacity;
+    if (Capacity == 0)
+        FCells = nullptr;
 }
 
 void TCellRowList::Sort()
@@ -121,24 +134,43 @@ void TCellList::Clear()
 {
     FreeRecords();
     FRows.Clear();
+    FTopRow = -1;
     FFormulaExtras.clear();
     FSharedFormulas.Clear();
     FArena.Clear();
-    FFormulaArena.Clear();
+    FFormulaArena.reset();
+}
+
+void TCellList::LeaveTopRow(int aRow)
+{
+    if (TCellRowList* top = FRows.Find(FTopRow))
+        top->Trim(top->IsEmpty() ? 0 : std::bit_ceil(quint32(top->Count())), FArena);
+    FTopRow = aRow;
 }
 
 void TCellList::ShrinkToFit()
 {
     FRows.ShrinkToFit();
     FFormulaExtras.shrink_to_fit();
+    if (TCellRowList* top = FRows.Find(FTopRow))
+        top->Trim(quint32(top->Count()), FArena);
+    FTopRow = -1;
     size_t used = 0;
     FRows.ForEach([&used](int, const TCellRowList& row) { used += size_t(row.Count()) * sizeof(TCellEntry); });
     const size_t unused = FArena.Used() - used;
-    if (unused <= used / 4 + 64 * 1024)
+    if (unused <= used / 8 + 16 * 1024)
         return;
-    TCellArena exact;
-    FRows.ForEach([&exact](int, TCellRowList& row) { row.MoveTo(exact); });
-    FArena.Swap(exact);
+    std::vector<TCellArena::TLiveBlock> blocks;
+    FRows.ForEach([&blocks](int r, const TCellRowList& row) { blocks.push_back(row.Block(r)); });
+    FArena.Compact(blocks);
+    for (const TCellArena::TLiveBlock& block : blocks)
+        FRows.Find(block.Owner)->Moved(block.Memory);
+}
+
+size_t TCellList::MemoryBytes() const
+{
+    return FArena.Reserved() + (FFormulaArena ? FFormulaArena->Reserved() : 0) + FRows.MemoryBytes()
+           + FFormulaExtras.capacity() * sizeof(TFormulaExtras);
 }
 
 const TCellRowList& TCellList::Row(int Index) const
@@ -176,7 +208,9 @@ TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
 {
     if (Size < TFormulaRecord::TokensOffset)
         XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::FORMULA)));
-    auto* cell = new (FFormulaArena.Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
+    if (!FFormulaArena)
+        FFormulaArena = std::make_unique<TCellArena>();
+    auto* cell = new (FFormulaArena->Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
     cell->Size = quint16(Size);
     std::memcpy(cell->Body(), Body, size_t(Size));
     TCellEntry entry;
@@ -497,14 +531,15 @@ TCells::TCells(TWorkbookGlobals* aGlobals) : FCellList(aGlobals) {}
 
 void TCells::PrepareRow(int aRow)
 {
-    // A new row takes the width its ROW record gives as a first capacity
-    // (at most 32 cells), so that rows are not grown step by step.
+    // A new row takes the width its ROW record gives as a first capacity,
+    // so that rows are not grown step by step; what it does not fill goes
+    // back when cells go to another row.
     TCellRowList& row = FCellList.RowForAdd(aRow);
     if (!row.IsEmpty())
         return;
     if (FRowList.HasRow(aRow)) {
         const TRowFields fields = FRowList.Fields(aRow);
-        row.Reserve(std::clamp(int(fields.MaxCol()) - int(fields.MinCol()), 1, 32), FCellList.Arena());
+        row.Reserve(std::clamp(int(fields.MaxCol()) - int(fields.MinCol()), 1, 256), FCellList.Arena());
     }
 }
 

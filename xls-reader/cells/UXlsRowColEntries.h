@@ -85,8 +85,9 @@ public:
     int Count() const { return int(FCount); }
     const TCellEntry& operator[](int Index) const { return FCells[Index]; }
     TCellEntry& operator[](int Index) { return FCells[Index]; }
-    // Grows into a new block of the arena when full (the old one stays
-    // unused until the arena is freed).
+    // Doubles the room when full: in place when the row's block is the
+    // arena's last, else in a new block (the old one stays unused until the
+    // arena is compacted or freed).
     void Add(const TCellEntry& Entry, TCellArena& Arena)
     {
         if (FCount == FCapacity)
@@ -105,9 +106,17 @@ public:
         if (quint32(Count) > FCapacity)
             Grow(quint32(Count), Arena);
     }
-    // Moves the cells into a block of Arena of their exact size (the
-    // arena they were in may go afterwards).
-    void MoveTo(TCellArena& Arena) { Grow(FCount, Arena); }
+    // Gives the room beyond Capacity (at least Count) back to the arena;
+    // only the arena's last block can give any back.
+    void Trim(quint32 Capacity, TCellArena& Arena);
+    // The block of the row's cells, for TCellArena::Compact (Owner is the row).
+    TCellArena::TLiveBlock Block(int Row) const { return {FCells, FCount * sizeof(TCellEntry), Row}; }
+    // Takes the block where Compact moved the cells, as the exact room.
+    void Moved(void* Memory)
+    {
+        FCells = static_cast<TCellEntry*>(Memory);
+        FCapacity = FCount;
+    }
     bool IsEmpty() const { return FCount == 0; }
     bool Sorted = true;
 
@@ -132,8 +141,17 @@ public:
 
     // Number of rows: 1 + the highest row that holds a cell.
     int Count() const { return FRows.Count(); }
-    // The row's list, made when the row is new.
-    TCellRowList& RowForAdd(int aRow) { return FRows.At(aRow); }
+    // The row's list, made when the row is new; valid until the next call.
+    // When cells go to another row than before, the room the row before
+    // did not fill goes back to the arena (all of it but what keeps its room
+    // a power of two, so that a row filled in turns with others still grows
+    // by doubling).
+    TCellRowList& RowForAdd(int aRow)
+    {
+        if (aRow != FTopRow)
+            LeaveTopRow(aRow);
+        return FRows.At(aRow);
+    }
     // The row's cells (none for a row without cells).
     const TCellRowList& Row(int Index) const;
     // Calls Visit(row, cells) for every row that may hold cells, in order.
@@ -191,12 +209,15 @@ public:
     // by its tExp cell.
     void FixFormulas();
     // After loading: when much of the rows' memory went unused (rows that
-    // held fewer cells than their ROW record announced), moves the cells
-    // into memory of their exact size.
+    // grew in turns with others), moves the cells together in the memory
+    // they are in, each row in room of its exact size.
     void ShrinkToFit();
     void Clear();
     // The memory of the rows' cells.
     TCellArena& Arena() { return FArena; }
+    // Bytes the table holds: its arenas and its table of rows (not the
+    // records kept whole, nor the shared formulas).
+    size_t MemoryBytes() const;
 
 private:
     // What few formulas have: a text result, an ARRAY record that did not
@@ -207,6 +228,7 @@ private:
         std::unique_ptr<TArrayRecord> Array;
     };
     TFormulaExtras& Extras(TFormulaCell& Cell);
+    void LeaveTopRow(int aRow);
     QVariant FormulaValue(const TFormulaCell& Cell) const;
     TCellEntry* FindEntry(int Row, int Col);
     // Files the cells of a MULRK or MULBLANK body from its Index-th cell on;
@@ -219,8 +241,9 @@ private:
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
     TCellArena FArena;        // the rows' cells
-    TCellArena FFormulaArena; // the formula bodies, which never move
+    std::unique_ptr<TCellArena> FFormulaArena; // the formula bodies, which never move; made with the first
     TRowPages<TCellRowList> FRows;
+    int FTopRow = -1; // the row cells went to last: its block is the arena's last
     TShrFmlaRecordList FSharedFormulas;
     std::vector<TFormulaExtras> FFormulaExtras;
 };

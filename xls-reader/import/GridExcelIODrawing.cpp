@@ -8,6 +8,7 @@
 #include "grid/TDataGrid.h"
 
 #include <QPainter>
+#include <QSvgRenderer>
 #include <cmath>
 
 namespace xls {
@@ -16,14 +17,32 @@ namespace {
 
 // A sheet has 256 columns; an anchor beyond them names no cell of it.
 constexpr int kLastSheetColumn = 256;
-// Largest bitmap a picture is drawn into, in pixels.
+// Largest bitmap a raster picture is drawn into, in pixels (metafiles are
+// kept as drawings and have no such bound).
 constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
 constexpr const char* kNotHandled = "Not handled";
 
-// The picture drawn stretched into a bitmap of the anchor's size at zoom z.
-QImage pictureBitmap(TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream, TXlsImgTypes Kind,
-                     double z)
+// A metafile kept as a vector drawing: parsed once, drawn where it shows.
+class MetafileDrawing final : public platform::TCellDrawing {
+public:
+    explicit MetafileDrawing(const QByteArray& svg) : renderer_(svg) {}
+    bool isValid() const { return renderer_.isValid(); }
+    void draw(QPainter& painter, const QRectF& target) const override
+    {
+        // Rendering changes no state that another paint sees.
+        const_cast<QSvgRenderer&>(renderer_).render(&painter, target);
+    }
+
+private:
+    QSvgRenderer renderer_;
+};
+
+// A picture as the grid shows it, at the anchor's size at zoom z: a
+// metafile as a drawing of that size, anything else drawn stretched into a
+// bitmap of it (within the bitmap cap).
+platform::TCellPicture cellPicture(TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream,
+                                   TXlsImgTypes Kind, double z)
 {
     int w = 0;
     int h = 0;
@@ -35,7 +54,18 @@ QImage pictureBitmap(TExcelFile& Workbook, const TClientAnchor& Anchor, const QB
         XlsRaise(kNotHandled);
     const int width = int(std::lround(z * w));
     const int height = int(std::lround(z * h));
-    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels)
+    if (width <= 0 || height <= 0)
+        XlsRaise(kNotHandled);
+    platform::TCellPicture cell;
+    cell.Size = QSize(width, height);
+    if (!picture.Svg.isEmpty()) {
+        auto drawing = std::make_shared<MetafileDrawing>(picture.Svg);
+        if (!drawing->isValid())
+            XlsRaise(kNotHandled);
+        cell.Drawing = std::move(drawing);
+        return cell;
+    }
+    if (qint64(width) * height > kMaxPicturePixels)
         XlsRaise(kNotHandled);
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())
@@ -43,7 +73,9 @@ QImage pictureBitmap(TExcelFile& Workbook, const TClientAnchor& Anchor, const QB
     bitmap.fill(Qt::white);
     QPainter painter(&bitmap);
     picture.Draw(painter, QRectF(0, 0, width, height));
-    return bitmap;
+    painter.end();
+    cell.Picture = std::move(bitmap);
+    return cell;
 }
 
 } // namespace
@@ -86,14 +118,21 @@ void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
 
         const int gc = firstCol + GridStartCol - XlsStartCol;
         const int gr = firstRow + GridStartRow - XlsStartRow;
+        // Decoded before anything of it reaches the grid: a picture that
+        // cannot be shown leaves neither a cell setting nor a merged block,
+        // and the pictures beside it are placed as if it were not there.
+        platform::TCellPicture shown;
         try {
-            platform::TCellPicture& cell = grid.CreatePicture(gc, gr, false, false, 0, platform::TAlignment::taLeftJustify,
-                                                              platform::TVAlignment::vtaTop);
-            grid.MergeCells(gc, gr, colSpan, rowSpan);
-            cell.Picture = pictureBitmap(Workbook, a, stream, kind, z);
+            shown = cellPicture(Workbook, a, stream, kind, z);
         } catch (const platform::Exception&) {
-            grid.RemovePicture(gc, gr);
+            continue;
         }
+        platform::TCellPicture& cell = grid.CreatePicture(gc, gr, false, false, 0, platform::TAlignment::taLeftJustify,
+                                                          platform::TVAlignment::vtaTop);
+        cell.Picture = std::move(shown.Picture);
+        cell.Drawing = std::move(shown.Drawing);
+        cell.Size = shown.Size;
+        grid.MergeCells(gc, gr, colSpan, rowSpan);
     }
 }
 

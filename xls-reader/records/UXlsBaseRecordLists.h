@@ -118,6 +118,8 @@ public:
     TRowFields Fields(int Index) const;
     // Height of the row's ROW record, 0 without one.
     int RowHeight(int aRow) const;
+    // Bytes of the table of rows (records made from it not counted).
+    size_t MemoryBytes() const { return FRows.MemoryBytes(); }
 
 private:
     struct TRowSlot {

@@ -136,7 +136,7 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
     : TSheet(aWorkbookGlobals),
       FCells(aWorkbookGlobals),
-      FDrawing(std::make_unique<TDrawing>(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr))
+      FDrawingGroup(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
 {
     FPrintRecords = &FMiscRecords1;
 }
@@ -147,17 +147,26 @@ TWorkSheet::~TWorkSheet()
     FRanges.Clear();
     FCells.Clear();
     FNotes.Clear();
-    FDrawing->Clear();
+    if (FDrawing)
+        FDrawing->Clear();
+}
+
+TDrawing& TWorkSheet::Drawing() const
+{
+    if (!FDrawing)
+        FDrawing = std::make_unique<TDrawing>(FDrawingGroup);
+    return *FDrawing;
 }
 
 void TWorkSheet::Clear()
 {
     TSheet::Clear();
     FRanges.Clear();
+    FMergedIndex.reset();
     FMergedIndexEntries = -1;
     FCells.Clear();
     FNotes.Clear();
-    FDrawing->Clear();
+    FDrawing.reset();
     FColumns.Clear();
     FHPageBreaks.Clear();
     FVPageBreaks.Clear();
@@ -349,7 +358,7 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
                 return;
             case xlr::ARRAY: Formula.SetArray(cells.CellList(), TakeAs<TArrayRecord>(record)); return;
             case xlr::MSODRAWING:
-                Sheet.FDrawing->LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
+                Sheet.Drawing().LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
                 return;
             case xlr::NOTE: Sheet.FNotes.AddRecord(TakeAs<TNoteRecord>(record)); return;
             default: break;
@@ -362,10 +371,13 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
     CellReader reader(*this, SST);
     LoadSectionRecords(DataStream, RecordHeader, SST, reader);
 
-    FNotes.FixDwgIds(*FDrawing);
+    if (FNotes.Count() > 0)
+        FNotes.FixDwgIds(Drawing());
     FCells.CellList().FixFormulas();
     FCells.FixRows();
     FCells.CellList().ShrinkToFit();
+    FHPageBreaks.Sort();
+    FVPageBreaks.Sort();
     FBOF = std::move(First);
 }
 
@@ -418,16 +430,18 @@ int TWorkSheet::GetColFormat(int aCol)
 
 TMergedRangeIndex& TWorkSheet::MergedIndex() const
 {
-    if (FMergedIndexEntries != FRanges.Count()) {
+    if (!FMergedIndex || FMergedIndexEntries != FRanges.Count()) {
         std::vector<TExcelRange> ranges;
         for (int i = 0; i < FRanges.Count(); ++i)
             if (auto* merged = dynamic_cast<const TMergedCells*>(FRanges.GetItems(i)))
                 for (int k = 0; k < merged->RangeValuesList.Count(); ++k)
                     ranges.push_back(merged->RangeValuesList[k]);
-        FMergedIndex.Reset(std::move(ranges));
+        if (!FMergedIndex)
+            FMergedIndex = std::make_unique<TMergedRangeIndex>();
+        FMergedIndex->Reset(std::move(ranges));
         FMergedIndexEntries = FRanges.Count();
     }
-    return FMergedIndex;
+    return *FMergedIndex;
 }
 
 bool TWorkSheet::RowHasMergedCells(int aRow) const { return MergedIndex().CrossesRow(aRow); }

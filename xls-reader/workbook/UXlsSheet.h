@@ -23,6 +23,7 @@ class TWorkbookGlobals;
 class TWorkSheet;
 class TCodeNameRecord;
 class TDrawing;
+class TDrawingGroup;
 
 // A sheet section: the records it keeps references to and the queries
 // common to every kind.
@@ -127,7 +128,8 @@ public:
 
     // Cell comments by row, and the sheet's drawing (pictures, comment boxes).
     const TNoteList& Notes() const { return FNotes; }
-    TDrawing& Drawing() const { return *FDrawing; }
+    // Made on the first call (most sheets have none).
+    TDrawing& Drawing() const;
 
 private:
     TBaseRecordList FMiscRecords1;
@@ -136,12 +138,13 @@ private:
     TCells FCells;
     TRangeList FRanges;
     TMergedRangeIndex& MergedIndex() const;
-    mutable TMergedRangeIndex FMergedIndex; // built on the first question after a load
+    mutable std::unique_ptr<TMergedRangeIndex> FMergedIndex; // made on the first question after a load
     mutable int FMergedIndexEntries = -1;  // range entries it was built from; -1: not built
     THPageBreakList FHPageBreaks;
     TVPageBreakList FVPageBreaks;
     THLinkList FHLinks;
-    std::unique_ptr<TDrawing> FDrawing;
+    TDrawingGroup* FDrawingGroup; // the workbook's, which the sheet's drawing refers to
+    mutable std::unique_ptr<TDrawing> FDrawing;
     TNoteList FNotes; // refers into the drawing: goes first
     int FDefRowHeight = DefaultRowHeight;
     int FDefColWidth = DefaultColWidth;

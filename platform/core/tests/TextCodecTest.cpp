@@ -22,3 +22,39 @@ TEST(TextCodec, ByteOrderMarkSelectsEncoding)
     EXPECT_EQ(decodeText(QByteArray("\xEF\xBB\xBF")), QString());
     EXPECT_EQ(decodeText(QByteArray()), QString());
 }
+
+TEST(TextCodec, Utf8ValidatorFollowsBlocksWhereverTheyEnd)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool valid;
+        bool nonAscii;
+    };
+    const QList<Case> cases = {
+        {"empty", "", true, false},
+        {"ascii", "plain text, 12 and more than eight bytes", true, false},
+        {"two, three and four bytes", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true, true},
+        {"highest code point", "\xF4\x8F\xBF\xBF", true, true},
+        {"windows-1252 letter", "Jos\xE9", false, true},
+        {"lone continuation byte", "a\x80", false, true},
+        {"overlong slash", "\xC0\xAF", false, true},
+        {"overlong three bytes", "\xE0\x80\xAF", false, true},
+        {"surrogate", "\xED\xA0\x80", false, true},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, true},
+        {"cut off at the end", "ab\xE2\x82", false, true},
+        {"lead byte F5", "\xF5\x80\x80\x80", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whole, and fed one byte at a time.
+        Utf8Validator whole;
+        whole.feed(c.bytes);
+        EXPECT_EQ(whole.valid(), c.valid);
+        EXPECT_EQ(whole.sawNonAscii(), c.nonAscii);
+        Utf8Validator bytewise;
+        for (char b : c.bytes)
+            bytewise.feed(QByteArrayView(&b, 1));
+        EXPECT_EQ(bytewise.valid(), c.valid);
+    }
+}

@@ -1,5 +1,6 @@
 #include "grid/TDataGrid.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <gtest/gtest.h>
@@ -20,6 +21,32 @@ TEST(DataGrid, FixedRowAndColumnAreCellsShownInTheHeaders)
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), grid.Cells(1, 0));
     EXPECT_EQ(model->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), u"2");
     EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), u"value");
+}
+
+// Screen readers name header cells by the text they show, not their markup.
+TEST(DataGrid, HeaderCellsReachAssistiveToolsAsTheirPlainText)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.SetCells(1, 0, QStringLiteral("<p align=\"center\">A</p>"));
+    grid.SetCells(2, 0, QStringLiteral("<p align=\"center\">AB</p>"));
+    grid.SetCells(3, 0, QStringLiteral("Result"));
+    grid.SetCells(0, 1, QStringLiteral("1"));
+    grid.show();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_TRUE(table);
+    QStringList columnNames;
+    QStringList rowNames;
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface* child = table->child(i);
+        if (child && child->role() == QAccessible::ColumnHeader)
+            columnNames << child->text(QAccessible::Name);
+        if (child && child->role() == QAccessible::RowHeader)
+            rowNames << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(columnNames, (QStringList{"A", "AB", "Result"}));
+    EXPECT_EQ(rowNames.value(0), u"1");
 }
 
 TEST(DataGrid, EditingFollowsOptionsReadOnlyCellsAndTheCanEditEvent)
@@ -55,6 +82,13 @@ TEST(DataGrid, AnEditSetsTheCellAndRaisesCellsChanged)
     grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("typed"), Qt::EditRole);
     EXPECT_EQ(grid.Cells(1, 2), u"typed");
     EXPECT_EQ(changes, 1);
+    // A row grown to a cell of several lines goes back when the edit leaves one.
+    grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("one\ntwo\nthree"), Qt::EditRole);
+    EXPECT_GT(grid.RowHeights(2), grid.DefaultRowHeight());
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), grid.RowHeights(2));
+    grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("one"), Qt::EditRole);
+    EXPECT_EQ(grid.RowHeights(2), grid.DefaultRowHeight());
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), grid.DefaultRowHeight());
 }
 
 TEST(DataGrid, CellPropertiesReadBackAndClearAllRemovesThem)
@@ -198,4 +232,58 @@ TEST(DataGrid, DataCellsThatLookLikeMarkupShowTheirText)
     };
     EXPECT_GT(inkIn(0), 10);          // <LOD>
     EXPECT_GT(inkIn(1), 2 * inkIn(2)); // <5 and >2 against 2
+}
+
+TEST(DataGrid, TheStretchColumnTakesTheFreeWidthButNeverLessThanItsOwn)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(1);
+    grid.SetStretchColumn(2);
+    grid.SetCells(2, 1, QStringLiteral("A description that is rather long"));
+    grid.AutoSizeCol(2, 10);
+    const int own = grid.ColWidths(2);
+    ASSERT_GT(own, 100);
+    struct Case {
+        int viewWidth;
+        bool stretched;
+    };
+    // Wide: the column fills what the others leave; narrow: it keeps its own
+    // width and the view scrolls; wide again: it fills again.
+    for (const Case c : {Case{900, true}, Case{200, false}, Case{1000, true}, Case{150, false}}) {
+        grid.resize(c.viewWidth, 200);
+        grid.show();
+        const int free = grid.viewport()->width() - grid.ColWidths(0) - grid.ColWidths(1) - grid.ColWidths(3);
+        EXPECT_EQ(grid.ColWidths(2), c.stretched ? free : own) << c.viewWidth;
+        EXPECT_EQ(grid.horizontalHeader()->sectionSize(2), grid.ColWidths(2)) << c.viewWidth;
+    }
+    // A width given to the column becomes its own.
+    grid.SetColWidths(2, own + 40);
+    grid.resize(160, 200);
+    EXPECT_EQ(grid.ColWidths(2), own + 40);
+}
+
+TEST(DataGrid, LookColorsComeFromThePaletteAndPlainCellsStayBlackOnWhite)
+{
+    TDataGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    QPalette dark = grid.palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+    dark.setColor(QPalette::ButtonText, QColor(0xff, 0xff, 0xe0));
+    grid.setPalette(dark);
+    EXPECT_EQ(grid.drawStyle(1, 1, false).background, QColor(Qt::white));
+    EXPECT_EQ(grid.drawStyle(1, 1, false).fontColor, QColor(Qt::black));
+    grid.SetLookColors(true);
+    EXPECT_EQ(grid.drawStyle(1, 1, false).background, QColor(0x20, 0x20, 0x20));
+    EXPECT_EQ(grid.drawStyle(1, 1, false).fontColor, QColor(0xee, 0xee, 0xee));
+    EXPECT_EQ(grid.drawStyle(1, 0, false).background, QColor(0x40, 0x40, 0x40));
+    EXPECT_EQ(grid.drawStyle(0, 1, false).fontColor, QColor(0xff, 0xff, 0xe0));
+    // A colour of the cell's own still wins.
+    grid.SetFontColors(2, 2, Qt::red);
+    EXPECT_EQ(grid.drawStyle(2, 2, false).fontColor, QColor(Qt::red));
 }

@@ -182,8 +182,6 @@ TEST(ProfileMessageCodec, EmptyParametersAreLostAsPeersLoseThemSoEmptyValuesTrav
         EXPECT_EQ(decodeProfileMessage(wire)->params, params) << wire;
     EXPECT_EQ(valueToWire(QString()), QStringLiteral("?"));
     EXPECT_EQ(valueToWire(QStringLiteral("All")), QStringLiteral("All"));
-    EXPECT_EQ(valueFromWire(QStringLiteral("?")), QString());
-    EXPECT_EQ(valueFromWire(QStringLiteral("All")), QStringLiteral("All"));
 }
 
 TEST(PairingCrypto, WorkedValues)

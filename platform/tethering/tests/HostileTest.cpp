@@ -22,22 +22,6 @@ QString serverField(const TestSide& server)
     return QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort());
 }
 
-// Counts the tethering layer's log lines while it lives.
-class LogLineCounter {
-public:
-    LogLineCounter() { previous_ = qInstallMessageHandler(&LogLineCounter::handler); }
-    ~LogLineCounter() { qInstallMessageHandler(previous_); }
-    static inline std::atomic<int> lines{0};
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString&)
-    {
-        if (context.category && QByteArray(context.category) == "suite.tethering")
-            ++lines;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
 // Runs the event loop as a program runs it (no pause between passes, unlike
 // waitFor) until the condition holds; false on timeout.
 bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)

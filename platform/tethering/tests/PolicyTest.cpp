@@ -2,9 +2,15 @@
 // on a clock of the test's own.
 #include "tethering/BufferBudget.h"
 #include "tethering/DropLog.h"
+#include "tethering/IncomingLinkCap.h"
 #include "tethering/PeerTable.h"
+#include "tethering/ReadPacer.h"
+
+#include <QObject>
+#include <sys/resource.h>
 
 #include <QHostAddress>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tethering;
@@ -118,6 +124,101 @@ TEST(PeerTablePolicy, WrongPassPhrasesGrowTheSendersDelay)
     EXPECT_EQ(f.table.pairingDelay(kA), 100);
 }
 
+namespace {
+
+// A record that waits for the pass phrase of a claim made at the fixture's time.
+Peer* waiting(TableFixture& f, int n, const QHostAddress& sender)
+{
+    Peer* p = f.table.admit(idOf(n), sender);
+    if (p) {
+        p->pairing = Peer::Pairing::AwaitingPassword;
+        Peer::Claim claim;
+        claim.address = sender;
+        claim.sinceMs = f.clock;
+        p->claims << claim;
+    }
+    return p;
+}
+
+const QHostAddress kC("10.0.0.3");
+
+} // namespace
+
+TEST(PeerTablePolicy, WaitingPairingsGiveWayFirstOldestOfTheSenderHoldingMost)
+{
+    TableFixture f;
+    f.settings.maxManagersPerSender = 100;
+    // Full: 5 waiting from A, 2 waiting from B, one idle from C.
+    for (int i = 0; i < 5; ++i, ++f.clock)
+        ASSERT_TRUE(waiting(f, i, kA));
+    for (int i = 5; i < 7; ++i, ++f.clock)
+        ASSERT_TRUE(waiting(f, i, kB));
+    ASSERT_TRUE(f.table.admit(idOf(7), kC));
+    ++f.clock;
+    // A newcomer displaces A's oldest, not B's (older than A's later ones) nor the idle one.
+    ASSERT_TRUE(waiting(f, 8, kC));
+    EXPECT_FALSE(f.table.find(idOf(0)));
+    EXPECT_TRUE(f.table.find(idOf(5)));
+    EXPECT_TRUE(f.table.find(idOf(7)));
+    // Beyond a sender's quota its own oldest waiting pairing goes first.
+    f.settings.maxManagersPerSender = 2;
+    ASSERT_TRUE(waiting(f, 9, kB));
+    EXPECT_FALSE(f.table.find(idOf(5)));
+    EXPECT_TRUE(f.table.find(idOf(6)));
+}
+
+TEST(PeerTablePolicy, AmongSendersHoldingAlikeTheOldestWaitingPairingGoes)
+{
+    TableFixture f;
+    f.settings.maxKnownManagers = 3;
+    f.clock = 10;
+    ASSERT_TRUE(waiting(f, 1, kB));
+    f.clock = 5;
+    ASSERT_TRUE(waiting(f, 2, kA));
+    f.clock = 20;
+    ASSERT_TRUE(f.table.admit(idOf(3), kC));
+    ASSERT_TRUE(waiting(f, 4, kC));
+    EXPECT_FALSE(f.table.find(idOf(2)));
+    EXPECT_TRUE(f.table.find(idOf(1)));
+}
+
+TEST(PeerTablePolicy, UnansweredClaimsExpireAndTheirPairingGoesBackToIdle)
+{
+    TableFixture f;
+    f.settings.pairingWaitExpiryMs = 300;
+    Peer* p = waiting(f, 1, kA);
+    f.clock = 200;
+    Peer::Claim later;
+    later.address = kB;
+    later.sinceMs = f.clock;
+    p->claims << later;
+    f.clock = 300;
+    f.table.sweep({});
+    ASSERT_EQ(p->claims.size(), 1);
+    EXPECT_EQ(p->claims.first().address, kB);
+    EXPECT_EQ(p->pairing, Peer::Pairing::AwaitingPassword);
+    f.clock = 500;
+    f.table.sweep({});
+    EXPECT_TRUE(p->claims.isEmpty());
+    EXPECT_EQ(p->pairing, Peer::Pairing::Idle);
+}
+
+TEST(PeerTablePolicy, WrongPassPhrasesInAllAreCappedPerSecondButNotForSendersWithoutFailures)
+{
+    TableFixture f;
+    f.settings.maxWrongPassPhrasesPerSecond = 3;
+    for (int i = 0; i < 3; ++i) {
+        const QHostAddress sender(quint32(0x0A010000 + i));
+        EXPECT_TRUE(f.table.mayJudge(sender));
+        f.table.pairingFailed(sender);
+    }
+    // The ceiling is reached: senders with failures wait, a fresh one does not.
+    EXPECT_FALSE(f.table.mayJudge(QHostAddress(quint32(0x0A010000))));
+    EXPECT_TRUE(f.table.mayJudge(kC));
+    f.clock += 1000;
+    EXPECT_TRUE(f.table.mayJudge(QHostAddress(quint32(0x0A010000))));
+}
+
 TEST(DropLogPolicy, AFloodBecomesOneLinePerSenderAndIntervalWithItsCount)
 {
     qint64 clock = 0;
@@ -151,9 +252,61 @@ TEST(BufferBudgetPolicy, LeasesShareOneCapPerPeerAndOneInAll)
         EXPECT_TRUE(b.resize(50));
         EXPECT_EQ(budget->held(), 150);
     }
+    EXPECT_EQ(budget->peak(), 150);
     EXPECT_EQ(budget->held(), 100);
     BufferLease moved = std::move(a1);
     EXPECT_EQ(budget->heldBy(kA), 100);
     EXPECT_TRUE(moved.resize(0));
     EXPECT_EQ(budget->heldBy(kA), 40);
+}
+
+TEST(IncomingLinkCapPolicy, AtTheLimitTheLinkIdleLongestIsClosedForTheNewcomer)
+{
+    IncomingLinkCap cap(3);
+    QObject links[4];
+    const qint64 lastActive[4] = {50, 10, 30, 10};
+    QList<int> closed;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(cap.makeRoom());
+        cap.add(&links[i], [&, i] { return lastActive[i]; }, [&, i] { closed << i; });
+    }
+    ASSERT_TRUE(cap.makeRoom());
+    EXPECT_EQ(closed, QList<int>{1});
+    cap.add(&links[3], [&] { return lastActive[3]; }, [&] { closed << 3; });
+    // Equally idle: the one added first goes.
+    cap.remove(&links[0]); // authenticated: no longer counted
+    cap.add(&links[0], [] { return qint64(10); }, [&] { closed << 0; });
+    ASSERT_TRUE(cap.makeRoom());
+    EXPECT_EQ(closed, (QList<int>{1, 3}));
+}
+
+TEST(IncomingLinkCapPolicy, TheDefaultLimitIsHalfTheOpenFileLimit)
+{
+    EXPECT_EQ(IncomingLinkCap::effectiveLimit(40), 40);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const qint64 files = limit.rlim_cur == RLIM_INFINITY ? 8192 : qint64(limit.rlim_cur);
+    EXPECT_EQ(IncomingLinkCap::effectiveLimit(0), qBound(qint64(16), files / 2, qint64(4096)));
+    EXPECT_LT(IncomingLinkCap::effectiveLimit(0), files);
+}
+
+TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrder)
+{
+    ReadPacer pacer(100);
+    QObject first;
+    QObject second;
+    QObject third;
+    QStringList resumed;
+    EXPECT_EQ(pacer.grant(60, &first, {}), 60);
+    EXPECT_EQ(pacer.grant(60, &second, {}), 40); // what is left of the turn
+    EXPECT_EQ(pacer.grant(10, &third, [&] { resumed << "third"; }), 0);
+    {
+        QObject gone;
+        EXPECT_EQ(pacer.grant(10, &gone, [&] { resumed << "gone"; }), 0);
+    }
+    EXPECT_EQ(pacer.grant(10, &first, [&] { resumed << "first"; }), 0);
+    EXPECT_TRUE(resumed.isEmpty()); // not within the turn that spent the bytes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !resumed.isEmpty(); }, 60000));
+    EXPECT_EQ(resumed, (QStringList{"third", "first"}));
+    EXPECT_EQ(pacer.leftThisTurn(), 100);
 }

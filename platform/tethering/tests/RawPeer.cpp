@@ -62,6 +62,7 @@ RawPeer::RawPeer(quint16 managerPort, quint16 profilePortNumber, const QHostAddr
         while (QTcpSocket* s = managerListener.nextPendingConnection()) {
             s->setParent(this);
             connect(s, &QTcpSocket::readyRead, this, [this, s] { inbox += s->readAll(); });
+            connect(s, &QTcpSocket::disconnected, this, [this] { ++managerLinksClosed; });
         }
     });
     connect(&profileListener, &QTcpServer::newConnection, this, [this] {

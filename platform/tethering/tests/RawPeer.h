@@ -45,6 +45,7 @@ public:
     QTcpServer managerListener;
     QTcpServer profileListener;
     QByteArray inbox; // every byte that reached our manager port over TCP
+    int managerLinksClosed = 0; // links to our manager port that their opener closed
     QList<QByteArray> datagrams; // every datagram that reached our manager port
     QList<ByteReader*> incomingProfiles;
     bool bound = false; // all three ports taken (a test stops at once otherwise)

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,22 @@ public:
 // without it is followed by a longer one, until the manager answers or the
 // wait ceiling is reached (a failure is recorded then).
 std::optional<tethering::TTetheringManagerInfo> discoverManager(TestSide& client, const QString& text);
+
+// Counts the tethering layer's log lines while it lives.
+class LogLineCounter {
+public:
+    LogLineCounter() { previous_ = qInstallMessageHandler(&LogLineCounter::handler); }
+    ~LogLineCounter() { qInstallMessageHandler(previous_); }
+    static inline std::atomic<int> lines{0};
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString&)
+    {
+        if (context.category && QByteArray(context.category) == "suite.tethering")
+            ++lines;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
 
 // Discovery, pairing and connection of client to server, as a client program
 // runs them. False (with a failure recorded) when a step does not happen.

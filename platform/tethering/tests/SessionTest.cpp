@@ -66,7 +66,8 @@ TEST(TetheringSession, FullSessionWithoutPassword)
     ASSERT_EQ(server.resources.size(), 2);
     EXPECT_EQ(server.resources[0].Name, QStringLiteral("InstrumentType"));
     EXPECT_EQ(server.resources[0].ResType, TResourceType::Data);
-    EXPECT_EQ(server.resources[0].StringValue, QString());
+    // An empty value travels as "?" and reads as such.
+    EXPECT_EQ(server.resources[0].StringValue, QStringLiteral("?"));
     EXPECT_EQ(server.resources[1].StringValue, QStringLiteral("All"));
     EXPECT_EQ(server.resources[1].Profile.ProfileIdentifier, client.profile->Identifier());
     ASSERT_EQ(client.resources.size(), 2);
@@ -107,15 +108,30 @@ TEST(TetheringSession, FullSessionWithPasswordThenTokenPairing)
     ASSERT_TRUE(client.profile->SendString(serverProfile, "Refresh", "All"));
     ASSERT_TRUE(server.waitEvent("resource:Refresh"));
 
-    // A restarted client pairs again by its token, without the password.
-    client.manager->SetEnabled(false);
+    // A restarted server keeps its tokens: the client pairs again by its
+    // token, without the password.
+    server.manager->SetEnabled(false);
     ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
+    ASSERT_TRUE(client.waitEvent("shutdown:" + server.manager->Identifier()));
+    client.events.clear();
+    server.events.clear();
+    server.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(client, server));
+    EXPECT_FALSE(client.has("password"));
+
+    // A client switched off ends the pairing it chose on its way out (after
+    // its profiles, before its shutdown announcement): the password is asked
+    // again next time.
+    client.manager->SetEnabled(false);
     ASSERT_TRUE(server.waitEvent("shutdown:" + client.manager->Identifier()));
+    ASSERT_TRUE(server.has("unpaired:Client"));
+    ASSERT_TRUE(server.waitEvent("disconnect:Client"));
+    EXPECT_LT(server.indexOf("unpaired:Client"), server.indexOf("shutdown:" + client.manager->Identifier()));
     client.events.clear();
     server.events.clear();
     client.manager->SetEnabled(true);
     ASSERT_TRUE(connectSides(client, server));
-    EXPECT_FALSE(client.has("password"));
+    EXPECT_TRUE(client.has("password"));
 
     // Unpairing forgets the token: the password is asked again.
     client.manager->UnPairManager(*client.discovered("Instrument"));

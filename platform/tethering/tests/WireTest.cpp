@@ -111,8 +111,8 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
     link->write("SND_STRING$1$InstrumentType#?");
     EXPECT_TRUE(link->expect("RES_STRGCNT$1$"));
     ASSERT_TRUE(f.server.waitEvent("resource:InstrumentType"));
-    // The placeholder of an empty value reads back as empty.
-    EXPECT_EQ(f.server.resources.value(0).StringValue, QString());
+    // A lone "?" (how an empty value travels) is taken as it comes.
+    EXPECT_EQ(f.server.resources.value(0).StringValue, QStringLiteral("?"));
     for (const char* oneParameter : {"SND_STRING$1$Only", "SND_STRING$1$InstrumentType#"}) {
         link->write(oneParameter);
         EXPECT_TRUE(link->expect("RES_ERRSTCN$1$")) << oneParameter;
@@ -344,4 +344,31 @@ TEST(TetheringWire, AResponseThatNeverComesReopensTheLinkAndTheQueueGoesOn)
     EXPECT_TRUE(f.server.has("sent:First:failed"));
     EXPECT_FALSE(f.server.has("disconnect:Client"));
     EXPECT_EQ(f.server.profile->ConnectedProfiles().size(), 1);
+}
+
+TEST(TetheringWire, AClientOnItsWayOutUnpairsThenAnnouncesItsShutdown)
+{
+    const auto settings = settingsForSlot(79);
+    TestSide client(settings, "TetheringManager1", "Client");
+    client.manager->SetEnabled(true);
+    RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(raw.bound);
+    TTetheringManagerInfo server;
+    server.ManagerIdentifier = raw.id;
+    server.ManagerText = QStringLiteral("Raw");
+    server.ConnectionString = raw.field();
+    ASSERT_TRUE(client.manager->PairManager(server));
+    ASSERT_FALSE(raw.command("TetheringRequestPair|").isEmpty());
+    raw.sendManager(
+        QStringLiteral("TetheringPairAccepted|%1|0|%2|Raw|Raw|EMPTYTOKEN~").arg(raw.field(), raw.id).toUtf8(),
+        client.manager->ManagerPort());
+    ASSERT_TRUE(client.waitEvent("paired:Raw"));
+    ASSERT_FALSE(raw.command("TetheringDiscoverProfiles|").isEmpty());
+
+    const QString field = QStringLiteral("127.0.0.1$%1").arg(client.manager->ManagerPort());
+    const QString id = client.manager->Identifier();
+    client.manager->SetEnabled(false);
+    EXPECT_EQ(raw.command("TetheringRequestUnPair|"),
+              QStringLiteral("TetheringRequestUnPair|%1|1|%2|TetheringManager1|Client~").arg(field, id));
+    EXPECT_EQ(raw.datagramStarting("TetheringShutdown|"), QStringLiteral("TetheringShutdown|%1|1|%2~").arg(field, id));
 }

@@ -5,10 +5,12 @@
 #include "WorkbookFixtures.h"
 #include "ImportFixtures.h"
 #include "import/GridExcelIO.h"
+#include "workbook/UXlsFile.h"
 
 #include "grid/TDataGrid.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,7 +64,7 @@ TEST(GridPictures, CorpusPicturesAndComments)
     for (int r = 1; r < images.grid.RowCount(); ++r)
         for (int c = 1; c < images.grid.ColCount(); ++c)
             if (const platform::TCellPicture* p = images.grid.CellPicture(c, r)) {
-                EXPECT_FALSE(p->Picture.isNull()) << c << "," << r;
+                EXPECT_TRUE(!p->Picture.isNull() || p->Drawing) << c << "," << r;
                 EXPECT_GT(images.merged(c, r).width() * images.merged(c, r).height(), 1) << c << "," << r;
                 ++placed;
             }
@@ -97,4 +99,58 @@ TEST(GridPictures, AnchorsPlaceAndSkip)
     EXPECT_EQ(grid.grid.CellPicture(2, 2), nullptr);
     EXPECT_EQ(grid.grid.CellPicture(6, 6), nullptr); // dropped: the bytes are no JPEG
     EXPECT_LT(grid.grid.ColCount(), 300);            // a picture beyond the sheet's columns is passed over
+}
+
+// A picture that cannot be shown leaves nothing behind: no merged block that
+// would swallow the picture beside it. A metafile larger than any bitmap the
+// import would make is kept as a drawing and shows.
+TEST(GridPictures, ADroppedPictureLeavesNothingAndAMetafileOfAnyExtentShows)
+{
+    if (xls_test::corpusDir().isEmpty())
+        GTEST_SKIP() << "workbook corpus not present";
+    xls::TXLSFile source;
+    source.Connect();
+    source.OpenFile(xls_test::corpusDir() + "/files/poi-29675.xls");
+    source.SetActiveSheet(1);
+    QByteArray wmf;
+    xls::TXlsImgTypes kind = xls::TXlsImgTypes::xli_Unknown;
+    xls::TClientAnchor anchor;
+    source.GetPicture(-1, 0, &wmf, kind, anchor);
+    ASSERT_EQ(kind, xls::TXlsImgTypes::xli_Wmf);
+
+    const QByteArray undecodable = pictureShape(1025, 1, anchorBody(1, 0, 1, 0, 3, 0, 3, 0)); // B2:D4
+    const QByteArray png = pictureShape(1026, 2, anchorBody(2, 0, 2, 0, 4, 0, 4, 0));         // C3:E5, inside it
+    const QByteArray page = pictureShape(1027, 3, anchorBody(5, 0, 0, 0, 254, 0, 1367, 0));  // F1:IU1368
+    const QByteArray shapes = undecodable + png + page;
+    const QByteArray sheet = xls_fixture::numberRecord(0, 0, 1)
+        + msoDrawing(sheetDrawingStart(quint32(shapes.size())) + undecodable) + objRecord(8, 1) + msoDrawing(png)
+        + objRecord(8, 2) + msoDrawing(page) + objRecord(8, 3);
+    Imported grid;
+    grid.importStream(
+        xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({bse(5, "not a jpeg"), bse(6, pngFile()), bse(3, wmf, 0x216)})))
+        + xls_fixture::sheet(sheet));
+
+    EXPECT_EQ(grid.grid.CellPicture(2, 2), nullptr);
+    EXPECT_TRUE(grid.merged(2, 2).isNull()) << "the dropped picture's block stayed";
+    const platform::TCellPicture* shown = grid.grid.CellPicture(3, 3);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(grid.merged(3, 3), QRect(3, 3, 3, 3));
+    EXPECT_FALSE(shown->Picture.isNull());
+
+    const platform::TCellPicture* metafile = grid.grid.CellPicture(6, 1);
+    ASSERT_NE(metafile, nullptr);
+    EXPECT_EQ(grid.merged(6, 1), QRect(6, 1, 250, 1368));
+    ASSERT_TRUE(metafile->Drawing);
+    EXPECT_GT(qint64(metafile->Size.width()) * metafile->Size.height(), 64LL * 1024 * 1024);
+    // Drawn at any size asked, here a small one: not blank.
+    QImage part(200, 200, QImage::Format_RGB32);
+    part.fill(Qt::white);
+    QPainter painter(&part);
+    metafile->Drawing->draw(painter, QRectF(0, 0, 200, 200));
+    painter.end();
+    bool drawn = false;
+    for (int y = 0; y < part.height() && !drawn; ++y)
+        for (int x = 0; x < part.width() && !drawn; ++x)
+            drawn = part.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(drawn);
 }

@@ -1,6 +1,7 @@
 // The cell table: values of the cell records, runs of cells, lookups, rows
 // and the sheet's extent, read through the file object (1-based).
 #include "ExpectMessage.h"
+#include "ShapedWorkbooks.h"
 #include "workbook/UExcelRecords.h"
 #include "cells/UXlsCellRecords.h"
 #include "WorkbookFixtures.h"
@@ -213,6 +214,57 @@ TEST(CellRows, RowsWithFewerCellsThanAnnouncedKeepLittleMemory)
         ASSERT_EQ(file->GetCellValue(r + 1, r % 32 + 1), QVariant(double(r))) << r;
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(file->GetCellValue(4001, c + 1), QVariant(-1.0 - c));
+}
+
+// Rows of 254 blank cells, with ROW records that give their width and
+// without: the cells take their 16 bytes each, and loading never held much
+// more (no outgrown blocks, no second copy).
+TEST(CellRows, BlankRowsTakeTheRoomOfTheirCells)
+{
+    const struct {
+        int rows;
+        bool rowRecords;
+    } cases[] = {{13000, true}, {2000, false}};
+    for (const auto& c : cases) {
+        const QByteArray stream = blankCellsStream(c.rows, 254, c.rowRecords);
+        const bool peakCounted = resetPeakResident();
+        const long before = residentKiB();
+        auto file = openStream(stream);
+        const long peak = peakResidentKiB();
+        const size_t cellBytes = size_t(c.rows) * 254 * sizeof(TCellEntry);
+        const TCellArena& arena = file->Workbook()->GetWorkSheets(0)->Cells().CellList().Arena();
+        EXPECT_LE(arena.Used(), cellBytes + cellBytes / 32) << c.rows; // rows grown to 256 cells
+        EXPECT_LE(arena.Peak(), cellBytes + cellBytes / 16 + 8 * 1024 * 1024) << c.rows; // a chunk's unused end at most
+        if (peakCounted && before >= 0) {
+            EXPECT_LT(size_t(peak - before) * 1024, cellBytes + cellBytes / 2 + 16 * 1024 * 1024) << c.rows;
+        }
+        file->SetActiveSheet(1);
+        EXPECT_EQ(file->MaxRow(), c.rows);
+        EXPECT_EQ(file->GetCellFormat(c.rows, 254), 15);
+        EXPECT_EQ(file->GetCellFormat(c.rows, 255), -1);
+    }
+}
+
+// Cells written column by column: every row grows in turns with the others,
+// away from the arena's end. The rows end up packed in room of their exact
+// size, every value where it was.
+TEST(CellRows, RowsFilledInTurnsArePackedAfterLoading)
+{
+    constexpr int Rows = 300;
+    constexpr int Columns = 60;
+    QByteArray records;
+    for (int c = 0; c < Columns; ++c)
+        for (int r = 0; r < Rows; ++r)
+            records += numberRecord(quint16(r), quint16(c), r * 1000.0 + c);
+    auto file = oneSheet(records);
+    const size_t cellBytes = size_t(Rows) * Columns * sizeof(TCellEntry);
+    const TCellArena& arena = file->Workbook()->GetWorkSheets(0)->Cells().CellList().Arena();
+    EXPECT_EQ(arena.Used(), cellBytes);
+    EXPECT_LE(arena.Reserved(), 2 * cellBytes);
+    EXPECT_LE(arena.Peak(), 4 * cellBytes + 64 * 1024);
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Columns; ++c)
+            ASSERT_EQ(file->GetCellValue(r + 1, c + 1), QVariant(r * 1000.0 + c)) << r << "," << c;
 }
 
 TEST(CellRows, RowRecordsKeptAsBytesOrWhole)

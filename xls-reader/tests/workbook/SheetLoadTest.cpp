@@ -2,6 +2,7 @@
 // chart and other sections, columns and merged ranges.
 #include "cells/UMergedRangeIndex.h"
 #include "ExpectMessage.h"
+#include "ShapedWorkbooks.h"
 #include "workbook/UExcelRecords.h"
 #include "formulas/UXlsFormula.h"
 #include "WorkbookFixtures.h"
@@ -299,6 +300,72 @@ TEST(MergedCells, IndexAgreesWithAWalkOverEveryRange)
         check(row, int(random() % 36));
     for (int i = 0; i < 2000; ++i)
         check(int(random() % 340), int(random() % 36));
+}
+
+// 65,536 one-row ranges and four over every row, asked for in several
+// orders: each question looks at a few ranges, never at the ranges of the
+// rows asked before.
+TEST(MergedCells, RowsInAnyOrderCostAFewRangesEach)
+{
+    constexpr int Rows = 65536;
+    std::vector<TExcelRange> ranges;
+    for (quint16 c = 10; c < 14; ++c)
+        ranges.push_back(TExcelRange{0, quint16(Rows - 1), c, c});
+    for (int r = 0; r < Rows; ++r)
+        ranges.push_back(TExcelRange{quint16(r), quint16(r), 0, 1});
+    std::vector<int> ascending(Rows);
+    for (int r = 0; r < Rows; ++r)
+        ascending[size_t(r)] = r;
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> fromBothEnds;
+    for (int r = 0; r < Rows / 2; ++r)
+        fromBothEnds.insert(fromBothEnds.end(), {r, Rows - 1 - r});
+    std::vector<int> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const struct {
+        const char* name;
+        const std::vector<int>& rows;
+    } orders[] = {{"ascending", ascending}, {"descending", descending}, {"from both ends", fromBothEnds},
+                  {"shuffled", shuffled}};
+    for (const auto& order : orders) {
+        TMergedRangeIndex index;
+        index.Reset(ranges);
+        for (const int row : order.rows) {
+            ASSERT_TRUE(index.CrossesRow(row)) << order.name << " " << row;
+            TExcelRange found;
+            ASSERT_TRUE(index.Find(row, 1, found)) << order.name << " " << row;
+            ASSERT_EQ(std::tie(found.R1, found.R2), std::tie(row, row)) << order.name;
+            ASSERT_TRUE(index.Find(row, 12, found));
+            ASSERT_EQ(found.C1, 12);
+            ASSERT_FALSE(index.Find(row, 5, found));
+        }
+        EXPECT_LE(index.Visited(), size_t(3 * 8 * Rows)) << order.name;
+    }
+}
+
+// 12,000 sheets of one cell, a workbook under 1 MB: each sheet's cell
+// table starts small, and the whole stays well within 64 MB.
+TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
+{
+    constexpr int Sheets = 12000;
+    const QByteArray stream = manySheetsStream(Sheets);
+    ASSERT_LT(compoundFileWith(stream).size(), 1024 * 1024);
+    const long before = heapInUseKiB();
+    auto file = openStream(stream);
+    const long after = heapInUseKiB();
+    ASSERT_EQ(file->Workbook()->Sheets().Count(), Sheets);
+    size_t tables = 0;
+    for (int i = 0; i < Sheets; ++i) {
+        const TCells& cells = file->Workbook()->GetWorkSheets(i)->Cells();
+        tables += cells.CellList().MemoryBytes() + cells.RowList().MemoryBytes();
+    }
+    EXPECT_LE(tables, size_t(Sheets) * 512) << "bytes of the sheets' cell and row tables";
+    if (before >= 0) {
+        EXPECT_LT(after - before, 40 * 1024) << "KiB held by the loaded workbook";
+    }
+    file->SetActiveSheet(Sheets);
+    EXPECT_EQ(file->GetCellValue(1, 1), QVariant(double(Sheets)));
+    EXPECT_EQ(file->GetRowHeight(1), 255);
 }
 
 TEST(WorkbookLoad, CellsAtTheLastRowCostLittle)

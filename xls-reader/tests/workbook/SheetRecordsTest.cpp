@@ -1,6 +1,7 @@
 // Page breaks, hyperlinks, conditional formats and chart record lists as a
 // worksheet or chart sheet keeps them after loading.
 #include "ExpectMessage.h"
+#include "ShapedWorkbooks.h"
 #include "WorkbookFixtures.h"
 #include "workbook/UExcelRecords.h"
 #include "workbook/UXlsSheet.h"
@@ -30,6 +31,30 @@ QByteArray cfRule(quint8 type, quint8 op) { return record(0x01B1, u8(type) + u8(
 
 TWorkSheet& firstSheet(TXLSFile& file) { return *file.Workbook()->GetWorkSheets(0); }
 
+// A horizontal break that counts the copies made of it and the times its
+// key is read: the work of putting a list of them in order.
+struct CountedBreak {
+    static inline size_t Work = 0;
+    quint16 Row = 0;
+    quint16 Col1 = 0;
+    quint16 Col2 = 0;
+    CountedBreak(quint16 aRow, quint16 aCol1, quint16 aCol2) : Row(aRow), Col1(aCol1), Col2(aCol2) {}
+    CountedBreak(const CountedBreak& other) : Row(other.Row), Col1(other.Col1), Col2(other.Col2) { ++Work; }
+    CountedBreak& operator=(const CountedBreak& other)
+    {
+        Row = other.Row;
+        Col1 = other.Col1;
+        Col2 = other.Col2;
+        ++Work;
+        return *this;
+    }
+    quint16 Key() const
+    {
+        ++Work;
+        return Row;
+    }
+};
+
 } // namespace
 
 TEST(SheetRecords, PageBreaksSortedOnePerRowOrColumn)
@@ -47,6 +72,43 @@ TEST(SheetRecords, PageBreaksSortedOnePerRowOrColumn)
     ASSERT_EQ(ws.VPageBreaks().Count(), 2);
     EXPECT_EQ(ws.VPageBreaks()[0].BreakData.Col, 1);
     EXPECT_EQ(ws.VPageBreaks()[1].BreakData.Col, 3);
+}
+
+// 65,535 breaks, highest row first, in records of 1,370 entries; then the
+// same rows again, which are dropped. The list is put in order with work in
+// proportion to n log n, not n squared.
+TEST(SheetRecords, ManyPageBreaksHighestFirstAreOrderedOnce)
+{
+    constexpr int Breaks = 65535;
+    TPageBreakList<CountedBreak> list;
+    CountedBreak::Work = 0;
+    for (const quint16 col2 : {quint16(255), quint16(1)}) {
+        for (int first = Breaks; first >= 1; first -= 1370) {
+            const int n = std::min(1370, first);
+            QByteArray body = u16(quint16(n));
+            for (int row = first; row > first - n; --row)
+                body += u16(quint16(row)) + u16(0) + u16(col2);
+            list.AddEntries(reinterpret_cast<const quint8*>(body.constData()), int(body.size()));
+        }
+    }
+    ASSERT_EQ(list.Count(), Breaks);
+    EXPECT_LE(CountedBreak::Work, size_t(8) * 2 * Breaks * 17); // 2n entries, log2(2n) = 17
+    for (int i = 0; i < Breaks; ++i) {
+        ASSERT_EQ(list[i].BreakData.Row, i + 1);
+        ASSERT_EQ(list[i].BreakData.Col2, 255) << "the first break read of each row is kept";
+    }
+    int index = 0;
+    EXPECT_TRUE(list.Find(300, index));
+    EXPECT_EQ(index, 299);
+    EXPECT_FALSE(list.Find(0, index));
+    EXPECT_EQ(index, 0);
+
+    // The same through a sheet.
+    auto file = openStream(pageBreaksStream(Breaks, true));
+    const THPageBreakList& sheetBreaks = firstSheet(*file).HPageBreaks();
+    ASSERT_EQ(sheetBreaks.Count(), Breaks);
+    EXPECT_EQ(sheetBreaks[0].BreakData.Row, 1);
+    EXPECT_EQ(sheetBreaks[Breaks - 1].BreakData.Row, Breaks);
 }
 
 TEST(SheetRecords, HyperlinksKeepTheirTooltips)

@@ -1,6 +1,7 @@
 #include "WorkbookFixtures.h"
 
 #include <QFile>
+#include <malloc.h>
 
 namespace xls_fixture {
 
@@ -90,23 +91,52 @@ QByteArray nameRecord(const QString& name)
                               + u8(0) + name.toLatin1());
 }
 
-long residentKiB()
+namespace {
+
+bool residentSaysNothing()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return -1;
+    return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    return -1;
+    return true;
 #endif
 #endif
+    return false;
+}
+
+long statusKiB(const QByteArray& field)
+{
+    if (residentSaysNothing())
+        return -1;
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+} // namespace
+
+long residentKiB() { return statusKiB("VmRSS"); }
+
+long heapInUseKiB()
+{
+    if (residentSaysNothing())
+        return -1;
+    const struct mallinfo2 heap = mallinfo2();
+    return long((heap.uordblks + heap.hblkhd) / 1024);
+}
+
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+long peakResidentKiB() { return statusKiB("VmHWM"); }
 
 std::unique_ptr<xls::TXLSFile> openStream(const QByteArray& stream)
 {

@@ -44,6 +44,14 @@ QByteArray nameRecord(const QString& name);
 // Memory the process holds now, in KiB; -1 where that says nothing (no
 // /proc, or a sanitizer that keeps freed memory in quarantine).
 long residentKiB();
+// Bytes the process's heap hands out now, in KiB (memory freed and kept for
+// reuse not counted); -1 as residentKiB.
+long heapInUseKiB();
+// The most memory the process held at once since the last reset, in KiB;
+// -1 as residentKiB. The reset starts the count again from what the process
+// holds now; false when the system does not let it.
+bool resetPeakResident();
+long peakResidentKiB();
 
 // Opens a workbook stream (wrapped into a compound file) in a file object.
 std::unique_ptr<xls::TXLSFile> openStream(const QByteArray& stream);

@@ -1,4 +1,4 @@
-#include "charts/ChartStream.h"
+#include "ChartStream.h"
 
 #include "core/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "resources/GreaterSplit.h"
+#include "GreaterSplit.h"
 
 QStringList splitAtGreater(const QString& text)
 {
@@ -10,4 +10,9 @@ QStringList splitAtGreater(const QString& text)
     const qsizetype second = text.indexOf(QLatin1Char('>'), first + 1);
     const qsizetype end = second < 0 ? text.size() : second;
     return {text.left(first), text.sliced(first + 1, end - first - 1)};
+}
+
+QString joinAtGreater(const QStringList& parts)
+{
+    return parts.join(QLatin1Char('>'));
 }

@@ -11,7 +11,7 @@ namespace charts {
 
 // The chart streams the instrument server sends ("chartSignalAnalyser",
 // "chartResultAnalyser"): a versioned JSON document, described in
-// instrument-server/chart-stream-format.md. This is its model, writer and
+// protocol/chart-stream-format.md. This is its model, writer and
 // parser; the client loads its charts with parseChartStream.
 
 inline constexpr char kChartFormatName[] = "instrument-chart";

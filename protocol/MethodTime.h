@@ -14,5 +14,8 @@ struct TMethodTime {
 // no whole number.
 std::optional<TMethodTime> parseMethodTime(const QString& text);
 
+// The value the server sends: the seconds, ">", the method's text.
+QString methodTimeText(qint64 seconds, const QString& method);
+
 // The whole seconds between two times, never negative.
 qint64 secondsBetween(const QDateTime& a, const QDateTime& b);

@@ -8,3 +8,7 @@
 // second ">" ends the second part and the rest is dropped. An empty text
 // gives no part.
 QStringList splitAtGreater(const QString& text);
+
+// Joins status parts with ">" (the instrument types of a two-instrument
+// server).
+QString joinAtGreater(const QStringList& parts);

@@ -1,6 +1,6 @@
-#include "resources/MethodTime.h"
+#include "MethodTime.h"
 
-#include "resources/GreaterSplit.h"
+#include "GreaterSplit.h"
 
 std::optional<TMethodTime> parseMethodTime(const QString& text)
 {
@@ -12,6 +12,11 @@ std::optional<TMethodTime> parseMethodTime(const QString& text)
     if (!ok)
         return std::nullopt;
     return TMethodTime{seconds, parts.at(1)};
+}
+
+QString methodTimeText(qint64 seconds, const QString& method)
+{
+    return QString::number(seconds) + QLatin1Char('>') + method;
 }
 
 qint64 secondsBetween(const QDateTime& a, const QDateTime& b)

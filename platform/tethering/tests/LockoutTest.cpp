@@ -1,0 +1,189 @@
+// Unauthenticated senders on other loopback addresses try to keep a genuine
+// client from pairing: each attack ends with the client pairing and
+// connecting all the same.
+#include "RawPeer.h"
+#include "SessionFixture.h"
+
+#include "tethering/ConnectionString.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace tethering;
+using namespace tethering_test;
+
+namespace {
+
+const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
+const QString kSecret = QStringLiteral("secret");
+
+QHostAddress loopback(int n)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
+}
+
+QString serverField(const TestSide& server)
+{
+    return QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort());
+}
+
+QByteArray requestPair(const RawPeer& raw, const QString& id, const TestSide& server)
+{
+    return QStringLiteral("TetheringRequestPair|%1|1|%2|Attacker|Attacker|%3|Network~")
+        .arg(raw.field(), id, serverField(server))
+        .toUtf8();
+}
+
+QByteArray wrongPassword(const RawPeer& raw, const QString& id)
+{
+    return QStringLiteral("TetheringPassword|%1|1|%2|%3|Attacker|Attacker~")
+        .arg(raw.field(), QString(40, QLatin1Char('0')), id)
+        .toUtf8();
+}
+
+// A server asking the pass phrase and a client that knows it.
+struct Sides {
+    explicit Sides(const TetheringSettings& s)
+        : settings(s), server(settings, kServerName, "Instrument"), client(settings, "TetheringManager1", "Client")
+    {
+        server.manager->SetPassword(kSecret);
+        client.passwordAnswer = kSecret;
+        server.manager->SetEnabled(true);
+    }
+    bool clientConnects()
+    {
+        client.manager->SetEnabled(true);
+        return connectSides(client, server);
+    }
+    TetheringSettings settings;
+    TestSide server;
+    TestSide client;
+};
+
+// Attackers on addresses 127.0.0.first.. each on their own manager port.
+std::vector<std::unique_ptr<RawPeer>> attackers(const TetheringSettings& s, int addresses, int portsEach, int first = 2)
+{
+    std::vector<std::unique_ptr<RawPeer>> list;
+    for (int a = 0; a < addresses; ++a) {
+        for (int p = 0; p < portsEach; ++p)
+            list.push_back(std::make_unique<RawPeer>(quint16(s.managerPortLast - p), quint16(s.profilePortLast - p),
+                                                     loopback(first + a)));
+    }
+    return list;
+}
+
+} // namespace
+
+TEST(TetheringLockout, UnansweredPairingsFillingTheTableGiveWayToAGenuineClient)
+{
+    auto settings = settingsForSlot(80);
+    settings.maxKnownManagers = 32;
+    settings.maxManagersPerSender = 16;
+    Sides sides(settings);
+    auto raws = attackers(settings, 3, 1);
+    for (auto& raw : raws) {
+        ASSERT_TRUE(raw->bound);
+        for (int i = 0; i < 16; ++i)
+            raw->sendManager(requestPair(*raw, newGuid(), sides.server), sides.server.manager->ManagerPort());
+    }
+    // Every request was challenged: 48 pairings wait in a table of 32.
+    for (auto& raw : raws)
+        ASSERT_TRUE(waitFor([&] { return raw->inbox.count("TetheringRequestPassword|") >= 16; }, 60000));
+    EXPECT_TRUE(sides.clientConnects());
+}
+
+TEST(TetheringLockout, AClaimOnTheClientsIdentifierFromElsewhereDoesNotBlockIt)
+{
+    Sides sides(settingsForSlot(82));
+    sides.client.manager->SetEnabled(true);
+    RawPeer raw(sides.settings.managerPortLast, sides.settings.profilePortLast, loopback(2));
+    ASSERT_TRUE(raw.bound);
+    // The client's identifier is public (its announcements carry it).
+    raw.sendManager(requestPair(raw, sides.client.manager->Identifier(), sides.server),
+                    sides.server.manager->ManagerPort());
+    ASSERT_FALSE(raw.command("TetheringRequestPassword|").isEmpty());
+    EXPECT_TRUE(connectSides(sides.client, sides.server));
+    // Paired now, the identifier is the client's: a further claim from elsewhere is refused.
+    raw.sendManager(requestPair(raw, sides.client.manager->Identifier(), sides.server),
+                    sides.server.manager->ManagerPort());
+    raw.sendManager(requestPair(raw, newGuid(), sides.server), sides.server.manager->ManagerPort());
+    ASSERT_FALSE(raw.command("TetheringRequestPassword|").isEmpty());
+    EXPECT_FALSE(raw.inbox.contains("TetheringRequestPassword|"));
+    EXPECT_EQ(sides.server.manager->PairedManagers().size(), 1);
+    EXPECT_EQ(sides.client.profile->ConnectedProfiles().size(), 1);
+}
+
+TEST(TetheringLockout, LinksToUnpairedManagersGiveWayAndCloseSoon)
+{
+    auto settings = settingsForSlot(83);
+    settings.maxOutgoingLinks = 8;
+    settings.maxOutgoingLinksPerAddress = 4;
+    settings.unprovenLinkIdleMs = 300;
+    Sides sides(settings);
+    // Two addresses with four listening ports each ask to pair: the server's
+    // challenges take all its outgoing links.
+    auto raws = attackers(settings, 2, 4);
+    for (auto& raw : raws) {
+        ASSERT_TRUE(raw->bound);
+        raw->sendManager(requestPair(*raw, newGuid(), sides.server), sides.server.manager->ManagerPort());
+    }
+    for (auto& raw : raws)
+        ASSERT_FALSE(raw->command("TetheringRequestPassword|", 60000).isEmpty());
+    EXPECT_TRUE(sides.clientConnects());
+    // The links to the attackers close by themselves.
+    for (auto& raw : raws)
+        EXPECT_TRUE(waitFor([&] { return raw->managerLinksClosed >= 1; }, 60000));
+}
+
+TEST(TetheringLockout, IdleLinksFillingTheCapGiveWayOldestFirst)
+{
+    auto settings = settingsForSlot(84);
+    settings.maxIncomingLinks = 24;
+    settings.greetingStepTimeoutMs = 600000; // profile links wait as long as manager links
+    Sides sides(settings);
+    // Idle links from two addresses: first to the profile port (each greeted,
+    // so taken in this order), then to the manager port, beyond the cap in all.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int closed = 0;
+    const auto open = [&](int address, quint16 port) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, [&closed] { ++closed; });
+        socket->bind(loopback(address));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        const bool ok = socket->waitForConnected(60000);
+        idle.push_back(std::move(socket));
+        return ok;
+    };
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(open(2 + i % 2, sides.server.profile->ProfilePort()));
+        ASSERT_TRUE(waitFor([&] { return idle.back()->bytesAvailable() >= 10; }, 60000)); // the challenge
+    }
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(open(2 + i % 2, sides.server.manager->ManagerPort()));
+    const int beyond = int(idle.size()) - settings.maxIncomingLinks;
+    ASSERT_TRUE(waitFor([&] { return closed >= beyond; }, 60000));
+    // The links idle the longest were the ones closed.
+    for (int i = 0; i < int(idle.size()); ++i)
+        EXPECT_EQ(idle[i]->state() == QAbstractSocket::ConnectedState, i >= beyond) << i;
+    EXPECT_TRUE(sides.clientConnects());
+}
+
+TEST(TetheringLockout, GuessesFromManyAddressesDoNotHoldBackAGenuineClient)
+{
+    auto settings = settingsForSlot(85);
+    settings.maxWrongPassPhrasesPerSecond = 1;
+    Sides sides(settings);
+    auto raws = attackers(settings, 4, 1);
+    for (auto& raw : raws) {
+        ASSERT_TRUE(raw->bound);
+        const QString id = newGuid();
+        raw->sendManager(requestPair(*raw, id, sides.server), sides.server.manager->ManagerPort());
+        ASSERT_FALSE(raw->command("TetheringRequestPassword|").isEmpty());
+        raw->sendManager(wrongPassword(*raw, id), sides.server.manager->ManagerPort());
+        // Each sender's first guess is judged, whatever the others did.
+        ASSERT_FALSE(raw->command("TetheringPairDenied|").isEmpty());
+    }
+    EXPECT_TRUE(sides.clientConnects());
+}

@@ -1,0 +1,104 @@
+#include "ShapedWorkbooks.h"
+
+#include "BiffWriter.h"
+
+#include <algorithm>
+
+namespace xls_test {
+
+namespace {
+
+constexpr quint16 CellXF = 15;
+constexpr int MaxBody = 8224;
+
+// BOF, one font, the 15 style formats and the cell format, one BOUNDSHEET
+// per sheet, EOF.
+QByteArray globals(int sheets)
+{
+    QByteArray out = bof(0x0005);
+    out += record(0x0031, u16(200) + u16(0) + u16(0x7FFF) + u16(400) + QByteArray(6, '\0') + biffString("Arial", 1));
+    for (int i = 0; i <= CellXF; ++i)
+        out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
+    for (int i = 1; i <= sheets; ++i)
+        out += record(0x0085, u32(0) + u16(0) + biffString(QStringLiteral("S%1").arg(i), 1));
+    return out + eof();
+}
+
+QByteArray rowRecord(int row, int lastColumn)
+{
+    return record(0x0208, u16(quint16(row)) + u16(0) + u16(quint16(lastColumn)) + u16(255) + u16(0) + u16(0)
+                              + u16(0x0100) + u16(CellXF));
+}
+
+QByteArray number(int row, int col, double value)
+{
+    return record(0x0203, numberBody(quint16(row), quint16(col), CellXF, value));
+}
+
+QByteArray dimensions(int rows, int columns)
+{
+    return record(0x0200, u32(0) + u32(quint32(rows)) + u16(0) + u16(quint16(columns)) + u16(0));
+}
+
+// Records of `id`, each a count and as many entries of `entrySize` bytes
+// as fit, the entries made by Entry(i) for i in 0..count-1.
+template <typename F> QByteArray listRecords(quint16 id, int count, int entrySize, F Entry)
+{
+    const int perRecord = (MaxBody - 2) / entrySize;
+    QByteArray out;
+    for (int first = 0; first < count; first += perRecord) {
+        const int n = std::min(perRecord, count - first);
+        QByteArray body = u16(quint16(n));
+        body.reserve(2 + n * entrySize);
+        for (int i = first; i < first + n; ++i)
+            body += Entry(i);
+        out += record(id, body);
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray manySheetsStream(int sheets)
+{
+    QByteArray out = globals(sheets);
+    for (int i = 1; i <= sheets; ++i)
+        out += bof(0x0010) + rowRecord(0, 1) + number(0, 0, i) + eof();
+    return out;
+}
+
+QByteArray blankCellsStream(int rows, int columns, bool rowRecords)
+{
+    QByteArray out = globals(1) + bof(0x0010) + dimensions(rows, columns);
+    QByteArray blanks;
+    for (int c = 0; c < columns; ++c)
+        blanks += u16(CellXF);
+    for (int block = 0; block < rows; block += 32) {
+        const int end = std::min(rows, block + 32);
+        for (int r = block; r < end && rowRecords; ++r)
+            out += rowRecord(r, columns);
+        for (int r = block; r < end; ++r)
+            out += record(0x00BE, u16(quint16(r)) + u16(0) + blanks + u16(quint16(columns - 1)));
+        out += record(0x00D7, u32(0) + QByteArray(2 * (end - block), '\0'));
+    }
+    return out + eof();
+}
+
+QByteArray pageBreaksStream(int breaks, bool descending)
+{
+    QByteArray out = globals(1) + bof(0x0010) + number(0, 0, 1);
+    out += listRecords(0x001B, breaks, 6, [&](int i) {
+        const int row = descending ? breaks - i : i + 1;
+        return u16(quint16(row)) + u16(0) + u16(255);
+    });
+    return out + eof();
+}
+
+QByteArray mergedRangesStream(int ranges)
+{
+    QByteArray out = globals(1) + bof(0x0010) + number(ranges - 1, 0, 1);
+    out += listRecords(0x00E5, ranges, 8, [](int i) { return u16(quint16(i)) + u16(quint16(i)) + u16(0) + u16(1); });
+    return out + eof();
+}
+
+} // namespace xls_test
