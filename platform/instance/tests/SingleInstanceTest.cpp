@@ -1,6 +1,7 @@
 #include "core/Exception.h"
 #include "instance/InstanceName.h"
 #include "instance/SingleInstance.h"
+#include "testing/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,12 +72,12 @@ TEST_F(PrivateRuntime, TheSenderWaitsUntilTheReceiverHasHandledTheText)
     std::atomic<bool> answered{false};
     std::atomic<bool> sawHandled{false};
     std::thread sender([&] {
-        answered = sendHandOver(path, QStringLiteral("/tmp/a.dde"), 2000);
+        answered = sendHandOver(path, QStringLiteral("/tmp/a.dde"), testing_support::kEventWaitCeilingMs);
         sawHandled = handled.load();
     });
     QElapsedTimer timer;
     timer.start();
-    while (!answered && timer.elapsed() < 5000)
+    while (!answered && timer.elapsed() < testing_support::kEventWaitCeilingMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     sender.join();
     EXPECT_TRUE(answered);
