@@ -1,4 +1,4 @@
-// xls-make-bench-workbook [--values | --formulas] FILE [ROWS]: writes a large
+// xls-make-bench-workbook [--values | --formulas | --formats] FILE [ROWS]: writes a large
 // workbook laid out as Excel lays one out: rows in blocks of 32 (ROW records,
 // then the cells, then a DBCELL).
 //  - default (mixed): 20 columns; integers in MULRK runs, other numbers in
@@ -8,6 +8,9 @@
 //  - --values: 20 columns of numbers (NUMBER) and shared strings only.
 //  - --formulas: 2 columns of integers, then 4 columns of formulas with
 //    tokens of their own and 4 of formulas shared per block.
+//  - --formats: 24 columns of numbers, each column with a number format of
+//    its own: dates and times, accounting, percentages, fixed digits,
+//    exponents, colours and conditions.
 // 65536 rows by default (16384 for --formulas).
 //
 // xls-make-bench-workbook --sheets | --blanks | --pagebreaks | --merged FILE [N]
@@ -23,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <iterator>
 
 using namespace xls_test;
 
@@ -53,7 +57,57 @@ QByteArray sharedStringTable(quint32 references)
     return out + record(id, body);
 }
 
-QByteArray globals(quint32 stringReferences, quint32 sheetOffset)
+// The number formats of the --formats workbook, one per column. Built-in
+// ones (below 164) are written as FORMAT records only where Excel writes
+// them (the currency and accounting ones, 5-8 and 41-44); the others stand
+// with the text the reader gives them.
+struct BenchFormat {
+    quint16 index;
+    const char16_t* text;
+};
+constexpr BenchFormat Formats[] = {
+    {14, u"mm/dd/YYYY"},
+    {15, u"DD-MMM-YY"},
+    {22, u"mm/dd/YYYY hh:mm"},
+    {164, u"mmmm d, yyyy"},
+    {165, u"dddd, mmmm d, yyyy"},
+    {166, u"yyyy-mm-dd hh:mm:ss"},
+    {18, u"h:mm AM/PM"},
+    {20, u"hh:mm"},
+    {46, u"[h]:mm:ss"},
+    {42, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
+    {44, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
+    {167, u"_-\"\u00A3\"* #,##0.00_-;\\-\"\u00A3\"* #,##0.00_-;_-\"\u00A3\"* \"-\"??_-;_-@_-"},
+    {9, u"0%"},
+    {10, u"0.00%"},
+    {1, u"0"},
+    {2, u"0.00"},
+    {3, u"#,##0"},
+    {4, u"#,##0.00"},
+    {168, u"0.000"},
+    {38, u"#,##0 _$;[Red]-#,##0 _$"},
+    {11, u"0.00E+00"},
+    {169, u"[Blue]0.0;[Red]-0.0"},
+    {170, u"0.0 \"kg\""},
+    {171, u"\\$#,##0.00;(\\$#,##0.00)"},
+};
+constexpr int FormatColumns = int(std::size(Formats));
+constexpr quint16 FirstFormatXF = CellXF + 1;
+
+// The FORMAT records and one cell format per column (after the sheet's
+// usual cell format).
+QByteArray formatRecords()
+{
+    QByteArray out;
+    for (const BenchFormat& f : Formats)
+        if (f.index >= 164 || (f.index >= 5 && f.index <= 8) || (f.index >= 41 && f.index <= 44))
+            out += record(0x041E, u16(f.index) + biffString(QString::fromUtf16(f.text), 2, true));
+    for (const BenchFormat& f : Formats)
+        out += record(0x00E0, u16(0) + u16(f.index) + u16(0x0001) + QByteArray(14, '\0'));
+    return out;
+}
+
+QByteArray globals(quint32 stringReferences, quint32 sheetOffset, bool formats)
 {
     QByteArray out = bof(0x0005);
     out += record(0x0042, u16(1200));                                                  // CODEPAGE
@@ -64,6 +118,8 @@ QByteArray globals(quint32 stringReferences, quint32 sheetOffset)
                                   + biffString("Arial", 1));
     for (int i = 0; i <= CellXF; ++i) // XF: 15 style formats, then the cell format
         out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
+    if (formats)
+        out += formatRecords();
     out += record(0x0085, u32(sheetOffset) + u16(0) + biffString("Data", 1)); // BOUNDSHEET: where the sheet's BOF is
     out += sharedStringTable(stringReferences);
     return out + eof();
@@ -189,7 +245,31 @@ QByteArray formulaRowCells(int r, int blockStart, int blockEnd)
     return out;
 }
 
-enum class Kind { Mixed, Values, Formulas, Sheets, Blanks, PageBreaks, Merged };
+// One row of the --formats workbook: dates, times and amounts that change
+// from row to row, some of them negative.
+QByteArray formatRowCells(int r)
+{
+    QByteArray out;
+    const double date = 36526 + (r * 37) % 12000 + (r % 96) / 96.0; // 2000 to 2032, on the quarter hour
+    const double amount = ((r * 7919) % 2000003 - 1000000) / 7.0;    // about +-142,857, some negative
+    for (int c = 0; c < FormatColumns; ++c) {
+        double v = 0;
+        if (c < 6)
+            v = date + c;
+        else if (c < 9)
+            v = c == 8 ? (r % 500) / 24.0 + (r % 60) / 1440.0 : (r % 96) / 96.0; // times, then elapsed hours
+        else if (c < 12)
+            v = r % 10 == 0 ? 0 : amount;
+        else if (c < 14)
+            v = (r % 1000 - 300) / 997.0; // a fraction, as a percentage
+        else
+            v = amount * (c % 3 + 1) / 3;
+        out += record(0x0203, numberBody(quint16(r), quint16(c), quint16(FirstFormatXF + c), v));
+    }
+    return out;
+}
+
+enum class Kind { Mixed, Values, Formulas, Formats, Sheets, Blanks, PageBreaks, Merged };
 
 struct KindOption {
     const char* option;
@@ -198,13 +278,14 @@ struct KindOption {
 };
 constexpr KindOption KindOptions[] = {
     {"--values", Kind::Values, 65536},    {"--formulas", Kind::Formulas, 16384},
+    {"--formats", Kind::Formats, 65536},
     {"--sheets", Kind::Sheets, 20000},    {"--blanks", Kind::Blanks, 13000},
     {"--pagebreaks", Kind::PageBreaks, 65535}, {"--merged", Kind::Merged, 65536},
 };
 
 QByteArray worksheet(int rows, Kind kind)
 {
-    const int columns = kind == Kind::Formulas ? FormulaColumns : Columns;
+    const int columns = kind == Kind::Formulas ? FormulaColumns : kind == Kind::Formats ? FormatColumns : Columns;
     QByteArray out = bof(0x0010);
     out += record(0x0200, u32(0) + u32(quint32(rows)) + u16(0) + u16(quint16(columns)) + u16(0)); // DIMENSIONS
     out += record(0x0055, u16(8));                                                     // DEFCOLWIDTH
@@ -218,6 +299,7 @@ QByteArray worksheet(int rows, Kind kind)
             case Kind::Mixed: out += rowCells(r, blockStart, blockEnd); break;
             case Kind::Values: out += valueRowCells(r); break;
             case Kind::Formulas: out += formulaRowCells(r, blockStart, blockEnd); break;
+            case Kind::Formats: out += formatRowCells(r); break;
             default: break;
             }
         }
@@ -247,7 +329,7 @@ int main(int argc, char** argv)
     else if (kind == Kind::PageBreaks)
         maxCount = 65535;
     if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas | --sheets | --blanks | "
+        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas | --formats | --sheets | --blanks | "
                              "--pagebreaks | --merged] FILE [N]\n");
         return 2;
     }
@@ -271,8 +353,9 @@ int main(int argc, char** argv)
     default: {
         const int rows = count;
         const quint32 references = quint32(rows) * (kind == Kind::Mixed ? 4 : kind == Kind::Values ? 10 : 0);
-        const quint32 sheetOffset = quint32(globals(references, 0).size());
-        stream = globals(references, sheetOffset) + worksheet(rows, kind);
+        const bool formats = kind == Kind::Formats;
+        const quint32 sheetOffset = quint32(globals(references, 0, formats).size());
+        stream = globals(references, sheetOffset, formats) + worksheet(rows, kind);
     }
     }
     CompoundFileWriter writer;

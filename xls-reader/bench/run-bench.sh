@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Benchmark: writes three large workbooks with xls-make-bench-workbook
+# Benchmark: writes four large workbooks with xls-make-bench-workbook
 #  - mixed: ROWS rows by 20 columns of numbers, shared strings and shared
 #    formulas (26.8 MB at 65536 rows),
 #  - values: ROWS rows by 20 columns of numbers and shared strings (21 MB),
 #  - formulas: ROWS/4 rows of 2 numbers and 8 formulas (5 MB),
+#  - formats: ROWS rows by 24 columns of numbers, each column with a number
+#    format of its own (dates, times, accounting, percentages, fixed
+#    digits; 30 MB),
 # then opens each and reads every cell value of its first sheet with
 # xls-bench and, when they are installed, with two readers a user could use
 # instead (Debian's python3-xlrd; the npm package xlsx, looked for in
@@ -98,6 +101,7 @@ if [ -z "${SHAPES_ONLY:-}" ]; then
     bench_book mixed "$rows"
     bench_book values "$rows" --values
     bench_book formulas $(( (rows + 3) / 4 )) --formulas
+    bench_book formats "$rows" --formats
 fi
 bench_shape sheets-20000 --sheets 20000
 bench_shape sheets-60000 --sheets 60000

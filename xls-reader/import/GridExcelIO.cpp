@@ -1,13 +1,16 @@
 #include "import/GridExcelIO.h"
 
-#include "import/UXlNumberFormat.h"
-#include "text/XlsMessages.h"
+#include "cells/UXlNumberFormat.h"
+#include "cells/UXlPreparedFormat.h"
+#include "text/UXlMessages.h"
+#include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -36,11 +39,17 @@ struct TCellLook {
     int FontSize = 0;
     platform::TFontStyles FontStyle = 0;
     int Rotation = 0;
+    // The number format prepared for writing numbers straight into the
+    // row's texts; null for General and for formats left to FormatCellValue.
+    std::unique_ptr<TPreparedNumberFormat> Numbers;
 };
 
 class TCellLooks {
 public:
-    TCellLooks(TExcelFile& Workbook, double z) : FWorkbook(Workbook), FZoom(z) {}
+    TCellLooks(TExcelFile& Workbook, double z, const platform::FormatSettings& Settings)
+        : FWorkbook(Workbook), FZoom(z), FSettings(Settings)
+    {
+    }
 
     const TCellLook& Get(int Index)
     {
@@ -78,11 +87,13 @@ private:
             look.Rotation = rotation;
         else if (rotation >= 91 && rotation <= 180)
             look.Rotation = 90 - rotation;
+        look.Numbers = TPreparedNumberFormat::Prepare(look.Format.Format, FSettings);
         return look;
     }
 
     TExcelFile& FWorkbook;
     double FZoom;
+    const platform::FormatSettings& FSettings;
     std::vector<std::unique_ptr<TCellLook>> FLooks;
 };
 
@@ -206,8 +217,11 @@ public:
         const std::uint64_t key = (std::uint64_t(std::uint32_t(FormatIndex)) << 32) | (std::uint64_t(Color & 0xFFFFFF) << 8)
             | (std::uint64_t(Alignment) << 4) | (Row.Fixed ? 4 : 0) | (Row.RowColored ? 2 : 0)
             | (Row.RowFontColored ? 1 : 0);
-        if (key == FLastKey)
-            return FLastHandle;
+        // The last sets looked up, by key: the columns of a sheet mostly
+        // keep to a few formats each.
+        TRecent& recent = FRecent[std::size_t(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 58)];
+        if (recent.Key == key)
+            return recent.Handle;
         auto it = FHeld.find(key);
         if (it == FHeld.end()) {
             platform::TCellProperties cell = Row.Fixed ? platform::TCellProperties{} : FDefaults;
@@ -216,8 +230,7 @@ public:
                 handle = FSheet.holdProperties(cell);
             it = FHeld.emplace(key, handle).first;
         }
-        FLastKey = key;
-        FLastHandle = it->second;
+        recent = {key, it->second};
         return it->second;
     }
 
@@ -226,8 +239,11 @@ private:
     const TCellChanges& FChanges;
     const platform::TCellProperties& FDefaults;
     std::unordered_map<std::uint64_t, platform::CellPropertyStore::Handle> FHeld;
-    std::uint64_t FLastKey = ~std::uint64_t(0);
-    platform::CellPropertyStore::Handle FLastHandle = platform::CellPropertyStore::None;
+    struct TRecent {
+        std::uint64_t Key = ~std::uint64_t(0);
+        platform::CellPropertyStore::Handle Handle = platform::CellPropertyStore::None;
+    };
+    std::array<TRecent, 64> FRecent{};
 };
 
 // Keeps the grid's update bracket closed on every path out.
@@ -409,7 +425,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     lastCol = std::min(lastCol, grid.ColCount() + XlsStartCol - GridStartCol - 1);
 
     const double dpi = grid.DpiScaleFactor();
-    TCellLooks looks(Workbook, z);
+    TCellLooks looks(Workbook, z, FormatSettings ? *FormatSettings : DefaultFormatSettings());
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
         if (options.ImportCellSizes) {
@@ -463,6 +479,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
     std::vector<TXlsCellValue> rowValues;
     QString text;
+    std::u16string unshown; // a prepared number's text when only its colour is wanted
     for (int r = XlsStartRow; r <= lastRow; ++r) {
         const int gr = GridStartRow + r - XlsStartRow;
         TCellRow row{false, grid.RowColor(gr).isValid(), grid.RowFontColor(gr).isValid()};
@@ -500,13 +517,21 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             }
 
             quint32 color = properties ? look.FontPaletteValue : 0;
-            // A number or a text under General (most cells of a data sheet)
-            // is written straight into the row's texts.
+            // A number or a text under General (most cells of a data sheet),
+            // and a number under a prepared format, are written straight
+            // into the row's texts.
             const bool general = format.Format.isEmpty();
             const bool generalNumber = general && value.typeId() == QMetaType::Double;
             const QString* generalText =
                 general && value.typeId() == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
-            if (!generalNumber && !generalText)
+            bool preparedNumber = false;
+            if (look.Numbers && value.typeId() == QMetaType::Double) {
+                std::u16string& target = options.ImportCellFormats ? rowChars : unshown;
+                preparedNumber = look.Numbers->AppendNumber(*static_cast<const double*>(value.constData()), dates1904,
+                                                            target, color);
+                unshown.clear();
+            }
+            if (!generalNumber && !generalText && !preparedNumber)
                 FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color, formats);
 
             row.Fixed = gr < grid.FixedRows() || gc < grid.FixedCols();
@@ -522,7 +547,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             if (options.ImportCellFormats) {
                 if (generalNumber)
                     AppendGeneralNumber(*static_cast<const double*>(value.constData()), FormatSettings, rowChars);
-                else
+                else if (!preparedNumber) // a prepared number is written already
                     appendWithCrLf(rowChars, generalText ? *generalText : text);
                 rowEnds.push_back(std::uint32_t(rowChars.size()));
             }

@@ -186,3 +186,40 @@ TEST(GridImport, CellsOfOneLookShareOneSetAndAGridNotClearedKeepsWhatItsCellsHel
     EXPECT_TRUE(grid.Sheet().hasProperties(3, 300));
     EXPECT_LE(grid.Sheet().propertySetCount(), 4); // three looks and the commented cell
 }
+
+TEST(GridImport, FormattedNumbersWriteTheirTextsAndColours)
+{
+    // Columns of several number formats, signs alternating from row to row:
+    // each cell shows its own section's text and colour.
+    const QByteArray formats = formatRecord(164, "#,##0.00;[Red]-#,##0.00") + formatRecord(165, "mmmm d, yyyy")
+        + formatRecord(166, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)")
+        + xfRecord({.Format = 164}) + xfRecord({.Format = 165}) + xfRecord({.Format = 166});
+    QByteArray cells;
+    for (quint16 r = 0; r < 40; ++r) {
+        const double sign = r % 2 ? -1 : 1;
+        cells += numberRecord(r, 0, sign * 1234.5, 16) + numberRecord(r, 1, 45000 + r, 17)
+            + numberRecord(r, 2, sign * 123456, 18);
+    }
+    cells += labelSstRecord(40, 2, 0, 18);
+    const QByteArray stream = globals({"Data"}, {"abc"}, formats) + sheet(cells);
+    ImportedGrid g;
+    g.import(stream);
+    platform::TDataGrid& grid = g.grid;
+    for (int r : {1, 2, 39, 40}) {
+        const bool negative = r % 2 == 0;
+        EXPECT_EQ(grid.Cells(1, r), negative ? "-1,234.50" : "1,234.50") << r;
+        EXPECT_EQ(grid.FontColors(1, r), negative ? QColor(255, 0, 0) : QColor(0, 0, 0)) << r;
+        EXPECT_EQ(grid.Cells(3, r), negative ? " $ (123,456)" : " $ 123,456 ") << r;
+        EXPECT_EQ(grid.FontColors(3, r), QColor(0, 0, 0)) << r;
+    }
+    EXPECT_EQ(grid.Cells(2, 1), "March 15, 2023");
+    EXPECT_EQ(grid.Cells(2, 40), "April 23, 2023");
+    EXPECT_EQ(grid.Cells(3, 41), " abc ");
+
+    // Without the texts the colours still come from the sections.
+    g.io.Options().ImportCellFormats = false;
+    g.io.XLSImport(g.write(stream));
+    EXPECT_EQ(grid.Cells(1, 2), "");
+    EXPECT_EQ(grid.FontColors(1, 2), QColor(255, 0, 0));
+    EXPECT_EQ(grid.FontColors(1, 3), QColor(0, 0, 0));
+}

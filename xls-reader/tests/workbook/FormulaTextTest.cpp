@@ -103,6 +103,17 @@ TEST(FormulaText, TokensOfEveryKind)
         EXPECT_EQ(textOf(c.tokens, c.extra), QString::fromUtf8(c.text)) << c.text;
 }
 
+TEST(FormulaText, SheetNameWithApostropheStaysOneQuotedName)
+{
+    const QByteArray tokens = u8(0x3B) + u16(0) + u16(0) + u16(1) + u16(0xC000) + u16(0xC001);
+    auto file = openStream(globals({"Sheet1", "Bob's"}, {}, localSupBook(2) + externSheet({{0, 1, 1}}))
+                           + sheet(record(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0)
+                                                      + u16(quint16(tokens.size())) + tokens))
+                           + sheet({}));
+    file->SetActiveSheet(1);
+    EXPECT_EQ(file->GetCellFormula(1, 1), "='Bob''s'!A1:B2");
+}
+
 TEST(FormulaText, LongFormula)
 {
     // Longer than a formula usually is: (SUM(A1,A2,...,A120))+1 with a

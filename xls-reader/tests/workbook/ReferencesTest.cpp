@@ -49,6 +49,16 @@ TEST(References, SheetPrefixes)
     EXPECT_XLS_MESSAGE(b.prefix(-1), "The index \"65535\" of the property \"Sheet Reference\" is not in the range 0-7");
 }
 
+TEST(References, ApostrophesInSheetAndBookNamesAreDoubled)
+{
+    const QString path = QString(QChar(1)) + QChar(1) + "C" + "Ann's" + QChar(3) + "O'Neil.xls";
+    Book b = book(localSupBook(2) + externalSupBook(path, {"Q'1"}) + externSheet({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}),
+                  {"Bob's", "x''y"});
+    EXPECT_EQ(b.prefix(0), "'Bob''s'!");
+    EXPECT_EQ(b.prefix(1), "'Bob''s:x''''y'!");
+    EXPECT_EQ(b.prefix(2), "'C:\\Ann''s\\[O''Neil.xls]Q''1'!");
+}
+
 TEST(References, BookPaths)
 {
     const std::pair<QString, QString> cases[] = {

@@ -1,12 +1,15 @@
 // Number-format rendering under fixed en-US settings: a table of value,
 // format, expected text and colour.
-#include "import/UXlNumberFormat.h"
+#include "cells/UXlNumberFormat.h"
+#include "cells/UXlPreparedFormat.h"
 
 #include "core/FormatSettings.h"
 
 #include <QDateTime>
 #include <QVariant>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using xls::FormatCellValue;
 
@@ -43,7 +46,7 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {-3.14159, u"0.00", u"-3.14"},
         {2.675, u"0.00", u"2.68"},
         {44687.22900390625, u"0.00000000000", u"44687.22900390630"}, // halfway at 15 digits: away from zero
-        {1.234567890123455, u"0.00000000000000", u"1.23456789012345"}, // not halfway, though its shortest text is
+        {1.234567890123455, u"0.00000000000000", u"1.23456789012346"}, // from its shortest text, as General
         {-1234, u"#,##0 _$;[Red]-#,##0 _$", u"-1,234  ", Red},
         {1234567.891, u"#,##0.00", u"1,234,567.89"},
         {0.125, u"0.00%", u"12.50%"},
@@ -58,6 +61,9 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {5, u"[>100]0;[<-100]0", u"###################"},
         {0, u"0;-0;", u""},
         {1.5, u"[h]:mm:ss", u"36:00:00"},
+        {-1.5, u"[hh]", u"-36"},
+        {1e18, u"[h]", u"24000000000000000000"}, // beyond 64-bit integers: every digit still
+        {-1e18, u"[s]", u"-86400000000000000000000"},
         {0.999988, u"[mm]", u"1439"},
         {45000, u"mm/dd/YYYY", u"03/15/2023"},
         {45000, u"mm/dd/YYYY", u"03/16/2027", Unchanged, true},
@@ -78,6 +84,32 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {QString("abc"), u"0;0;0;\"text: \"@", u"text: abc"},
         {QString("abc"), u"0.00", u"abc"},
         {QVariant(), u"0.00", u""},
+        // Quoted text after an underscore pair stays literal text (accounting
+        // formats); the fill character is written once.
+        {1234.5, u"_-\"\u00A3\"* #,##0.00_-", u" \u00A3 1,234.50 "},
+        {1234, u"_ \"\u00A5\"* #,##0_ ", u" \u00A5 1,234 "},
+        {123456, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" $ 123,456 "},
+        {-123456, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" $ (123,456)"},
+        {0, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" $ - "},
+        {QString("abc"), u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" abc "},
+        {123456, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", u" $ 123,456.00 "},
+        {0, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", u" $ - "},
+        // Digit formats show every integer digit, never an exponent of their own.
+        {1e15, u"#,##0", u"1,000,000,000,000,000"},
+        {1234567890123456.0, u"0", u"1234567890123456"},
+        {-2.5e15, u"#,##0.00", u"-2,500,000,000,000,000.00"},
+        {1e20, u"0", u"100000000000000000000"},
+        {1180591620717411303424.0, u"#,##0", u"1,180,591,620,717,411,303,424"},
+        {1000000000000000.5, u"0", u"1000000000000001"},
+        {1000000000000000.5, u"0.0", u"1000000000000000.5"},
+        {-1000000000000000.25, u"0.0", u"-1000000000000000.3"},
+        {999999999999999.9, u"0", u"1000000000000000"},
+        {1e14, u"0%", u"10000000000000000%"},
+        {1e20, u"0.00E+00", u"1.00E+20"},
+        // A comma between date parts is literal text.
+        {45000, u"mmmm d, yyyy", u"March 15, 2023"},
+        {45000, u"dddd, mmmm d, yyyy", u"Wednesday, March 15, 2023"},
+        {45000, u"d,m", u"15,3"},
     };
     // Each case on its own, then all through one cache of parsed formats
     // (twice, so formats met before with other values come from the cache).
@@ -125,6 +157,12 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         {1e15, u"1E+15"},
         {1234567890123456789.0, u"1.23456789012346E+18"},
         {0.1 + 0.2, u"0.3"},
+        // Fifteen digits taken from the shortest text that reads back as
+        // the value: a 16th digit 5 there rounds away from zero.
+        {-37.73299999999995, u"-37.733"},
+        {37.73299999999995, u"37.733"},
+        {1.0000000000000002, u"1"},
+        {0.30000000000000004, u"0.3"},
         {1.0 / 3, u"0.333333333333333"},
         {0.0001, u"0.0001"},
         {0.00001234, u"1.234E-05"},
@@ -137,10 +175,10 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         {123456789012346.5, u"123456789012347"},
         {11.0 / (1 << 20), u"1.04904174804688E-05"},
         // Shortest texts that end in a 16th digit 5 while the value is not
-        // halfway: rounded by the value itself.
-        {1.234567890123455, u"1.23456789012345"},
+        // halfway: rounded by that text, away from zero.
+        {1.234567890123455, u"1.23456789012346"},
         {12345.67890123455, u"12345.6789012346"},
-        {9.9999999999998746e-308, u"9.99999999999987E-308"},
+        {9.9999999999998746e-308, u"9.99999999999988E-308"},
         // Rounding carries into a new digit and may change the form.
         {999999999999999.9, u"1E+15"},
         {0.00009999999999999999, u"0.0001"},
@@ -170,4 +208,57 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
     std::u16string appended;
     xls::AppendGeneralNumber(1.5e-7, &comma, appended);
     EXPECT_EQ(appended, u"1,5E-07");
+}
+
+TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
+{
+    // Formats of every kind that a prepared format takes on, each with
+    // values that reach its sections, roundings, carries and date limits.
+    const char16_t* const formats[] = {
+        u"0", u"0.00", u"#,##0", u"#,##0.00", u"0%", u"0.00%", u"0.00E+00", u"##0.0E+0", u"0.0E-0", u"#.00", u"000",
+        u"# ?/?", u"0.0,", u"#,##0;(#,##0)", u"#,##0 _$;[Red]-#,##0 _$", u"[Blue]0.0;[Red]-0.0;[Green]\"zero\"",
+        u"[>100]\"big\";[<-100]\"small\";0", u"[<=0]0;0.0", u"0;-0;", u"0 \"pcs\"", u"\\(0\\)", u"$#,##0.00",
+        u"[$\u20AC-407] #,##0.00", u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)",
+        u"_-\"\u00A3\"* #,##0.00_-;\\-\"\u00A3\"* #,##0.00_-;_-\"\u00A3\"* \"-\"??_-;_-@_-", u"0.0 \"kg\"", u"0\" \"%",
+        u"mm/dd/YYYY", u"DD-MMM-YY", u"MMM-YY", u"mmmm d, yyyy", u"dddd, mmmm d, yyyy", u"ddd d mmm yy",
+        u"yyyy-mm-dd hh:mm:ss", u"mm/dd/YYYY hh:mm", u"h:mm AM/PM", u"h:mm:ss am/pm", u"hh:mm a/p", u"hh:mm",
+        u"mm:ss", u"mm:ss.0", u"[h]:mm:ss", u"[mm]:ss", u"[ss]", u"[h] mm", u"d/m/y h\\h", u"General", u"G",
+        u"hh:mm:ss.000", u"mmmmm yyyyy", u"dd\\.mm\\.yyyy", u"@", u"", u"0;0;0;@",
+    };
+    const double values[] = {0, 1, -1, 0.5, -0.5, 2.675, 1234.5, -1234.5, 123456, -123456, 0.125, -0.0049,
+                             1e-7, 9.999999, 99.95, 45000, 45000.75, 45000.999999, 0.999999999, 36526.5, 1.5,
+                             -37.73299999999995, 1e15, -2.5e15, 1e20, 1e300, 2958465.5, 2958466, -700000,
+                             123456789012.345, 0.1 + 0.2};
+    for (const bool dates1904 : {false, true}) {
+        for (const char16_t* f : formats) {
+            const QString format = QString::fromUtf16(f);
+            const auto prepared = xls::TPreparedNumberFormat::Prepare(format, enUS());
+            if (format.isEmpty()) {
+                EXPECT_FALSE(prepared);
+                continue;
+            }
+            ASSERT_TRUE(prepared) << format.toStdString();
+            for (const double v : values) {
+                QString expected;
+                quint32 expectedColor = Unchanged;
+                FormatCellValue(v, format, dates1904, expected, &enUS(), expectedColor);
+                std::u16string text = u"|";
+                quint32 color = Unchanged;
+                ASSERT_TRUE(prepared->AppendNumber(v, dates1904, text, color));
+                EXPECT_EQ(QString::fromStdU16String(text), u'|' + expected) << format.toStdString() << " with " << v;
+                EXPECT_EQ(color, expectedColor) << format.toStdString() << " with " << v;
+            }
+        }
+    }
+    // The long date and time forms and the locale's own pictures are left
+    // to the general path, as are values it alone writes.
+    for (const char16_t* f : {u"[$-F800]dddd, mmmm dd, yyyy", u"[$-F400]h:mm:ss AM/PM", u"c", u"tt", u"ddddd"})
+        EXPECT_FALSE(xls::TPreparedNumberFormat::Prepare(QString::fromUtf16(f), enUS())) << QString::fromUtf16(f).toStdString();
+    const auto prepared = xls::TPreparedNumberFormat::Prepare(QStringLiteral("[h]:mm"), enUS());
+    std::u16string text;
+    quint32 color = Unchanged;
+    EXPECT_FALSE(prepared->AppendNumber(std::numeric_limits<double>::quiet_NaN(), false, text, color));
+    EXPECT_FALSE(prepared->AppendNumber(-std::numeric_limits<double>::infinity(), false, text, color));
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(color, Unchanged);
 }

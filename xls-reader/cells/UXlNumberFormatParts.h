@@ -1,0 +1,121 @@
+#pragma once
+
+// The steps of number-format rendering that the prepared formats share with
+// the general renderer: splitting a format into sections, choosing one,
+// reading its colour, recognising its runs, and the decimal digits of a
+// number. Internal to the number rendering (UXlNumberFormat, UXlPreparedFormat).
+
+#include "core/FormatSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xls {
+
+namespace numfmt {
+
+// One section's condition.
+struct TSectionCondition {
+    bool DropSign = false;         // when chosen by this condition
+    bool DropSecondSign = false;   // of the second section, when this first-section condition fails
+    bool NotSatisfied = false;
+    bool HasCondition = false;
+};
+
+// The sections' conditions for one value.
+struct TSections {
+    int Count = 0;
+    std::array<TSectionCondition, 4> Conditions{};
+    int ChosenByCondition = 0; // 1-based, 0 for none
+};
+
+struct TParsedCondition {
+    int Section = 0;
+    int Op = 0; // <=, <>, >=, <, >, =
+    double Bound = 0;
+};
+
+} // namespace numfmt
+
+// A format split into sections once, with what each section needs to know
+// before it is rendered.
+struct TParsedSections {
+    QStringList Texts;
+    std::vector<numfmt::TParsedCondition> Conditions;
+    std::vector<bool> LongDate;   // "[$-F800]": the long date form
+    std::vector<bool> LongTime;   // "[$-F400]": the long time form
+    std::vector<bool> TwelveHour; // an AM/PM designator
+};
+
+namespace numfmt {
+
+// The value being rendered, with what the rendering found out.
+struct TRenderState {
+    const platform::FormatSettings& Settings;
+    bool Dates1904 = false;
+    bool HasDate = false;
+    bool HasTime = false;
+    bool MinutesNext = false; // after an elapsed-hours block
+    bool TwelveHour = false;  // the section holds an AM/PM designator
+};
+
+// What no applicable section shows.
+extern const QString NoSectionText;
+
+TParsedSections ParseSections(const QString& Format);
+// The conditions of the sections for x.
+TSections EvaluateSections(const TParsedSections& Parsed, double x);
+// The section to use (1-based; 0 for none) and whether to drop the sign.
+int ChooseSection(const TSections& Sections, double x, bool IsNumber, bool& DropSign);
+// Position after a leading colour block, setting Color when it names one.
+qsizetype ReadSectionColor(const QString& Section, quint32& Color);
+
+bool startsWithNoCase(QStringView Text, qsizetype Pos, QStringView Prefix);
+qsizetype closingBracket(const QString& Section, qsizetype Pos);
+bool isDateRunChar(QChar c);
+bool isNumberRunChar(QChar c);
+
+// A positive x rounded to 15 significant digits, as the digits of N
+// (10^14 <= N < 10^15) times 10^(Exponent - 14); in integer arithmetic, so
+// only where that is exact and agrees with the rounding of x's shortest
+// text (false elsewhere: then RoundedFixedChars and General take their
+// slower ways).
+bool FifteenDigitInteger(double x, std::uint64_t& N, int& Exponent);
+
+// |x| in fixed notation with Decimals places and "." as the decimal point,
+// as digit formats show it, into Out; false (Out empty) for infinities and
+// NaN.
+bool RoundedFixedChars(double x, int Decimals, std::string& Out);
+
+// An elapsed time: Value (days) times Factor, truncated towards zero, with
+// at least Width digits and a leading minus sign when negative.
+void ElapsedChars(double Value, int Factor, int Width, std::string& Out);
+
+// Elapsed-time blocks and date-time runs (UXlDateTimeText.cpp): each appends
+// what it recognises at Pos of Section and moves Pos past it, or returns
+// false.
+bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
+bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
+
+// A run of digit placeholders (UXlDigitText.cpp), the same way.
+bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
+                     const platform::FormatSettings& Settings, QString& Text);
+
+// x as General shows it, with the locale's decimal separator.
+QString plainNumber(double x, const platform::FormatSettings& Settings);
+
+// A number's text as General shows it, with '.' as the decimal separator.
+struct TNumberChars {
+    char Text[48];
+    int Size = 0;
+};
+TNumberChars generalChars(double x);
+
+} // namespace numfmt
+
+} // namespace xls
