@@ -42,7 +42,7 @@ void TfrmMain::createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockW
         return [this, handler] { platform::runGuarded([this, handler] { (this->*handler)(); }); };
     };
     connect(btnFont, &QToolButton::clicked, this, guarded(&TfrmMain::btnFontClick));
-    connect(loadDefaultViewButton, &QToolButton::clicked, this, guarded(&TfrmMain::GlowButton10Click));
+    connect(GlowButton10, &QToolButton::clicked, this, guarded(&TfrmMain::GlowButton10Click));
     connect(btnScrollDocTabs, &QToolButton::clicked, this, guarded(&TfrmMain::btnScrollDocTabsClick));
     connect(btnAbout, &QToolButton::clicked, this, guarded(&TfrmMain::btnAboutClick));
     connect(cbStyle, &QComboBox::textActivated, this, guarded(&TfrmMain::cbStyleChange));
@@ -56,7 +56,7 @@ QString TfrmMain::layoutFolder() const
     return folder;
 }
 
-void TfrmMain::LoadLayoutAtFirstShow()
+void TfrmMain::loadLayoutAtFirstShow()
 {
     const QString current = layoutFolder() + CurrentLayout;
     const QString design = layoutFolder() + DefaultLayout;
@@ -69,7 +69,7 @@ void TfrmMain::LoadLayoutAtFirstShow()
     }
 }
 
-void TfrmMain::SaveLayoutAtClose()
+void TfrmMain::saveLayoutAtClose()
 {
     Site->SaveToFile(layoutFolder() + CurrentLayout);
 }

@@ -15,6 +15,7 @@
 #include "ui/DefaultHandler.h"
 
 #include "core/Exception.h"
+#include "core/ScopeGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,7 @@ void TfrmMain::observeReceipt()
         showReceived(name, [&] { receiveChart(name, chart); });
     });
     connect(session_, &TClientSession::fileReceived, this, [this](const QString& name, const QByteArray& content) {
-        showReceived(name, [&] { ReportFileReceived(name, content); });
+        showReceived(name, [&] { reportFileReceived(name, content); });
     });
 }
 
@@ -52,21 +53,21 @@ void TfrmMain::showReceived(const QString& name, const std::function<void()>& sh
 
 void TfrmMain::receiveMethodTime(const TMethodTime& methodTime)
 {
-    methodCountdown->stop();
+    Timer2->stop();
     const QDateTime now = QDateTime::currentDateTime();
     MthTimeOut = now.addSecs(methodTime.seconds);
     StatusBarPro1->setPanelText(2, SecondsToTimeStr(int(secondsBetween(MthTimeOut, now))));
     StatusBarPro1->setPanelText(3, methodTime.method);
     if (methodTime.seconds > 0)
-        methodCountdown->start();
+        Timer2->start();
 }
 
-void TfrmMain::methodCountdownTimer()
+void TfrmMain::Timer2Timer()
 {
     const QDateTime now = QDateTime::currentDateTime();
     StatusBarPro1->setPanelText(2, SecondsToTimeStr(int(secondsBetween(MthTimeOut, now))));
     if (now > MthTimeOut)
-        methodCountdown->stop();
+        Timer2->stop();
 }
 
 void TfrmMain::receiveInstStatus(const QString& text)
@@ -74,7 +75,7 @@ void TfrmMain::receiveInstStatus(const QString& text)
     StatusBarPro1->setPanelText(3, text);
     if (text == QLatin1String("Sequence Stopped") || text == QLatin1String("Sequence Aborted")
         || text == QLatin1String("Sequence Paused")) {
-        methodCountdown->stop();
+        Timer2->stop();
         StatusBarPro1->setPanelText(2, QStringLiteral("00:00:00"));
     }
 }
@@ -112,13 +113,8 @@ void TfrmMain::receiveSetupAlarms(const QString& text)
 {
     // Column 9 holds the help texts; it is shown only while it is filled.
     sgSetupAlarms->UnHideColumn(9);
-    try {
-        LoadGridFromText(sgSetupAlarms, text);
-    } catch (...) {
-        sgSetupAlarms->HideColumn(9);
-        throw;
-    }
-    sgSetupAlarms->HideColumn(9);
+    const platform::ScopeGuard hideHelpTexts([this] { sgSetupAlarms->HideColumn(9); });
+    LoadGridFromText(sgSetupAlarms, text);
 }
 
 void TfrmMain::receiveChart(const QString& name, const charts::ChartDocument& chart)

@@ -145,8 +145,8 @@ private:
     void showReceived(const QString& name, const std::function<void()>& show);
     // A report or calibration file arrived: stored and opened by the report
     // handling.
-    void ReportFileReceived(const QString& name, const QByteArray& content);
-    void methodCountdownTimer();
+    void reportFileReceived(const QString& name, const QByteArray& content);
+    void Timer2Timer();
     void btnRequestDataRefreshClick();
     void ActionClick(QAction* item);
     void ResetAlarm1Click(bool all);
@@ -182,8 +182,8 @@ private:
     void createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
                         QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules,
                         QDockWidget* sequence);
-    void LoadLayoutAtFirstShow();
-    void SaveLayoutAtClose();
+    void loadLayoutAtFirstShow();
+    void saveLayoutAtClose();
     void FillStyleList();
     void cbStyleChange();
     void GlowButton10Click();
@@ -270,8 +270,8 @@ private:
     TStyleManager styles_;
     TReceivedFileTargets fileTargets_;
     QToolButton* btnFont = nullptr;
-    QToolButton* loadDefaultViewButton = nullptr;
+    QToolButton* GlowButton10 = nullptr;
     QToolButton* btnScrollDocTabs = nullptr;
     QToolButton* btnAbout = nullptr;
-    QTimer* methodCountdown = nullptr;
+    QTimer* Timer2 = nullptr; // the method countdown
 };
