@@ -42,7 +42,7 @@ void TfrmMain::createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockW
         return [this, handler] { platform::runGuarded([this, handler] { (this->*handler)(); }); };
     };
     connect(btnFont, &QToolButton::clicked, this, guarded(&TfrmMain::btnFontClick));
-    connect(GlowButton10, &QToolButton::clicked, this, guarded(&TfrmMain::GlowButton10Click));
+    connect(loadDefaultViewButton, &QToolButton::clicked, this, guarded(&TfrmMain::GlowButton10Click));
     connect(btnScrollDocTabs, &QToolButton::clicked, this, guarded(&TfrmMain::btnScrollDocTabsClick));
     connect(btnAbout, &QToolButton::clicked, this, guarded(&TfrmMain::btnAboutClick));
     connect(cbStyle, &QComboBox::textActivated, this, guarded(&TfrmMain::cbStyleChange));

@@ -53,21 +53,21 @@ void TfrmMain::showReceived(const QString& name, const std::function<void()>& sh
 
 void TfrmMain::receiveMethodTime(const TMethodTime& methodTime)
 {
-    Timer2->stop();
+    methodCountdown->stop();
     const QDateTime now = QDateTime::currentDateTime();
     MthTimeOut = now.addSecs(methodTime.seconds);
     StatusBarPro1->setPanelText(2, SecondsToTimeStr(int(secondsBetween(MthTimeOut, now))));
     StatusBarPro1->setPanelText(3, methodTime.method);
     if (methodTime.seconds > 0)
-        Timer2->start();
+        methodCountdown->start();
 }
 
-void TfrmMain::Timer2Timer()
+void TfrmMain::methodCountdownTimer()
 {
     const QDateTime now = QDateTime::currentDateTime();
     StatusBarPro1->setPanelText(2, SecondsToTimeStr(int(secondsBetween(MthTimeOut, now))));
     if (now > MthTimeOut)
-        Timer2->stop();
+        methodCountdown->stop();
 }
 
 void TfrmMain::receiveInstStatus(const QString& text)
@@ -75,7 +75,7 @@ void TfrmMain::receiveInstStatus(const QString& text)
     StatusBarPro1->setPanelText(3, text);
     if (text == QLatin1String("Sequence Stopped") || text == QLatin1String("Sequence Aborted")
         || text == QLatin1String("Sequence Paused")) {
-        Timer2->stop();
+        methodCountdown->stop();
         StatusBarPro1->setPanelText(2, QStringLiteral("00:00:00"));
     }
 }

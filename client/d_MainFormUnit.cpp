@@ -81,10 +81,10 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
     connect(btnRefreshSrvList, &QToolButton::clicked, this,
             [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
 
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("methodCountdown"));
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, [this] { platform::runGuarded([this] { Timer2Timer(); }); });
+    methodCountdown = new QTimer(this);
+    methodCountdown->setObjectName(QStringLiteral("methodCountdown"));
+    methodCountdown->setInterval(1000);
+    connect(methodCountdown, &QTimer::timeout, this, [this] { platform::runGuarded([this] { methodCountdownTimer(); }); });
     connect(btnRequestDataRefresh, &QToolButton::clicked, this,
             [this] { platform::runGuarded([this] { btnRequestDataRefreshClick(); }); });
     connect(StatusBarPro1, &TStatusBarPro::panelClick, this, [this](int panel) {
@@ -205,9 +205,9 @@ void TfrmMain::createFilePage()
     QWidget* smallColumn = appearance->addColumn();
     btnFont = smallButton(QStringLiteral("btnFont"), QStringLiteral("Pick a new font"), QStyle::SP_FileDialogInfoView);
     smallColumn->layout()->addWidget(btnFont);
-    GlowButton10 = smallButton(QStringLiteral("GlowButton10"), QStringLiteral("Load Default View"),
+    loadDefaultViewButton = smallButton(QStringLiteral("GlowButton10"), QStringLiteral("Load Default View"),
                                         QStyle::SP_DialogResetButton);
-    smallColumn->layout()->addWidget(GlowButton10);
+    smallColumn->layout()->addWidget(loadDefaultViewButton);
     btnScrollDocTabs = smallButton(QStringLiteral("btnScrollDocTabs"), QStringLiteral("View/Hide Scroll Doc Tabs"),
                                    QStyle::SP_ArrowRight);
     smallColumn->layout()->addWidget(btnScrollDocTabs);

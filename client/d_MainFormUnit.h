@@ -146,7 +146,7 @@ private:
     // A report or calibration file arrived: stored and opened by the report
     // handling.
     void reportFileReceived(const QString& name, const QByteArray& content);
-    void Timer2Timer();
+    void methodCountdownTimer();
     void btnRequestDataRefreshClick();
     void ActionClick(QAction* item);
     void ResetAlarm1Click(bool all);
@@ -270,8 +270,8 @@ private:
     TStyleManager styles_;
     TReceivedFileTargets fileTargets_;
     QToolButton* btnFont = nullptr;
-    QToolButton* GlowButton10 = nullptr;
+    QToolButton* loadDefaultViewButton = nullptr;
     QToolButton* btnScrollDocTabs = nullptr;
     QToolButton* btnAbout = nullptr;
-    QTimer* Timer2 = nullptr; // the method countdown
+    QTimer* methodCountdown = nullptr;
 };
