@@ -269,8 +269,8 @@ void TfrmTabrix::FormCreate(const TabrixStart& start)
     const QString listFolder = QFileInfo(results).isDir() ? results : QDir::currentPath();
     if (QFileInfo(results).isDir())
         openInitialDir = results;
-    fileListModel->setRootPath(listFolder);
-    FileListBox1->setRootIndex(fileListModel->index(listFolder));
+    // The list is filled once the window shows (showFileList).
+    fileListFolder_ = listFolder;
 
     const CommandLine line = ParseCommandLine(start.arguments);
     for (int i = 0; i < line.beeps; ++i)
@@ -306,6 +306,16 @@ void TfrmTabrix::showEvent(QShowEvent* event)
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     runGuarded([this] { FormShow(); });
+    // The folder is read, and its files' details gathered, after the window
+    // is up: the list fills from its own thread anyway, so nobody sees the
+    // difference, and the window is not kept waiting for it.
+    QTimer::singleShot(0, this, &TfrmTabrix::showFileList);
+}
+
+void TfrmTabrix::showFileList()
+{
+    fileListModel->setRootPath(fileListFolder_);
+    FileListBox1->setRootIndex(fileListModel->index(fileListFolder_));
 }
 
 void TfrmTabrix::Terminate()

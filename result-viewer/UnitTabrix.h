@@ -122,6 +122,7 @@ private:
     void setUpSidePanel();
     void GridPrintStart(int& fromPage, int& toPage);
     void GridPrintPage(platform::TGridPrintCanvas& canvas, int firstCol, int colOffset, int pageWidth, int headerSize);
+    void showFileList();
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
     bool sheetHoldsData(bool orEqual) const;
@@ -131,6 +132,7 @@ private:
     void endLoad();
 
     bool shown_ = false;
+    QString fileListFolder_; // what the file list shows
     QList<QAction*> loadLockedActions_; // what waits while a file loads
     QStringList pendingFiles_;          // files to open after the load
     bool closeAfterLoad_ = false;
