@@ -1,6 +1,7 @@
 #include "UnitTabrix.h"
 
 #include "import/GridExcelIO.h"
+#include "base/XlsMessages.h"
 
 #include "OpenedSheet.h"
 #include "TabrixLogic.h"
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QPrintDialog>
 #include <QScreen>
 #include <QSplitter>
@@ -377,14 +379,13 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
             xlsImport(grid, FileName);
         } else {
             beginLoad(FileName);
-            try {
-                grid.LoadFromCSV(FileName, -1, -1);
-            } catch (...) {
-                endLoad();
-                throw;
-            }
-            endLoad();
+            const auto loaded = qScopeGuard([this] { endLoad(); });
+            grid.LoadFromCSV(FileName, -1, -1);
         }
+    } catch (const xls::EExcelException& e) {
+        // The box names the file; the trace keeps where in it the reader stopped.
+        trace(QStringLiteral("failed %1: %2").arg(FileName, e.details()));
+        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
     } catch (const platform::Exception& e) {
         throw platform::Exception(OpenFailureMessage(e.message(), FileName));
     } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #include "drawing/UXlsMetafileRender.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <QCoreApplication>
 #include <QLibrary>

@@ -2,6 +2,9 @@
 // conventions, picture sizes and the placeable header checksum.
 #include "ExpectMessage.h"
 #include "workbook/UExcelRecords.h"
+#include "records/UXlsOtherRecords.h"
+#include "base/XlsMessages.h"
+#include "drawing/UXlsPictures.h"
 #include "WorkbookFixtures.h"
 #include "testing/TestPaths.h"
 
@@ -73,6 +76,37 @@ TEST(XlsFile, OpeningFiles)
     damagedBuffer.open(QIODevice::ReadOnly);
     EXPECT_XLS_MESSAGE(book.OpenWorkbookStream(&damagedBuffer), "Argument out of range");
     EXPECT_EQ(book.ActiveSheet(), 0);
+}
+
+TEST(XlsFile, AFailureSaysWhereItHappened)
+{
+    // A DIMENSIONS record of 5 bytes in the first sheet: the message stays
+    // the user's text, the context names the record, its place and the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("short.xls");
+    const QByteArray shortRecord = record(0x0200, QByteArray(5, '\0'));
+    const QByteArray stream = globals({"One"}) + sheet(shortRecord);
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(compoundFileWith(stream));
+    }
+    TXLSFile book;
+    book.Connect();
+    try {
+        book.OpenFile(path);
+        FAIL() << "the short record was read";
+    } catch (const EExcelException& e) {
+        EXPECT_EQ(e.message(), "Record with ID 0x200 is invalid");
+        EXPECT_EQ(e.kind(), TXlsErrorKind::Invalid);
+        EXPECT_EQ(e.context().RecordId, 0x0200);
+        EXPECT_EQ(e.context().Offset, stream.indexOf(shortRecord));
+        EXPECT_EQ(e.context().Expected, TDimensionsRecord::DimSize);
+        EXPECT_EQ(e.context().Found, 5);
+        EXPECT_EQ(e.context().File, path);
+        EXPECT_TRUE(e.details().startsWith("Record with ID 0x200 is invalid (invalid; record 0x0200, offset "));
+        EXPECT_TRUE(e.details().endsWith(", expected 14 bytes, found 5, file " + path + ")")) << e.details().toStdString();
+    }
 }
 
 TEST(XlsFile, SheetSelection)

@@ -1,7 +1,7 @@
 // Number-format rendering under fixed en-US settings: a table of value,
 // format, expected text and colour.
-#include "import/UXlNumberFormat.h"
-#include "import/UXlPreparedFormat.h"
+#include "cells/UXlNumberFormat.h"
+#include "cells/UXlPreparedFormat.h"
 
 #include "core/FormatSettings.h"
 
