@@ -77,7 +77,7 @@ public:
     platform::TDataGrid* WorkBookGrid8 = nullptr;
     TToolPanelTab* SidePanelTab = nullptr;
     QListView* FileListBox1 = nullptr;
-    QFileSystemModel* fileListModel = nullptr;
+    QFileSystemModel* fileListModel = nullptr; // made when the list is first drawn
     QToolButton* ToolBarButton15 = nullptr;
     QMenu* FontPopupMenu1 = nullptr;
     QMenu* ViewMenu = nullptr;
@@ -111,6 +111,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

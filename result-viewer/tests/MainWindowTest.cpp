@@ -371,13 +371,17 @@ TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
     write(QStringLiteral("Results/DDE/notes.txt"), "not listed");
     auto window = start();
     EXPECT_EQ(window->openInitialDir, dir_.filePath(QStringLiteral("Results/DDE")));
-    // The list fills once the window is up.
-    QFileSystemModel& model = *window->fileListModel;
+    // The list fills once it is on the screen.
     QListView& list = *window->FileListBox1;
+    const auto filled = [&] {
+        return window->fileListModel && list.rootIndex().isValid() && window->fileListModel->rowCount(list.rootIndex()) > 0;
+    };
     QElapsedTimer timer;
     timer.start();
-    while ((!list.rootIndex().isValid() || model.rowCount(list.rootIndex()) < 1) && timer.elapsed() < 60000)
+    while (!filled() && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(filled());
+    QFileSystemModel& model = *window->fileListModel;
     EXPECT_EQ(model.filePath(list.rootIndex()), dir_.filePath(QStringLiteral("Results/DDE")));
     ASSERT_EQ(model.rowCount(list.rootIndex()), 1);
     EXPECT_EQ(model.fileName(model.index(0, 0, list.rootIndex())), u"R1.dde");
