@@ -10,6 +10,7 @@
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 #include "testing/TestPaths.h"
+#include "testing/TestWaits.h"
 #include "ui/DialogService.h"
 
 #include <QApplication>
@@ -378,7 +379,7 @@ TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
     };
     QElapsedTimer timer;
     timer.start();
-    while (!filled() && timer.elapsed() < 60000)
+    while (!filled() && timer.elapsed() < testing_support::kEventWaitCeilingMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(filled());
     QFileSystemModel& model = *window->fileListModel;

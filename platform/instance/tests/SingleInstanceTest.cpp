@@ -1,6 +1,7 @@
 #include "core/Exception.h"
 #include "instance/InstanceName.h"
 #include "instance/SingleInstance.h"
+#include "testing/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +33,7 @@ bool pumpUntil(Condition condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 60000)
+    while (!condition() && timer.elapsed() < testing_support::kEventWaitCeilingMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
@@ -57,7 +58,7 @@ bool handOverWhilePumping(const QString& path, const QString& text)
     std::atomic<bool> done{false};
     std::atomic<bool> answered{false};
     std::thread sender([&] {
-        answered = sendHandOver(path, text, 2000);
+        answered = sendHandOver(path, text, testing_support::kEventWaitCeilingMs);
         done = true;
     });
     pumpUntil([&] { return done.load(); });
@@ -115,7 +116,7 @@ TEST_F(PrivateRuntime, TheSenderWaitsUntilTheReceiverHasHandledTheText)
     std::atomic<bool> answered{false};
     std::atomic<bool> sawHandled{false};
     std::thread sender([&] {
-        answered = sendHandOver(path, QStringLiteral("/tmp/a.dde"), 2000);
+        answered = sendHandOver(path, QStringLiteral("/tmp/a.dde"), testing_support::kEventWaitCeilingMs);
         sawHandled = handled.load();
     });
     pumpUntil([&] { return answered.load(); });

@@ -7,6 +7,7 @@
 #include "drawing/UXlsPictures.h"
 #include "WorkbookFixtures.h"
 #include "testing/TestPaths.h"
+#include "testing/TestWaits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -191,14 +192,14 @@ TEST(XlsBenchProgram, DumpAndFailure)
     }
     QProcess dump;
     dump.start(program, {"--dump", path});
-    ASSERT_TRUE(dump.waitForFinished(30000));
+    ASSERT_TRUE(dump.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(dump.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(dump.readAllStandardOutput()),
               "# sheet\tTab\n0\t1\tn\t0.5\n2\t0\ts\ta\\tb\n3\t3\ts\t#REF!\n");
 
     QProcess timing;
     timing.start(program, {path});
-    ASSERT_TRUE(timing.waitForFinished(30000));
+    ASSERT_TRUE(timing.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(timing.exitCode(), 0);
     EXPECT_TRUE(timing.readAllStandardOutput().startsWith("cells 3\n"));
 
@@ -208,7 +209,7 @@ TEST(XlsBenchProgram, DumpAndFailure)
     bad.close();
     QProcess failing;
     failing.start(program, {"--dump", bad.fileName()});
-    ASSERT_TRUE(failing.waitForFinished(30000));
+    ASSERT_TRUE(failing.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(failing.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(failing.readAllStandardError()).trimmed(),
               "Template file is saved with an invalid Excel version");
