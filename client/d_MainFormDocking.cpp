@@ -56,7 +56,7 @@ QString TfrmMain::layoutFolder() const
     return folder;
 }
 
-void TfrmMain::LoadLayoutAtFirstShow()
+void TfrmMain::loadLayoutAtFirstShow()
 {
     const QString current = layoutFolder() + CurrentLayout;
     const QString design = layoutFolder() + DefaultLayout;
@@ -69,7 +69,7 @@ void TfrmMain::LoadLayoutAtFirstShow()
     }
 }
 
-void TfrmMain::SaveLayoutAtClose()
+void TfrmMain::saveLayoutAtClose()
 {
     Site->SaveToFile(layoutFolder() + CurrentLayout);
 }

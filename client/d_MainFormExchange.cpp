@@ -15,6 +15,7 @@
 #include "ui/DefaultHandler.h"
 
 #include "core/Exception.h"
+#include "core/ScopeGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,7 @@ void TfrmMain::observeReceipt()
         showReceived(name, [&] { receiveChart(name, chart); });
     });
     connect(session_, &TClientSession::fileReceived, this, [this](const QString& name, const QByteArray& content) {
-        showReceived(name, [&] { ReportFileReceived(name, content); });
+        showReceived(name, [&] { reportFileReceived(name, content); });
     });
 }
 
@@ -112,13 +113,8 @@ void TfrmMain::receiveSetupAlarms(const QString& text)
 {
     // Column 9 holds the help texts; it is shown only while it is filled.
     sgSetupAlarms->UnHideColumn(9);
-    try {
-        LoadGridFromText(sgSetupAlarms, text);
-    } catch (...) {
-        sgSetupAlarms->HideColumn(9);
-        throw;
-    }
-    sgSetupAlarms->HideColumn(9);
+    const platform::ScopeGuard hideHelpTexts([this] { sgSetupAlarms->HideColumn(9); });
+    LoadGridFromText(sgSetupAlarms, text);
 }
 
 void TfrmMain::receiveChart(const QString& name, const charts::ChartDocument& chart)

@@ -42,7 +42,7 @@ void TfrmMain::CalibrationClick(bool current)
     sendRequest(current ? rn::CalibrationCal : rn::CalibrationLib, QString());
 }
 
-void TfrmMain::ReportFileReceived(const QString& name, const QByteArray& content)
+void TfrmMain::reportFileReceived(const QString& name, const QByteArray& content)
 {
     ReceiveFileResource(name, content, fileTargets_, session_->instrumentTypes(), [this](const QString& line) { Log(line); });
 }

@@ -511,7 +511,7 @@ void TfrmMain::FormShow()
 {
     if (!FLoaded) {
         winId();
-        LoadLayoutAtFirstShow();
+        loadLayoutAtFirstShow();
         FLoaded = true;
     }
     DiscoverServers();
@@ -538,7 +538,7 @@ void TfrmMain::FormCloseQuery(bool& canClose)
 
 void TfrmMain::FormClose()
 {
-    SaveLayoutAtClose();
+    saveLayoutAtClose();
 }
 
 // ---- commands -----------------------------------------------------------

@@ -145,7 +145,7 @@ private:
     void showReceived(const QString& name, const std::function<void()>& show);
     // A report or calibration file arrived: stored and opened by the report
     // handling.
-    void ReportFileReceived(const QString& name, const QByteArray& content);
+    void reportFileReceived(const QString& name, const QByteArray& content);
     void methodCountdownTimer();
     void btnRequestDataRefreshClick();
     void ActionClick(QAction* item);
@@ -182,8 +182,8 @@ private:
     void createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
                         QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules,
                         QDockWidget* sequence);
-    void LoadLayoutAtFirstShow();
-    void SaveLayoutAtClose();
+    void loadLayoutAtFirstShow();
+    void saveLayoutAtClose();
     void FillStyleList();
     void cbStyleChange();
     void GlowButton10Click();

@@ -4,6 +4,7 @@
 #include "core/IniSections.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QTextStream>
@@ -158,9 +159,12 @@ void TToolPanelTab::SaveState() const
         return section.compare(prefix, Qt::CaseInsensitive) == 0
             || section.startsWith(QString(prefix + QStringLiteral("PANEL")), Qt::CaseInsensitive);
     };
+    const QByteArray bytes = platform::replaceIniSections(old, own, text);
+    if (bytes == old && QFileInfo::exists(settingsFile_))
+        return; // nothing changed: the file is left as it is
     QSaveFile file(settingsFile_);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(platform::replaceIniSections(old, own, text));
+        file.write(bytes);
         file.commit();
     }
 }

@@ -1,6 +1,7 @@
 #include "UnitTabrix.h"
 
 #include "import/GridExcelIO.h"
+#include "base/XlsMessages.h"
 
 #include "OpenedSheet.h"
 #include "TabrixLogic.h"
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QPrintDialog>
 #include <QScreen>
 #include <QSplitter>
@@ -177,12 +179,9 @@ void TfrmTabrix::buildWidgets()
     SidePanelTab = new TToolPanelTab(QStringLiteral("SidePanelTab"), this);
     FileListBox1 = new QListView;
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
-    fileListModel = new QFileSystemModel(this);
-    fileListModel->setFilter(QDir::Files);
-    fileListModel->setNameFilters({QStringLiteral("*.dde"), QStringLiteral("*.csv"), QStringLiteral("*.xls"),
-                                   QStringLiteral("*.mrg")});
-    fileListModel->setNameFilterDisables(false);
-    FileListBox1->setModel(fileListModel);
+    // The list's model (and the thread that reads the folder for it) is made
+    // when the list is first drawn (showFileList).
+    FileListBox1->viewport()->installEventFilter(this);
     SidePanelTab->AddPanel(QStringLiteral("Files"), FileListBox1, 107);
     SidePanelTab->OnPanelResize = [this](int index) {
         if (index == 0)
@@ -269,8 +268,8 @@ void TfrmTabrix::FormCreate(const TabrixStart& start)
     const QString listFolder = QFileInfo(results).isDir() ? results : QDir::currentPath();
     if (QFileInfo(results).isDir())
         openInitialDir = results;
-    fileListModel->setRootPath(listFolder);
-    FileListBox1->setRootIndex(fileListModel->index(listFolder));
+    // The list shows it once it is drawn (showFileList).
+    fileListFolder_ = listFolder;
 
     const CommandLine line = ParseCommandLine(start.arguments);
     for (int i = 0; i < line.beeps; ++i)
@@ -306,6 +305,32 @@ void TfrmTabrix::showEvent(QShowEvent* event)
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     runGuarded([this] { FormShow(); });
+}
+
+bool TfrmTabrix::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && FileListBox1 && watched == FileListBox1->viewport()) {
+        FileListBox1->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TfrmTabrix::showFileList);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmTabrix::showFileList()
+{
+    // The folder is read, and its files' details gathered, once the list is
+    // on the screen: it fills from a thread of its own anyway, so nobody sees
+    // the difference, and the window does not wait for it.
+    if (fileListModel)
+        return;
+    fileListModel = new QFileSystemModel(this);
+    fileListModel->setFilter(QDir::Files);
+    fileListModel->setNameFilters({QStringLiteral("*.dde"), QStringLiteral("*.csv"), QStringLiteral("*.xls"),
+                                   QStringLiteral("*.mrg")});
+    fileListModel->setNameFilterDisables(false);
+    FileListBox1->setModel(fileListModel);
+    fileListModel->setRootPath(fileListFolder_);
+    FileListBox1->setRootIndex(fileListModel->index(fileListFolder_));
 }
 
 void TfrmTabrix::Terminate()
@@ -367,14 +392,13 @@ void TfrmTabrix::OpenResultFile(const QString& FileName)
             xlsImport(grid, FileName);
         } else {
             beginLoad(FileName);
-            try {
-                grid.LoadFromCSV(FileName, -1, -1);
-            } catch (...) {
-                endLoad();
-                throw;
-            }
-            endLoad();
+            const auto loaded = qScopeGuard([this] { endLoad(); });
+            grid.LoadFromCSV(FileName, -1, -1);
         }
+    } catch (const xls::EExcelException& e) {
+        // The box names the file; the trace keeps where in it the reader stopped.
+        trace(QStringLiteral("failed %1: %2").arg(FileName, e.details()));
+        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
     } catch (const platform::Exception& e) {
         throw platform::Exception(OpenFailureMessage(e.message(), FileName));
     } catch (const std::exception& e) {
@@ -454,7 +478,7 @@ void TfrmTabrix::bringToFront()
 
 void TfrmTabrix::FileListDblClick(const QModelIndex& index)
 {
-    if (!index.isValid())
+    if (!index.isValid() || !fileListModel)
         return;
     const QString path = fileListModel->filePath(index);
     runGuarded([&] { OpenResultFile(path); });

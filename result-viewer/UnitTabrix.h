@@ -77,7 +77,7 @@ public:
     platform::TDataGrid* WorkBookGrid8 = nullptr;
     TToolPanelTab* SidePanelTab = nullptr;
     QListView* FileListBox1 = nullptr;
-    QFileSystemModel* fileListModel = nullptr;
+    QFileSystemModel* fileListModel = nullptr; // made when the list is first drawn
     QToolButton* ToolBarButton15 = nullptr;
     QMenu* FontPopupMenu1 = nullptr;
     QMenu* ViewMenu = nullptr;
@@ -111,6 +111,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -122,6 +123,7 @@ private:
     void setUpSidePanel();
     void GridPrintStart(int& fromPage, int& toPage);
     void GridPrintPage(platform::TGridPrintCanvas& canvas, int firstCol, int colOffset, int pageWidth, int headerSize);
+    void showFileList();
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
     bool sheetHoldsData(bool orEqual) const;
@@ -131,6 +133,7 @@ private:
     void endLoad();
 
     bool shown_ = false;
+    QString fileListFolder_; // what the file list shows
     QList<QAction*> loadLockedActions_; // what waits while a file loads
     QStringList pendingFiles_;          // files to open after the load
     bool closeAfterLoad_ = false;

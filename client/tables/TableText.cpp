@@ -1,6 +1,7 @@
 #include "tables/TableText.h"
 
 #include "core/CommaText.h"
+#include "core/ScopeGuard.h"
 
 namespace {
 
@@ -23,15 +24,11 @@ template <class Fill>
 void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 {
     grid->BeginUpdate();
-    try {
-        fill(grid->Sheet());
-    } catch (...) {
+    const platform::ScopeGuard sizeColumns([grid] {
         grid->AutoSizeColumns(false, AutoSizePadding);
         grid->EndUpdate();
-        throw;
-    }
-    grid->AutoSizeColumns(false, AutoSizePadding);
-    grid->EndUpdate();
+    });
+    fill(grid->Sheet());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -47,10 +48,23 @@ struct SessionUnderTest {
         session->start();
     }
 
+    // A discovery window that closes before every server has answered is
+    // followed by the list of what answered late, then by another window.
     bool discover(int servers = 1)
     {
-        session->DiscoverServers();
-        return QTest::qWaitFor([&] { return list.size() >= servers; }, kCeilingMs);
+        const QDeadlineTimer deadline(kCeilingMs);
+        while (list.size() < servers && !deadline.hasExpired()) {
+            bool finished = false;
+            const auto ended = QObject::connect(session.get(), &TClientSession::discoveryFinished,
+                                                [&] { finished = true; });
+            session->DiscoverServers();
+            (void)QTest::qWaitFor([&] { return finished || list.size() >= servers; },
+                                  int(qMax<qint64>(1, deadline.remainingTime())));
+            QObject::disconnect(ended);
+            if (list.size() < servers)
+                session->UpdateServerList();
+        }
+        return list.size() >= servers;
     }
     bool connectOnline(const QString& text)
     {

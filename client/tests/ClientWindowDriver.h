@@ -5,6 +5,7 @@
 #include "StatusBarPro.h"
 #include "d_MainFormUnit.h"
 
+#include "testing/TestWaits.h"
 #include "ui/DialogService.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@ public:
         if (adjust)
             adjust(settings);
         window_ = std::make_unique<TfrmMain>(settings);
+        followDiscovery();
     }
 
     TfrmMain& window() { return *window_; }
@@ -41,22 +43,42 @@ public:
     }
     bool logHas(const QString& line) { return window_->eventLogLines().contains(line); }
 
+    // How the wait for servers may fill the list: also through the Reload
+    // button (answers that came after a window closed), or only through the
+    // end of a discovery window.
+    enum class Listing { DiscoveryOrReload, DiscoveryOnly };
+
     // Shows the window and waits for discovery to list `count` servers.
-    bool showAndWaitForServers(int count = 1)
+    bool showAndWaitForServers(int count = 1, Listing listing = Listing::DiscoveryOrReload)
     {
         window_->show();
-        return QTest::qWaitFor([&] { return serverList()->count() >= count; }, 10000);
+        return waitForServers(count, listing);
     }
+    // Waits for the server list to hold `count` servers. A discovery window
+    // that closes first does not fail the wait: answers that came after it
+    // are listed through the Reload button, and servers that have not
+    // answered yet are asked again with a longer window, as a user would do,
+    // until the common wait ceiling.
+    bool waitForServers(int count = 1, Listing listing = Listing::DiscoveryOrReload);
     bool connectTo(int index)
     {
         serverList()->setCurrentIndex(index);
         button("btConnect")->click();
-        return QTest::qWaitFor([&] { return panelText(0) == QLatin1String("Online"); }, 20000);
+        return QTest::qWaitFor([&] { return panelText(0) == QLatin1String("Online"); },
+                               testing_support::kEventWaitCeilingMs);
     }
 
 private:
+    // Counts the discovery windows the window opens (one each time it is
+    // shown) and those that have ended.
+    void followDiscovery();
+    bool discoveryIdle() const { return discoveriesEnded_ >= discoveriesStarted_; }
+
     QTemporaryDir folder_;
     std::unique_ptr<TfrmMain> window_;
+    std::unique_ptr<QObject> showCounter_;
+    int discoveriesStarted_ = 0;
+    int discoveriesEnded_ = 0;
 };
 
 bool dialogShown(platform::ScriptedDialogService& dialogs, platform::DialogKind kind, const QString& text);

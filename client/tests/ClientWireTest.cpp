@@ -29,7 +29,6 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     platform::ScopedScriptedDialogs dialogs;
     RawPeer raw(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(raw.bound);
-    // A discovery window with room for the raw server's answer on a busy machine.
     auto client = std::make_unique<ClientWindowDriver>(
         slot, [](TClientSettings& s) { s.Tethering.discoveryTimeoutMs = 3000; });
     auto* manager = client->window().findChild<tethering::TTetheringManager*>(QStringLiteral("tmClientManager"));
@@ -52,7 +51,8 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     raw.sendManager(utf8(QStringLiteral("TetheringServerDiscovered|%1|1|%2|%3|Lab Raw|Network~")
                              .arg(sField, S, exchange.serverManagerName)),
                     manager->ManagerPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client->listedServers() == QStringList{"Lab Raw"}; }, 5000));
+    ASSERT_TRUE(client->waitForServers());
+    EXPECT_EQ(client->listedServers(), QStringList{"Lab Raw"});
 
     // Pairing with the pass phrase; the acceptance and the server's profile
     // discovery come in one read.
@@ -108,11 +108,11 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     back->write(utf8(QStringLiteral("REV_PROFIL$1$%1#%2").arg(S, SP)));
 
     // Online: the first requests, the empty value as its placeholder.
-    ASSERT_TRUE(link->expect("SND_STRING$1$InstrumentType#?", 10000));
+    ASSERT_TRUE(link->expect("SND_STRING$1$InstrumentType#?"));
     link->write("RES_STRGCNT$1$");
-    ASSERT_TRUE(link->expect("SND_STRING$1$Refresh#All", 5000));
+    ASSERT_TRUE(link->expect("SND_STRING$1$Refresh#All"));
     link->write("RES_STRGCNT$1$");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client->panelText(0) == QLatin1String("Online"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->panelText(0) == QLatin1String("Online"); }, kEventWaitCeilingMs));
     EXPECT_TRUE(link->bytes.isEmpty()) << link->bytes.toStdString();
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();
 

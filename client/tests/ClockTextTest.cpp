@@ -1,7 +1,6 @@
 #include "ClockText.h"
 #include "Delay.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -18,13 +17,16 @@ TEST(SecondsToTimeStr, PadsHoursWithABlankAndMinutesAndSecondsWithZeros)
         EXPECT_EQ(SecondsToTimeStr(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
+// The whole time is waited: a timer of the same length started just before
+// the delay has fired when it returns (an order no busy machine changes).
 TEST(FarlinkDelay, WaitsTheWholeTimeWhileEventsAreHandled)
 {
+    QObject scope;
     bool queuedCallRan = false;
-    QTimer::singleShot(0, [&] { queuedCallRan = true; });
-    QElapsedTimer clock;
-    clock.start();
+    bool wholeTime = false;
+    QTimer::singleShot(0, &scope, [&] { queuedCallRan = true; });
+    QTimer::singleShot(300, Qt::PreciseTimer, &scope, [&] { wholeTime = true; });
     Delay(0, 300);
-    EXPECT_GE(clock.elapsed(), 295);
+    EXPECT_TRUE(wholeTime);
     EXPECT_TRUE(queuedCallRan);
 }

@@ -36,9 +36,12 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
         platform::ScopedScriptedDialogs dialogs;
         RawPeer raw(settings.managerPortLast, settings.profilePortLast);
         ASSERT_TRUE(raw.bound);
-        ClientWindowDriver client(slot++, [](TClientSettings& s) {
-            s.Tethering.discoveryTimeoutMs = 3000; // room for the raw server's answer on a busy machine
-            s.Tethering.pairingAnswerTimeoutMs = 300;
+        // The window that runs out is short; the one before it waits for
+        // the answer that comes.
+        ClientWindowDriver client(slot++, [&](TClientSettings& s) {
+            s.Tethering.discoveryTimeoutMs = 3000;
+            if (!c.acceptPairing)
+                s.Tethering.pairingAnswerTimeoutMs = 300;
             s.Tethering.profileDiscoveryTimeoutMs = 500;
         });
         auto* manager = client.window().clientManager();
@@ -49,7 +52,8 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
                             .arg(raw.field(), S, tethering::ExchangeConstants::defaults().serverManagerName)
                             .toUtf8(),
                         manager->ManagerPort());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return client.serverList()->count() == 1; }, 5000));
+        ASSERT_TRUE(client.waitForServers());
+        ASSERT_EQ(client.serverList()->count(), 1);
         client.serverList()->setCurrentIndex(0);
         client.button("btConnect")->click();
         ASSERT_FALSE(raw.command("TetheringRequestPair|").isEmpty());
@@ -62,7 +66,7 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
         // After the pairing's retries the server is looked for again, then
         // given up.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, 60000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, kEventWaitCeilingMs))
             << dialogs->texts().join(" / ").toStdString();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(client.logHas(kNotResponding));
@@ -78,7 +82,7 @@ TEST(FarlinkConnectFailure, AnEmptyDiscoveryNamesTheTargetsSearchedAndTheSetting
     platform::ScopedScriptedDialogs dialogs;
     ClientWindowDriver client(17);
     client.window().show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("No Server was found")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("No Server was found")); }, kEventWaitCeilingMs));
     const QStringList log = client.window().eventLogLines();
     const qsizetype at = log.indexOf(QStringLiteral("No Server was found"));
     ASSERT_LT(at + 1, log.size());

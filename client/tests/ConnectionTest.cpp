@@ -47,7 +47,7 @@ TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefr
     EXPECT_FALSE(client.button("btnRequestDataRefresh")->isEnabled());
 
     ASSERT_TRUE(client.connectTo(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() >= 2; }, kEventWaitCeilingMs));
     // An empty value travels as "?" and reads as such.
     EXPECT_EQ(server.received().at(0), qMakePair(QStringLiteral("InstrumentType"), QStringLiteral("?")));
     EXPECT_EQ(server.received().at(1), qMakePair(QStringLiteral("Refresh"), QStringLiteral("All")));
@@ -116,7 +116,7 @@ TEST(FarlinkConnection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
     client.serverList()->setCurrentIndex(0);
     client.button("btConnect")->click();
     const QString refused = QStringLiteral("Server Name \"Lab North\" refused the pass phrase");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, refused); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, refused); }, kEventWaitCeilingMs))
         << dialogs->texts().join(" / ").toStdString();
     EXPECT_TRUE(client.logHas(refused));
     EXPECT_EQ(client.panelText(0), QStringLiteral("Offline"));
@@ -141,7 +141,7 @@ TEST(FarlinkConnection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs))
         << dialogs->texts().join(" / ").toStdString();
     EXPECT_TRUE(second.logHas(QStringLiteral("UnPaired Manager")));
     // The rejection ends the attempt: the normal cursor is back.
@@ -161,10 +161,10 @@ TEST(FarlinkConnection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
     ClientWindowDriver client(slot);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, kEventWaitCeilingMs));
 
     server.resetConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, kEventWaitCeilingMs))
         << dialogs->texts().join(" / ").toStdString();
     EXPECT_TRUE(client.logHas(QStringLiteral("ServerReset")));
     EXPECT_TRUE(client.logHas(QStringLiteral("Server Disconnected")));
@@ -175,7 +175,7 @@ TEST(FarlinkConnection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
     // The flag is spent: a later unpairing is a rejection again.
     dialogs->clear();
     server.unpairClients();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs));
 }
 
 TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefreshesTheList)
@@ -186,7 +186,7 @@ TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefr
     ClientWindowDriver client(slot);
     ASSERT_TRUE(client.showAndWaitForServers());
     ASSERT_TRUE(client.connectTo(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, kEventWaitCeilingMs));
 
     client.window().ShowInstrumentPanels(true);
     const char* cleared[] = {"sgSequence", "sgCurrentAlarms", "sgScheduledCal", "sgScheduledMaint", "sgInstrumentTest"};
@@ -196,7 +196,7 @@ TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefr
     const qsizetype linesBefore = client.window().eventLogLines().size();
 
     server.disconnectClients();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Offline"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Offline"); }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.logHas(QStringLiteral("Server Disconnected")));
     EXPECT_FALSE(client.window().isServerConnected());
     EXPECT_TRUE(client.window().serverIdentifier().isEmpty());
@@ -212,7 +212,7 @@ TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefr
     // Half a second later the list is rebuilt; Connect stays available.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return client.window().eventLogLines().mid(linesBefore).contains(QStringLiteral("Requested server list refresh"));
-    }, 5000));
+    }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.button("btConnect")->isEnabled());
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();
 }
@@ -228,9 +228,9 @@ TEST(FarlinkConnection, TheServersShutdownStartsTheWatchdog)
     EXPECT_FALSE(client.window().isWatchdogRunning());
 
     server.shutDown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("1 - WatchDogTimer")); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("1 - WatchDogTimer")); }, kEventWaitCeilingMs))
         << client.window().eventLogLines().join("\n").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.window().isWatchdogRunning(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.window().isWatchdogRunning(); }, kEventWaitCeilingMs));
     EXPECT_FALSE(client.window().isServerConnected());
     EXPECT_TRUE(client.window().serverIdentifier().isEmpty());
 }
@@ -257,9 +257,12 @@ TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailabl
     ASSERT_TRUE(client.showAndWaitForServers());
     // No server answers a discovery of a window shown again ...
     server.reset();
+    const qsizetype linesBefore = client.window().eventLogLines().size();
     client.window().hide();
     client.window().show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("No Server was found")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return client.window().eventLogLines().mid(linesBefore).contains(QStringLiteral("No Server was found"));
+    }, kEventWaitCeilingMs));
     // ... yet the list keeps the text until it is rebuilt; Connect then fails.
     ASSERT_EQ(client.serverList()->currentText(), QString());
     client.serverList()->setCurrentIndex(0);
@@ -291,7 +294,7 @@ TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWitho
     client.button("btConnect")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return client.window().serverIdentifier() == southId && client.panelText(0) == QLatin1String("Online");
-    }, 20000)) << client.window().eventLogLines().join("\n").toStdString();
+    }, kEventWaitCeilingMs)) << client.window().eventLogLines().join("\n").toStdString();
     EXPECT_TRUE(client.logHas(QStringLiteral("Unpair Manager ") + north.identifier() + QStringLiteral(" ,Lab North ,")
                               + client.window().clientManager()->RemoteManagers().at(northIndex).ConnectionString));
     EXPECT_TRUE(north.manager()->PairedManagers().isEmpty());

@@ -23,7 +23,7 @@ struct OnlinePair {
         , client(exchangeTestSlot(slot), slowDiscovery)
     {
         online = client.showAndWaitForServers() && client.connectTo(0)
-                 && QTest::qWaitFor([&] { return !server.clients().isEmpty() && server.received().size() >= 2; }, 10000);
+                 && QTest::qWaitFor([&] { return !server.clients().isEmpty() && server.received().size() >= 2; }, kEventWaitCeilingMs);
     }
 
     // Sends a resource and waits until the client has logged its arrival.
@@ -36,12 +36,12 @@ struct OnlinePair {
     {
         const qsizetype before = client.window().eventLogLines().count(name);
         send();
-        return QTest::qWaitFor([&] { return client.window().eventLogLines().count(name) > before; }, 5000);
+        return QTest::qWaitFor([&] { return client.window().eventLogLines().count(name) > before; }, kEventWaitCeilingMs);
     }
     // Waits for the server to receive `count` resources more than `before`.
     bool serverGets(qsizetype before, qsizetype count = 1)
     {
-        return QTest::qWaitFor([&] { return server.receivedResources().size() >= before + count; }, 5000);
+        return QTest::qWaitFor([&] { return server.receivedResources().size() >= before + count; }, kEventWaitCeilingMs);
     }
     QStringList sentSince(qsizetype before) const { return server.receivedNames().mid(before); }
     QString log() { return client.window().eventLogLines().join(QLatin1Char('\n')); }
@@ -91,7 +91,7 @@ TEST(FarlinkExchange, StatusValuesFillTheStatusBarAndTheCountdown)
     EXPECT_EQ(client.panelText(2), QStringLiteral(" 1:02:05"));
     EXPECT_TRUE(countdown(client)->isActive());
     // The countdown ticks down.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(2) != QLatin1String(" 1:02:05"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(2) != QLatin1String(" 1:02:05"); }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.panelText(2).startsWith(QLatin1String(" 1:02:0"))) << client.panelText(2).toStdString();
 
     ASSERT_TRUE(pair.deliver("InstStatus", "Sequence stopped"));
@@ -196,7 +196,7 @@ TEST(FarlinkExchange, TablesAndChartsFillTheirViewsAndUnusableValuesAreDropped)
 
     // A disconnect clears the grids (not the alarm setup) and the charts.
     pair.server.disconnectClients();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Offline"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Offline"); }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.grid("sgCurrentAlarms")->Cells(0, 0).isEmpty());
     EXPECT_FALSE(client.grid("sgSetupAlarms")->Cells(0, 1).isEmpty());
     EXPECT_TRUE(signal->chart()->series().isEmpty());
@@ -227,7 +227,7 @@ TEST(FarlinkExchange, CommandsSendRefreshActionsAndAlarmResets)
     EXPECT_FALSE(resetAlarm->isEnabled());
     TInstrumentGrid* alarms = client.grid("sgCurrentAlarms");
     alarms->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->hasFocus(); }, kEventWaitCeilingMs));
     emit menu->aboutToShow();
     EXPECT_TRUE(resetAlarm->isEnabled());
 

@@ -6,6 +6,7 @@
 #include "ReportNaming.h"
 
 #include "core/Exception.h"
+#include "testing/TestWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,7 +260,7 @@ TEST(ExecuteProgram, TheProgramStartsDetachedWithItsArgumentsAndNoShell)
     // A file name that a shell would take apart.
     const QString library = folder.app() + QStringLiteral("Calibration/$(touch pwned); x.lib");
     ExecuteProgram(program, QStringLiteral("itLumet \"%1\"").arg(library), log.sink());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(Folder::read(out), (QStringLiteral("itLumet\n") + library + QLatin1Char('\n')).toUtf8());
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
 }

@@ -58,7 +58,7 @@ TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
 
     const QString instrumentType = QStringLiteral("Received InstrumentType: ?"); // an empty value travels as "?"
     const QString refresh = QStringLiteral("Received Refresh: All");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.indexOf(refresh) >= 0; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.indexOf(refresh) >= 0; }, kEventWaitCeilingMs))
         << simulator.lines.join("\n").toStdString();
     EXPECT_GE(simulator.indexOf(instrumentType), 0);
     EXPECT_LT(simulator.indexOf(instrumentType), simulator.indexOf(refresh));
@@ -75,7 +75,7 @@ TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
     ASSERT_TRUE(client.connectTo(0));
 
     simulator.server.resetClients();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, kEventWaitCeilingMs))
         << client.window().eventLogLines().join("\n").toStdString();
     QTest::qWait(1000);
     EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected)) << client.window().eventLogLines().join("\n").toStdString();
@@ -96,7 +96,7 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs))
         << second.window().eventLogLines().join("\n").toStdString();
     QTest::qWait(1500);
     EXPECT_FALSE(second.window().isServerConnected());
@@ -119,19 +119,21 @@ TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItse
                            QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
                            QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
                            QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.readAll().contains("manager port") || server.state() != QProcess::Running; }, 5000));
+    ASSERT_TRUE(server.waitForStarted(kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.readAll().contains("manager port") || server.state() != QProcess::Running; }, kEventWaitCeilingMs));
     ASSERT_EQ(server.state(), QProcess::Running);
 
     platform::ScopedScriptedDialogs dialogs;
     ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.ConnectFirstServer = true; });
-    client.window().show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Online"); }, 20000))
+    // The client connects at the end of the first discovery that lists the
+    // server; the test only asks again when a window closes empty.
+    ASSERT_TRUE(client.showAndWaitForServers(1, ClientWindowDriver::Listing::DiscoveryOnly));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.panelText(0) == QLatin1String("Online"); }, kEventWaitCeilingMs))
         << client.window().eventLogLines().join("\n").toStdString();
     EXPECT_TRUE(client.logHas(QStringLiteral("@ - Bench Instrument")));
 
     server.write("quit\n");
-    if (!server.waitForFinished(5000))
+    if (!server.waitForFinished(kEventWaitCeilingMs))
         server.kill();
 }
 
@@ -230,7 +232,7 @@ struct LiveInstrument {
     {
         online = client.showAndWaitForServers() && client.connectTo(0) && QTest::qWaitFor([&] {
             return client.logHas(QStringLiteral("chartResultAnalyser"));
-        }, 15000);
+        }, kEventWaitCeilingMs);
     }
     qsizetype received(const QString& name) const
     {
@@ -268,14 +270,14 @@ TEST(FarlinkWithSimulator, EditedSchedulesAndSequenceReachTheInstrument)
     client.button("btnEditCalSch")->click();
     cal->cellEdited(3, 2, QStringLiteral("Once"));
     client.button("btnApplyEditCS")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledCal.rows.at(1).at(3) == QLatin1String("Once"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledCal.rows.at(1).at(3) == QLatin1String("Once"); }, kEventWaitCeilingMs));
     EXPECT_EQ(live.received("sgScheduledCal"), 1);
 
     TInstrumentGrid* maint = client.grid("sgScheduledMaint");
     client.button("btnEditMaintSch")->click();
     maint->cellEdited(6, 4, QStringLiteral("Yes"));
     client.button("btnApplyEditMS")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledMaint.rows.at(3).at(6) == QLatin1String("Yes"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledMaint.rows.at(3).at(6) == QLatin1String("Yes"); }, kEventWaitCeilingMs));
 
     // A sequence that arrives during an edit waits until the edit ends.
     TInstrumentGrid* sequence = client.grid("sgSequence");
@@ -283,13 +285,13 @@ TEST(FarlinkWithSimulator, EditedSchedulesAndSequenceReachTheInstrument)
     sequence->cellEdited(2, 9, QStringLiteral("No"));
     const qsizetype held = client.window().eventLogLines().count("sgSeqence");
     client.button("btnRequestDataRefresh")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.window().eventLogLines().count("sgSeqence") > held; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.window().eventLogLines().count("sgSeqence") > held; }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.logHas("sgSeqence held until the edit of its table ends"));
     EXPECT_EQ(sequence->Cells(2, 9), QStringLiteral("No"));
     client.button("btnApplyEditSQ")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().sequence.rows.at(8).at(2) == QLatin1String("No"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().sequence.rows.at(8).at(2) == QLatin1String("No"); }, kEventWaitCeilingMs));
     // The held table is loaded, then the instrument's answer shows the change.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sequence->Cells(2, 9) == QLatin1String("No"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sequence->Cells(2, 9) == QLatin1String("No"); }, kEventWaitCeilingMs));
     EXPECT_EQ(live.received("sgSequence"), 1);
     EXPECT_EQ(live.received("sgScheduledCal"), 1) << "no change and Undo sent nothing";
     EXPECT_EQ(sequence->Options(), ViewOptions);
@@ -302,14 +304,14 @@ TEST(FarlinkWithSimulator, ActionsAlarmResetsAndTheSecondInstrumentAreLive)
     ClientWindowDriver& client = live.client;
 
     client.window().findChild<QAction*>(QStringLiteral("actionStart"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(3) == QLatin1String("Method A"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(3) == QLatin1String("Method A"); }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.window().findChild<QTimer*>(QStringLiteral("methodCountdown"))->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(9, 7) == QLatin1String("Running"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(9, 7) == QLatin1String("Running"); }, kEventWaitCeilingMs));
 
     TInstrumentGrid* alarms = client.grid("sgCurrentAlarms");
     client.window().findChild<QAction*>(QStringLiteral("actionAbort"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(2) == QLatin1String("00:00:00"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->Cells(2, 4) == QLatin1String("E500"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(2) == QLatin1String("00:00:00"); }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->Cells(2, 4) == QLatin1String("E500"); }, kEventWaitCeilingMs));
     QString title;
     QString hint;
     alarms->OnGridHint(4, 0, title, hint);
@@ -317,13 +319,13 @@ TEST(FarlinkWithSimulator, ActionsAlarmResetsAndTheSecondInstrumentAreLive)
     EXPECT_TRUE(hint.startsWith(QStringLiteral("The sequence was aborted."))) << hint.toStdString();
 
     client.window().findChild<QAction*>(QStringLiteral("resetAlarmAll"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->Cells(0, 1).isEmpty(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client.statusBar()->panel(1).ImageIndex == siGreenLamp; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->Cells(0, 1).isEmpty(); }, kEventWaitCeilingMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.statusBar()->panel(1).ImageIndex == siGreenLamp; }, kEventWaitCeilingMs));
 
     // The simulator has two instruments: switching shows the second one's.
     TStatusBarPro* bar = client.statusBar();
     ASSERT_GT(bar->panel(5).Width, 0);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->panelRect(5).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(1, 1) == QLatin1String("S2-001"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(1, 1) == QLatin1String("S2-001"); }, kEventWaitCeilingMs));
     EXPECT_LT(live.simulator.indexOf("Received ViewInst: 2"), live.simulator.lines.lastIndexOf("Received Refresh: All"));
 }

@@ -2,6 +2,7 @@
 
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
+#include "testing/TestWaits.h"
 
 #include <QTest>
 
@@ -56,7 +57,7 @@ void TestServer::resetConnection()
                         });
     for (const TTetheringProfileInfo& client : clients_)
         profile_->SendString(client, QStringLiteral("ServerReset"), QString());
-    if (!QTest::qWaitFor([&] { return acknowledged; }, 5000))
+    if (!QTest::qWaitFor([&] { return acknowledged; }, testing_support::kEventWaitCeilingMs))
         qWarning("the reset announcement was not acknowledged");
     disconnect(sent);
     disconnectClients();

@@ -45,7 +45,7 @@ protected:
              {"SUITE_RUNTIME_DIR", "SUITE_TRACE_FILE", "SUITE_SCREENSHOT", "SUITE_SCREENSHOT_QUIT", "SUITE_SCREENSHOT_DELAY_MS"})
             qunsetenv(name);
         // Give a viewer that is still grabbing its window the time to end.
-        (void)QTest::qWaitFor([&] { return QFile::exists(screenshot()); }, 20000);
+        (void)QTest::qWaitFor([&] { return QFile::exists(screenshot()); }, kEventWaitCeilingMs);
     }
 
     QString app() const { return app_.path() + QLatin1Char('/'); }
@@ -98,7 +98,7 @@ TEST_F(ViewerProcess, ARequestedReportOpensInTabrix)
     const QString report = app() + QStringLiteral("Reports/") + ReportBaseName(week) + QStringLiteral(".dde");
     EXPECT_EQ(session.client.window().reportTarget(), report);
     const QString opened = QStringLiteral("opened %1 into sheet 1").arg(report);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return traced().contains(opened); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return traced().contains(opened); }, kEventWaitCeilingMs))
         << traced().join('\n').toStdString() << "\n"
         << session.client.window().eventLogLines().join('\n').toStdString();
     EXPECT_GT(QFileInfo(report).size(), 0);
@@ -111,16 +111,16 @@ TEST_F(ViewerProcess, ACalibrationLibraryReachesQuorbit)
     Connected session(CalibrationSlot, app());
     ASSERT_TRUE(session.client.showAndWaitForServers());
     ASSERT_TRUE(session.client.connectTo(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.client.window().instrumentTypes().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.client.window().instrumentTypes().isEmpty(); }, kEventWaitCeilingMs));
     const QString type = session.client.window().instrumentTypes().front();
 
     session.client.window().CalibrationClick(false);
     const QString library = app() + QStringLiteral("Calibration/Calibration.lib");
     const QString parameters = type + QStringLiteral(" \"") + library + QLatin1Char('"');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.client.logHas(parameters); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.client.logHas(parameters); }, kEventWaitCeilingMs))
         << session.client.window().eventLogLines().join('\n').toStdString();
     EXPECT_TRUE(session.client.logHas(app() + QStringLiteral("Quorbit")));
     EXPECT_GT(QFileInfo(library).size(), 0);
     // The real viewer started: it grabs its window and ends.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(screenshot()); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(screenshot()); }, kEventWaitCeilingMs));
 }

@@ -145,9 +145,9 @@ TEST(InstrumentServer, OneClientOnly)
     auto first = h.newClient("First");
     ASSERT_TRUE(h.connect(*first));
     auto second = h.newClient("Second");
-    second->manager->DiscoverManagers();
-    ASSERT_TRUE(waitFor([&] { return second->discovered(h.options.managerText).has_value(); }));
-    second->manager->PairManager(*second->discovered(h.options.managerText));
+    const auto found = discoverManager(*second, h.options.managerText);
+    ASSERT_TRUE(found);
+    second->manager->PairManager(*found);
     EXPECT_TRUE(second->waitEvent("unpaired:" + h.options.managerText));
     EXPECT_TRUE(second->manager->PairedManagers().isEmpty());
     EXPECT_FALSE(second->has("connected:" + h.options.managerText));
@@ -200,9 +200,9 @@ TEST(InstrumentServer, WrongPassPhraseIsRefused)
     ServerHarness h(66);
     auto client = h.newClient();
     client->passwordAnswer = "Samples travel safely on the bench!";
-    client->manager->DiscoverManagers();
-    ASSERT_TRUE(waitFor([&] { return client->discovered(h.options.managerText).has_value(); }));
-    client->manager->PairManager(*client->discovered(h.options.managerText));
+    const auto found = discoverManager(*client, h.options.managerText);
+    ASSERT_TRUE(found);
+    client->manager->PairManager(*found);
     EXPECT_TRUE(client->waitEvent("authError:" + h.options.managerText));
     EXPECT_TRUE(h.server->manager()->PairedManagers().isEmpty());
 }

@@ -33,10 +33,10 @@ struct ServerHarness {
     // Discovery, pairing and connection as the client does them.
     bool connect(tethering_test::TestSide& client)
     {
-        client.manager->DiscoverManagers();
-        if (!tethering_test::waitFor([&] { return client.discovered(options.managerText).has_value(); }, 5000))
+        const auto discovered = tethering_test::discoverManager(client, options.managerText);
+        if (!discovered)
             return false;
-        const auto found = *client.discovered(options.managerText);
+        const auto found = *discovered;
         client.manager->PairManager(found);
         if (!tethering_test::waitFor([&] { return client.remoteProfile(found.ManagerIdentifier).has_value(); }))
             return false;
@@ -63,7 +63,8 @@ inline tethering::TRemoteResource latest(const tethering_test::TestSide& client,
     return {};
 }
 
-inline bool waitCount(const tethering_test::TestSide& client, const QString& event, int count, int timeoutMs = 10000)
+inline bool waitCount(const tethering_test::TestSide& client, const QString& event, int count,
+                      int timeoutMs = tethering_test::kEventWaitCeilingMs)
 {
     return tethering_test::waitFor([&] { return client.events.count(event) >= count; }, timeoutMs);
 }

@@ -18,17 +18,17 @@ TEST(InstrumentServerProgram, ServesAClientAndEndsOnQuit)
                           "--listen", "127.0.0.1", "--tick", "0", "--text", "Bench Simulator",
                           "--settings", "/nonexistent/Tethering.ini"});
     process.start();
-    ASSERT_TRUE(process.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return process.canReadLine(); }, 10000));
+    ASSERT_TRUE(process.waitForStarted(kEventWaitCeilingMs));
+    ASSERT_TRUE(waitFor([&] { return process.canReadLine(); }));
     EXPECT_TRUE(process.readLine().startsWith("Instrument server \"Bench Simulator\""));
 
     const auto exchange = tethering::ExchangeConstants::defaults();
     TestSide client(settings, "tmClientManager", exchange.clientManagerText, exchange.profileGroup);
     client.passwordAnswer = exchange.passPhrase;
     client.manager->SetEnabled(true);
-    client.manager->DiscoverManagers();
-    ASSERT_TRUE(waitFor([&] { return client.discovered("Bench Simulator").has_value(); }, 5000));
-    const auto found = *client.discovered("Bench Simulator");
+    const auto discovered = discoverManager(client, "Bench Simulator");
+    ASSERT_TRUE(discovered);
+    const auto found = *discovered;
     client.manager->PairManager(found);
     ASSERT_TRUE(waitFor([&] { return client.remoteProfile(found.ManagerIdentifier).has_value(); }));
     client.profile->Connect(*client.remoteProfile(found.ManagerIdentifier));
@@ -37,7 +37,7 @@ TEST(InstrumentServerProgram, ServesAClientAndEndsOnQuit)
     ASSERT_TRUE(client.waitEvent("resource:InstrumentType"));
 
     process.write("status\nquit\n");
-    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(client.waitEvent("shutdown:" + found.ManagerIdentifier));
     const QString output = QString::fromUtf8(process.readAllStandardOutput());

@@ -16,12 +16,9 @@ GridHeaderView::GridHeaderView(Qt::Orientation orientation, TDataGrid& grid) : Q
 
 QSize GridHeaderView::sizeHint() const
 {
-    QSize hint = QHeaderView::sizeHint();
     if (orientation() == Qt::Horizontal)
-        hint.setHeight(grid_.FixedRows() > 0 ? grid_.RowHeights(0) : 0);
-    else
-        hint.setWidth(grid_.FixedCols() > 0 ? grid_.ColWidths(0) : 0);
-    return hint;
+        return QSize(length(), grid_.FixedRows() > 0 ? grid_.RowHeights(0) : 0);
+    return QSize(grid_.FixedCols() > 0 ? grid_.ColWidths(0) : 0, length());
 }
 
 int GridHeaderView::gridCol(int logicalIndex) const

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolTip>
@@ -945,14 +946,9 @@ void TDataGrid::LoadFromCSV(const QString& fileName, int maxRows, int ignoreRows
 {
     HideCellEdit();
     BeginUpdate();
-    try {
-        CsvTarget target{*sheet_, fixedFooters_, OnLoadCell, OnLoadProgress};
-        loadCsvFile(target, csv_, fileName, maxRows, ignoreRows);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const auto updated = qScopeGuard([this] { EndUpdate(); });
+    CsvTarget target{*sheet_, fixedFooters_, OnLoadCell, OnLoadProgress};
+    loadCsvFile(target, csv_, fileName, maxRows, ignoreRows);
 }
 
 } // namespace platform

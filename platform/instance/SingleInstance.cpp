@@ -5,15 +5,14 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -169,63 +168,132 @@ bool HandOverToRunningInstance(const QString& windowClass, const QStringList& ar
 }
 
 HandOverServer::HandOverServer(const QString& socketPath, std::function<void(const QString&)> handler, QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this)), handler_(std::move(handler))
+    : QObject(parent), handler_(std::move(handler))
 {
-    // Only this user may hand files over.
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QByteArray path = socketPath.toUtf8();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof(address.sun_path))
+        return;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
+    // Only this user may hand files over: the socket file is made with the
+    // owner's rights alone (the mode of the unbound socket becomes the
+    // file's), and set again once it exists.
+    ::fchmod(fd, S_IRWXU);
     // A socket left by an instance that crashed is stale: this process holds
     // the instance marker now.
-    QLocalServer::removeServer(socketPath);
-    server_->listen(socketPath);
-    connect(server_, &QLocalServer::newConnection, this, &HandOverServer::onNewConnection);
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return;
+    }
+    if (::chmod(path.constData(), S_IRWXU) != 0 || ::listen(fd, 50) != 0) {
+        ::unlink(path.constData());
+        ::close(fd);
+        return;
+    }
+    listenFd_ = fd;
+    boundPath_ = path;
+    listenNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listenNotifier_, &QSocketNotifier::activated, this, &HandOverServer::onNewConnection);
 }
 
-HandOverServer::~HandOverServer() = default;
-
-bool HandOverServer::isListening() const { return server_->isListening(); }
-
-void HandOverServer::onNewConnection()
+HandOverServer::~HandOverServer()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        buffers_.insert(socket, QByteArray());
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.remove(socket); });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+    for (auto& [fd, connection] : connections_) {
+        delete connection.notifier;
+        ::close(fd);
+    }
+    connections_.clear();
+    if (listenFd_ >= 0) {
+        delete listenNotifier_;
+        ::close(listenFd_);
+        ::unlink(boundPath_.constData());
     }
 }
 
-void HandOverServer::onReadyRead(QLocalSocket* socket)
+bool HandOverServer::isListening() const { return listenFd_ >= 0; }
+
+void HandOverServer::onNewConnection()
 {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // none left (or the sender gave up meanwhile)
+        }
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connections_.emplace(fd, Connection{notifier, QByteArray()});
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { onReadable(fd); });
+    }
+}
+
+void HandOverServer::drop(int fd)
+{
+    const auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    // The notifier may be the one whose signal runs now.
+    it->second.notifier->setEnabled(false);
+    it->second.notifier->deleteLater();
+    connections_.erase(it);
+    ::close(fd);
+}
+
+void HandOverServer::onReadable(int fd)
+{
+    const auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    QByteArray& buffer = it->second.buffer;
+    bool ended = false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            buffer.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
     QString text;
     bool complete = false;
     try {
         complete = takeHandOverFrame(buffer, text);
     } catch (const Exception&) {
-        socket->abort();
+        drop(fd);
         return;
     }
-    if (!complete)
+    if (!complete) {
+        if (ended)
+            drop(fd);
         return;
-    // One frame per connection; the answer goes once the handler is done,
+    }
+    // One frame per connection: it leaves the server, which may even be gone
+    // when the handler returns, and is answered once the handler is done,
     // whatever it did.
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    it->second.notifier->setEnabled(false);
+    it->second.notifier->deleteLater();
+    connections_.erase(it);
     struct Answer {
-        QPointer<QLocalSocket> socket; // the sender may go while the handler runs
+        int fd;
         ~Answer()
         {
-            if (!socket)
-                return;
-            socket->write("\x01", 1);
-            socket->flush();
-            socket->disconnectFromServer();
+            const char done = 1;
+            ::send(fd, &done, 1, MSG_NOSIGNAL); // a sender gone meanwhile is no fault
+            ::close(fd);
         }
-    } answer{socket};
-    if (handler_)
-        handler_(text);
+    } answer{fd};
+    const std::function<void(const QString&)> handler = handler_;
+    if (handler)
+        handler(text);
 }
 
 } // namespace platform

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <unordered_map>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -58,11 +57,19 @@ public:
     bool isListening() const;
 
 private:
+    // A sender connected and not yet answered.
+    struct Connection {
+        QSocketNotifier* notifier = nullptr;
+        QByteArray buffer; // bytes of a frame still incomplete
+    };
     void onNewConnection();
-    void onReadyRead(QLocalSocket* socket);
+    void onReadable(int fd);
+    void drop(int fd);
 
-    QLocalServer* server_ = nullptr;
-    QHash<QLocalSocket*, QByteArray> buffers_; // bytes of frames still incomplete
+    int listenFd_ = -1;
+    QByteArray boundPath_;
+    QSocketNotifier* listenNotifier_ = nullptr;
+    std::unordered_map<int, Connection> connections_;
     std::function<void(const QString&)> handler_;
 };
 

@@ -14,7 +14,8 @@ namespace testing_support {
 // slot of its own, so that `ctest -j` runs them side by side.
 //
 //   block                    ports          users
-//   Tethering                20000-23999    platform/tethering and instrument-server tests, slots 0-99
+//   Tethering                20000-23999    platform/tethering and instrument-server tests, slots 0-98;
+//                                           slot 99: the tethering flood benchmark
 //   Client                   24000-27999    client tests, slots 0-99
 //   (free)                   28000-32767
 enum class PortBlock { Tethering, Client };
@@ -24,5 +25,12 @@ inline constexpr int kSlotsPerBlock = 100;
 
 // The first of the `kPortsPerSlot` ports of one slot.
 quint16 testPortBase(PortBlock block, int slot);
+
+// Takes the slot for this process until it ends. Ports belong to the whole
+// machine, and two runs of the suite at once (two checkouts, two jobs of a
+// build server) would otherwise meet on them: a machine-wide lock per slot
+// makes the second wait until the first has let it go. Taking a slot that
+// this process holds already returns at once.
+void holdTestPortSlot(PortBlock block, int slot);
 
 } // namespace testing_support

@@ -5,13 +5,12 @@
 #include "tethering/ManagerCommands.h"
 #include "tethering/ManagerLinks.h"
 #include "tethering/ManagerTransport.h"
-#include "tethering/ProfileCore.h"
 #include "tethering/ProfileList.h"
-#include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringLog.h"
 #include "tethering/TetheringManager.h"
 
 #include "core/Exception.h"
+#include "core/ScopeGuard.h"
 
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -44,10 +43,11 @@ int sweepIntervalMs(const TetheringSettings& s)
 } // namespace
 
 ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
-    : owner(o), settings(s), own{newGuid(), QStringLiteral("TetheringManager1"), QStringLiteral("TetheringManager1"), {}},
+    : owner_(o), settings_(s),
+      own_{newGuid(), QStringLiteral("TetheringManager1"), QStringLiteral("TetheringManager1"), {}},
       dropLog_(std::make_unique<DropLog>(s.droppedLogIntervalMs, s.droppedLogLinesPerInterval)),
-      linkCap_(IncomingLinkCap::effectiveLimit(s.maxIncomingLinks)), peers_(settings),
-      pairing_(peers_, own, *this, *dropLog_, settings)
+      linkCap_(IncomingLinkCap::effectiveLimit(s.maxIncomingLinks)), peers_(settings_),
+      pairing_(peers_, own_, *this, *dropLog_, settings_)
 {
     peers_.onCreated = [this](Peer& p) {
         pairing_.attach(p);
@@ -57,12 +57,36 @@ ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
     discoveryTimer_.setSingleShot(true);
     connect(&discoveryTimer_, &QTimer::timeout, this, [this] {
         const auto list = remoteManagers();
-        post("managers discovery finished", [this, list] { emit owner->OnEndManagersDiscovery(list); });
+        post("managers discovery finished", [this, list] { emit owner_->OnEndManagersDiscovery(list); });
     });
     connect(&sweepTimer_, &QTimer::timeout, this, &ManagerCore::sweep);
 }
 
 ManagerCore::~ManagerCore() = default;
+
+QList<TTetheringAppProfile*> ManagerCore::profiles() const
+{
+    QList<TTetheringAppProfile*> list;
+    list.reserve(profiles_.size());
+    for (const HostedProfile* profile : profiles_)
+        list << profile->appProfile();
+    return list;
+}
+
+void ManagerCore::addProfile(HostedProfile& profile)
+{
+    profiles_ << &profile;
+}
+
+void ManagerCore::removeProfile(HostedProfile& profile)
+{
+    profiles_.removeAll(&profile);
+}
+
+bool ManagerCore::asksPassword() const
+{
+    return !own_.password.isEmpty();
+}
 
 void ManagerCore::post(const char* event, std::function<void()> raise)
 {
@@ -78,55 +102,47 @@ void ManagerCore::dropped(const QHostAddress& source, const QString& why, const 
 
 QHostAddress ManagerCore::listenAddress() const
 {
-    return parseListenAddress(settings.listenAddress);
+    return parseListenAddress(settings_.listenAddress);
 }
 
 void ManagerCore::enable()
 {
-    if (enabled)
+    if (enabled_)
         return;
     const QHostAddress address = listenAddress();
-    dropLog_->setLimits(settings.droppedLogIntervalMs, settings.droppedLogLinesPerInterval);
-    linkCap_ = IncomingLinkCap(IncomingLinkCap::effectiveLimit(settings.maxIncomingLinks));
-    transport_ = new ManagerTransport(settings, *dropLog_, linkCap_, this);
-    try {
-        managerPort = transport_->open(address);
-    } catch (...) {
-        delete transport_;
-        transport_ = nullptr;
-        throw;
-    }
-    connect(transport_, &ManagerTransport::commandReceived, this, &ManagerCore::handleCommand);
-    budget_ = std::make_shared<BufferBudget>(settings.maxBufferedBytesPerPeer, settings.maxBufferedBytesTotal);
-    pacer_ = std::make_shared<ReadPacer>(settings.maxReadBytesPerTurnTotal);
-    enabled = true;
-    try {
-        for (TTetheringAppProfile* profile : std::as_const(profiles))
-            profile->core_->open();
-    } catch (...) {
-        disable();
-        throw;
-    }
-    sweepTimer_.start(sweepIntervalMs(settings));
-    sendDatagramToTargets(cmd::NewManager, {own.identifier, own.name, own.text, QString::number(managerPort)});
+    dropLog_->setLimits(settings_.droppedLogIntervalMs, settings_.droppedLogLinesPerInterval);
+    linkCap_ = IncomingLinkCap(IncomingLinkCap::effectiveLimit(settings_.maxIncomingLinks));
+    auto transport = std::make_unique<ManagerTransport>(settings_, *dropLog_, linkCap_, this);
+    managerPort_ = transport->open(address);
+    transport_ = std::move(transport);
+    connect(transport_.get(), &ManagerTransport::commandReceived, this, &ManagerCore::handleCommand);
+    budget_ = std::make_shared<BufferBudget>(settings_.maxBufferedBytesPerPeer, settings_.maxBufferedBytesTotal);
+    pacer_ = std::make_shared<ReadPacer>(settings_.maxReadBytesPerTurnTotal);
+    enabled_ = true;
+    platform::ScopeGuard switchOff([this] { disable(); });
+    for (HostedProfile* profile : std::as_const(profiles_))
+        profile->open();
+    switchOff.dismiss();
+    sweepTimer_.start(sweepIntervalMs(settings_));
+    sendDatagramToTargets(cmd::NewManager, {own_.identifier, own_.name, own_.text, QString::number(managerPort_)});
 }
 
 void ManagerCore::disable()
 {
-    if (!enabled)
+    if (!enabled_)
         return;
     // Profiles first, then the unpairing of the managers we chose, then the
     // announcement, as peers expect.
-    for (TTetheringAppProfile* profile : std::as_const(profiles))
-        profile->core_->close();
+    for (HostedProfile* profile : std::as_const(profiles_))
+        profile->close();
     for (Peer* p : peers_.pairedInOrder()) {
         if (!p->pairedByPeer)
-            sendCommand(*p, cmd::RequestUnPair, {own.identifier, own.name, own.text});
+            sendCommand(*p, cmd::RequestUnPair, {own_.identifier, own_.name, own_.text});
     }
-    sendDatagramToTargets(cmd::Shutdown, {own.identifier});
-    const DiscoveryTargets targets = parseDiscoveryTargets(settings.discoveryTargets);
+    sendDatagramToTargets(cmd::Shutdown, {own_.identifier});
+    const DiscoveryTargets targets = parseDiscoveryTargets(settings_.discoveryTargets);
     const auto reachedByTargets = [&](const Peer& p) {
-        return p.port >= settings.managerPortFirst && p.port <= settings.managerPortLast
+        return p.port >= settings_.managerPortFirst && p.port <= settings_.managerPortLast
                && std::any_of(targets.addresses.cbegin(), targets.addresses.cend(),
                               [&](const DiscoveryTargets::Target& t) { return t.address == p.address; });
     };
@@ -135,24 +151,24 @@ void ManagerCore::disable()
         if (p->pairing == Peer::Pairing::Paired && !reachedByTargets(*p))
             transport_->sendDatagram(p->address, p->port,
                                      encodeManagerCommand({cmd::Shutdown, ownFieldFor(p->address), p->info.Version,
-                                                           {own.identifier}}));
+                                                           {own_.identifier}}));
         pairing_.forget(*p, false);
     }
     discoveryTimer_.stop();
     sweepTimer_.stop();
     transport_->close();
-    transport_->deleteLater();
-    transport_ = nullptr;
-    managerPort = 0;
-    enabled = false;
+    // Not deleted here: this may run inside one of its signals.
+    transport_.release()->deleteLater();
+    managerPort_ = 0;
+    enabled_ = false;
 }
 
 // ---------------------------------------------------------------- addresses
 
 QString ManagerCore::ownHostFor(const QHostAddress& peerAddress)
 {
-    if (!settings.advertisedAddress.isEmpty())
-        return settings.advertisedAddress;
+    if (!settings_.advertisedAddress.isEmpty())
+        return settings_.advertisedAddress;
     const QHostAddress listen = listenAddress();
     if (listen != QHostAddress(QHostAddress::AnyIPv4) && listen != QHostAddress(QHostAddress::Any))
         return listen.toString();
@@ -179,7 +195,7 @@ QString ManagerCore::ownHostFor(const QHostAddress& peerAddress)
 
 QString ManagerCore::ownFieldFor(const QHostAddress& peerAddress)
 {
-    return ConnectionString{ownHostFor(peerAddress), managerPort}.toString();
+    return ConnectionString{ownHostFor(peerAddress), managerPort_}.toString();
 }
 
 // ---------------------------------------------------------------- peers
@@ -256,14 +272,14 @@ Peer* ManagerCore::pairedPeerAt(const QHostAddress& source, quint16 port) const
 
 bool ManagerCore::hasProfileConnections(const QString& managerId) const
 {
-    return std::any_of(profiles.cbegin(), profiles.cend(),
-                       [&](const TTetheringAppProfile* profile) { return profile->core_->hasConnectionWith(managerId); });
+    return std::any_of(profiles_.cbegin(), profiles_.cend(),
+                       [&](const HostedProfile* profile) { return profile->hasConnectionWith(managerId); });
 }
 
 void ManagerCore::dropProfileConnections(const QString& managerId)
 {
-    for (TTetheringAppProfile* profile : std::as_const(profiles))
-        profile->core_->dropManager(managerId);
+    for (HostedProfile* profile : std::as_const(profiles_))
+        profile->dropManager(managerId);
 }
 
 void ManagerCore::sweep()
@@ -308,23 +324,23 @@ void ManagerCore::pairingEvent(Event event, const TTetheringManagerInfo& info)
     switch (event) {
     case Event::Paired:
         heardFrom(info.ManagerIdentifier);
-        return post("paired", [this, info] { emit owner->OnPairedToRemote(info); });
+        return post("paired", [this, info] { emit owner_->OnPairedToRemote(info); });
     case Event::AuthenticationError:
-        return post("authentication error", [this, info] { emit owner->OnAuthenticationError(info); });
+        return post("authentication error", [this, info] { emit owner_->OnAuthenticationError(info); });
     case Event::Unpaired:
-        return post("unpaired", [this, info] { emit owner->OnUnPairManager(info); });
+        return post("unpaired", [this, info] { emit owner_->OnUnPairManager(info); });
     case Event::NotAnswered:
-        return post("pairing not answered", [this, info] { emit owner->OnPairingNotAnswered(info); });
+        return post("pairing not answered", [this, info] { emit owner_->OnPairingNotAnswered(info); });
     }
 }
 
 void ManagerCore::askPassword(const QString& managerId, std::function<void(const QString&)> answer)
 {
-    QPointer<TTetheringManager> guard(owner);
+    QPointer<TTetheringManager> guard(owner_);
     post("password requested", [this, guard, managerId, answer = std::move(answer)] {
         QString given;
         try {
-            emit owner->OnRequestManagerPassword(managerId, given);
+            emit owner_->OnRequestManagerPassword(managerId, given);
         } catch (...) {
             if (!guard)
                 throw;
@@ -349,7 +365,7 @@ void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
         dropProfileConnections(managerId);
         return;
     }
-    QTimer::singleShot(settings.quietAfterUnansweredMs, this, [this, managerId] {
+    QTimer::singleShot(settings_.quietAfterUnansweredMs, this, [this, managerId] {
         if (!isPaired(managerId))
             dropProfileConnections(managerId);
     });
@@ -360,7 +376,7 @@ void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
 void ManagerCore::sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
                             const QStringList& params, Addressee to)
 {
-    if (!enabled || !transport_)
+    if (!enabled_ || !transport_)
         return;
     const auto kind = to == Addressee::Paired     ? ManagerTransport::Link::Kept
                       : to == Addressee::Unproven ? ManagerTransport::Link::Unproven
@@ -372,16 +388,16 @@ void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& 
 {
     if (!transport_)
         return;
-    const DiscoveryTargets targets = parseDiscoveryTargets(only.isEmpty() ? settings.discoveryTargets : only);
-    QPointer<ManagerTransport> transport(transport_);
+    const DiscoveryTargets targets = parseDiscoveryTargets(only.isEmpty() ? settings_.discoveryTargets : only);
+    QPointer<ManagerTransport> transport(transport_.get());
     const auto sendTo = [this, transport, name, params](const QHostAddress& address, const QHostAddress& fieldAddress) {
-        if (!transport || transport != transport_)
+        if (!transport || transport.data() != transport_.get())
             return;
         const QString host = fieldAddress.isNull() ? ownHostFor(address) : fieldAddress.toString();
         const QByteArray datagram = encodeManagerCommand(
-            {name, ConnectionString{host, managerPort}.toString(), kOwnVersion, params});
+            {name, ConnectionString{host, managerPort_}.toString(), kOwnVersion, params});
         // The peer's port is unknown before discovery: every port of the range.
-        for (quint32 port = settings.managerPortFirst; port <= settings.managerPortLast; ++port)
+        for (quint32 port = settings_.managerPortFirst; port <= settings_.managerPortLast; ++port)
             transport->sendDatagram(address, quint16(port), datagram);
     };
     for (const DiscoveryTargets::Target& target : targets.addresses)
@@ -408,17 +424,17 @@ void ManagerCore::discoverManagers(int timeoutMs, const QString& targets)
             p->discovered = false;
     }
     discovered_.clear();
-    if (!enabled) {
-        post("managers discovery finished", [this] { emit owner->OnEndManagersDiscovery({}); });
+    if (!enabled_) {
+        post("managers discovery finished", [this] { emit owner_->OnEndManagersDiscovery({}); });
         return;
     }
-    sendDatagramToTargets(cmd::DiscoverManagers, {QString::number(managerPort)}, targets);
-    discoveryTimer_.start(timeoutMs < 0 ? settings.discoveryTimeoutMs : timeoutMs);
+    sendDatagramToTargets(cmd::DiscoverManagers, {QString::number(managerPort_)}, targets);
+    discoveryTimer_.start(timeoutMs < 0 ? settings_.discoveryTimeoutMs : timeoutMs);
 }
 
 bool ManagerCore::pairManager(const TTetheringManagerInfo& manager)
 {
-    if (!enabled || !isGuid(manager.ManagerIdentifier) || manager.ManagerIdentifier == own.identifier)
+    if (!enabled_ || !isGuid(manager.ManagerIdentifier) || manager.ManagerIdentifier == own_.identifier)
         return false;
     Peer* p = peers_.find(manager.ManagerIdentifier);
     if (!p) {
@@ -437,7 +453,7 @@ bool ManagerCore::pairManager(const TTetheringManagerInfo& manager)
         // Already paired: the events of a pairing again, without wire traffic
         // but for a fresh profile discovery.
         const TTetheringManagerInfo info = p->info;
-        post("paired", [this, info] { emit owner->OnPairedToRemote(info); });
+        post("paired", [this, info] { emit owner_->OnPairedToRemote(info); });
         startProfileDiscovery(*p);
         return true;
     }
@@ -448,7 +464,7 @@ bool ManagerCore::pairManager(const TTetheringManagerInfo& manager)
 bool ManagerCore::unPairManager(const TTetheringManagerInfo& manager)
 {
     Peer* p = peers_.find(manager.ManagerIdentifier);
-    if (!enabled || !p || p->pairing != Peer::Pairing::Paired)
+    if (!enabled_ || !p || p->pairing != Peer::Pairing::Paired)
         return false;
     pairing_.unpair(*p, true);
     return true;
@@ -457,7 +473,7 @@ bool ManagerCore::unPairManager(const TTetheringManagerInfo& manager)
 bool ManagerCore::discoverProfiles(const TTetheringManagerInfo& manager)
 {
     Peer* p = peers_.find(manager.ManagerIdentifier);
-    if (!enabled || !p || p->pairing != Peer::Pairing::Paired)
+    if (!enabled_ || !p || p->pairing != Peer::Pairing::Paired)
         return false;
     startProfileDiscovery(*p);
     return true;
@@ -466,14 +482,14 @@ bool ManagerCore::discoverProfiles(const TTetheringManagerInfo& manager)
 void ManagerCore::startProfileDiscovery(Peer& p)
 {
     sendCommand(p, cmd::DiscoverProfiles, {});
-    p.profileTimer.start(settings.profileDiscoveryTimeoutMs);
+    p.profileTimer.start(settings_.profileDiscoveryTimeoutMs);
 }
 
 void ManagerCore::endProfileDiscovery(Peer& p)
 {
     p.profileTimer.stop();
     const auto list = remoteProfiles();
-    post("profiles discovery finished", [this, list] { emit owner->OnEndProfilesDiscovery(list); });
+    post("profiles discovery finished", [this, list] { emit owner_->OnEndProfilesDiscovery(list); });
 }
 
 // ---------------------------------------------------------------- receiving
@@ -482,7 +498,7 @@ void ManagerCore::handleCommand(const CommandOrigin& origin, const ManagerComman
 {
     const QHostAddress& source = origin.address;
     const bool viaUdp = origin.viaUdp();
-    if (!enabled)
+    if (!enabled_)
         return;
     // Version 0 announcements carry a bare EMPTYTOKEN field.
     auto field = parseConnectionString(c.field);
@@ -490,9 +506,9 @@ void ManagerCore::handleCommand(const CommandOrigin& origin, const ManagerComman
         field = ConnectionString{c.field, 0};
     if (!field)
         return dropped(source, QStringLiteral("bad connection string"), c);
-    if (field->port == managerPort && (c.field == ownFieldFor(source) || source.isLoopback()))
+    if (field->port == managerPort_ && (c.field == ownFieldFor(source) || source.isLoopback()))
         return; // our own datagram coming back
-    if (!c.params.isEmpty() && c.params.first() == own.identifier)
+    if (!c.params.isEmpty() && c.params.first() == own_.identifier)
         return;
 
     static const QStringList datagramCommands{cmd::NewManager, cmd::Shutdown, cmd::DiscoverManagers};
@@ -566,7 +582,7 @@ void ManagerCore::onNewManager(const QHostAddress& source, const ManagerCommand&
         heardFrom(c.params.at(0));
     }
     const TTetheringManagerInfo info = p->info;
-    post("new manager", [this, info] { emit owner->OnNewManager(info); });
+    post("new manager", [this, info] { emit owner_->OnNewManager(info); });
 }
 
 // Anyone who can send from the manager's address can announce its shutdown,
@@ -589,7 +605,7 @@ void ManagerCore::onShutdown(const CommandOrigin& origin, const ManagerCommand& 
     if (shutdownsRaised_.contains(id))
         return;
     if (p && hasProfileConnections(id)) {
-        p->shutdownUntilMs = peers_.now() + settings.shutdownConfirmMs;
+        p->shutdownUntilMs = peers_.now() + settings_.shutdownConfirmMs;
         qCInfo(lcTethering) << "Shutdown announced for" << p->info.ManagerText
                             << "- acted on when its profile links close";
         return;
@@ -599,10 +615,10 @@ void ManagerCore::onShutdown(const CommandOrigin& origin, const ManagerCommand& 
 
 void ManagerCore::actOnShutdown(const QString& id)
 {
-    if (shutdownsRaised_.size() >= settings.maxKnownManagers)
+    if (shutdownsRaised_.size() >= settings_.maxKnownManagers)
         shutdownsRaised_.clear();
     shutdownsRaised_.insert(id);
-    post("remote manager shutdown", [this, id] { emit owner->OnRemoteManagerShutdown(id); });
+    post("remote manager shutdown", [this, id] { emit owner_->OnRemoteManagerShutdown(id); });
     if (Peer* p = peers_.find(id)) {
         p->shutdownUntilMs = -1;
         pairing_.forget(*p, true);
@@ -626,7 +642,7 @@ void ManagerCore::onDiscoverManagers(const QHostAddress& source, const ManagerCo
         return dropped(source, QStringLiteral("wrong parameters"), c);
     // Replies go to the observed address, never to a host the request names.
     const int version = qMin(kOwnVersion, c.version);
-    QStringList params{own.identifier, own.name, own.text};
+    QStringList params{own_.identifier, own_.name, own_.text};
     if (version > 0)
         params << cmd::Network;
     const Peer* known = pairedPeerAt(source, field.port);
@@ -664,8 +680,8 @@ void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCo
 
 bool ManagerCore::sharesGroup(const TTetheringProfileInfo& remote) const
 {
-    for (const TTetheringAppProfile* profile : profiles) {
-        if (profile->core_->group == remote.ProfileGroup)
+    for (const HostedProfile* profile : profiles_) {
+        if (profile->group() == remote.ProfileGroup)
             return true;
     }
     return false;
@@ -675,9 +691,9 @@ QList<TTetheringProfileInfo> ManagerCore::ownProfilesFor(const QHostAddress& pee
 {
     QList<TTetheringProfileInfo> list;
     const QString host = ownHostFor(peerAddress);
-    for (const TTetheringAppProfile* profile : std::as_const(profiles)) {
-        if (profile->core_->isListening())
-            list << profile->core_->infoWithHost(host);
+    for (const HostedProfile* profile : std::as_const(profiles_)) {
+        if (profile->isListening())
+            list << profile->infoWithHost(host);
     }
     return list;
 }

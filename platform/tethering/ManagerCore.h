@@ -7,6 +7,7 @@
 #include "tethering/ManagerCommand.h"
 #include "tethering/PairingMachine.h"
 #include "tethering/PeerTable.h"
+#include "tethering/ProfileHost.h"
 #include "tethering/ReadPacer.h"
 #include "tethering/TetheringInfo.h"
 #include "tethering/TetheringSettings.h"
@@ -29,20 +30,28 @@ class ManagerTransport;
 
 // The working part of a manager (internal): switching on and off, manager
 // discovery, announcements and profile discovery, over the transport, the
-// peer table with its limits and the pairing state machine.
-class ManagerCore : public QObject, private PairingHost {
+// peer table with its limits and the pairing state machine. Its app profiles
+// reach it through the ProfileHost interface only.
+class ManagerCore final : public QObject, private PairingHost, private ProfileHost {
     Q_OBJECT
 public:
     ManagerCore(TTetheringManager* owner, const TetheringSettings& settings);
     ~ManagerCore() override;
 
-    TTetheringManager* owner;
-    TetheringSettings settings;
-    OwnManager own;
-    bool enabled = false;
-    quint16 managerPort = 0;
-    QList<TTetheringAppProfile*> profiles;
+    // The manager's own identifier, names and pass phrase; the manager
+    // checks what it sets.
+    const OwnManager& own() const { return own_; }
+    void setIdentifier(const QString& identifier) { own_.identifier = identifier; }
+    void setName(const QString& name) { own_.name = name; }
+    void setText(const QString& text) { own_.text = text; }
+    void setPassword(const QString& password) { own_.password = password; }
 
+    // Changed only while switched off.
+    const TetheringSettings& settings() const override { return settings_; }
+    void setSettings(const TetheringSettings& settings) { settings_ = settings; }
+
+    bool isEnabled() const override { return enabled_; }
+    quint16 managerPort() const { return managerPort_; } // 0 while off
     void enable();
     void disable();
 
@@ -54,32 +63,33 @@ public:
     bool unPairManager(const TTetheringManagerInfo& manager);
     bool discoverProfiles(const TTetheringManagerInfo& manager);
 
-    // For the profiles.
-    bool isPaired(const QString& managerId) const;
-    // Profiles of that manager may connect: it is paired, and when we pair
-    // as a client, it is one we chose.
-    bool acceptsProfilesOf(const QString& managerId) const;
-    // Incoming links no peer has authenticated yet, in all.
-    IncomingLinkCap& linkCap() { return linkCap_; }
-    QHostAddress peerAddress(const QString& managerId) const;
-    std::optional<TTetheringProfileInfo> knownProfile(const QString& managerId, const QString& profileId) const;
-    QString tokenFor(const QString& managerId) const;
-    // The host part of our connection string as the peer at `peer` sees us.
-    QString ownHostFor(const QHostAddress& peer);
-    QHostAddress listenAddress() const;
-    // The bytes all incoming profile links of this manager may hold.
-    std::shared_ptr<BufferBudget> bufferBudget() const { return budget_; }
-    // The bytes they may read per event-loop turn, in all.
-    std::shared_ptr<ReadPacer> readPacer() const { return pacer_; }
-    DropLog& dropLog() { return *dropLog_; }
-    // A profile connection with that manager ended.
-    void profileConnectionClosed(const QString& managerId);
+    // The app profiles of the manager, in the order they were created.
+    QList<TTetheringAppProfile*> profiles() const;
+    // The bytes all incoming profile links of this manager may hold (null
+    // before the manager was first switched on).
+    std::shared_ptr<BufferBudget> bufferBudget() const override { return budget_; }
 
-    // Runs an event on the event loop, later; an exception from a handler
-    // is logged and goes no further (handlers' failures are swallowed).
-    void post(const char* event, std::function<void()> raise);
+    // What the manager's app profiles use of it.
+    ProfileHost& profileHost() { return *this; }
 
 private:
+    // ProfileHost
+    QHostAddress listenAddress() const override;
+    QString ownIdentifier() const override { return own_.identifier; }
+    bool asksPassword() const override;
+    bool isPaired(const QString& managerId) const override;
+    bool acceptsProfilesOf(const QString& managerId) const override;
+    QHostAddress peerAddress(const QString& managerId) const override;
+    std::optional<TTetheringProfileInfo> knownProfile(const QString& managerId,
+                                                      const QString& profileId) const override;
+    QString tokenFor(const QString& managerId) const override;
+    IncomingLinkCap& linkCap() override { return linkCap_; }
+    std::shared_ptr<ReadPacer> readPacer() const override { return pacer_; }
+    DropLog& dropLog() override { return *dropLog_; }
+    void profileConnectionClosed(const QString& managerId) override;
+    void addProfile(HostedProfile& profile) override;
+    void removeProfile(HostedProfile& profile) override;
+
     // PairingHost
     void sendCommand(Peer& peer, const QString& name, const QStringList& params) override;
     void sendTo(const QHostAddress& address, quint16 port, int version, const QString& name,
@@ -91,6 +101,12 @@ private:
     void pairingBegan(Peer& peer) override;
     void pairingEnded(const QString& managerId, bool dropNow) override;
 
+    // Runs an event on the event loop, later; an exception from a handler
+    // is logged and goes no further (handlers' failures are swallowed).
+    void post(const char* event, std::function<void()> raise);
+
+    // The host part of our connection string as the peer at `peer` sees us.
+    QString ownHostFor(const QHostAddress& peer);
     QString ownFieldFor(const QHostAddress& peer);
     Peer* pairedPeerAt(const QHostAddress& source, quint16 port) const;
     bool hasProfileConnections(const QString& managerId) const;
@@ -119,11 +135,17 @@ private:
     QList<TTetheringProfileInfo> ownProfilesFor(const QHostAddress& peer);
     bool sharesGroup(const TTetheringProfileInfo& remote) const;
 
+    TTetheringManager* owner_;
+    TetheringSettings settings_;
+    OwnManager own_;
+    bool enabled_ = false;
+    quint16 managerPort_ = 0;
+    QList<HostedProfile*> profiles_;
     std::unique_ptr<DropLog> dropLog_;
     IncomingLinkCap linkCap_;
     PeerTable peers_;
     PairingMachine pairing_;
-    ManagerTransport* transport_ = nullptr;
+    std::unique_ptr<ManagerTransport> transport_; // while switched on
     std::shared_ptr<BufferBudget> budget_;
     std::shared_ptr<ReadPacer> pacer_;
     QStringList discovered_;

@@ -1,9 +1,10 @@
 #include "tethering/ProfileCore.h"
 
 #include "tethering/ConnectionString.h"
+#include "tethering/DropLog.h"
+#include "tethering/IncomingLinkCap.h"
 #include "tethering/IncomingProfileLink.h"
 #include "tethering/ManagerLinks.h"
-#include "tethering/ManagerCore.h"
 #include "tethering/MonotonicClock.h"
 #include "tethering/OutgoingProfileLink.h"
 #include "tethering/TetheringAppProfile.h"
@@ -12,6 +13,7 @@
 #include "tethering/TetheringManager.h"
 
 #include "core/Exception.h"
+#include "core/ScopeGuard.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,7 +21,7 @@
 namespace tethering {
 
 ProfileCore::ProfileCore(TTetheringAppProfile* o, TTetheringManager* m)
-    : owner(o), manager(m), identifier(newGuid())
+    : owner_(o), manager_(m), identifier_(newGuid())
 {
 }
 
@@ -28,9 +30,37 @@ ProfileCore::~ProfileCore()
     close();
 }
 
-ManagerCore* ProfileCore::managerCore() const
+ProfileHost* ProfileCore::managerHost() const
 {
-    return manager ? manager->core_.get() : nullptr;
+    return manager_ ? &manager_->profileHost() : nullptr;
+}
+
+void ProfileCore::join()
+{
+    open();
+    if (ProfileHost* mgr = managerHost())
+        mgr->addProfile(*this);
+}
+
+void ProfileCore::leave()
+{
+    close();
+    if (ProfileHost* mgr = managerHost())
+        mgr->removeProfile(*this);
+}
+
+void ProfileCore::setEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    if (!enabled) {
+        close();
+        return;
+    }
+    platform::ScopeGuard stayOff([this] { enabled_ = false; });
+    open();
+    stayOff.dismiss();
 }
 
 void ProfileCore::post(const char* event, std::function<void()> raise)
@@ -42,14 +72,14 @@ void ProfileCore::post(const char* event, std::function<void()> raise)
 
 void ProfileCore::open()
 {
-    ManagerCore* mc = managerCore();
-    if (listener_ || !enabled || !mc || !mc->enabled)
+    ProfileHost* mgr = managerHost();
+    if (listener_ || !enabled_ || !mgr || !mgr->isEnabled())
         return;
-    const auto& s = mc->settings;
+    const auto& s = mgr->settings();
     auto* listener = new QTcpServer(this);
     for (quint32 p = s.profilePortFirst; p <= s.profilePortLast; ++p) {
-        if (listener->listen(mc->listenAddress(), quint16(p))) {
-            port = quint16(p);
+        if (listener->listen(mgr->listenAddress(), quint16(p))) {
+            port_ = quint16(p);
             break;
         }
     }
@@ -66,10 +96,10 @@ void ProfileCore::close()
 {
     while (!connections_.empty())
         teardown(connections_.front().get(), true);
-    ManagerCore* mc = managerCore();
+    ProfileHost* mgr = managerHost();
     for (IncomingProfileLink* link : std::as_const(pending_)) {
-        if (mc)
-            mc->linkCap().remove(link);
+        if (mgr)
+            mgr->linkCap().remove(link);
         link->disconnect(this);
         link->close();
         link->deleteLater();
@@ -80,18 +110,18 @@ void ProfileCore::close()
         listener_->deleteLater();
         listener_ = nullptr;
     }
-    port = 0;
+    port_ = 0;
 }
 
 TTetheringProfileInfo ProfileCore::infoWithHost(const QString& host) const
 {
     TTetheringProfileInfo info;
-    info.ManagerIdentifier = manager ? manager->Identifier() : QString();
-    info.ProfileIdentifier = identifier;
-    info.ProfileText = text;
-    info.ProfileGroup = group;
+    info.ManagerIdentifier = manager_ ? manager_->Identifier() : QString();
+    info.ProfileIdentifier = identifier_;
+    info.ProfileText = text_;
+    info.ProfileGroup = group_;
     info.AllowedConnections << TTetheringConnection{QStringLiteral("TCP"), QStringLiteral("Network"),
-                                                     ConnectionString{host, port}.toString()};
+                                                     ConnectionString{host, port_}.toString()};
     return info;
 }
 
@@ -139,8 +169,8 @@ QList<TTetheringProfileInfo> ProfileCore::connectedProfiles() const
 
 bool ProfileCore::remoteAddress(const TTetheringProfileInfo& remote, QString& host, quint16& portOut) const
 {
-    ManagerCore* mc = managerCore();
-    const QHostAddress observed = mc ? mc->peerAddress(remote.ManagerIdentifier) : QHostAddress();
+    ProfileHost* mgr = managerHost();
+    const QHostAddress observed = mgr ? mgr->peerAddress(remote.ManagerIdentifier) : QHostAddress();
     for (const TTetheringConnection& entry : remote.AllowedConnections) {
         if (entry.ProtocolType != QLatin1String("TCP") || entry.AdapterType != QLatin1String("Network"))
             continue;
@@ -161,10 +191,10 @@ bool ProfileCore::remoteAddress(const TTetheringProfileInfo& remote, QString& ho
 
 void ProfileCore::onNewConnection()
 {
-    ManagerCore* mc = managerCore();
+    ProfileHost* mgr = managerHost();
     while (listener_ && listener_->hasPendingConnections()) {
         QTcpSocket* socket = listener_->nextPendingConnection();
-        if (!mc) {
+        if (!mgr) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -176,24 +206,24 @@ void ProfileCore::onNewConnection()
             if (c->in && c->in->peerAddress() == source)
                 ++fromSource;
         }
-        if (fromSource >= mc->settings.maxIncomingLinksPerAddress || !mc->linkCap().makeRoom()) {
-            mc->dropLog().drop(source, QStringLiteral("too many profile links from one address"));
+        if (fromSource >= mgr->settings().maxIncomingLinksPerAddress || !mgr->linkCap().makeRoom()) {
+            mgr->dropLog().drop(source, QStringLiteral("too many profile links from one address"));
             socket->abort();
             socket->deleteLater();
             continue;
         }
         IncomingProfileLink::Greeting greeting;
-        greeting.challenge = !mc->own.password.isEmpty();
-        greeting.ownManagerId = mc->own.identifier;
-        QPointer<TTetheringManager> m = manager;
-        greeting.tokens = [m](const QString& id) { return m ? m->core_->tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(socket, greeting, mc->settings, BufferLease(mc->bufferBudget(), source),
-                                             mc->readPacer(), this);
+        greeting.challenge = mgr->asksPassword();
+        greeting.ownManagerId = mgr->ownIdentifier();
+        QPointer<TTetheringManager> m = manager_;
+        greeting.tokens = [m](const QString& id) { return m ? m->profileHost().tokenFor(id) : QString(); };
+        auto* link = new IncomingProfileLink(socket, greeting, mgr->settings(),
+                                             BufferLease(mgr->bufferBudget(), source), mgr->readPacer(), this);
         adoptIncoming(link);
         // Counted among the links no peer has authenticated until it connects.
         const qint64 acceptedMs = monotonicMs();
         QPointer<ProfileCore> self(this);
-        mc->linkCap().add(link, [acceptedMs] { return acceptedMs; }, [self, link] {
+        mgr->linkCap().add(link, [acceptedMs] { return acceptedMs; }, [self, link] {
             if (self && self->pending_.contains(link))
                 self->dropPending(link);
         });
@@ -230,8 +260,8 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
             [this](IncomingProfileLink* l, const QString&) { onIncomingFailed(l); });
     connect(link, &IncomingProfileLink::dropped, this,
             [this](const QHostAddress& source, const QString& reason, const QString& detail) {
-                if (ManagerCore* mc = managerCore())
-                    mc->dropLog().drop(source, reason, detail);
+                if (ProfileHost* mgr = managerHost())
+                    mgr->dropLog().drop(source, reason, detail);
             });
 }
 
@@ -240,8 +270,8 @@ void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
     Connection* c = findByLink(link);
     if (!c)
         return dropPending(link);
-    const ManagerCore* mc = managerCore();
-    if (!c->online || !link->closedByPeer() || !mc) {
+    const ProfileHost* mgr = managerHost();
+    if (!c->online || !link->closedByPeer() || !mgr) {
         teardown(c, true, Cause::Peer);
         return;
     }
@@ -249,13 +279,13 @@ void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
     c->in->disconnect(this);
     c->in->deleteLater();
     c->in = nullptr;
-    c->relinkTimer.start(mc->settings.connectTimeoutMs);
+    c->relinkTimer.start(mgr->settings().connectTimeoutMs);
 }
 
 void ProfileCore::dropPending(IncomingProfileLink* link)
 {
-    if (ManagerCore* mc = managerCore())
-        mc->linkCap().remove(link);
+    if (ProfileHost* mgr = managerHost())
+        mgr->linkCap().remove(link);
     pending_.removeAll(link);
     link->disconnect(this);
     link->close();
@@ -264,28 +294,29 @@ void ProfileCore::dropPending(IncomingProfileLink* link)
 
 void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& managerId, const QString& profileId)
 {
-    ManagerCore* mc = managerCore();
+    ProfileHost* mgr = managerHost();
     // Only a paired manager's known profile, from where that manager is, and
     // not in place of a link of that profile that is still open.
-    const auto known = mc ? mc->knownProfile(managerId, profileId) : std::nullopt;
+    const auto known = mgr ? mgr->knownProfile(managerId, profileId) : std::nullopt;
     const Connection* existing = find(profileId);
-    if (!mc || !mc->enabled || !mc->acceptsProfilesOf(managerId) || mc->peerAddress(managerId) != link->peerAddress()
+    if (!mgr || !mgr->isEnabled() || !mgr->acceptsProfilesOf(managerId)
+        || mgr->peerAddress(managerId) != link->peerAddress()
         || !known || (existing && existing->in && existing->in != link)) {
-        if (mc)
-            mc->dropLog().drop(link->peerAddress(),
+        if (mgr)
+            mgr->dropLog().drop(link->peerAddress(),
                                QStringLiteral("profile connection refused (not a paired manager's known profile)"));
         link->refuseConnection();
         return;
     }
     QPointer<IncomingProfileLink> guard(link);
-    QPointer<TTetheringAppProfile> self(owner);
+    QPointer<TTetheringAppProfile> self(owner_);
     const TTetheringProfileInfo info = *known;
     QMetaObject::invokeMethod(
         this,
         [this, guard, self, info] {
             bool allow = true;
             try {
-                emit owner->OnBeforeConnectProfile(info, allow);
+                emit owner_->OnBeforeConnectProfile(info, allow);
             } catch (...) {
                 if (!self)
                     return;
@@ -294,7 +325,7 @@ void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& m
             }
             if (!self || !guard)
                 return;
-            ManagerCore* current = managerCore();
+            ProfileHost* current = managerHost();
             const Connection* now = find(info.ProfileIdentifier);
             if (!allow || !current || !current->acceptsProfilesOf(info.ManagerIdentifier)
                 || (now && now->in && now->in != guard.data())) {
@@ -339,10 +370,10 @@ void ProfileCore::onReverseRequested(IncomingProfileLink* link)
 
 bool ProfileCore::connectTo(const TTetheringProfileInfo& remote)
 {
-    ManagerCore* mc = managerCore();
-    if (!mc || !mc->enabled || !listener_ || !mc->isPaired(remote.ManagerIdentifier))
+    ProfileHost* mgr = managerHost();
+    if (!mgr || !mgr->isEnabled() || !listener_ || !mgr->isPaired(remote.ManagerIdentifier))
         return false;
-    const auto known = mc->knownProfile(remote.ManagerIdentifier, remote.ProfileIdentifier);
+    const auto known = mgr->knownProfile(remote.ManagerIdentifier, remote.ProfileIdentifier);
     if (!known)
         return false;
     if (find(remote.ProfileIdentifier))
@@ -373,21 +404,21 @@ ProfileCore::Connection& ProfileCore::addConnection(const TTetheringProfileInfo&
 
 void ProfileCore::startOutgoing(Connection& c, bool connectBack)
 {
-    ManagerCore* mc = managerCore();
+    ProfileHost* mgr = managerHost();
     QString host;
     quint16 remotePort = 0;
-    if (!mc || !remoteAddress(c.remote, host, remotePort)) {
+    if (!mgr || !remoteAddress(c.remote, host, remotePort)) {
         teardown(&c, true);
         return;
     }
-    OutgoingProfileLink::Identity id{mc->own.identifier, identifier, c.remote.ManagerIdentifier};
-    QPointer<TTetheringManager> m = manager;
-    auto tokens = [m](const QString& managerId) { return m ? m->core_->tokenFor(managerId) : QString(); };
+    OutgoingProfileLink::Identity id{mgr->ownIdentifier(), identifier_, c.remote.ManagerIdentifier};
+    QPointer<TTetheringManager> m = manager_;
+    auto tokens = [m](const QString& managerId) { return m ? m->profileHost().tokenFor(managerId) : QString(); };
     auto* link = new OutgoingProfileLink(connectBack ? OutgoingProfileLink::Mode::ConnectBack
                                                      : OutgoingProfileLink::Mode::Initiator,
-                                         host, remotePort, id, tokens, mc->settings, this);
+                                         host, remotePort, id, tokens, mgr->settings(), this);
     c.out = link;
-    const int reverseWait = mc->settings.reverseConnectionWaitMs;
+    const int reverseWait = mgr->settings().reverseConnectionWaitMs;
     connect(link, &OutgoingProfileLink::established, this, [this, link, connectBack, reverseWait] {
         Connection* conn = findByLink(link);
         if (!conn)
@@ -439,7 +470,7 @@ void ProfileCore::goOnline(Connection& c)
     c.online = true;
     c.reverseTimer.stop();
     const TTetheringProfileInfo remote = c.remote;
-    post("profile connected", [this, remote] { emit owner->OnAfterConnectProfile(remote); });
+    post("profile connected", [this, remote] { emit owner_->OnAfterConnectProfile(remote); });
     pump(c);
 }
 
@@ -448,9 +479,9 @@ void ProfileCore::goOnline(Connection& c)
 bool ProfileCore::send(const TTetheringProfileInfo& remote, const QString& description, const QString* value,
                        const QByteArray* content)
 {
-    ManagerCore* mc = managerCore();
+    ProfileHost* mgr = managerHost();
     Connection* c = find(remote.ProfileIdentifier);
-    if (!mc || !c || c->remote.ManagerIdentifier != remote.ManagerIdentifier)
+    if (!mgr || !c || c->remote.ManagerIdentifier != remote.ManagerIdentifier)
         return false;
     // A description that is empty or ends in "\" does not survive the message form.
     if (description.isEmpty() || description.endsWith(QLatin1Char('\\')))
@@ -458,7 +489,7 @@ bool ProfileCore::send(const TTetheringProfileInfo& remote, const QString& descr
     Job job;
     job.description = description;
     if (value) {
-        if (value->toUtf8().size() > mc->settings.maxSendStringBytes) {
+        if (value->toUtf8().size() > mgr->settings().maxSendStringBytes) {
             qCWarning(lcTethering) << "String" << description << "too long to send as a string; send it as a stream";
             return false;
         }
@@ -496,7 +527,7 @@ void ProfileCore::onJobFinished(Connection& c, bool ok)
         c.reconnects = 0;
     const TTetheringProfileInfo remote = c.remote;
     post("send finished", [this, remote, description = job.description, ok] {
-        emit owner->OnSendFinished(remote, description, ok);
+        emit owner_->OnSendFinished(remote, description, ok);
     });
     pump(c);
 }
@@ -507,7 +538,7 @@ void ProfileCore::received(IncomingProfileLink* link, TRemoteResource resource)
     if (!c)
         return;
     resource.Profile = c->remote;
-    post("resource received", [this, resource = std::move(resource)] { emit owner->OnResourceReceived(resource); });
+    post("resource received", [this, resource = std::move(resource)] { emit owner_->OnResourceReceived(resource); });
 }
 
 // ---------------------------------------------------------------- ending
@@ -557,19 +588,19 @@ void ProfileCore::teardown(Connection* c, bool sayGoodbye, Cause cause)
     const TTetheringProfileInfo remote = owned->remote;
     for (const Job& job : std::as_const(owned->queue)) {
         post("send finished", [this, remote, description = job.description] {
-            emit owner->OnSendFinished(remote, description, false);
+            emit owner_->OnSendFinished(remote, description, false);
         });
     }
-    ManagerCore* mc = managerCore();
-    if (mc)
-        mc->profileConnectionClosed(remote.ManagerIdentifier);
-    const int grace = cause == Cause::Peer && mc ? mc->settings.peerDisconnectGraceMs : 0;
+    ProfileHost* mgr = managerHost();
+    if (mgr)
+        mgr->profileConnectionClosed(remote.ManagerIdentifier);
+    const int grace = cause == Cause::Peer && mgr ? mgr->settings().peerDisconnectGraceMs : 0;
     if (grace <= 0) {
-        post("disconnected", [this, remote] { emit owner->OnDisconnect(remote); });
+        post("disconnected", [this, remote] { emit owner_->OnDisconnect(remote); });
         return;
     }
     QTimer::singleShot(grace, this, [this, remote] {
-        post("disconnected", [this, remote] { emit owner->OnDisconnect(remote); });
+        post("disconnected", [this, remote] { emit owner_->OnDisconnect(remote); });
     });
 }
 

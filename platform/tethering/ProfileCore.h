@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/ProfileHost.h"
 #include "tethering/TetheringInfo.h"
 
 #include <QByteArray>
@@ -19,47 +20,58 @@ namespace tethering {
 
 class TTetheringAppProfile;
 class TTetheringManager;
-class ManagerCore;
 class OutgoingProfileLink;
 class IncomingProfileLink;
 
 // The working part of an app profile (internal): its port, and for each
 // connected remote profile the two links (ours to it, its to us) and the
-// queue of sends.
-class ProfileCore : public QObject {
+// queue of sends. It reaches its manager through the ProfileHost interface
+// only, and the manager reaches it through HostedProfile.
+class ProfileCore final : public QObject, private HostedProfile {
     Q_OBJECT
 public:
     ProfileCore(TTetheringAppProfile* owner, TTetheringManager* manager);
     ~ProfileCore() override;
 
-    TTetheringAppProfile* owner;
-    QPointer<TTetheringManager> manager;
-    QString identifier;
-    QString text = QStringLiteral("TetheringAppProfile1");
-    QString group;
-    bool enabled = true;
-    quint16 port = 0;
+    // Joins the manager's profiles, opening the port when the manager is on
+    // (throws when none is free: then it has not joined); leaves them again,
+    // closing the port.
+    void join();
+    void leave();
 
-    ManagerCore* managerCore() const;
-    // Opens the port (the manager is on); throws when none is free.
-    void open();
-    // Disconnects every remote profile and closes the port.
-    void close();
-    bool isListening() const { return listener_ != nullptr; }
-    TTetheringProfileInfo infoWithHost(const QString& host) const;
+    TTetheringManager* manager() const { return manager_; }
+    QString identifier() const { return identifier_; }
+    void setIdentifier(const QString& identifier) { identifier_ = identifier; }
+    QString text() const { return text_; }
+    void setText(const QString& text) { text_ = text; }
+    QString group() const override { return group_; }
+    void setGroup(const QString& group) { group_ = group; }
+    bool isEnabled() const { return enabled_; }
+    // On: opens the port when the manager is on (throws when none is free,
+    // and stays off); off: disconnects everything and closes the port.
+    void setEnabled(bool enabled);
+    quint16 port() const { return port_; } // 0 while closed
+    TTetheringProfileInfo infoWithHost(const QString& host) const override;
 
     bool connectTo(const TTetheringProfileInfo& remote);
     bool disconnectFrom(const TTetheringProfileInfo& remote);
     bool isConnected(const TTetheringProfileInfo& remote) const;
-    // A connection (made or being made) with a profile of that manager.
-    bool hasConnectionWith(const QString& managerId) const;
     QList<TTetheringProfileInfo> connectedProfiles() const;
     bool send(const TTetheringProfileInfo& remote, const QString& description, const QString* text,
               const QByteArray* content);
-    // The manager was unpaired or shut down.
-    void dropManager(const QString& managerId);
 
 private:
+    // HostedProfile
+    TTetheringAppProfile* appProfile() const override { return owner_; }
+    void open() override;
+    void close() override;
+    bool isListening() const override { return listener_ != nullptr; }
+    bool hasConnectionWith(const QString& managerId) const override;
+    void dropManager(const QString& managerId) override;
+
+    // The manager's side, while the manager exists.
+    ProfileHost* managerHost() const;
+
     struct Job {
         QString description;
         bool stream = false;
@@ -103,6 +115,13 @@ private:
     void dropPending(IncomingProfileLink* link);
     bool remoteAddress(const TTetheringProfileInfo& remote, QString& host, quint16& port) const;
 
+    TTetheringAppProfile* owner_;
+    QPointer<TTetheringManager> manager_;
+    QString identifier_;
+    QString text_ = QStringLiteral("TetheringAppProfile1");
+    QString group_;
+    bool enabled_ = true;
+    quint16 port_ = 0;
     QTcpServer* listener_ = nullptr;
     QList<IncomingProfileLink*> pending_;
     std::vector<std::unique_ptr<Connection>> connections_;

@@ -1,7 +1,6 @@
 #include "tethering/TetheringAppProfile.h"
 
 #include "tethering/ConnectionString.h"
-#include "tethering/ManagerCore.h"
 #include "tethering/ProfileCore.h"
 #include "tethering/TetheringManager.h"
 
@@ -15,67 +14,45 @@ TTetheringAppProfile::TTetheringAppProfile(TTetheringManager* manager, QObject* 
     : QObject(parent), core_(std::make_unique<ProfileCore>(this, manager))
 {
     Q_ASSERT(manager);
-    if (manager->Enabled())
-        core_->open();
-    manager->core_->profiles << this;
+    core_->join();
 }
 
 TTetheringAppProfile::~TTetheringAppProfile()
 {
-    core_->close();
-    if (core_->manager)
-        core_->manager->core_->profiles.removeAll(this);
+    core_->leave();
 }
 
-TTetheringManager* TTetheringAppProfile::Manager() const { return core_->manager; }
-QString TTetheringAppProfile::Identifier() const { return core_->identifier; }
+TTetheringManager* TTetheringAppProfile::Manager() const { return core_->manager(); }
+QString TTetheringAppProfile::Identifier() const { return core_->identifier(); }
 
 void TTetheringAppProfile::SetIdentifier(const QString& identifier)
 {
     if (!isGuid(identifier))
         throw platform::Exception(QStringLiteral("Invalid profile identifier: %1").arg(identifier));
-    core_->identifier = identifier;
+    core_->setIdentifier(identifier);
 }
 
-QString TTetheringAppProfile::Text() const { return core_->text; }
+QString TTetheringAppProfile::Text() const { return core_->text(); }
 
 void TTetheringAppProfile::SetText(const QString& text)
 {
     if (!isValidTetheringText(text))
         throw platform::Exception(QStringLiteral("Invalid profile text: %1").arg(text));
-    core_->text = text;
+    core_->setText(text);
 }
 
-QString TTetheringAppProfile::Group() const { return core_->group; }
+QString TTetheringAppProfile::Group() const { return core_->group(); }
 
 void TTetheringAppProfile::SetGroup(const QString& group)
 {
     if (!isValidTetheringText(group, true))
         throw platform::Exception(QStringLiteral("Invalid profile group: %1").arg(group));
-    core_->group = group;
+    core_->setGroup(group);
 }
 
-bool TTetheringAppProfile::Enabled() const { return core_->enabled; }
-
-void TTetheringAppProfile::SetEnabled(bool enabled)
-{
-    if (enabled == core_->enabled)
-        return;
-    if (enabled) {
-        core_->enabled = true;
-        try {
-            core_->open();
-        } catch (...) {
-            core_->enabled = false;
-            throw;
-        }
-    } else {
-        core_->enabled = false;
-        core_->close();
-    }
-}
-
-quint16 TTetheringAppProfile::ProfilePort() const { return core_->port; }
+bool TTetheringAppProfile::Enabled() const { return core_->isEnabled(); }
+void TTetheringAppProfile::SetEnabled(bool enabled) { core_->setEnabled(enabled); }
+quint16 TTetheringAppProfile::ProfilePort() const { return core_->port(); }
 
 TTetheringProfileInfo TTetheringAppProfile::Info() const
 {

@@ -13,7 +13,6 @@ class QIODevice;
 namespace tethering {
 
 class TTetheringManager;
-class ManagerCore;
 class ProfileCore;
 
 // An app profile of a manager: connects to remote profiles (both ways, as
@@ -84,8 +83,6 @@ signals:
     void OnSendFinished(const tethering::TTetheringProfileInfo& profile, const QString& description, bool ok);
 
 private:
-    friend class ManagerCore;
-    friend class ProfileCore;
     std::unique_ptr<ProfileCore> core_;
 };
 

@@ -21,48 +21,48 @@ TTetheringManager::~TTetheringManager()
     core_->disable();
 }
 
-QString TTetheringManager::Identifier() const { return core_->own.identifier; }
+QString TTetheringManager::Identifier() const { return core_->own().identifier; }
 
 void TTetheringManager::SetIdentifier(const QString& identifier)
 {
     if (!isGuid(identifier))
         throw platform::Exception(QStringLiteral("Invalid manager identifier: %1").arg(identifier));
-    if (core_->enabled)
+    if (core_->isEnabled())
         throw platform::Exception(QStringLiteral("The manager identifier is set while the manager is off"));
-    core_->own.identifier = identifier;
+    core_->setIdentifier(identifier);
 }
 
-QString TTetheringManager::ManagerName() const { return core_->own.name; }
+QString TTetheringManager::ManagerName() const { return core_->own().name; }
 
 void TTetheringManager::SetManagerName(const QString& name)
 {
     if (!isValidTetheringText(name))
         throw platform::Exception(QStringLiteral("Invalid manager name: %1").arg(name));
-    core_->own.name = name;
+    core_->setName(name);
 }
 
-QString TTetheringManager::Text() const { return core_->own.text; }
+QString TTetheringManager::Text() const { return core_->own().text; }
 
 void TTetheringManager::SetText(const QString& text)
 {
     if (!isValidTetheringText(text))
         throw platform::Exception(QStringLiteral("Invalid manager text: %1").arg(text));
-    core_->own.text = text;
+    core_->setText(text);
 }
 
-void TTetheringManager::SetPassword(const QString& password) { core_->own.password = password; }
-bool TTetheringManager::HasPassword() const { return !core_->own.password.isEmpty(); }
+void TTetheringManager::SetPassword(const QString& password) { core_->setPassword(password); }
+bool TTetheringManager::HasPassword() const { return !core_->own().password.isEmpty(); }
 QString TTetheringManager::AllowedAdapters() const { return QStringLiteral("Network"); }
-const TetheringSettings& TTetheringManager::Settings() const { return core_->settings; }
+const TetheringSettings& TTetheringManager::Settings() const { return core_->settings(); }
 
 void TTetheringManager::SetSettings(const TetheringSettings& settings)
 {
-    if (core_->enabled)
+    if (core_->isEnabled())
         throw platform::Exception(QStringLiteral("Tethering settings change while the manager is off"));
-    core_->settings = settings;
+    core_->setSettings(settings);
 }
 
-bool TTetheringManager::Enabled() const { return core_->enabled; }
+bool TTetheringManager::Enabled() const { return core_->isEnabled(); }
 
 void TTetheringManager::SetEnabled(bool enabled)
 {
@@ -72,7 +72,7 @@ void TTetheringManager::SetEnabled(bool enabled)
         core_->disable();
 }
 
-quint16 TTetheringManager::ManagerPort() const { return core_->managerPort; }
+quint16 TTetheringManager::ManagerPort() const { return core_->managerPort(); }
 void TTetheringManager::DiscoverManagers(int timeoutMs, const QString& targets)
 {
     core_->discoverManagers(timeoutMs, targets);
@@ -83,7 +83,12 @@ QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const { return 
 bool TTetheringManager::PairManager(const TTetheringManagerInfo& manager) { return core_->pairManager(manager); }
 bool TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) { return core_->unPairManager(manager); }
 bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo& manager) { return core_->discoverProfiles(manager); }
-QList<TTetheringAppProfile*> TTetheringManager::Profiles() const { return core_->profiles; }
+QList<TTetheringAppProfile*> TTetheringManager::Profiles() const { return core_->profiles(); }
+
+ProfileHost& TTetheringManager::profileHost() const
+{
+    return core_->profileHost();
+}
 
 qint64 TTetheringManager::PeakBufferedBytes() const
 {

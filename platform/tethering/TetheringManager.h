@@ -12,7 +12,7 @@ namespace tethering {
 
 class TTetheringAppProfile;
 class ManagerCore;
-class ProfileCore;
+class ProfileHost;
 
 // One tethering manager per program: discovers other managers, pairs with
 // them (answering or asking a password) and discovers their app profiles.
@@ -90,6 +90,9 @@ public:
     // received, answers not yet sent), in bytes: for diagnostics.
     qint64 PeakBufferedBytes() const;
 
+    // Internal: what the manager's app profiles use of it.
+    ProfileHost& profileHost() const;
+
 signals:
     void OnEndManagersDiscovery(const QList<tethering::TTetheringManagerInfo>& remoteManagers);
     // After each profile discovery of a paired manager (reply or window end):
@@ -117,9 +120,6 @@ signals:
     void OnRemoteManagerShutdown(const QString& managerIdentifier);
 
 private:
-    friend class TTetheringAppProfile;
-    friend class ManagerCore;
-    friend class ProfileCore;
     std::unique_ptr<ManagerCore> core_;
 };
 

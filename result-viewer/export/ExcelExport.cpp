@@ -3,6 +3,7 @@
 #include "ExcelTransfer.h"
 #include "BoundedCall.h"
 #include "OfficeAutomation.h"
+#include "OfficeModule.h"
 #include "OfficeProcess.h"
 
 #include "core/Exception.h"
@@ -118,6 +119,9 @@ void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const Off
                                       .arg(QDir::toNativeSeparators(target.absoluteFilePath()),
                                            QDir::toNativeSeparators(target.absolutePath())));
 
+    // Without the module no office can be reached: none is started.
+    if (!OfficeModuleLoads())
+        throw platform::Exception(kExcelServerNotFound);
     WaitCursor cursor;
     if (OfficePipeOwnedByOtherUser(settings.pipeName))
         throw platform::Exception(

@@ -28,11 +28,19 @@ TabrixCreateOfficeLink loadModule()
     return nullptr;
 }
 
+TabrixCreateOfficeLink moduleEntry()
+{
+    static const TabrixCreateOfficeLink create = loadModule();
+    return create;
+}
+
 } // namespace
+
+bool OfficeModuleLoads() { return moduleEntry() != nullptr; }
 
 std::shared_ptr<OfficeLink> CreateOfficeLink()
 {
-    static const TabrixCreateOfficeLink create = loadModule();
+    const TabrixCreateOfficeLink create = moduleEntry();
     if (!create)
         return nullptr;
     return std::shared_ptr<OfficeLink>(create());

@@ -11,4 +11,7 @@ namespace tabrix {
 // or the office's runtime it needs cannot be loaded.
 std::shared_ptr<OfficeLink> CreateOfficeLink();
 
+// Whether the office module (and the office's runtime it needs) loads here.
+bool OfficeModuleLoads();
+
 } // namespace tabrix

@@ -4,6 +4,7 @@
 #include "instance/InstanceName.h"
 #include "instance/SingleInstance.h"
 #include "testing/TestPaths.h"
+#include "testing/TestWaits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,7 +50,7 @@ protected:
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(program, arguments);
         processes_ << process;
-        EXPECT_TRUE(process->waitForStarted(10000));
+        EXPECT_TRUE(process->waitForStarted(testing_support::kEventWaitCeilingMs));
         return process;
     }
 
@@ -62,7 +63,7 @@ protected:
         qunsetenv("SUITE_RUNTIME_DIR");
         QElapsedTimer timer;
         timer.start();
-        while (!QFileInfo::exists(socket) && timer.elapsed() < 60000 && first->state() == QProcess::Running)
+        while (!QFileInfo::exists(socket) && timer.elapsed() < testing_support::kEventWaitCeilingMs && first->state() == QProcess::Running)
             QThread::msleep(50);
         EXPECT_TRUE(QFileInfo::exists(socket));
         return first;
@@ -72,7 +73,7 @@ protected:
     void secondStart(const QStringList& arguments)
     {
         QProcess* second = launch(program_, arguments);
-        ASSERT_TRUE(second->waitForFinished(60000));
+        ASSERT_TRUE(second->waitForFinished(testing_support::kEventWaitCeilingMs));
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0);
     }
@@ -122,7 +123,7 @@ TEST_F(HandOver, WordsAndNoArgumentsOnlyReachTheRunningInstanceAsText)
 TEST_F(HandOver, AFirstStartWithExitEndsByItself)
 {
     QProcess* first = launch(program_, {sample_, QStringLiteral("exit")});
-    ASSERT_TRUE(first->waitForFinished(60000));
+    ASSERT_TRUE(first->waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_EQ(traced(), QStringList{QStringLiteral("opened %1 into sheet 1").arg(sample_)});
 }
@@ -130,7 +131,7 @@ TEST_F(HandOver, AFirstStartWithExitEndsByItself)
 TEST_F(HandOver, AFirstStartWithExitEndsEvenWhenItsFileFailsToOpen)
 {
     QProcess* first = launch(program_, {runtime_.filePath(QStringLiteral("missing.dde")), QStringLiteral("exit")});
-    ASSERT_TRUE(first->waitForFinished(60000));
+    ASSERT_TRUE(first->waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_TRUE(traced().isEmpty());
 }
@@ -145,7 +146,7 @@ TEST_F(HandOver, ACopyInAnotherFolderIsAnInstanceOfItsOwn)
     const QString opened = QStringLiteral("opened %1 into sheet 1").arg(sample_);
     QElapsedTimer timer;
     timer.start();
-    while (!traced().contains(opened) && timer.elapsed() < 60000 && other->state() == QProcess::Running)
+    while (!traced().contains(opened) && timer.elapsed() < testing_support::kEventWaitCeilingMs && other->state() == QProcess::Running)
         QThread::msleep(50);
     EXPECT_TRUE(traced().contains(opened)); // it opened the file itself
     EXPECT_EQ(other->state(), QProcess::Running); // and keeps running

@@ -10,6 +10,7 @@
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 #include "testing/TestPaths.h"
+#include "testing/TestWaits.h"
 #include "ui/DialogService.h"
 
 #include <QApplication>
@@ -23,7 +24,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QSplitter>
@@ -366,9 +369,23 @@ TEST_F(MainWindow, RowsWithCellsOfSeveralLinesShowEveryLine)
 TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
 {
     write(QStringLiteral("Results/DDE/R1.dde"), "a,b\n");
+    write(QStringLiteral("Results/DDE/notes.txt"), "not listed");
     auto window = start();
     EXPECT_EQ(window->openInitialDir, dir_.filePath(QStringLiteral("Results/DDE")));
-    EXPECT_EQ(window->fileListModel->filePath(window->FileListBox1->rootIndex()), dir_.filePath(QStringLiteral("Results/DDE")));
+    // The list fills once it is on the screen.
+    QListView& list = *window->FileListBox1;
+    const auto filled = [&] {
+        return window->fileListModel && list.rootIndex().isValid() && window->fileListModel->rowCount(list.rootIndex()) > 0;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!filled() && timer.elapsed() < testing_support::kEventWaitCeilingMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(filled());
+    QFileSystemModel& model = *window->fileListModel;
+    EXPECT_EQ(model.filePath(list.rootIndex()), dir_.filePath(QStringLiteral("Results/DDE")));
+    ASSERT_EQ(model.rowCount(list.rootIndex()), 1);
+    EXPECT_EQ(model.fileName(model.index(0, 0, list.rootIndex())), u"R1.dde");
 }
 
 TEST_F(MainWindow, TheSidePanelStateGoesToConfigIniAndComesBack)
@@ -398,12 +415,19 @@ TEST_F(MainWindow, ConfigIniKeepsOtherSectionsByteForByteAndTheSidePanelWidth)
     const QByteArray foreign = "; shared with the lab tools\n[Operator]\r\nName=M\xFCller \x96 Lab 3\r\n";
     const QString path = write(QStringLiteral("Config.ini"), foreign + "[Other]\nKey=\xB5g\n");
     QByteArray first;
+    // A file whose content would not change is not written again.
+    const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-3);
     for (int i = 0; i < 10; ++i) {
         auto window = start();
         if (i == 0) {
             // The user unpins the side panel and drags it wider.
             window->SidePanelTab->SetLocked(false);
             window->findChild<QSplitter*>()->setSizes({180, 683});
+        }
+        if (i > 0) {
+            QFile stamped(path);
+            ASSERT_TRUE(stamped.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(stamped.setFileTime(past, QFileDevice::FileModificationTime));
         }
         window->close();
         QFile file(path);
@@ -413,6 +437,9 @@ TEST_F(MainWindow, ConfigIniKeepsOtherSectionsByteForByteAndTheSidePanelWidth)
         if (i == 0)
             first = bytes;
         EXPECT_EQ(bytes, first) << i;
+        if (i > 0) {
+            EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), past.toSecsSinceEpoch()) << i;
+        }
     }
     const platform::IniFile ini = platform::IniFile::load(path);
     EXPECT_EQ(ini.value(QStringLiteral("SidePanelTabPANEL0"), QStringLiteral("OpenWidth")), u"180");

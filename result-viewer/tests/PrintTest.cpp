@@ -4,6 +4,7 @@
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 #include "ui/DialogService.h"
+#include "testing/TestWaits.h"
 
 #include <QFile>
 #include <QLabel>
@@ -55,7 +56,7 @@ QList<PrintedPage> readPdf(const QString& path)
 {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.waitForFinished(testing_support::kEventWaitCeilingMs));
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     QList<PrintedPage> pages;
     static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));

@@ -1,6 +1,6 @@
 #include "cells/UXlsCellRecords.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <bit>
 #include <cstring>
@@ -53,9 +53,7 @@ TNumberRecord::TNumberRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 
 double TNumberRecord::AsNumber() const
 {
-    double value;
-    std::memcpy(&value, Data() + 6, 8);
-    return value;
+    return GetDouble(Body(), 6);
 }
 
 TBoolErrRecord::TBoolErrRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
@@ -70,7 +68,7 @@ TRKRecord::TRKRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(10); // the RK value
 }
 
-quint32 TRKRecord::RK() const { return GetCardinal(Data(), 6); }
+quint32 TRKRecord::RK() const { return GetCardinal(Body(), 6); }
 
 TMultipleValueRecord::TMultipleValueRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRecord(aId, std::move(aData), aDataSize)

@@ -4,7 +4,7 @@
 // cells (MULRK, MULBLANK), which the cell table splits into single cells.
 
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QString>
 #include <memory>
@@ -50,8 +50,8 @@ public:
 class TMultipleValueRecord : public TBaseRecord {
 public:
     TMultipleValueRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
-    quint16 Row() const { return GetWord(Data(), 0); }
-    quint16 FirstColumn() const { return GetWord(Data(), 2); }
+    quint16 Row() const { return GetWord(Body(), 0); }
+    quint16 FirstColumn() const { return GetWord(Body(), 2); }
 
     // True when no cell is left to extract.
     virtual bool Eof() const = 0;
@@ -67,8 +67,8 @@ public:
     bool Eof() const override { return 6 * CurrentCol + 10 >= DataSize(); }
     std::unique_ptr<TCellRecord> ExtractOneRecord() override;
     // Entry k, read in place.
-    quint16 XFAt(int k) const { return GetWord(Data(), 4 + 6 * k); }
-    quint32 RKAt(int k) const { return GetCardinal(Data(), 6 + 6 * k); }
+    quint16 XFAt(int k) const { return GetWord(Body(), 4 + 6 * k); }
+    quint32 RKAt(int k) const { return GetCardinal(Body(), 6 + 6 * k); }
 };
 
 class TMulBlankRecord : public TMultipleValueRecord {
@@ -76,7 +76,7 @@ public:
     using TMultipleValueRecord::TMultipleValueRecord;
     bool Eof() const override { return 2 * CurrentCol + 6 >= DataSize(); }
     std::unique_ptr<TCellRecord> ExtractOneRecord() override;
-    quint16 XFAt(int k) const { return GetWord(Data(), 4 + 2 * k); }
+    quint16 XFAt(int k) const { return GetWord(Body(), 4 + 2 * k); }
 };
 
 } // namespace xls

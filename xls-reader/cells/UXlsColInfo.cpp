@@ -1,6 +1,6 @@
 #include "cells/UXlsColInfo.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ TColInfoRecord::TColInfoRecord(quint16 aId, TRecordData aData, quint16 aDataSize
 
 TColInfoDat TColInfoRecord::D() const
 {
-    const quint8* d = Data();
+    const TByteSpan d = Body();
     return TColInfoDat{GetWord(d, 0), GetWord(d, 2), GetWord(d, 4),
                        GetWord(d, 6), GetWord(d, 8), quint16(DataSize() >= 12 ? GetWord(d, 10) : 0)};
 }

@@ -1,6 +1,7 @@
 #include "cells/UXlsPalette.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 
@@ -39,21 +40,21 @@ TPaletteRecord::TPaletteRecord(quint16 aId, TRecordData aData, quint16 aDataSize
 int TPaletteRecord::GetCount() const
 {
     // A count beyond the data would read past the body.
-    return std::min(int(GetWord(Data(), 0)), (DataSize() - 2) / 4);
+    return std::min(int(GetWord(Body(), 0)), (DataSize() - 2) / 4);
 }
 
 quint32 TPaletteRecord::GetColor(int Index) const
 {
     const int count = GetCount();
     if (Index < 0 || Index >= count)
-        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette Color Index", 0, count - 1));
-    return GetCardinal(Data(), 2 + 4 * Index) & 0x00FFFFFF;
+        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette Color Index", 0, count - 1), TXlsErrorKind::OutOfRange);
+    return GetCardinal(Body(), 2 + 4 * Index) & 0x00FFFFFF;
 }
 
 quint32 StandardPaletteColor(int Index)
 {
     if (Index < 0 || Index >= StandardPaletteSize)
-        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette index", 0, StandardPaletteSize - 1));
+        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Palette index", 0, StandardPaletteSize - 1), TXlsErrorKind::OutOfRange);
     return kStandardPalette[Index];
 }
 

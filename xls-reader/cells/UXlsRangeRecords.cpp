@@ -1,6 +1,7 @@
 #include "cells/UXlsRangeRecords.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 

@@ -56,7 +56,8 @@ class TMergedCells : public TRangeEntry {
 public:
     void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
                         std::unique_ptr<TBaseRecord> First) override;
-    // The first range (in stored order) that holds the cell.
+    // The first range (in stored order) that holds the cell. Kept for the
+    // interface only: the sheet answers merged bounds from its range index.
     bool CheckCell(int aRow, int aCol, TXlsCellRange& CellBounds) const;
 };
 

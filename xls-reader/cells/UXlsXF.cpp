@@ -2,7 +2,7 @@
 
 #include "text/UXlMessages.h"
 #include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <algorithm>
 
@@ -32,8 +32,8 @@ TXFRecord::TXFRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(20);
 }
 
-quint16 TXFRecord::FontIndex() const { return GetWord(Data(), 0); }
-quint16 TXFRecord::FormatIndex() const { return GetWord(Data(), 2); }
+quint16 TXFRecord::FontIndex() const { return GetWord(Body(), 0); }
+quint16 TXFRecord::FormatIndex() const { return GetWord(Body(), 2); }
 
 THXlAlignment TXFRecord::HAlign() const
 {
@@ -49,9 +49,9 @@ TVXlAlignment TXFRecord::VAlign() const
     return code <= int(TVXlAlignment::fva_distributed) ? TVXlAlignment(code) : TVXlAlignment::fva_bottom;
 }
 
-int TXFRecord::CellPattern() const { return int(GetCardinal(Data(), 14) >> 26); }
-int TXFRecord::CellFgColorIndex() const { return GetWord(Data(), 18) & 0x7F; }
-int TXFRecord::CellBgColorIndex() const { return (GetWord(Data(), 18) >> 7) & 0x7F; }
+int TXFRecord::CellPattern() const { return int(GetCardinal(Body(), 14) >> 26); }
+int TXFRecord::CellFgColorIndex() const { return GetWord(Body(), 18) & 0x7F; }
+int TXFRecord::CellBgColorIndex() const { return (GetWord(Body(), 18) >> 7) & 0x7F; }
 
 TXlBorderStyle TXFRecord::GetBorderStyle(TXlBorderSide Side) const
 {
@@ -60,15 +60,15 @@ TXlBorderStyle TXFRecord::GetBorderStyle(TXlBorderSide Side) const
     case TXlBorderSide::Right: return borderStyle(Data()[10] >> 4);
     case TXlBorderSide::Top: return borderStyle(Data()[11] & 0x0F);
     case TXlBorderSide::Bottom: return borderStyle(Data()[11] >> 4);
-    case TXlBorderSide::Diagonal: return borderStyle(int((GetCardinal(Data(), 14) >> 21) & 0x0F));
+    case TXlBorderSide::Diagonal: return borderStyle(int((GetCardinal(Body(), 14) >> 21) & 0x0F));
     }
     return TXlBorderStyle::fbs_None;
 }
 
 int TXFRecord::GetBorderColorIndex(TXlBorderSide Side) const
 {
-    const quint16 sides = GetWord(Data(), 12);
-    const quint32 more = GetCardinal(Data(), 14);
+    const quint16 sides = GetWord(Body(), 12);
+    const quint32 more = GetCardinal(Body(), 14);
     switch (Side) {
     case TXlBorderSide::Left: return sides & 0x7F;
     case TXlBorderSide::Right: return (sides >> 7) & 0x7F;
@@ -79,11 +79,11 @@ int TXFRecord::GetBorderColorIndex(TXlBorderSide Side) const
     return 0;
 }
 
-TXlDiagonalBorder TXFRecord::DiagonalStyle() const { return TXlDiagonalBorder(GetWord(Data(), 12) >> 14); }
+TXlDiagonalBorder TXFRecord::DiagonalStyle() const { return TXlDiagonalBorder(GetWord(Body(), 12) >> 14); }
 
 TXlFillMisc TXFRecord::FillMisc() const
 {
-    const quint16 protection = GetWord(Data(), 4);
+    const quint16 protection = GetWord(Body(), 4);
     TXlFillMisc misc;
     misc.Locked = (protection & 0x01) != 0;
     misc.Hidden = (protection & 0x02) != 0;
@@ -155,20 +155,20 @@ QString TFontRecord::Name() const
     return ReadStringAt(1, *this, 14);
 }
 
-quint16 TFontRecord::Height() const { return GetWord(Data(), 0); }
-quint16 TFontRecord::ColorIndex() const { return GetWord(Data(), 4); }
+quint16 TFontRecord::Height() const { return GetWord(Body(), 0); }
+quint16 TFontRecord::ColorIndex() const { return GetWord(Body(), 4); }
 
 TXlFontStyles TFontRecord::Style() const
 {
     TXlFontStyles style;
-    const quint16 options = GetWord(Data(), 2);
-    if (GetWord(Data(), 6) == 700)
+    const quint16 options = GetWord(Body(), 2);
+    if (GetWord(Body(), 6) == 700)
         style.Include(TXlFontStyle::flsBold);
     if (options & 0x02)
         style.Include(TXlFontStyle::flsItalic);
     if (options & 0x08)
         style.Include(TXlFontStyle::flsStrikeOut);
-    const quint16 escapement = GetWord(Data(), 8);
+    const quint16 escapement = GetWord(Body(), 8);
     if (escapement == 1)
         style.Include(TXlFontStyle::flsSuperscript);
     else if (escapement == 2)
@@ -211,7 +211,7 @@ TFormatRecord::TFormatRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(2);
 }
 
-quint16 TFormatRecord::FormatId() const { return GetWord(Data(), 0); }
+quint16 TFormatRecord::FormatId() const { return GetWord(Body(), 0); }
 
 QString TFormatRecord::Value() const
 {

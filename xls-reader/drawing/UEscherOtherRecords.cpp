@@ -1,7 +1,7 @@
 #include "drawing/UEscherOtherRecords.h"
 
 #include "drawing/UXlsClientData.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -172,7 +172,7 @@ void TEscherOPTRecord::AfterCreate()
         const qint64 entry = qint64(BodyCardinal(pos + 2)) - 1;
         TEscherBStoreRecord* store = DwgGroupCache->BStore;
         if (!store || entry < 0 || entry >= store->Count())
-            XlsRaise(msg::ErrArgumentOutOfRange);
+            XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
         auto* bse = dynamic_cast<TEscherBSERecord*>((*store)[int(entry)]);
         if (!bse)
             RaiseInvalidTypecast();
@@ -288,7 +288,7 @@ TEscherAlignRuleRecord::TEscherAlignRuleRecord(const TEscherRecordHeader& aHeade
                                                TEscherContainerRecord* aParent)
     : TRuleRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
-    XlsRaise(XlsFormat(msg::ErrNotImplemented, "Align Rule"));
+    XlsRaise(XlsFormat(msg::ErrNotImplemented, "Align Rule"), TXlsErrorKind::Unsupported);
 }
 
 } // namespace xls

@@ -2,7 +2,8 @@
 
 #include "drawing/UEscherOtherRecords.h"
 #include "drawing/UXlsClientData.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 
@@ -59,7 +60,7 @@ TEscherRecord::TEscherRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroup
 bool TEscherRecord::Loaded() const
 {
     if (LoadedDataSize > TotalDataSize)
-        XlsRaise(msg::ErrInternal);
+        XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal);
     return LoadedDataSize == TotalDataSize;
 }
 

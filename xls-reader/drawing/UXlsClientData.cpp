@@ -1,8 +1,8 @@
 #include "drawing/UXlsClientData.h"
 
 #include "records/UXlsOtherRecords.h"
-#include "text/XlsMessages.h"
-#include "workbook/UXlsSheet.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 
@@ -57,7 +57,7 @@ void TMsObj::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, 
         if (RecordHeader.Id != xlr::BOF)
             XlsRaise(msg::ErrExcelInvalid);
         std::unique_ptr<TBaseRecord> bof = ReadNextRecord(DataStream, RecordHeader);
-        auto chart = std::make_unique<TXlChart>(nullptr);
+        std::unique_ptr<TEmbeddedChart> chart = MakeEmbeddedChart();
         chart->LoadFromStream(DataStream, RecordHeader, TakeAs<TBOFRecord>(bof), SST);
         FChart = std::move(chart);
     } else if (obj->ObjId == TObjRecord::ftCmo && obj->CmoId == kCmoPicture && RecordHeader.Id == kImData) {
@@ -126,7 +126,7 @@ void TTXO::GetTextAndRuns(QString& Text, TRTFRunList& Runs)
     if (!FTXO || !FTXO->Continue())
         return;
     if (FTXO->DataSize() < 14)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(FTXO->Id())));
+        XlsRaiseInvalidRecord(FTXO->Id(), 14, FTXO->DataSize());
     const int textLength = GetWord(FTXO->Data(), 10);
     const int runCount = GetWord(FTXO->Data(), 12) / 8;
     if (textLength == 0) {

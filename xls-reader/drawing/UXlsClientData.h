@@ -16,7 +16,19 @@ class TOle2File;
 class TSST;
 class TObjRecord;
 class TTXORecord;
-class TXlChart;
+class TBOFRecord;
+
+// A chart embedded in a drawing object: a chart substream of its own, read
+// by the sheets' layer above, which defines MakeEmbeddedChart.
+class TEmbeddedChart {
+public:
+    virtual ~TEmbeddedChart() = default;
+    virtual void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
+                                TSST* SST) = 0;
+    // The CONTINUE records that followed the chart's EOF.
+    virtual std::unique_ptr<TContinueRecord> TakeRemainingData() = 0;
+};
+std::unique_ptr<TEmbeddedChart> MakeEmbeddedChart();
 
 class TBaseClientData {
 public:
@@ -46,14 +58,14 @@ public:
                         TSST* SST) override;
 
     TObjRecord* ObjRecord() const { return FObjRecord.get(); }
-    TXlChart* Chart() const { return FChart.get(); }
+    TEmbeddedChart* Chart() const { return FChart.get(); }
     TBaseRecord* ImData() const { return FImData.get(); }
 
 private:
     void ScanSubRecords(TBaseRecord& First);
 
     std::unique_ptr<TObjRecord> FObjRecord;
-    std::unique_ptr<TXlChart> FChart;
+    std::unique_ptr<TEmbeddedChart> FChart;
     std::unique_ptr<TBaseRecord> FImData;
 };
 

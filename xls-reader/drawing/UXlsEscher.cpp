@@ -2,7 +2,7 @@
 
 #include "drawing/UEscherOtherRecords.h"
 #include "drawing/UXlsClientData.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 
@@ -90,7 +90,7 @@ void TDrawing::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
                               TSST* SST)
 {
     if (!FDrawingGroup)
-        XlsRaise(msg::ErrInternal); // a sheet drawing always has the workbook's group
+        XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal); // a sheet drawing always has the workbook's group
     if (FDgContainer)
         XlsRaise(msg::ErrExcelInvalid);
     FRecordCache.Reset();
@@ -118,7 +118,7 @@ void TDrawing::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
             XlsRaise(msg::ErrExcelInvalid);
         const quint16 expected = clientType == TClientType::MsObj ? xlr::OBJ : xlr::TXO;
         if (RecordHeader.Id != expected)
-            XlsRaise(msg::ErrUnsupportedDrawing);
+            XlsRaise(msg::ErrUnsupportedDrawing, TXlsErrorKind::Unsupported);
         std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
         std::unique_ptr<TBaseClientData> client;
         if (clientType == TClientType::MsObj)
@@ -146,14 +146,14 @@ void TDrawing::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
 void TDrawing::GetDrawingFromStream(int Index, QByteArray& Data, TXlsImgTypes& DataType) const
 {
     if (Index < 0 || Index >= DrawingCount())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     FRecordCache.Blip[size_t(Index)]->GetImageFromStream(Data, DataType);
 }
 
 TClientAnchor TDrawing::GetAnchor(int Index) const
 {
     if (Index < 0 || Index >= DrawingCount())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     return FRecordCache.Blip[size_t(Index)]->GetAnchor();
 }
 

@@ -2,7 +2,7 @@
 
 #include "drawing/UXlsMetafileRender.h"
 #include "drawing/UXlsPictures.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -2,7 +2,7 @@
 
 #include "drawing/UEscherOtherRecords.h"
 #include "drawing/UXlsEscher.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 

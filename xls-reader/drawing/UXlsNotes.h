@@ -5,7 +5,7 @@
 
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QString>
 #include <memory>
@@ -20,7 +20,7 @@ class TNoteRecord : public TBaseRowColRecord {
 public:
     using TBaseRowColRecord::TBaseRowColRecord;
     // The drawing object number; -1 when the record is too short to hold it.
-    int ObjId() const { return DataSize() >= 8 ? GetWord(Data(), 6) : -1; }
+    int ObjId() const { return DataSize() >= 8 ? GetWord(Body(), 6) : -1; }
     // Links the note to the first client record that carries its object id.
     void FixDwgIds(const TDrawing& Drawing);
     // The text of the comment box's text object; empty without one.

@@ -1,8 +1,8 @@
 #include "drawing/UXlsPictures.h"
 
 #include "drawing/UEscherOtherRecords.h"
-#include "text/XlsMessages.h"
-#include "workbook/UXlsFile.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <zlib.h>
 
@@ -129,6 +129,14 @@ void RebuildMetafile(QByteArray& Dest, const QByteArray& Source, TXlsImgTypes Pi
     if (GetCardinal(reinterpret_cast<const quint8*>(Source.constData()), 0) > Limit)
         XlsRaise(msg::ErrInvalidWmf);
     inflateInto(Dest, data, size, Limit);
+}
+
+quint16 PlaceableHeaderChecksum(std::span<const quint8, 20> Header)
+{
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= GetWord(Header.data(), 2 * i);
+    return sum;
 }
 
 } // namespace xls

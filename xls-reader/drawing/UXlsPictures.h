@@ -7,6 +7,7 @@
 #include "text/UXlMessages.h"
 
 #include <QByteArray>
+#include <span>
 
 namespace xls {
 
@@ -22,5 +23,8 @@ TXlsImgTypes BlipImageType(quint8 BlipType);
 // invalid" when deflated data is broken, cut short or too large.
 void RebuildMetafile(QByteArray& Dest, const QByteArray& Source, TXlsImgTypes PicType,
                      qint64 Limit = MaxMetafileSize);
+
+// Exclusive-or of the first ten 16-bit words of a placeable metafile header.
+quint16 PlaceableHeaderChecksum(std::span<const quint8, 20> Header);
 
 } // namespace xls

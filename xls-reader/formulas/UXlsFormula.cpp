@@ -2,8 +2,10 @@
 
 #include "cells/UXlsCellRecords.h"
 #include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xls {
@@ -36,7 +38,7 @@ TFormulaRecord::TFormulaRecord(quint16 aId, TRecordData aData, quint16 aDataSize
 
 bool TFormulaRecord::HasTextResult() const
 {
-    return GetWord(Data(), 12) == 0xFFFF && Data()[6] == 0;
+    return GetWord(Body(), 12) == 0xFFFF && Data()[6] == 0;
 }
 
 TFormulaRecord::TExtras& TFormulaRecord::Extras()
@@ -49,9 +51,7 @@ TFormulaRecord::TExtras& TFormulaRecord::Extras()
 QVariant FormulaResult(const quint8* d)
 {
     if (GetWord(d, 12) != 0xFFFF) {
-        double number;
-        std::memcpy(&number, d + 6, 8);
-        return number;
+        return GetDouble(d, 6);
     }
     switch (d[6]) {
     case 0: return QString(); // the STRING record that follows gives the text
@@ -95,7 +95,7 @@ bool ExpandSharedFormula(const quint8* Body, const quint8* PData, int aDataSize,
     constexpr int TokensOffset = TFormulaRecord::TokensOffset;
     const int newSize = aDataSize + 12;
     if (aDataSize < 10 || newSize > 0xFFFF)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::SHRFMLA)));
+        XlsRaiseInvalidRecord(xlr::SHRFMLA);
     Out.resize(size_t(newSize));
     std::memcpy(Out.data(), Body, 20);
     std::memcpy(Out.data() + 20, PData + 8, size_t(aDataSize - 8));
@@ -178,6 +178,42 @@ QString TNameRecord::Name() const
     return ReadTextAcrossContinue(record, ofs, Data()[3], (Data()[14] & 1) != 0);
 }
 
-int TNameRecord::RangeSheet() const { return int(GetWord(Data(), 8)) - 1; }
+int TNameRecord::RangeSheet() const { return int(GetWord(Body(), 8)) - 1; }
+
+TNameRecord* TNameRecordList::GetItems(int Index) const
+{
+    return static_cast<TNameRecord*>(FList[size_t(Index)].get());
+}
+
+int TNameRecordList::Add(std::unique_ptr<TNameRecord> aRecord)
+{
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+TShrFmlaRecord* TShrFmlaRecordList::GetItems(int Index) const
+{
+    return static_cast<TShrFmlaRecord*>(FList[size_t(Index)].get());
+}
+
+int TShrFmlaRecordList::Add(std::unique_ptr<TShrFmlaRecord> aRecord)
+{
+    Sorted = false;
+    return TBaseRecordList::Add(std::move(aRecord));
+}
+
+void TShrFmlaRecordList::Sort()
+{
+    std::sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
+        return static_cast<const TShrFmlaRecord*>(a.get())->Key < static_cast<const TShrFmlaRecord*>(b.get())->Key;
+    });
+    Sorted = true;
+}
+
+bool TShrFmlaRecordList::Find(quint32 aItem, int& Index)
+{
+    if (!Sorted)
+        Sort();
+    return BinarySearch(Count(), aItem, Index, [this](int i) { return GetItems(i)->Key; });
+}
 
 } // namespace xls

@@ -5,8 +5,9 @@
 // expansion into each cell, and defined names (NAME). The record reader links
 // an ARRAY or TABLE that directly follows a FORMULA to it.
 
+#include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 #include "formulas/UXlsTokenArray.h"
 
 #include <QString>
@@ -66,7 +67,7 @@ public:
     void SetArrayRecord(std::unique_ptr<TArrayRecord> aRecord) { Extras().ArrayRecord = std::move(aRecord); }
     void SetTableRecord(std::unique_ptr<TTableRecord> aRecord) { Extras().TableRecord = std::move(aRecord); }
 
-    quint16 TokenLength() const { return GetWord(Data(), 20); }
+    quint16 TokenLength() const { return GetWord(Body(), 20); }
 
     // True when the formula is exactly one tExp token; Key is then the tExp's
     // column * 65536 + row.
@@ -107,6 +108,23 @@ public:
     QString Name() const;
     // The sheet of a sheet-level name (from 0); -1 for a workbook name.
     int RangeSheet() const;
+};
+
+// The NAME records of the workbook globals.
+class TNameRecordList : public TBaseRecordList {
+public:
+    TNameRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TNameRecord> aRecord);
+};
+
+// SHRFMLA records of the sheet being loaded, searched by Key.
+class TShrFmlaRecordList : public TBaseRecordList {
+public:
+    TShrFmlaRecord* GetItems(int Index) const;
+    int Add(std::unique_ptr<TShrFmlaRecord> aRecord);
+    void Sort();
+    bool Find(quint32 aItem, int& Index);
+    bool Sorted = false;
 };
 
 } // namespace xls

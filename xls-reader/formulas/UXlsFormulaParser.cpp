@@ -1,12 +1,13 @@
 #include "formulas/UXlsFormulaParser.h"
 
 #include "cells/UXlsCellRecords.h"
-#include "cells/UXlsRowColEntries.h"
+#include "formulas/UFormulaContext.h"
 #include "formulas/UXlsFormula.h"
 #include "formulas/UXlsTokenArray.h"
 #include "formulas/XlsFormulaMessages.h"
 #include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <QVarLengthArray>
 
@@ -151,9 +152,7 @@ public:
     double Double(int Pos) const
     {
         Need(Pos, 8);
-        double value = 0;
-        std::memcpy(&value, FData + Pos, 8);
-        return value;
+        return GetDouble(FData, Pos);
     }
     // A BIFF8 string at Pos; Size is its stored size.
     QString String(bool TwoByteCount, int Pos, int& Size) const
@@ -338,8 +337,8 @@ private:
 
 class TFormulaWriter {
 public:
-    TFormulaWriter(const TTokenReader& Reader, TCellList& CellList, bool InArray)
-        : R(Reader), Cells(CellList), FInArray(InArray)
+    TFormulaWriter(const TTokenReader& Reader, TFormulaContext& Context, bool InArray)
+        : R(Reader), Cells(Context), FInArray(InArray)
     {
     }
 
@@ -570,7 +569,7 @@ private:
     }
 
     const TTokenReader& R;
-    TCellList& Cells;
+    TFormulaContext& Cells;
     bool FInArray;
     TOperandText Stack;
     int FExtra = 0;
@@ -597,18 +596,18 @@ QString FormulaNumberText(double Value)
     return text.left(e) + u'E' + (negative ? QStringLiteral("-") : QString()) + exponent;
 }
 
-QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TCellList& CellList)
+QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TFormulaContext& Context)
 {
     const TTokenReader reader(Data, DataSize);
-    return TFormulaWriter(reader, CellList, false).Run(Start);
+    return TFormulaWriter(reader, Context, false).Run(Start);
 }
 
-QString SharedFormulaText(const quint8* Body, const quint8* PData, int aDataSize, TCellList& CellList)
+QString SharedFormulaText(const quint8* Body, const quint8* PData, int aDataSize, TFormulaContext& Context)
 {
     // The shared formula's body from its token length on, laid out as a
     // FORMULA body is from its offset 20.
     const TTokenReader reader(PData + 8, aDataSize - 8);
-    TFormulaWriter writer(reader, CellList, false);
+    TFormulaWriter writer(reader, Context, false);
     writer.ArrangeFor(GetWord(Body, 0), GetWord(Body, 2));
     return writer.Run(2);
 }

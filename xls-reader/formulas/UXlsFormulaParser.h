@@ -11,22 +11,22 @@
 
 namespace xls {
 
-class TCellList;
+class TFormulaContext;
 
 // The formula text of the tokens at Start of Data (DataSize bytes; the token
 // length is the word before Start, the extra data of array constants and
 // memory areas follows the tokens). A cell of an array formula or data table
 // gives its text in braces without a leading "=". Lookups of names, sheets,
-// array and table formulas go through CellList. Raises ETokenException for a
+// array and table formulas go through Context. Raises ETokenException for a
 // token it does not know, and the reader's messages for everything else.
-QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TCellList& CellList);
+QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TFormulaContext& Context);
 
 // The formula text of a cell linked to a shared formula (its body PData of
 // aDataSize bytes, the cell's FORMULA body Body), read where the shared
 // formula is stored: the same text as TokensToFormulaText gives for the
 // tokens ExpandSharedFormula makes for the cell, once that expansion has
 // succeeded (as it has for every linked cell).
-QString SharedFormulaText(const quint8* Body, const quint8* PData, int aDataSize, TCellList& CellList);
+QString SharedFormulaText(const quint8* Body, const quint8* PData, int aDataSize, TFormulaContext& Context);
 
 // A number as formula text: 15 significant digits, "." as decimal point,
 // scientific form (1E-5, 1E15) outside 0.0001 <= |x| < 1E15.

@@ -2,8 +2,9 @@
 
 #include "formulas/UXlsFormula.h"
 #include "text/UXlsStrings.h"
-#include "workbook/UXlsWorkbookGlobals.h"
-#include "text/XlsMessages.h"
+#include "formulas/UFormulaContext.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 
@@ -44,8 +45,8 @@ TSupBookRecord::TSupBookRecord(quint16 aId, TRecordData aData, quint16 aDataSize
     RequireDataSize(4);
 }
 
-bool TSupBookRecord::IsLocal() const { return DataSize() == 4 && GetWord(Data(), 2) == LocalMarker; }
-bool TSupBookRecord::IsAddIn() const { return DataSize() == 4 && GetWord(Data(), 2) == AddInMarker; }
+bool TSupBookRecord::IsLocal() const { return DataSize() == 4 && GetWord(Body(), 2) == LocalMarker; }
+bool TSupBookRecord::IsAddIn() const { return DataSize() == 4 && GetWord(Body(), 2) == AddInMarker; }
 
 QString TSupBookRecord::BookName() const
 {
@@ -54,13 +55,13 @@ QString TSupBookRecord::BookName() const
     return DecodeBookPath(ReadStringAt(2, *this, 2));
 }
 
-QString TSupBookRecord::SheetName(int SheetIndex, const TWorkbookGlobals& Globals) const
+QString TSupBookRecord::SheetName(int SheetIndex, const TFormulaBook& Book) const
 {
     if (SheetIndex < 0 || SheetIndex >= SheetCount())
         return QString();
     if (DataSize() == 4) {
-        if (GetWord(Data(), 2) == LocalMarker)
-            return SheetIndex < Globals.SheetCount() ? Globals.GetSheetName(SheetIndex) : QString();
+        if (GetWord(Body(), 2) == LocalMarker)
+            return SheetIndex < Book.SheetCount() ? Book.GetSheetName(SheetIndex) : QString();
         return QString(); // add-ins hold no sheet names
     }
     const TBaseRecord* record = this;
@@ -154,20 +155,20 @@ void TReferences::AddExternName(std::unique_ptr<TExternNameRecord> aRecord)
 const TExternRef& TReferences::CheckedExternRef(int SheetRef) const
 {
     if (SheetRef < 0 || SheetRef >= ExternRefCount())
-        XlsRaise(indexMessage(SheetRef, "Sheet Reference", ExternRefCount()));
+        XlsRaise(indexMessage(SheetRef, "Sheet Reference", ExternRefCount()), TXlsErrorKind::OutOfRange);
     return FExternRefs[size_t(SheetRef)];
 }
 
-QString TReferences::GetSheetName(int SheetRef, const TWorkbookGlobals& Globals) const
+QString TReferences::GetSheetName(int SheetRef, const TFormulaBook& Book) const
 {
     const TExternRef& ref = CheckedExternRef(quint16(SheetRef));
     if (ref.SupBookRecord >= FSupBooks.size())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     const TSupBookRecord& book = *FSupBooks[ref.SupBookRecord];
 
-    QString sheets = book.SheetName(ref.FirstSheet, Globals);
+    QString sheets = book.SheetName(ref.FirstSheet, Book);
     if (ref.FirstSheet != ref.LastSheet)
-        sheets += ':' + book.SheetName(ref.LastSheet, Globals);
+        sheets += ':' + book.SheetName(ref.LastSheet, Book);
 
     QString bookText;
     if (!book.IsLocal()) {
@@ -186,23 +187,23 @@ QString TReferences::GetSheetName(int SheetRef, const TWorkbookGlobals& Globals)
     return "'" + text + "'!";
 }
 
-QString TReferences::GetName(int SheetRef, int NameIndex, const TWorkbookGlobals& Globals) const
+QString TReferences::GetName(int SheetRef, int NameIndex, const TFormulaBook& Book) const
 {
     const TSupBookRecord* book = nullptr;
     if (SheetRef >= 0) {
         const TExternRef& ref = CheckedExternRef(SheetRef);
         if (ref.SupBookRecord >= FSupBooks.size())
-            XlsRaise(indexMessage(ref.SupBookRecord, "idx", SupBookCount()));
+            XlsRaise(indexMessage(ref.SupBookRecord, "idx", SupBookCount()), TXlsErrorKind::OutOfRange);
         book = FSupBooks[ref.SupBookRecord].get();
     }
     if (!book || book->IsLocal()) {
-        const int count = Globals.Names().Count();
+        const int count = Book.NameCount();
         if (NameIndex < 0 || NameIndex >= count)
-            XlsRaise(indexMessage(NameIndex, "Name Index", count));
-        return Globals.Names().GetItems(NameIndex)->Name();
+            XlsRaise(indexMessage(NameIndex, "Name Index", count), TXlsErrorKind::OutOfRange);
+        return Book.NameText(NameIndex);
     }
     if (NameIndex < 0 || NameIndex >= book->ExternNameCount())
-        XlsRaise(indexMessage(NameIndex, "Name Index", book->ExternNameCount()));
+        XlsRaise(indexMessage(NameIndex, "Name Index", book->ExternNameCount()), TXlsErrorKind::OutOfRange);
     return book->ExternName(NameIndex).Name();
 }
 

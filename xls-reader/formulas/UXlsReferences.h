@@ -5,7 +5,7 @@
 // the sheet prefixes and names that formula text asks for.
 
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QString>
 #include <memory>
@@ -13,7 +13,7 @@
 
 namespace xls {
 
-class TWorkbookGlobals;
+class TFormulaBook;
 
 class TExternNameRecord : public TBaseRecord {
 public:
@@ -31,12 +31,12 @@ public:
     TSupBookRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
 
     bool IsLocal() const; // this workbook
-    bool IsAddIn() const; // add-in functions
-    quint16 SheetCount() const { return GetWord(Data(), 0); }
+    bool IsAddIn() const; // add-in functions (kept for the interface; the reader does not ask)
+    quint16 SheetCount() const { return GetWord(Body(), 0); }
     // The decoded path of another workbook; empty for this one and add-ins.
     QString BookName() const;
     // A sheet's name; empty for a position outside the book's sheets.
-    QString SheetName(int SheetIndex, const TWorkbookGlobals& Globals) const;
+    QString SheetName(int SheetIndex, const TFormulaBook& Book) const;
 
     void AddExternName(std::unique_ptr<TExternNameRecord> aName);
     int ExternNameCount() const { return int(FExternNameList.size()); }
@@ -65,10 +65,10 @@ public:
 
     // "'Sheet1'!" or "'C:\Data\[Book.xls]Sheet1:Sheet3'!"; empty when the
     // reference names no sheet.
-    QString GetSheetName(int SheetRef, const TWorkbookGlobals& Globals) const;
+    QString GetSheetName(int SheetRef, const TFormulaBook& Book) const;
     // Name NameIndex (from 0) of the book the sheet reference points to;
     // SheetRef -1 means this workbook.
-    QString GetName(int SheetRef, int NameIndex, const TWorkbookGlobals& Globals) const;
+    QString GetName(int SheetRef, int NameIndex, const TFormulaBook& Book) const;
 
     int SupBookCount() const { return int(FSupBooks.size()); }
     const TSupBookRecord& SupBook(int Index) const { return *FSupBooks[size_t(Index)]; }

@@ -1,11 +1,13 @@
 #include "formulas/UXlsTokenArray.h"
 
+#include "base/XlsBytes.h"
+
 #include "text/UXlsStrings.h"
 
 namespace xls {
 
 ETokenException::ETokenException(quint8 aToken)
-    : EExcelException(XlsFormat(msg::ErrTokenNotSupported, unsigned(aToken))), Token(aToken)
+    : EExcelException(XlsFormat(msg::ErrTokenNotSupported, unsigned(aToken)), TXlsErrorKind::Unsupported), Token(aToken)
 {
 }
 

@@ -3,13 +3,14 @@
 // Walking the token array of a formula: the rewrite that makes a shared
 // formula's relative references absolute for one of its cells.
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <QtGlobal>
 
 namespace xls {
 
-// A token the walker does not handle.
+// A token the walker does not handle. Kept apart from the reader's other
+// failures because a shared formula that holds one is kept unexpanded.
 class ETokenException : public EExcelException {
 public:
     explicit ETokenException(quint8 aToken);

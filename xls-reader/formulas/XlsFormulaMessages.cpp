@@ -1,6 +1,6 @@
 #include "formulas/XlsFormulaMessages.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <array>
 
@@ -384,7 +384,7 @@ constexpr std::array<TFunctionEntry, FunctionCount> Functions{{
 const TFunctionEntry& FunctionEntry(int Index)
 {
     if (Index < 0 || Index >= FunctionCount)
-        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Function name", 0, FunctionCount - 1));
+        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Function name", 0, FunctionCount - 1), TXlsErrorKind::OutOfRange);
     return Functions[size_t(Index)];
 }
 

@@ -1,4 +1,5 @@
 #include "WorkbookWalk.h"
+#include "text/UXlsStringRecords.h"
 
 #include "CompoundFileWriter.h"
 #include "storage/UOle2Impl.h"

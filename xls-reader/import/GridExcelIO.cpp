@@ -1,9 +1,9 @@
 #include "import/GridExcelIO.h"
 
-#include "import/UXlNumberFormat.h"
-#include "import/UXlPreparedFormat.h"
+#include "cells/UXlNumberFormat.h"
+#include "cells/UXlPreparedFormat.h"
 #include "text/UXlMessages.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 
 #include "grid/TDataGrid.h"

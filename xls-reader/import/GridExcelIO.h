@@ -44,6 +44,7 @@ public:
     platform::TDataGrid* DataGrid() const { return FDataGrid; }
     void SetDataGrid(platform::TDataGrid* Grid);
     platform::TGridWorkbook* GridWorkbook() const { return FGridWorkbook; }
+    // Kept for the interface: the viewer binds a grid, never a workbook.
     void SetGridWorkbook(platform::TGridWorkbook* Workbook);
 
     TASGIOOptions& Options() { return FOptions; }
@@ -52,7 +53,7 @@ public:
     bool AutoResizeGrid = true;
     int GridStartCol = 1;
     int GridStartRow = 1;
-    int GridEndCol = -1; // not used by the import
+    int GridEndCol = -1; // kept for the interface: the import never reads them
     int GridEndRow = -1;
     int XlsStartCol = 1; // first sheet column and row imported, from 1
     int XlsStartRow = 1;
@@ -60,7 +61,7 @@ public:
     int XlsEndRow = -1;
     bool ZoomSaved = true; // use the sheet's zoom, else Zoom
     int Zoom = 100;
-    bool UseUnicode = false;
+    bool UseUnicode = false; // kept for the interface: cells always take the plain text path
     // Locale settings for rendering (null: the user's); not owned.
     const platform::FormatSettings* FormatSettings = nullptr;
 
@@ -76,7 +77,9 @@ public:
     const QStringList& SheetNames() const { return FSheetNames; }
 
     // The format index of a cell: its own, else its row's, else its
-    // column's, else the workbook's default (rows and columns from 1).
+    // column's, else the workbook's default (rows and columns from 1). Kept
+    // for the interface: the import reads each row's formats with its values
+    // and goes through FormatIndexOf.
     static int CellFormatIndex(TExcelFile& Workbook, int Row, int Column);
     // The same for a cell whose own format index (negative for none) is known.
     static int FormatIndexOf(TExcelFile& Workbook, int CellFormat, int Row, int Column);

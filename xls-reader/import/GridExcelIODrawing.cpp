@@ -3,7 +3,7 @@
 #include "import/GridExcelIO.h"
 
 #include "drawing/UXlsImage.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 #include "grid/TDataGrid.h"
 

@@ -1,8 +1,8 @@
 #include "records/UXlsBaseRecordLists.h"
 
-#include "formulas/UXlsFormula.h"
 #include "records/UXlsOtherRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,57 +158,6 @@ TRowFields TRowRecordList::Fields(int Index) const { return TRowFields(Slot(Inde
 int TRowRecordList::RowHeight(int aRow) const
 {
     return HasRow(aRow) ? Fields(aRow).Height() : 0;
-}
-
-TNameRecord* TNameRecordList::GetItems(int Index) const
-{
-    return static_cast<TNameRecord*>(FList[size_t(Index)].get());
-}
-
-int TNameRecordList::Add(std::unique_ptr<TNameRecord> aRecord)
-{
-    return TBaseRecordList::Add(std::move(aRecord));
-}
-
-TBoundSheetRecord* TBoundSheetRecordList::GetItems(int Index) const
-{
-    return static_cast<TBoundSheetRecord*>(FList[size_t(Index)].get());
-}
-
-int TBoundSheetRecordList::Add(std::unique_ptr<TBoundSheetRecord> aRecord)
-{
-    return TBaseRecordList::Add(std::move(aRecord));
-}
-
-QString TBoundSheetRecordList::GetSheetName(int Index) const
-{
-    return GetItems(Index)->SheetName();
-}
-
-TShrFmlaRecord* TShrFmlaRecordList::GetItems(int Index) const
-{
-    return static_cast<TShrFmlaRecord*>(FList[size_t(Index)].get());
-}
-
-int TShrFmlaRecordList::Add(std::unique_ptr<TShrFmlaRecord> aRecord)
-{
-    Sorted = false;
-    return TBaseRecordList::Add(std::move(aRecord));
-}
-
-void TShrFmlaRecordList::Sort()
-{
-    std::sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) {
-        return static_cast<const TShrFmlaRecord*>(a.get())->Key < static_cast<const TShrFmlaRecord*>(b.get())->Key;
-    });
-    Sorted = true;
-}
-
-bool TShrFmlaRecordList::Find(quint32 aItem, int& Index)
-{
-    if (!Sorted)
-        Sort();
-    return BinarySearch(Count(), aItem, Index, [this](int i) { return GetItems(i)->Key; });
 }
 
 } // namespace xls

@@ -4,7 +4,7 @@
 // deleting an entry, clearing the list or destroying it frees the records.
 // Entries may be empty (the row list has none for rows without a ROW record).
 
-#include "cells/URowPages.h"
+#include "base/URowPages.h"
 #include "records/UXlsBaseRecords.h"
 #include "records/UXlsOtherRecords.h"
 
@@ -16,9 +16,6 @@
 namespace xls {
 
 class TRowRecord;
-class TNameRecord;
-class TBoundSheetRecord;
-class TShrFmlaRecord;
 
 // Binary search over Count entries sorted by KeyOf(i): true with the entry's
 // position when one has the key Item, else false with the insertion position.
@@ -131,29 +128,6 @@ private:
 
     // GetItems makes records in a const list.
     mutable TRowPages<TRowSlot> FRows;
-};
-
-class TNameRecordList : public TBaseRecordList {
-public:
-    TNameRecord* GetItems(int Index) const;
-    int Add(std::unique_ptr<TNameRecord> aRecord);
-};
-
-class TBoundSheetRecordList : public TBaseRecordList {
-public:
-    TBoundSheetRecord* GetItems(int Index) const;
-    int Add(std::unique_ptr<TBoundSheetRecord> aRecord);
-    QString GetSheetName(int Index) const;
-};
-
-// SHRFMLA records of the sheet being loaded, searched by Key.
-class TShrFmlaRecordList : public TBaseRecordList {
-public:
-    TShrFmlaRecord* GetItems(int Index) const;
-    int Add(std::unique_ptr<TShrFmlaRecord> aRecord);
-    void Sort();
-    bool Find(quint32 aItem, int& Index);
-    bool Sorted = false;
 };
 
 } // namespace xls

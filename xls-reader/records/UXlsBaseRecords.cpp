@@ -1,22 +1,9 @@
 #include "records/UXlsBaseRecords.h"
 
 #include "storage/UOle2Impl.h"
-#include "cells/UXlsCellRecords.h"
-#include "records/UXlsChart.h"
-#include "cells/UXlsColInfo.h"
-#include "records/UXlsCondFmt.h"
-#include "drawing/UXlsEscher.h"
-#include "formulas/UXlsFormula.h"
-#include "records/UXlsHyperLink.h"
-#include "drawing/UXlsNotes.h"
 #include "records/UXlsOtherRecords.h"
-#include "records/UXlsPageBreaks.h"
-#include "cells/UXlsPalette.h"
-#include "formulas/UXlsReferences.h"
-#include "text/UXlsSST.h"
-#include "text/UXlsStrings.h"
-#include "cells/UXlsXF.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <array>
 #include <cstring>
@@ -78,7 +65,7 @@ qint64 TBaseRecord::TotalSizeNoHeaders() const
 void TBaseRecord::RequireDataSize(int aMinimum) const
 {
     if (FDataSize < aMinimum)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(FId)));
+        XlsRaiseInvalidRecord(FId, aMinimum, FDataSize);
 }
 
 TBaseRowColRecord::TBaseRowColRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
@@ -87,8 +74,8 @@ TBaseRowColRecord::TBaseRowColRecord(quint16 aId, TRecordData aData, quint16 aDa
     RequireDataSize(4);
 }
 
-quint16 TBaseRowColRecord::Row() const { return GetWord(Data(), 0); }
-quint16 TBaseRowColRecord::Column() const { return GetWord(Data(), 2); }
+quint16 TBaseRowColRecord::Row() const { return GetWord(Body(), 0); }
+quint16 TBaseRowColRecord::Column() const { return GetWord(Body(), 2); }
 
 TCellRecord::TCellRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRowColRecord(aId, std::move(aData), aDataSize)
@@ -96,137 +83,14 @@ TCellRecord::TCellRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(6); // row, column and format index
 }
 
-quint16 TCellRecord::XF() const { return GetWord(Data(), 4); }
+quint16 TCellRecord::XF() const { return GetWord(Body(), 4); }
 
-// ---- Factory ----------------------------------------------------------------
+// ---- Reading the stream ------------------------------------------------------------------------
 
 namespace {
 
-template <typename T> std::unique_ptr<TBaseRecord> make(quint16 id, TRecordData data, quint16 size)
-{
-    return std::make_unique<T>(id, std::move(data), size);
-}
-
-constexpr TRecordFactoryEntry kFactory[] = {
-    {xlr::FORMULA, make<TFormulaRecord>},
-    {xlr::EOF_, make<TEOFRecord>},
-    {xlr::PRECISION, make<TPrecisionRecord>},
-    {xlr::REFMODE, make<TRefModeRecord>},
-    {xlr::HEADER, make<TPageHeaderRecord>},
-    {xlr::FOOTER, make<TPageFooterRecord>},
-    {xlr::EXTERNSHEET, make<TExternSheetRecord>},
-    {xlr::NAME, make<TNameRecord>},
-    {xlr::VERTICALPAGEBREAKS, make<TVPageBreakRecord>},
-    {xlr::HORIZONTALPAGEBREAKS, make<THPageBreakRecord>},
-    {xlr::NOTE, make<TNoteRecord>},
-    {xlr::DATEMODE, make<T1904Record>},
-    {xlr::EXTERNNAME, make<TExternNameRecord>},
-    {xlr::LEFTMARGIN, make<TMarginRecord>},
-    {xlr::RIGHTMARGIN, make<TMarginRecord>},
-    {xlr::TOPMARGIN, make<TMarginRecord>},
-    {xlr::BOTTOMMARGIN, make<TMarginRecord>},
-    {xlr::PRINTGRIDLINES, make<TPrintGridLinesRecord>},
-    {xlr::FILEPASS, nullptr},
-    {xlr::FONT, make<TFontRecord>},
-    {xlr::CONTINUE, make<TContinueRecord>},
-    {xlr::WINDOW1, make<TWindow1Record>},
-    {xlr::PANE, make<TPaneRecord>},
-    {xlr::PLS, make<TPlsRecord>},
-    {xlr::DEFCOLWIDTH, make<TDefColWidthRecord>},
-    {xlr::XCT, make<TIgnoreRecord>},
-    {xlr::CRN, make<TIgnoreRecord>},
-    {xlr::OBJ, make<TObjRecord>},
-    {xlr::TEMPLATE, make<TTemplateRecord>},
-    {xlr::COLINFO, make<TColInfoRecord>},
-    {xlr::GUTS, make<TGutsRecord>},
-    {xlr::WSBOOL, make<TWsBoolRecord>},
-    {xlr::HCENTER, make<TPrintCenteredRecord>},
-    {xlr::VCENTER, make<TPrintCenteredRecord>},
-    {xlr::BOUNDSHEET, make<TBoundSheetRecord>},
-    {xlr::PALETTE, make<TPaletteRecord>},
-    {xlr::STANDARDWIDTH, make<TStandardWidthRecord>},
-    {xlr::AUTOFILTERINFO, make<TAutoFilterInfoRecord>},
-    {xlr::SCL, make<TSCLRecord>},
-    {xlr::SETUP, make<TSetupRecord>},
-    {xlr::MULRK, make<TMulRKRecord>},
-    {xlr::MULBLANK, make<TMulBlankRecord>},
-    {xlr::OBPROJ, make<TObProjRecord>},
-    {xlr::RSTRING, make<TRStringRecord>},
-    {xlr::DBCELL, make<TIgnoreRecord>},
-    {xlr::BOOKBOOL, make<TBookBoolRecord>},
-    {xlr::XF, make<TXFRecord>},
-    {xlr::MERGEDCELLS, make<TCellMergingRecord>},
-    {xlr::MSODRAWINGGROUP, make<TDrawingGroupRecord>},
-    {xlr::MSODRAWING, make<TDrawingRecord>},
-    {xlr::MSODRAWINGSELECTION, make<TIgnoreRecord>},
-    {xlr::SST, make<TSSTRecord>},
-    {xlr::LABELSST, make<TLabelSSTRecord>},
-    {xlr::EXTSST, make<TIgnoreRecord>},
-    {xlr::TABID, make<TIgnoreRecord>},
-    {xlr::SUPBOOK, make<TSupBookRecord>},
-    {xlr::CONDFMT, make<TCondFmtRecord>},
-    {xlr::CF, make<TCFRecord>},
-    {xlr::DVAL, make<TDValRecord>},
-    {xlr::TXO, make<TTXORecord>},
-    {xlr::HLINK, make<THLinkRecord>},
-    {xlr::CODENAME, make<TCodeNameRecord>},
-    {xlr::RECALCID, make<TIgnoreRecord>},
-    {xlr::DIMENSIONS, make<TDimensionsRecord>},
-    {xlr::BLANK, make<TBlankRecord>},
-    {xlr::NUMBER, make<TNumberRecord>},
-    {xlr::LABEL, make<TLabelRecord>},
-    {xlr::BOOLERR, make<TBoolErrRecord>},
-    {xlr::STRING, make<TStringRecord>},
-    {xlr::ROW, make<TRowRecord>},
-    {xlr::INDEX, make<TIgnoreRecord>},
-    {xlr::ARRAY, make<TArrayRecord>},
-    {xlr::EXTERNNAME2, make<TExternNameRecord>},
-    {xlr::DEFAULTROWHEIGHT, make<TDefRowHeightRecord>},
-    {xlr::TABLE, make<TTableRecord>},
-    {xlr::WINDOW2, make<TWindow2Record>},
-    {xlr::RK, make<TRKRecord>},
-    {xlr::STYLE, make<TStyleRecord>},
-    {xlr::FORMAT, make<TFormatRecord>},
-    {xlr::SHRFMLA, make<TShrFmlaRecord>},
-    {xlr::HLINKTOOLTIP, make<TScreenTipRecord>},
-    {xlr::BOF, make<TBOFRecord>},
-    {xlr::BEGIN, make<TBeginRecord>},
-    {xlr::END, make<TEndRecord>},
-    {xlr::AI, make<TChartAIRecord>},
-    {xlr::FBI, make<TIgnoreRecord>},
-};
-static_assert(std::size(kFactory) == 86);
-
-// Direct lookup by id: one slot per possible id.
-const std::array<const TRecordFactoryEntry*, 0x10000>& factoryIndex()
-{
-    static const auto index = [] {
-        auto table = std::make_unique<std::array<const TRecordFactoryEntry*, 0x10000>>();
-        table->fill(nullptr);
-        for (const TRecordFactoryEntry& entry : kFactory)
-            (*table)[entry.Id] = &entry;
-        return table;
-    }();
-    return *index;
-}
-
-// The nested record handed to a FORMULA or HLINK is of the class its id
-// selects; anything else would be a factory fault.
-template <typename T> std::unique_ptr<T> downcast(std::unique_ptr<TBaseRecord> record)
-{
-    T* typed = dynamic_cast<T*>(record.get());
-    if (!typed)
-        XlsRaise(msg::ErrInternal);
-    record.release();
-    return std::unique_ptr<T>(typed);
-}
-
-bool mayPrecedeString(const TBaseRecord* record)
-{
-    return dynamic_cast<const TFormulaRecord*>(record) || dynamic_cast<const TShrFmlaRecord*>(record)
-        || dynamic_cast<const TArrayRecord*>(record) || dynamic_cast<const TTableRecord*>(record);
-}
-
+// The two helpers of every record read, kept here so that the reading in
+// this file inlines them.
 TRecordData readBody(TOle2File& DataStream, quint16 size)
 {
     TRecordData data;
@@ -237,23 +101,31 @@ TRecordData readBody(TOle2File& DataStream, quint16 size)
     return data;
 }
 
-// Reads the next header, or sets the end header when three bytes or fewer
-// are left. Returns false at the end.
+void readHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
+{
+    quint8 bytes[4];
+    DataStream.ReadMem(bytes, 4);
+    RecordHeader.Id = GetWord(bytes, 0);
+    RecordHeader.Size = GetWord(bytes, 2);
+}
+
 bool advanceHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
 {
     if (DataStream.NextEof(3)) {
         RecordHeader = TRecordHeader{xlr::EOF_, 0};
         return false;
     }
-    ReadRecordHeader(DataStream, RecordHeader);
+    readHeader(DataStream, RecordHeader);
     return true;
 }
 
 } // namespace
 
-std::span<const TRecordFactoryEntry> RecordFactoryTable()
+TRecordData ReadRecordData(TOle2File& DataStream, quint16 Size) { return readBody(DataStream, Size); }
+
+bool AdvanceRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
 {
-    return kFactory;
+    return advanceHeader(DataStream, RecordHeader);
 }
 
 TRecordData CopyRecordData(const quint8* Bytes, std::size_t Size)
@@ -264,61 +136,7 @@ TRecordData CopyRecordData(const quint8* Bytes, std::size_t Size)
     return data;
 }
 
-std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
-{
-    const TRecordFactoryEntry* entry = factoryIndex()[aId];
-    if (!entry)
-        return std::make_unique<TBaseRecord>(aId, std::move(aData), aDataSize);
-    if (!entry->Create)
-        XlsRaise(msg::ErrPasswordProtected);
-    return entry->Create(aId, std::move(aData), aDataSize);
-}
-
-void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
-{
-    quint8 bytes[4];
-    DataStream.ReadMem(bytes, 4);
-    RecordHeader.Id = GetWord(bytes, 0);
-    RecordHeader.Size = GetWord(bytes, 2);
-}
-
-std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader& RecordHeader)
-{
-    std::unique_ptr<TBaseRecord> record =
-        CreateRecord(RecordHeader.Id, readBody(DataStream, RecordHeader.Size), RecordHeader.Size);
-    if (advanceHeader(DataStream, RecordHeader))
-        AttachFollowingRecords(DataStream, *record, RecordHeader);
-    return record;
-}
-
-void AttachFollowingRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader)
-{
-    switch (RecordHeader.Id) {
-    case xlr::CONTINUE:
-        // Whatever follows the last continuation is left to the caller.
-        LoadContinueRecords(DataStream, Record, RecordHeader);
-        break;
-    case xlr::TABLE:
-        if (auto* formula = dynamic_cast<TFormulaRecord*>(&Record))
-            formula->SetTableRecord(downcast<TTableRecord>(ReadNextRecord(DataStream, RecordHeader)));
-        break;
-    case xlr::ARRAY:
-        if (auto* formula = dynamic_cast<TFormulaRecord*>(&Record))
-            formula->SetArrayRecord(downcast<TArrayRecord>(ReadNextRecord(DataStream, RecordHeader)));
-        break;
-    case xlr::HLINKTOOLTIP:
-        if (auto* link = dynamic_cast<THLinkRecord*>(&Record))
-            link->AddToolTip(downcast<TScreenTipRecord>(ReadNextRecord(DataStream, RecordHeader)));
-        break;
-    case xlr::STRING:
-        // A formula's text result may only follow a formula record.
-        if (!mayPrecedeString(&Record))
-            XlsRaise(msg::ErrExcelInvalid);
-        break;
-    default:
-        break;
-    }
-}
+void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader) { readHeader(DataStream, RecordHeader); }
 
 bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body)
 {
@@ -326,7 +144,7 @@ bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int 
     Body.resize(RecordHeader.Size);
     DataStream.ReadMem(Body.data(), RecordHeader.Size);
     if (int(Body.size()) < MinSize)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(id)));
+        XlsRaiseInvalidRecord(id, MinSize, qint64(Body.size()));
     return advanceHeader(DataStream, RecordHeader);
 }
 

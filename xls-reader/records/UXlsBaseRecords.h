@@ -203,7 +203,18 @@ public:
     virtual QVariant GetValue() const { return QVariant(); }
 };
 
+// Takes a record of class T out of a generic record pointer (the factory
+// made it of that class).
+template <typename T> std::unique_ptr<T> TakeAs(std::unique_ptr<TBaseRecord>& Record)
+{
+    return std::unique_ptr<T>(static_cast<T*>(Record.release()));
+}
+
 // ---- Reading the stream ----------------------------------------------------------------
+
+// The reading of whole records (ReadNextRecord, AttachFollowingRecords,
+// CreateRecord) needs every record class: they are defined with the record
+// factory in workbook/URecordFactory.cpp, the one place that knows them all.
 
 // Reads the body of the record whose header RecordHeader holds, creates the
 // record object, attaches its continuations and the records that belong to
@@ -233,20 +244,19 @@ void AttachFollowingRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordH
 // and links them to Record as a chain.
 void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader);
 
+// Reads a body of Size bytes (none for 0).
+TRecordData ReadRecordData(TOle2File& DataStream, quint16 Size);
+
+// Reads the next header, or sets the end header when three bytes or fewer
+// are left. Returns false at the end.
+bool AdvanceRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader);
+
 // Reads a 4-byte record header from the stream.
 void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader);
 
 // Creates the record object for an id from its body (the factory).
 std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
 
-// The factory table: every id the reader knows. A null creator marks FILEPASS,
-// which refuses the workbook.
-using TRecordCreator = std::unique_ptr<TBaseRecord> (*)(quint16, TRecordData, quint16);
-struct TRecordFactoryEntry {
-    quint16 Id;
-    TRecordCreator Create;
-};
-std::span<const TRecordFactoryEntry> RecordFactoryTable();
 
 // Copies Count bytes of a record body that may run on into its
 // continuations, from Offset of Record, into Destination (skips them when

@@ -1,6 +1,6 @@
 #include "records/UXlsChart.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <algorithm>
 
@@ -10,9 +10,9 @@ TChartAIRecord::TChartAIRecord(quint16 aId, TRecordData aData, quint16 aDataSize
     : TBaseRecord(aId, std::move(aData), aDataSize)
 {
     if (DataSize() >= 2)
-        Flags = GetWord(Data(), 0);
+        Flags = GetWord(Body(), 0);
     if (DataSize() >= 8)
-        FLen = GetWord(Data(), 6);
+        FLen = GetWord(Body(), 6);
 }
 
 void TChartAIRecordCache::Remove(const TChartAIRecord* aRecord)

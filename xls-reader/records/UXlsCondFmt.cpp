@@ -1,12 +1,12 @@
 #include "records/UXlsCondFmt.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 namespace xls {
 
 TCFRecord::TCFRecord(quint16 aId, TRecordData aData, quint16 aDataSize) : TBaseRecord(aId, std::move(aData), aDataSize)
 {
-    const quint8* d = Data();
+    const TByteSpan d = Body();
     const int size = DataSize();
     if (size >= 1)
         CfType = d[0];

@@ -1,7 +1,7 @@
 #include "records/UXlsOtherRecords.h"
 
-#include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,16 +13,11 @@ TBOFRecord::TBOFRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 {
     RequireDataSize(4);
     if (Version() != BIFF8_VERSION)
-        XlsRaise(msg::ErrInvalidVersion);
+        XlsRaise(msg::ErrInvalidVersion, TXlsErrorKind::Unsupported);
 }
 
-quint16 TBOFRecord::Version() const { return GetWord(Data(), 0); }
-quint16 TBOFRecord::BOFType() const { return GetWord(Data(), 2); }
-
-QString TStringRecord::GetValue() const
-{
-    return ReadStringAt(2, *this, 0);
-}
+quint16 TBOFRecord::Version() const { return GetWord(Body(), 0); }
+quint16 TBOFRecord::BOFType() const { return GetWord(Body(), 2); }
 
 // ---- ROW ----------------------------------------------------------------
 
@@ -57,7 +52,7 @@ TWindow1Record::TWindow1Record(quint16 aId, TRecordData aData, quint16 aDataSize
     RequireDataSize(16);
 }
 
-quint16 TWindow1Record::ActiveSheet() const { return GetWord(Data(), 10); }
+quint16 TWindow1Record::ActiveSheet() const { return GetWord(Body(), 10); }
 
 void TWindow1Record::SetActiveSheet(quint16 aSheet)
 {
@@ -72,11 +67,11 @@ TWindow2Record::TWindow2Record(quint16 aId, TRecordData aData, quint16 aDataSize
     RequireDataSize(2);
 }
 
-bool TWindow2Record::Selected() const { return (GetWord(Data(), 0) & 0x0600) != 0; }
+bool TWindow2Record::Selected() const { return (GetWord(Body(), 0) & 0x0600) != 0; }
 
 void TWindow2Record::SetSelected(bool aValue)
 {
-    const quint16 options = GetWord(Data(), 0);
+    const quint16 options = GetWord(Body(), 0);
     SetWord(Data(), 0, aValue ? (options | 0x0600) : (options & ~0x0600));
 }
 
@@ -88,8 +83,8 @@ TSCLRecord::TSCLRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 
 int TSCLRecord::Zoom() const
 {
-    const quint16 numerator = GetWord(Data(), 0);
-    const quint16 denominator = GetWord(Data(), 2);
+    const quint16 numerator = GetWord(Body(), 0);
+    const quint16 denominator = GetWord(Body(), 2);
     if (denominator == 0)
         return 100;
     return int(std::nearbyint(double(numerator) * 100.0 / double(denominator))); // halves to even
@@ -101,7 +96,7 @@ TDefColWidthRecord::TDefColWidthRecord(quint16 aId, TRecordData aData, quint16 a
     RequireDataSize(2);
 }
 
-quint16 TDefColWidthRecord::Width() const { return GetWord(Data(), 0); }
+quint16 TDefColWidthRecord::Width() const { return GetWord(Body(), 0); }
 
 TStandardWidthRecord::TStandardWidthRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRecord(aId, std::move(aData), aDataSize)
@@ -109,7 +104,7 @@ TStandardWidthRecord::TStandardWidthRecord(quint16 aId, TRecordData aData, quint
     RequireDataSize(2);
 }
 
-quint16 TStandardWidthRecord::Width() const { return GetWord(Data(), 0); }
+quint16 TStandardWidthRecord::Width() const { return GetWord(Body(), 0); }
 
 TDefRowHeightRecord::TDefRowHeightRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRecord(aId, std::move(aData), aDataSize)
@@ -117,7 +112,7 @@ TDefRowHeightRecord::TDefRowHeightRecord(quint16 aId, TRecordData aData, quint16
     RequireDataSize(4);
 }
 
-quint16 TDefRowHeightRecord::Height() const { return GetWord(Data(), 2); }
+quint16 TDefRowHeightRecord::Height() const { return GetWord(Body(), 2); }
 
 TDimensionsRecord::TDimensionsRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRecord(aId, std::move(aData), aDataSize)
@@ -127,7 +122,7 @@ TDimensionsRecord::TDimensionsRecord(quint16 aId, TRecordData aData, quint16 aDa
 
 TDimensionsRec TDimensionsRecord::Dim() const
 {
-    const quint8* d = Data();
+    const TByteSpan d = Body();
     return TDimensionsRec{GetCardinal(d, 0), GetCardinal(d, 4), GetWord(d, 8), GetWord(d, 10), GetWord(d, 12)};
 }
 
@@ -137,7 +132,7 @@ TSetupRecord::TSetupRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(12);
 }
 
-quint16 TSetupRecord::PrintOptions() const { return GetWord(Data(), 10); }
+quint16 TSetupRecord::PrintOptions() const { return GetWord(Body(), 10); }
 
 T1904Record::T1904Record(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRecord(aId, std::move(aData), aDataSize)
@@ -145,19 +140,10 @@ T1904Record::T1904Record(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(2);
 }
 
-bool T1904Record::Is1904() const { return GetWord(Data(), 0) == 1; }
+bool T1904Record::Is1904() const { return GetWord(Body(), 0) == 1; }
 
 // ---- Names ----------------------------------------------------------------
 
-QString TBoundSheetRecord::SheetName() const
-{
-    return ReadStringAt(1, *this, 6);
-}
-
-QString TCodeNameRecord::SheetName() const
-{
-    return ReadStringAt(2, *this, 0);
-}
 
 // ---- SST, OBJ, sub-list ----------------------------------------------------------------
 
@@ -165,17 +151,17 @@ TSSTRecord::TSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRecord(aId, std::move(aData), aDataSize)
 {
     RequireDataSize(8);
-    FCount = GetCardinal(Data(), 4);
+    FCount = GetCardinal(Body(), 4);
 }
 
 TObjRecord::TObjRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TBaseRecord(aId, std::move(aData), aDataSize)
 {
     RequireDataSize(2);
-    ObjId = GetWord(Data(), 0);
+    ObjId = GetWord(Body(), 0);
     if (ObjId == ftCmo) {
         RequireDataSize(6);
-        CmoId = GetWord(Data(), 4);
+        CmoId = GetWord(Body(), 4);
     }
 }
 

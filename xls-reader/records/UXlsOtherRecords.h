@@ -7,7 +7,7 @@
 
 #include "records/UXlsBaseRecords.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QString>
 #include <array>
@@ -30,15 +30,6 @@ public:
 class TEOFRecord : public TBaseRecord {
 public:
     using TBaseRecord::TBaseRecord;
-};
-
-// STRING: the text result of the formula before it.
-class TStringRecord : public TBaseRecord {
-public:
-    using TBaseRecord::TBaseRecord;
-    QString GetValue() const;
-    qint64 TotalSize() const override { return 0; }
-    qint64 TotalSizeNoHeaders() const override { return 0; }
 };
 
 // The fields of a ROW body, read in place: for the record class and for the
@@ -151,18 +142,6 @@ class T1904Record : public TBaseRecord {
 public:
     T1904Record(quint16 aId, TRecordData aData, quint16 aDataSize);
     bool Is1904() const;
-};
-
-class TBoundSheetRecord : public TBaseRecord {
-public:
-    using TBaseRecord::TBaseRecord;
-    QString SheetName() const;
-};
-
-class TCodeNameRecord : public TBaseRecord {
-public:
-    using TBaseRecord::TBaseRecord;
-    QString SheetName() const;
 };
 
 class TSSTRecord : public TBaseRecord {

@@ -4,7 +4,7 @@
 // VERTICALPAGEBREAKS records and the sorted lists their entries go into.
 
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <algorithm>
 #include <vector>

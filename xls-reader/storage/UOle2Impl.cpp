@@ -1,6 +1,7 @@
 #include "storage/UOle2Impl.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,7 +26,7 @@ quint32 cardinal(const quint8* d, int pos) { return GetCardinal(d, pos); }
 
 [[noreturn]] void raiseInvalidOleOperation(const QString& streamName)
 {
-    XlsRaise(XlsFormat(msg::ErrInvalidOleOperation, streamName.toUtf8().constData()));
+    XlsRaise(XlsFormat(msg::ErrInvalidOleOperation, streamName));
 }
 
 // Stream names compare ASCII letters without case; every other character
@@ -66,7 +67,7 @@ quint32 TOle2Header::csectDif() const { return cardinal(Data.data(), 72); }
 quint32 TOle2AllocationTable::GetNextSector(quint32 Sect) const
 {
     if (Sect >= Entries.size())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     return Entries[Sect];
 }
 
@@ -162,7 +163,6 @@ TOle2File::TOle2File(QIODevice* aStream) : FStream(aStream)
     std::vector<quint8> dirSector = ReadSector(Header.sectDirStart());
     ROOT = std::make_unique<TOle2Directory>(dirSector.data());
     SectorBuffer = std::make_unique<TSectorBuffer>(Header, FStream, FAT, FileSectors);
-    FEncryption = std::make_unique<TEncryptionData>();
 }
 
 TOle2File::~TOle2File() = default;
@@ -318,7 +318,7 @@ void TOle2File::SelectStream(const QString& StreamName)
         return true;
     });
     if (!found)
-        XlsRaise(XlsFormat(msg::ErrFileIsInvalid, FileName().toUtf8().constData()));
+        XlsRaise(XlsFormat(msg::ErrFileIsInvalid, FileName()));
     DIR = std::move(found);
     StreamPos = 0;
     SpanEnd = 0;
@@ -336,11 +336,6 @@ qint64 TOle2File::RootLength() const
     return std::min<qint64>(ROOT->ulSize, Capacity());
 }
 
-qint64 TOle2File::Position() const
-{
-    return PreparedForWrite ? 0 : StreamPos;
-}
-
 void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
 {
     SpanEnd = 0; // the sector buffer may load other sectors below
@@ -351,7 +346,8 @@ void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
     const qint64 length = Length();
     if (StreamPos + Count > length) {
         const qint64 missing = StreamPos + Count - length;
-        XlsRaise(XlsFormat(msg::ErrEofReached, int(std::min<qint64>(missing, INT_MAX))));
+        XlsRaise(XlsFormat(msg::ErrEofReached, int(std::min<qint64>(missing, INT_MAX))), TXlsErrorKind::Invalid,
+                 {.Offset = StreamPos, .Expected = Count, .Found = length - StreamPos});
     }
     quint8* buffer = static_cast<quint8*>(aBuffer);
     if (quint64(DIR->ulSize) >= Header.ulMiniSectorCutoff)

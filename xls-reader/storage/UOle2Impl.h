@@ -9,7 +9,6 @@
 // messages instead of reading past a buffer, reserving memory for a made-up
 // count or walking a cycle forever.
 
-#include "storage/UXlsProtect.h"
 
 #include <QIODevice>
 #include <QString>
@@ -166,10 +165,9 @@ public:
     }
     bool NextEof(qint64 Count) const { return StreamPos + Count >= StreamLength; }
 
-    qint64 Position() const;
+    qint64 Position() const { return PreparedForWrite ? 0 : StreamPos; }
     qint64 Length() const { return StreamLength; }
     QString FileName() const { return QString(); }
-    TEncryptionData& Encryption() { return *FEncryption; }
 
     // Checks every chain that a save of the streams other than OStreamName
     // would walk (they must all lie inside the FAT) and marks the container
@@ -210,7 +208,6 @@ private:
     TOle2MiniFAT MiniFAT{Header};
     std::unique_ptr<TSectorBuffer> SectorBuffer;
     std::unique_ptr<TOle2Directory> ROOT;
-    std::unique_ptr<TEncryptionData> FEncryption;
     std::unique_ptr<TOle2Directory> DIR;
     qint64 StreamPos = 0;
     qint64 StreamLength = 0; // of the selected stream, as far as the container can hold it

@@ -1,7 +1,8 @@
 #pragma once
 
 // Encryption state of a compound file. The reader never decrypts: an
-// encrypted workbook is refused when its FILEPASS record is met.
+// encrypted workbook is refused when its FILEPASS record is met. Kept for the
+// reader's interface only; no container makes one.
 
 #include <QString>
 #include <memory>

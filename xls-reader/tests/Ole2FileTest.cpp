@@ -1,5 +1,5 @@
 #include "storage/UOle2Impl.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include "CompoundFileWriter.h"
 #include "ExpectMessage.h"

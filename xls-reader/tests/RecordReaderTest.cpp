@@ -1,5 +1,7 @@
+#include "workbook/URecordFactory.h"
+#include "text/UXlsStringRecords.h"
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 #include "formulas/UXlsFormula.h"
 #include "records/UXlsHyperLink.h"
 #include "records/UXlsOtherRecords.h"

@@ -1,9 +1,11 @@
+#include "text/UXlsStringRecords.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "cells/UXlsCellRecords.h"
 #include "formulas/UXlsFormula.h"
 #include "records/UXlsOtherRecords.h"
 #include "text/UXlsSST.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include "BiffWriter.h"
 #include "ExpectMessage.h"

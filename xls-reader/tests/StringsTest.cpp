@@ -1,7 +1,7 @@
 #include "records/UXlsOtherRecords.h"
 #include "text/UXlsSST.h"
 #include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include "BiffWriter.h"
 #include "ExpectMessage.h"

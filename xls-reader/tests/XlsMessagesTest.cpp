@@ -1,5 +1,6 @@
 #include "text/UXlMessages.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,28 @@ TEST(XlsByteAccessors, ReadAndWriteLittleEndian)
     EXPECT_EQ(GetCardinal(data, 0), 1u);
     AddToCardinal(data, 0, -2);
     EXPECT_EQ(GetCardinal(data, 0), 0xFFFFFFFFu);
+}
+
+TEST(XlsByteAccessors, SpansAndDoublesByBytes)
+{
+    // 1.5 stored little-endian at an odd offset: read by bytes, whatever the
+    // host's alignment rules and byte order.
+    const quint8 data[11] = {0xEE, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0x34, 0x12};
+    const TByteSpan span(data);
+    EXPECT_EQ(GetDouble(data, 1), 1.5);
+    EXPECT_EQ(GetDouble(span, 1), 1.5);
+    EXPECT_EQ(GetWord(span, 9), 0x1234);
+    EXPECT_EQ(GetCardinal(span, 7), 0x12343FF8u);
+    EXPECT_EQ(GetByte(span, 0), 0xEE);
+    EXPECT_EQ(GetWord(SubSpan(span, 9, 2), 0), 0x1234);
+
+    const struct {
+        qint64 pos, count;
+        bool holds;
+    } cases[] = {{0, 11, true}, {9, 2, true}, {10, 2, false}, {11, 0, true}, {12, 0, false},
+                 {-1, 2, false}, {0, -1, false}, {1, INT64_MAX, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SpanHolds(span, c.pos, c.count), c.holds) << c.pos << "+" << c.count;
 }
 
 TEST(XlsTextConversions, CompressedAndWide)
@@ -86,6 +109,13 @@ TEST(XlsMessagesText, FilledVerbatim)
     EXPECT_EQ(XlsFormat(msg::ErrInvalidRecord, 0xFD), "Record with ID 0xfd is invalid");
     EXPECT_EQ(XlsFormat(msg::ErrFileIsInvalid, ""), "The file \"\" is invalid");
     EXPECT_EQ(XlsFormat(msg::ErrFormulaNotSupported, 1, 2, 0x3), "Formula at Row 1, column 2 is not supported. Token Id: 0x 3");
+    EXPECT_EQ(XlsFormat(msg::ErrTokenNotSupported, 0x1FF), "Error reading formula, Token Id: 0x1ff is not supported");
+    EXPECT_EQ(XlsFormat(msg::ErrDuplicatedSheetName, QStringLiteral("S\u00e9")), QStringLiteral("Sheet name already exists: S\u00e9"));
+    EXPECT_EQ(XlsFormat(msg::ErrIndexOutOfRange, -1, "Name Index", 0, 4),
+              "The index \"-1\" of the property \"Name Index\" is not in the range 0-4");
+    // Only numbers and texts are taken (a text for %d, or a wrong count of
+    // arguments, fails the build too).
+    static_assert(!std::is_invocable_v<decltype([](auto... a) -> decltype(XlsFormat(msg::ErrInvalidRow, a...)) {}), double>);
     try {
         XlsRaise(msg::ErrReadingRecord);
         FAIL();

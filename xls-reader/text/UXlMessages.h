@@ -126,7 +126,8 @@ QString XlsFormatDateTime(const QString& Format, bool Is1904, const platform::Fo
                           double Value);
 QString XlsFormatDateTime(const QString& Format, bool Is1904, double Value);
 
-// Text of a cell value as the platform's variant conversion gives it.
+// Text of a cell value as the platform's variant conversion gives it. Kept
+// for the interface only: the import renders values through their formats.
 QString VariantToText(const QVariant& Value);
 
 } // namespace xls

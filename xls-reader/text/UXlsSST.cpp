@@ -2,7 +2,8 @@
 
 #include "records/UXlsOtherRecords.h"
 #include "text/UXlsStrings.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,7 +169,7 @@ TLabelSSTRecord::TLabelSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSi
     RequireDataSize(10); // the index follows the cell position
 }
 
-quint32 TLabelSSTRecord::SSTIndex() const { return GetCardinal(Data(), 6); }
+quint32 TLabelSSTRecord::SSTIndex() const { return GetCardinal(Body(), 6); }
 
 void TLabelSSTRecord::AttachToSST(TSST* aSST)
 {

@@ -1,6 +1,7 @@
 #include "text/UXlsStrings.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <cstring>
 

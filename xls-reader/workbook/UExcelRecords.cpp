@@ -1,7 +1,7 @@
 #include "workbook/UExcelRecords.h"
 
 #include "storage/UOle2Impl.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 
@@ -40,32 +40,38 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream)
     ReadRecordHeader(DataStream, header);
     while (!DataStream.NextEof(3) && header.Id != 0) {
         const quint16 id = header.Id;
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, header);
-        if (id == xlr::BOF) {
-            std::unique_ptr<TBOFRecord> bof = TakeAs<TBOFRecord>(record);
-            TSST* sst = &FGlobals->SST();
-            switch (bof->BOFType()) {
-            case BofGlobals: FGlobals->LoadFromStream(DataStream, header, std::move(bof), sst); break;
-            case BofWorksheet:
-                FSheets.Add(std::make_unique<TWorkSheet>(FGlobals.get()))
-                    ->LoadFromStream(DataStream, header, std::move(bof), sst);
-                break;
-            case BofChart:
-                FSheets.Add(std::make_unique<TXlChart>(FGlobals.get()))
-                    ->LoadFromStream(DataStream, header, std::move(bof), sst);
-                break;
-            default:
-                FSheets.Add(std::make_unique<TXlUnsupportedSheet>(FGlobals.get()))
-                    ->LoadFromStream(DataStream, header, std::move(bof), sst);
-                break;
+        const qint64 start = DataStream.Position() - 4;
+        try {
+            std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, header);
+            if (id == xlr::BOF) {
+                std::unique_ptr<TBOFRecord> bof = TakeAs<TBOFRecord>(record);
+                TSST* sst = &FGlobals->SST();
+                switch (bof->BOFType()) {
+                case BofGlobals: FGlobals->LoadFromStream(DataStream, header, std::move(bof), sst); break;
+                case BofWorksheet:
+                    FSheets.Add(std::make_unique<TWorkSheet>(FGlobals.get()))
+                        ->LoadFromStream(DataStream, header, std::move(bof), sst);
+                    break;
+                case BofChart:
+                    FSheets.Add(std::make_unique<TXlChart>(FGlobals.get()))
+                        ->LoadFromStream(DataStream, header, std::move(bof), sst);
+                    break;
+                default:
+                    FSheets.Add(std::make_unique<TXlUnsupportedSheet>(FGlobals.get()))
+                        ->LoadFromStream(DataStream, header, std::move(bof), sst);
+                    break;
+                }
+            } else if (id != xlr::EOF_) {
+                XlsRaise(msg::ErrExcelInvalid); // only EOF records lie between substreams
             }
-        } else if (id != xlr::EOF_) {
-            XlsRaise(msg::ErrExcelInvalid); // only EOF records lie between substreams
-        }
 
-        const int boundSheets = FGlobals->SheetCount();
-        if (boundSheets > 0 && FSheets.Count() >= boundSheets)
-            break;
+            const int boundSheets = FGlobals->SheetCount();
+            if (boundSheets > 0 && FSheets.Count() >= boundSheets)
+                break;
+        } catch (EExcelException& e) {
+            e.SetRecordIfUnknown(id, start); // what the failure did not say itself
+            throw;
+        }
     }
     FGlobals->SST().Sort();
     FGlobals->DrawingGroup()->SortStore();

@@ -1,6 +1,6 @@
 #include "workbook/USheetNameList.h"
 
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 
@@ -22,7 +22,7 @@ bool TSheetNameList::FindFullString(const QString& aName) const { return FList.c
 void TSheetNameList::Add(const QString& aName)
 {
     if (!FList.insert(TWideContainer{aName, 0}.FullName()).second)
-        XlsRaise(XlsFormat(msg::ErrDuplicatedSheetName, aName.toUtf8().constData()));
+        XlsRaise(XlsFormat(msg::ErrDuplicatedSheetName, aName));
 }
 
 } // namespace xls

@@ -1,8 +1,10 @@
 #include "workbook/UXlsFile.h"
+#include "drawing/UXlsPictures.h"
 
 #include "workbook/UExcelRecords.h"
 #include "storage/UOle2Impl.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 #include "drawing/UXlsEscher.h"
 #include "drawing/UXlsNotes.h"
 
@@ -49,7 +51,7 @@ void TXLSFile::Disconnect() { FWorkbook.reset(); }
 TWorkbook& TXLSFile::Loaded() const
 {
     if (!FWorkbook)
-        XlsRaise(msg::ErrInternal); // used before Connect
+        XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal); // used before Connect
     return *FWorkbook;
 }
 
@@ -59,8 +61,14 @@ void TXLSFile::OpenFile(const QString& FileName)
     // is closed when this returns, loaded or not.
     TReadOnlyFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        XlsRaise(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-    OpenWorkbookStream(&file);
+        XlsRaise(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
+                 TXlsErrorKind::Invalid, {.File = FileName});
+    try {
+        OpenWorkbookStream(&file);
+    } catch (EExcelException& e) {
+        e.SetFileIfUnknown(FileName);
+        throw;
+    }
 }
 
 void TXLSFile::OpenWorkbookStream(QIODevice* Stream)
@@ -92,7 +100,7 @@ QString TXLSFile::ActiveSheetName() const
 {
     const TWorkbookGlobals& globals = Loaded().Globals();
     if (FActiveSheet < 1 || FActiveSheet > globals.SheetCount())
-        XlsRaise(msg::ErrArgumentOutOfRange);
+        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
     return globals.GetSheetName(FActiveSheet - 1);
 }
 
@@ -354,14 +362,6 @@ void GetAnchorPixelSize(TExcelFile& File, const TClientAnchor& Anchor, int& Widt
     // Halves go to the even neighbour (the default rounding mode).
     Width = int(std::nearbyintl(w));
     Height = int(std::nearbyintl(h));
-}
-
-quint16 PlaceableHeaderChecksum(std::span<const quint8, 20> Header)
-{
-    quint16 sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= GetWord(Header.data(), 2 * i);
-    return sum;
 }
 
 } // namespace xls

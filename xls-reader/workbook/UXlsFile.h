@@ -93,7 +93,4 @@ private:
 // File addresses (columns and rows of the anchor counted from 1).
 void GetAnchorPixelSize(TExcelFile& File, const TClientAnchor& Anchor, int& Width, int& Height);
 
-// Exclusive-or of the first ten 16-bit words of a placeable metafile header.
-quint16 PlaceableHeaderChecksum(std::span<const quint8, 20> Header);
-
 } // namespace xls

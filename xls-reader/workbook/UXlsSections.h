@@ -36,11 +36,4 @@ protected:
     std::unique_ptr<TEOFRecord> FEOF;
 };
 
-// Takes a record of class T out of a generic record pointer (the factory
-// made it of that class).
-template <typename T> std::unique_ptr<T> TakeAs(std::unique_ptr<TBaseRecord>& Record)
-{
-    return std::unique_ptr<T>(static_cast<T*>(Record.release()));
-}
-
 } // namespace xls

@@ -1,4 +1,5 @@
 #include "workbook/UXlsSheet.h"
+#include "text/UXlsStringRecords.h"
 
 #include "storage/UOle2Impl.h"
 #include "cells/UXlsCellRecords.h"
@@ -6,7 +7,7 @@
 #include "drawing/UXlsEscher.h"
 #include "text/UXlsSST.h"
 #include "workbook/UXlsWorkbookGlobals.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 #include <cstring>
 
@@ -106,28 +107,34 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 {
     for (;;) {
         const quint16 id = RecordHeader.Id;
-        if (Section.ReadInPlace(DataStream, RecordHeader))
-            continue; // no record the loop handles is read in place
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        if (Section.Caches())
-            CacheSheetRecord(record.get());
-        if (id == xlr::BOF)
-            XlsRaise(msg::ErrExcelInvalid);
-        if (id == xlr::LABELSST)
-            static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
+        const qint64 start = DataStream.Position() - 4;
+        try {
+            if (Section.ReadInPlace(DataStream, RecordHeader))
+                continue; // no record the loop handles is read in place
+            std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+            if (Section.Caches())
+                CacheSheetRecord(record.get());
+            if (id == xlr::BOF)
+                XlsRaise(msg::ErrExcelInvalid);
+            if (id == xlr::LABELSST)
+                static_cast<TLabelSSTRecord&>(*record).AttachToSST(SST);
 
-        if (id == xlr::DIMENSIONS) {
-            SetDimensions(*record);
-        } else if (id == xlr::CODENAME) {
-            SetCodeName(std::move(record));
-        } else if (id == xlr::EOF_) {
-            Section.AtEOF(*record);
-            FEOF = TakeAs<TEOFRecord>(record);
-        } else if (!dynamic_cast<TIgnoreRecord*>(record.get())) {
-            Section.Take(DataStream, RecordHeader, id, std::move(record));
+            if (id == xlr::DIMENSIONS) {
+                SetDimensions(*record);
+            } else if (id == xlr::CODENAME) {
+                SetCodeName(std::move(record));
+            } else if (id == xlr::EOF_) {
+                Section.AtEOF(*record);
+                FEOF = TakeAs<TEOFRecord>(record);
+            } else if (!dynamic_cast<TIgnoreRecord*>(record.get())) {
+                Section.Take(DataStream, RecordHeader, id, std::move(record));
+            }
+            if (Section.EndsAfter(id))
+                return;
+        } catch (EExcelException& e) {
+            e.SetRecordIfUnknown(id, start); // what the failure did not say itself
+            throw;
         }
-        if (Section.EndsAfter(id))
-            return;
     }
 }
 
@@ -469,6 +476,8 @@ void TXlChart::Clear()
     FChartRecords.Clear();
     FRemainingData.reset();
 }
+
+std::unique_ptr<TEmbeddedChart> MakeEmbeddedChart() { return std::make_unique<TXlChart>(nullptr); }
 
 void TXlChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
                               TSST* SST)

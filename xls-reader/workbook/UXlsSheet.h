@@ -8,11 +8,12 @@
 #include "cells/UMergedRangeIndex.h"
 #include "cells/UXlsColInfo.h"
 #include "cells/UXlsRangeRecords.h"
-#include "cells/UXlsRowColEntries.h"
+#include "workbook/UXlsRowColEntries.h"
 #include "workbook/UXlsSections.h"
 #include "records/UXlsChart.h"
 #include "records/UXlsHyperLink.h"
 #include "records/UXlsPageBreaks.h"
+#include "drawing/UXlsClientData.h"
 #include "drawing/UXlsNotes.h"
 
 #include <memory>
@@ -150,7 +151,7 @@ private:
     int FDefColWidth = DefaultColWidth;
 };
 
-class TXlChart : public TSheet {
+class TXlChart : public TSheet, public TEmbeddedChart {
 public:
     explicit TXlChart(TWorkbookGlobals* aWorkbookGlobals);
     ~TXlChart() override;
@@ -162,7 +163,7 @@ public:
     const TChartRecordList& ChartRecords() const { return FChartRecords; }
     // The CONTINUE records that followed the chart's EOF.
     TContinueRecord* RemainingData() const { return FRemainingData.get(); }
-    std::unique_ptr<TContinueRecord> TakeRemainingData() { return std::move(FRemainingData); }
+    std::unique_ptr<TContinueRecord> TakeRemainingData() override { return std::move(FRemainingData); }
 
 private:
 

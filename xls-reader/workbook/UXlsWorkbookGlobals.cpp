@@ -2,7 +2,7 @@
 
 #include "storage/UOle2Impl.h"
 #include "formulas/UXlsFormula.h"
-#include "text/XlsMessages.h"
+#include "base/XlsMessages.h"
 
 namespace xls {
 
@@ -55,6 +55,8 @@ void TWorkbookGlobals::Clear()
     FCodeName.clear();
 }
 
+QString TWorkbookGlobals::NameText(int Index) const { return FNames.GetItems(Index)->Name(); }
+
 void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
                                       std::unique_ptr<TBOFRecord> First, TSST*)
 {
@@ -62,30 +64,36 @@ void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& Reco
     quint16 id = 0;
     do {
         id = RecordHeader.Id;
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
-        if (id == xlr::MSODRAWINGGROUP) {
-            FDrawingGroup->LoadFromStream(DataStream, RecordHeader, std::move(record));
-            continue;
+        const qint64 start = DataStream.Position() - 4;
+        try {
+            std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+            if (id == xlr::MSODRAWINGGROUP) {
+                FDrawingGroup->LoadFromStream(DataStream, RecordHeader, std::move(record));
+                continue;
+            }
+
+            // A marker keeps the place of each list in the substream's order.
+            if (id == xlr::XF && FXF.Count() == 0)
+                FMiscRecords.Add(std::make_unique<TSubListRecord>(&FXF));
+            else if (id == xlr::FONT && FFonts.Count() == 0)
+                FMiscRecords.Add(std::make_unique<TSubListRecord>(&FFonts));
+            else if (id == xlr::FORMAT && FFormats.Count() == 0)
+                FMiscRecords.Add(std::make_unique<TSubListRecord>(&FFormats));
+
+            if (id == xlr::PALETTE)
+                FPaletteCache = static_cast<TPaletteRecord*>(record.get());
+            if (id == xlr::XF || id == xlr::STYLE)
+                FPaletteIndex = FMiscRecords.Count();
+            else if (id == xlr::OBPROJ)
+                FHasMacro = true;
+            else if (id == xlr::CODENAME)
+                FCodeName = static_cast<TCodeNameRecord*>(record.get())->SheetName();
+
+            FileRecord(std::move(record));
+        } catch (EExcelException& e) {
+            e.SetRecordIfUnknown(id, start); // what the failure did not say itself
+            throw;
         }
-
-        // A marker keeps the place of each list in the substream's order.
-        if (id == xlr::XF && FXF.Count() == 0)
-            FMiscRecords.Add(std::make_unique<TSubListRecord>(&FXF));
-        else if (id == xlr::FONT && FFonts.Count() == 0)
-            FMiscRecords.Add(std::make_unique<TSubListRecord>(&FFonts));
-        else if (id == xlr::FORMAT && FFormats.Count() == 0)
-            FMiscRecords.Add(std::make_unique<TSubListRecord>(&FFormats));
-
-        if (id == xlr::PALETTE)
-            FPaletteCache = static_cast<TPaletteRecord*>(record.get());
-        if (id == xlr::XF || id == xlr::STYLE)
-            FPaletteIndex = FMiscRecords.Count();
-        else if (id == xlr::OBPROJ)
-            FHasMacro = true;
-        else if (id == xlr::CODENAME)
-            FCodeName = static_cast<TCodeNameRecord*>(record.get())->SheetName();
-
-        FileRecord(std::move(record));
     } while (id != xlr::EOF_);
     FBOF = std::move(First);
 }

@@ -4,8 +4,11 @@
 // sheets, external references and the window and book options, filed from
 // the first substream of the workbook stream.
 
+#include "text/UXlsStringRecords.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "cells/UXlsPalette.h"
+#include "formulas/UFormulaContext.h"
+#include "formulas/UXlsFormula.h"
 #include "formulas/UXlsReferences.h"
 #include "text/UXlsSST.h"
 #include "workbook/UXlsSections.h"
@@ -35,7 +38,7 @@ private:
     TBoundSheetRecordList FBoundSheets;
 };
 
-class TWorkbookGlobals : public TBaseSection {
+class TWorkbookGlobals : public TBaseSection, public TFormulaBook {
 public:
     TWorkbookGlobals();
     ~TWorkbookGlobals() override;
@@ -45,8 +48,10 @@ public:
     void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
                         TSST* SST) override;
 
-    int SheetCount() const { return FBoundSheets.BoundSheets().Count(); }
-    QString GetSheetName(int Index) const { return FBoundSheets.BoundSheets().GetSheetName(Index); }
+    int SheetCount() const override { return FBoundSheets.BoundSheets().Count(); }
+    QString GetSheetName(int Index) const override { return FBoundSheets.BoundSheets().GetSheetName(Index); }
+    int NameCount() const override { return FNames.Count(); }
+    QString NameText(int Index) const override;
 
     // The selected sheet tab (from 0); 0 without a WINDOW1 record.
     int ActiveSheet() const;

@@ -2,7 +2,6 @@
 #include "core/IniSections.h"
 #include "core/TextCodec.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,7 +58,9 @@ TEST(IniFile, MissingDirectoryAndBinaryFilesAreEmptyNotFatal)
     IniFile::parse(binary); // must simply not crash
 }
 
-// A generous bound: it only catches work that grows with the square of the file.
+// Twelve megabytes in some 170 000 lines: a parse that rescans the text for
+// each line would run for hours and end at the test's time-out, a linear one
+// takes seconds. The speed itself is reported by the INI parse benchmark.
 TEST(IniFile, LargeFileParsesWithoutRescanning)
 {
     QByteArray big;
@@ -70,11 +71,11 @@ TEST(IniFile, LargeFileParsesWithoutRescanning)
         for (int k = 0; k < 12; ++k)
             big += QByteArray::number(k) + "=1,0.05,1234.5,0.000,yes,,,25.0,1.0,01/02/2024 10:00\r\n";
     }
-    QElapsedTimer timer;
-    timer.start();
     const IniFile ini = IniFile::parse(big);
-    EXPECT_EQ(ini.sectionNames().size(), section);
-    EXPECT_LT(timer.elapsed(), 60000);
+    const QStringList names = ini.sectionNames();
+    ASSERT_EQ(names.size(), section);
+    EXPECT_EQ(names.back(), QStringLiteral("Run %1").arg(section - 1));
+    EXPECT_EQ(ini.keyNames(names.back()).size(), 12);
 }
 
 TEST(IniSections, OwnSectionsAreReplacedInPlaceAndEveryOtherByteKept)

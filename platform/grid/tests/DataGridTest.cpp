@@ -147,6 +147,25 @@ TEST(DataGrid, AutoSizeFitsTheWidestTextAndKeepsEmptyColumns)
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), grid.ColWidths(1));
 }
 
+// The fixed row and column take the height and width the grid gives them,
+// whatever their texts would need.
+TEST(DataGrid, TheFixedStripsAreAsTallAndWideAsRowAndColumnZero)
+{
+    TDataGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(5);
+    grid.SetRowHeights(0, 17);
+    grid.SetColWidths(0, 23);
+    grid.SetCells(1, 0, QStringLiteral("a header\nof three\nlines"));
+    grid.SetCells(0, 1, QStringLiteral("a row title far wider than its column"));
+    grid.resize(400, 300);
+    grid.show();
+    EXPECT_EQ(grid.horizontalHeader()->height(), 17);
+    EXPECT_EQ(grid.verticalHeader()->width(), 23);
+    grid.SetRowHeights(0, 31);
+    EXPECT_EQ(grid.horizontalHeader()->height(), 31);
+}
+
 TEST(DataGrid, RowSizesAndHiddenColumnsReachTheView)
 {
     TDataGrid grid;

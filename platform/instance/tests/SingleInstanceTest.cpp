@@ -1,13 +1,19 @@
 #include "core/Exception.h"
 #include "instance/InstanceName.h"
 #include "instance/SingleInstance.h"
+#include "testing/TestWaits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -20,6 +26,45 @@ protected:
     void TearDown() override { qunsetenv("SUITE_RUNTIME_DIR"); }
     QTemporaryDir dir_;
 };
+
+// Runs the event loop until the condition holds or a real hang is plain.
+template <typename Condition>
+bool pumpUntil(Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < testing_support::kEventWaitCeilingMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+int rawConnect(const QString& socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = socketPath.toUtf8();
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Hands the text over from another thread while this one runs the server.
+bool handOverWhilePumping(const QString& path, const QString& text)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> answered{false};
+    std::thread sender([&] {
+        answered = sendHandOver(path, text, testing_support::kEventWaitCeilingMs);
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); });
+    sender.join();
+    return answered;
+}
 
 } // namespace
 
@@ -71,17 +116,64 @@ TEST_F(PrivateRuntime, TheSenderWaitsUntilTheReceiverHasHandledTheText)
     std::atomic<bool> answered{false};
     std::atomic<bool> sawHandled{false};
     std::thread sender([&] {
-        answered = sendHandOver(path, QStringLiteral("/tmp/a.dde"), 2000);
+        answered = sendHandOver(path, QStringLiteral("/tmp/a.dde"), testing_support::kEventWaitCeilingMs);
         sawHandled = handled.load();
     });
-    QElapsedTimer timer;
-    timer.start();
-    while (!answered && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pumpUntil([&] { return answered.load(); });
     sender.join();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(sawHandled);
     EXPECT_EQ(received, QStringList{QStringLiteral("/tmp/a.dde")});
+}
+
+TEST_F(PrivateRuntime, OnlyTheOwnerMayConnectAndTheSocketGoesWithTheServer)
+{
+    const QString path = handOverSocketPath(QStringLiteral("_TMP_OWNER"), QStringLiteral("TfrmTabrix"));
+    {
+        // A stale socket file of a crashed instance is replaced.
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.toUtf8().constData(), std::size_t(path.toUtf8().size()));
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(stale);
+    }
+    {
+        HandOverServer server(path, [](const QString&) {});
+        ASSERT_TRUE(server.isListening());
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
+        EXPECT_TRUE(handOverWhilePumping(path, QStringLiteral("x")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// Senders that break the protocol are cut off; the next one is served.
+TEST_F(PrivateRuntime, BrokenSendersAreCutOffAndTheNextIsServed)
+{
+    const QString path = handOverSocketPath(QStringLiteral("_TMP_BROKEN"), QStringLiteral("TfrmTabrix"));
+    QStringList received;
+    HandOverServer server(path, [&](const QString& text) { received << text; });
+    ASSERT_TRUE(server.isListening());
+
+    // A frame larger than accepted: the receiver ends the connection.
+    const int huge = rawConnect(path);
+    ASSERT_GE(huge, 0);
+    ASSERT_EQ(::send(huge, "\0\0\0\0\0\0\0\x7F", 8, MSG_NOSIGNAL), 8);
+    char byte = 0;
+    EXPECT_TRUE(pumpUntil([&] { return ::recv(huge, &byte, 1, MSG_DONTWAIT) == 0; }));
+    ::close(huge);
+
+    // Half a frame, then the sender goes: nothing is handled.
+    const int half = rawConnect(path);
+    ASSERT_GE(half, 0);
+    const QByteArray frame = encodeHandOverFrame(QStringLiteral("half"));
+    ASSERT_EQ(::send(half, frame.constData(), 10, MSG_NOSIGNAL), 10);
+    ::close(half);
+
+    EXPECT_TRUE(handOverWhilePumping(path, QStringLiteral("/tmp/b.csv")));
+    EXPECT_EQ(received, QStringList{QStringLiteral("/tmp/b.csv")});
 }
 
 TEST_F(PrivateRuntime, NobodyListeningMeansNoAnswer)

@@ -101,9 +101,9 @@ TEST(TetheringForgery, AShutdownFromAnotherPortLeavesAPairedClientToConnect)
     TestSide client(settings, "TetheringManager1", "Client");
     server.manager->SetEnabled(true);
     client.manager->SetEnabled(true);
-    client.manager->DiscoverManagers();
-    ASSERT_TRUE(client.waitEvent("endManagers:1"));
-    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    const auto found = discoverManager(client, "Instrument");
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(client.manager->PairManager(*found));
     ASSERT_TRUE(server.waitEvent("paired:Client"));
 
     // From the client's address, another UDP port; then a discovery request

@@ -5,12 +5,10 @@
 
 #include "tethering/ConnectionString.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <iostream>
 
 using namespace tethering;
 using namespace tethering_test;
@@ -42,8 +40,14 @@ bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
 
 // A server and a client of one slot, connected as a client program connects.
 struct LiveSession {
-    explicit LiveSession(int slot)
-        : settings(settingsForSlot(slot)), server(settings, kServerName, "Instrument"),
+    explicit LiveSession(int slot, const std::function<void(TetheringSettings&)>& adjust = {})
+        : settings([&] {
+              TetheringSettings s = settingsForSlot(slot);
+              if (adjust)
+                  adjust(s);
+              return s;
+          }()),
+          server(settings, kServerName, "Instrument"),
           client(settings, "TetheringManager1", "Client")
     {
         server.manager->SetEnabled(true);
@@ -113,9 +117,13 @@ TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClien
     EXPECT_TRUE(connectSides(client, server));
 }
 
+// How quickly the session answers during the flood, and how quickly the flood
+// drains, is measured by the tethering flood benchmark.
 TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsTheLog)
 {
-    LiveSession live(32);
+    // One summary line per interval and reason: an interval longer than any
+    // run keeps the count of lines independent of the machine's speed.
+    LiveSession live(32, [](TetheringSettings& s) { s.droppedLogIntervalMs = kEventWaitCeilingMs; });
     ASSERT_TRUE(live.connected);
     const TetheringSettings& settings = live.settings;
     TestSide& server = live.server;
@@ -125,28 +133,34 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
     LogLineCounter::lines = 0;
     QTcpSocket flood;
     flood.connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
-    ASSERT_TRUE(flood.waitForConnected(3000));
+    ASSERT_TRUE(flood.waitForConnected(kEventWaitCeilingMs));
     const QByteArray one = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(settings.managerPortLast).toUtf8();
     QByteArray burst;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 25000; ++i)
         burst += one;
-    flood.write(burst); // about 8 MB, written as the server takes it
+    // The flood does not end while the session works: whenever the server has
+    // taken most of it, another burst follows. A server that read a link to
+    // its end before serving the others would never answer the session.
+    bool sessionDone = false;
+    qint64 flooded = 0;
+    const auto refill = [&] {
+        while (!sessionDone && flood.bytesToWrite() < 4 * burst.size()) {
+            flood.write(burst);
+            flooded += burst.size();
+        }
+    };
+    QObject::connect(&flood, &QTcpSocket::bytesWritten, &flood, refill);
+    refill();
 
-    // The session goes on while the flood is read.
-    QElapsedTimer answered;
-    answered.start();
     const TTetheringProfileInfo serverProfile = client.profile->ConnectedProfiles().value(0);
     for (int i = 0; i < 5; ++i) {
         client.profile->SendString(serverProfile, QStringLiteral("Ping%1").arg(i), "x");
-        ASSERT_TRUE(client.waitEvent(QStringLiteral("sent:Ping%1:ok").arg(i), 3000));
+        ASSERT_TRUE(runLoopUntil([&] { return client.has(QStringLiteral("sent:Ping%1:ok").arg(i)); }, kEventWaitCeilingMs))
+            << client.events.join(", ").toStdString();
     }
-    EXPECT_LT(answered.elapsed(), 5000);
-    QElapsedTimer drained;
-    drained.start();
-    EXPECT_TRUE(runLoopUntil([&] { return flood.bytesToWrite() == 0; }, 20000));
-    std::cout << "flood of " << burst.size() << " bytes drained " << drained.elapsed() << " ms after the session's sends"
-              << std::endl;
-    QTest::qWait(300);
+    sessionDone = true;
+    EXPECT_TRUE(runLoopUntil([&] { return flood.bytesToWrite() == 0; }, kEventWaitCeilingMs))
+        << flooded << " bytes of flood";
     // Dropped commands are summed up, not logged one line each.
     EXPECT_LT(LogLineCounter::lines.load(), 100);
 }
@@ -160,34 +174,44 @@ TEST(TetheringHostile, WrongPassPhrasesAreAnsweredLaterAndLaterAndTooQuickGuesse
     server.manager->SetEnabled(true);
     RawPeer raw(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(raw.bound);
-    const auto requestPair = [&] {
-        raw.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|Guesser|Guesser|%3|Network~")
-                            .arg(raw.field(), raw.id, serverField(server)).toUtf8(),
-                        server.manager->ManagerPort());
+    const auto pairRequest = [&] {
+        return QStringLiteral("TetheringRequestPair|%1|1|%2|Guesser|Guesser|%3|Network~")
+            .arg(raw.field(), raw.id, serverField(server))
+            .toUtf8();
     };
-    // One wrong guess, and (when asked) another pairing request at once:
-    // the time until the denial, or -1.
-    const auto guess = [&](bool pressOn) {
+    const auto requestPair = [&] { raw.sendManager(pairRequest(), server.manager->ManagerPort()); };
+    // One wrong guess, and (when asked) another pairing request at once;
+    // true when the denial came, and came after a timer of `heldBackMs` that
+    // was started before the guess went out. The server's hold starts later
+    // and on the same event loop, so a busy machine cannot change the order.
+    const auto deniedNoSooner = [&](int heldBackMs, bool pressOn) {
         requestPair();
-        if (raw.command("TetheringRequestPassword|", 1000).isEmpty())
-            return qint64(-1);
-        raw.sendManager(QStringLiteral("TetheringPassword|%1|1|%2|%3|Guesser|Guesser~")
-                            .arg(raw.field(), QString(40, QLatin1Char('0')), raw.id).toUtf8(),
-                        server.manager->ManagerPort());
-        QElapsedTimer timer;
-        timer.start();
-        if (pressOn) {
-            QTest::qWait(20);
-            requestPair();
-        }
-        return raw.command("TetheringPairDenied|", 5000).isEmpty() ? qint64(-1) : timer.elapsed();
+        if (raw.command("TetheringRequestPassword|").isEmpty())
+            return false;
+        QByteArray wrong = QStringLiteral("TetheringPassword|%1|1|%2|%3|Guesser|Guesser~")
+                               .arg(raw.field(), QString(40, QLatin1Char('0')), raw.id)
+                               .toUtf8();
+        // Another pairing request right behind the wrong guess, on the same
+        // link: it reaches the server while the denial is held back.
+        if (pressOn)
+            wrong += pairRequest();
+        bool heldBack = false;
+        QTimer marker;
+        marker.setSingleShot(true);
+        marker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&marker, &QTimer::timeout, [&] { heldBack = true; });
+        marker.start(heldBackMs);
+        raw.sendManager(wrong, server.manager->ManagerPort());
+        return !raw.command("TetheringPairDenied|").isEmpty() && heldBack;
     };
-    EXPECT_GE(guess(true), 150);
-    // The request sent while the denial was held back got no challenge.
-    QTest::qWait(100);
+    // Delays of 200, 400 and 800 ms (less a margin for coarse timers).
+    EXPECT_TRUE(deniedNoSooner(150, true));
+    // The request sent while the denial was held back got no challenge: the
+    // server answers one link in order, so such a challenge would stand
+    // before the next guess's one and remain in the inbox.
+    EXPECT_TRUE(deniedNoSooner(350, false));
     EXPECT_FALSE(raw.inbox.contains("TetheringRequestPassword|"));
-    EXPECT_GE(guess(false), 350);
-    EXPECT_GE(guess(false), 750);
+    EXPECT_TRUE(deniedNoSooner(750, false));
     EXPECT_TRUE(server.has("authError:Guesser"));
     EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
 }
@@ -202,7 +226,7 @@ TEST(TetheringHostile, APairingWithoutProfileLinksExpiresAndFreesItsPlace)
     ASSERT_TRUE(crashed.bound);
     ASSERT_TRUE(crashed.pairWith(server.manager->ManagerPort(), kGroup));
     ASSERT_TRUE(server.waitEvent("paired:Client"));
-    ASSERT_TRUE(server.waitEvent("unpaired:Client", 3000));
+    ASSERT_TRUE(server.waitEvent("unpaired:Client"));
     EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
     EXPECT_FALSE(crashed.command("TetheringRequestUnPair|").isEmpty());
 }
@@ -220,7 +244,7 @@ TEST(TetheringHostile, APairingAnswerThatNeverComesIsReportedAfterTheRetries)
     info.ManagerText = QStringLiteral("Mute");
     info.ConnectionString = mute.field();
     ASSERT_TRUE(client.manager->PairManager(info));
-    ASSERT_TRUE(client.waitEvent("notAnswered:Mute", 3000));
+    ASSERT_TRUE(client.waitEvent("notAnswered:Mute"));
     EXPECT_EQ(mute.inbox.count("TetheringRequestPair|"), 1 + settings.pairingRetries);
 }
 

@@ -89,7 +89,7 @@ void RawPeer::sendManager(const QByteArray& bytes, quint16 toPort)
         managerLink_->bind(address);
         managerLink_->connectToHost(QHostAddress::LocalHost, toPort);
         managerLinkPort_ = toPort;
-        EXPECT_TRUE(managerLink_->waitForConnected(3000));
+        EXPECT_TRUE(managerLink_->waitForConnected(kEventWaitCeilingMs));
     }
     managerLink_->write(bytes);
     managerLink_->flush();
@@ -144,7 +144,7 @@ ByteReader* RawPeer::connectProfile(quint16 toPort)
     auto* socket = new QTcpSocket;
     socket->bind(address);
     socket->connectToHost(QHostAddress::LocalHost, toPort);
-    EXPECT_TRUE(socket->waitForConnected(3000));
+    EXPECT_TRUE(socket->waitForConnected(kEventWaitCeilingMs));
     return new ByteReader(socket, this);
 }
 

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include "testing/TestWaits.h"
+
 namespace tethering_test {
 
 // The bytes a socket delivers, collected for a test to read in order.
@@ -21,10 +23,10 @@ public:
 
     void write(const QByteArray& data);
     // Waits until the bytes start with `expected`, then takes them.
-    bool expect(const QByteArray& expected, int timeoutMs = 5000);
+    bool expect(const QByteArray& expected, int timeoutMs = testing_support::kEventWaitCeilingMs);
     // Waits for `count` bytes and takes them.
-    QByteArray take(int count, int timeoutMs = 5000);
-    bool waitClosed(int timeoutMs = 5000);
+    QByteArray take(int count, int timeoutMs = testing_support::kEventWaitCeilingMs);
+    bool waitClosed(int timeoutMs = testing_support::kEventWaitCeilingMs);
 };
 
 // A peer written from the protocol page alone, byte for byte: it plays the
@@ -53,11 +55,11 @@ public:
     // Over one kept link to the target's manager port.
     void sendManager(const QByteArray& bytes, quint16 toPort);
     // Waits for a whole command starting with `prefix`, takes and returns it ("" on timeout).
-    QString command(const QString& prefix, int timeoutMs = 5000);
+    QString command(const QString& prefix, int timeoutMs = testing_support::kEventWaitCeilingMs);
     // Waits for a datagram starting with `prefix`, takes and returns it ("" on timeout).
-    QString datagramStarting(const QString& prefix, int timeoutMs = 5000);
+    QString datagramStarting(const QString& prefix, int timeoutMs = testing_support::kEventWaitCeilingMs);
     ByteReader* connectProfile(quint16 toPort);
-    ByteReader* incomingProfile(int timeoutMs = 5000);
+    ByteReader* incomingProfile(int timeoutMs = testing_support::kEventWaitCeilingMs);
     // Discovery, pairing (no password) and the profile lists with a server.
     bool pairWith(quint16 serverPort, const QString& group);
 

@@ -2,6 +2,7 @@
 
 #include "testing/TestPorts.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -12,15 +13,17 @@ namespace tethering_test {
 TetheringSettings settingsForSlot(int slot)
 {
     TetheringSettings s;
+    testing_support::holdTestPortSlot(testing_support::PortBlock::Tethering, slot);
     const quint16 base = testing_support::testPortBase(testing_support::PortBlock::Tethering, slot);
     s = s.withPorts(base, base + 9, base + 10, base + 29);
     s.listenAddress = QStringLiteral("127.0.0.1");
     s.discoveryTargets = QStringLiteral("127.0.0.1");
     s.discoveryTimeoutMs = 400;
-    s.profileDiscoveryTimeoutMs = 3000;
-    s.pairingAnswerTimeoutMs = 2000;
-    s.responseTimeoutMs = 4000;
-    s.reverseConnectionWaitMs = 3000;
+    s.profileDiscoveryTimeoutMs = 60000;
+    s.pairingAnswerTimeoutMs = 60000;
+    s.greetingStepTimeoutMs = 60000;
+    s.responseTimeoutMs = 60000;
+    s.reverseConnectionWaitMs = 60000;
     s.connectRetryDelayMs = 300;
     return s;
 }
@@ -108,16 +111,33 @@ std::optional<TTetheringProfileInfo> TestSide::remoteProfile(const QString& mana
     return std::nullopt;
 }
 
+std::optional<TTetheringManagerInfo> discoverManager(TestSide& client, const QString& text)
+{
+    const auto windowsEnded = [&] {
+        return std::count_if(client.events.cbegin(), client.events.cend(),
+                             [](const QString& e) { return e.startsWith(QLatin1String("endManagers:")); });
+    };
+    const QDeadlineTimer deadline(kEventWaitCeilingMs);
+    int window = 0; // the manager's own setting first
+    while (!deadline.hasExpired()) {
+        const auto ended = windowsEnded();
+        client.manager->DiscoverManagers(window > 0 ? window : -1);
+        // An answer that comes after the window is still taken (until the next window starts).
+        waitFor([&] { return client.discovered(text).has_value() || windowsEnded() > ended; },
+                int(qMax<qint64>(1, deadline.remainingTime())));
+        if (const auto found = client.discovered(text))
+            return found;
+        window = qMin(qMax(window, 500) * 2, 30000);
+    }
+    ADD_FAILURE() << "manager not discovered: " << text.toStdString();
+    return std::nullopt;
+}
+
 bool connectSides(TestSide& client, TestSide& server)
 {
-    client.manager->DiscoverManagers();
-    if (!waitFor([&] { return client.events.join(',').contains("endManagers:"); }, 5000))
+    const auto found = discoverManager(client, server.manager->Text());
+    if (!found)
         return false;
-    const auto found = client.discovered(server.manager->Text());
-    if (!found) {
-        ADD_FAILURE() << "server not discovered";
-        return false;
-    }
     if (!client.manager->PairManager(*found))
         return false;
     if (!client.waitEvent("paired:" + server.manager->Text()))

@@ -4,6 +4,8 @@
 #include "tethering/TetheringManager.h"
 #include "tethering/TetheringSettings.h"
 
+#include "testing/TestWaits.h"
+
 #include <QObject>
 #include <QStringList>
 #include <atomic>
@@ -13,12 +15,17 @@
 namespace tethering_test {
 
 // Settings for one test: the port ranges of its slot (0..99) in the
-// tethering block of the test port table, loopback only,
-// short windows so that tests stay quick.
+// tethering block of the test port table, loopback only. The discovery
+// window is short so that tests stay quick (discoverManager() repeats it when
+// an answer comes late); windows that end on the awaited answer are long, so
+// that a busy machine never runs into them. A test of a time-out sets its own.
+// The slot is taken for the test program (holdTestPortSlot).
 tethering::TetheringSettings settingsForSlot(int slot);
 
+using testing_support::kEventWaitCeilingMs;
+
 // Lets the event loop run until the condition holds (false on timeout).
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kEventWaitCeilingMs);
 
 inline const QString kGroup = QStringLiteral("{6B1E4C2A-7D3F-4A9B-B2E8-3C5D1F0A9E74}");
 
@@ -39,11 +46,16 @@ public:
     bool allowConnect = true;
 
     bool has(const QString& event) const { return events.contains(event); }
-    bool waitEvent(const QString& event, int timeoutMs = 10000);
+    bool waitEvent(const QString& event, int timeoutMs = kEventWaitCeilingMs);
     int indexOf(const QString& event) const { return int(events.indexOf(event)); }
     std::optional<tethering::TTetheringManagerInfo> discovered(const QString& text) const;
     std::optional<tethering::TTetheringProfileInfo> remoteProfile(const QString& managerId) const;
 };
+
+// Discovers the manager whose text is `text`: a discovery window that ends
+// without it is followed by a longer one, until the manager answers or the
+// wait ceiling is reached (a failure is recorded then).
+std::optional<tethering::TTetheringManagerInfo> discoverManager(TestSide& client, const QString& text);
 
 // Counts the tethering layer's log lines while it lives.
 class LogLineCounter {

@@ -151,9 +151,9 @@ TEST(TetheringSession, WrongPasswordIsDeniedOnBothSides)
     client.passwordAnswer = "Secret";
     server.manager->SetEnabled(true);
     client.manager->SetEnabled(true);
-    client.manager->DiscoverManagers();
-    ASSERT_TRUE(client.waitEvent("endManagers:1"));
-    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    const auto found = discoverManager(client, "Instrument");
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(client.manager->PairManager(*found));
     EXPECT_TRUE(client.waitEvent("authError:Instrument"));
     EXPECT_TRUE(server.waitEvent("authError:Client"));
     EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
@@ -161,7 +161,7 @@ TEST(TetheringSession, WrongPasswordIsDeniedOnBothSides)
     EXPECT_FALSE(client.has("paired:Instrument"));
 
     client.passwordAnswer = "secret";
-    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    ASSERT_TRUE(client.manager->PairManager(*found));
     EXPECT_TRUE(client.waitEvent("paired:Instrument"));
 }
 
@@ -249,9 +249,9 @@ TEST(TetheringSession, RefusedConnectionAndRefusedSends)
     server.allowConnect = false;
     server.manager->SetEnabled(true);
     client.manager->SetEnabled(true);
-    client.manager->DiscoverManagers();
-    ASSERT_TRUE(client.waitEvent("endManagers:1"));
-    const auto found = *client.discovered("Instrument");
+    const auto discovered = discoverManager(client, "Instrument");
+    ASSERT_TRUE(discovered);
+    const auto found = *discovered;
     TTetheringProfileInfo stranger;
     stranger.ManagerIdentifier = found.ManagerIdentifier;
     stranger.ProfileIdentifier = newGuid();
@@ -292,9 +292,9 @@ TEST(TetheringSession, OtherGroupsAndNamesStayApart)
     TestSide client(settings, "TetheringManager1", "Client");
     server.manager->SetEnabled(true);
     client.manager->SetEnabled(true);
-    client.manager->DiscoverManagers();
-    ASSERT_TRUE(client.waitEvent("endManagers:1"));
-    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
+    const auto found = discoverManager(client, "Instrument");
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(client.manager->PairManager(*found));
     ASSERT_TRUE(client.waitEvent("endProfiles:0"));
     EXPECT_TRUE(client.manager->RemoteProfiles().isEmpty());
     EXPECT_THROW(server.manager->SetText("Lab|A"), platform::Exception);

@@ -226,10 +226,10 @@ TEST(TetheringWire, GarbageOnEveryPortIsDroppedAndTheServerGoesOn)
     {
         QTcpSocket endless;
         endless.connectToHost(QHostAddress::LocalHost, f.serverPort());
-        ASSERT_TRUE(endless.waitForConnected(3000));
+        ASSERT_TRUE(endless.waitForConnected(kEventWaitCeilingMs));
         endless.write("TetheringDiscoverProfiles|\xff\xfe~");
         endless.write(QByteArray(f.settings.maxManagerCommandBytes + 10, 'x'));
-        EXPECT_TRUE(waitFor([&] { return endless.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return endless.state() == QAbstractSocket::UnconnectedState; }));
     }
     // Profile port: bytes that are no message close the link; requests
     // before a connection are refused; a connection from a stranger too.
@@ -336,7 +336,7 @@ TEST(TetheringWire, AResponseThatNeverComesReopensTheLinkAndTheQueueGoesOn)
     ASSERT_TRUE(back->expect("SND_STRING$1$First#x"));
     // No answer: the link is closed and made again, greeting and all.
     EXPECT_TRUE(back->waitClosed());
-    ASSERT_TRUE(waitFor([&] { return f.raw.incomingProfiles.size() > links; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return f.raw.incomingProfiles.size() > links; }));
     EXPECT_TRUE(f.acceptConnectionBack(back, f.raw.incomingProfiles.last()));
     ASSERT_TRUE(back->expect("SND_STRING$1$Second#y"));
     back->write("RES_STRGCNT$1$");

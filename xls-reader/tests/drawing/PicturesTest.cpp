@@ -6,7 +6,7 @@
 #include "drawing/UEscherOtherRecords.h"
 #include "drawing/UXlsImage.h"
 #include "drawing/UXlsPictures.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,8 +2,12 @@
 // conventions, picture sizes and the placeable header checksum.
 #include "ExpectMessage.h"
 #include "workbook/UExcelRecords.h"
+#include "records/UXlsOtherRecords.h"
+#include "base/XlsMessages.h"
+#include "drawing/UXlsPictures.h"
 #include "WorkbookFixtures.h"
 #include "testing/TestPaths.h"
+#include "testing/TestWaits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -73,6 +77,37 @@ TEST(XlsFile, OpeningFiles)
     damagedBuffer.open(QIODevice::ReadOnly);
     EXPECT_XLS_MESSAGE(book.OpenWorkbookStream(&damagedBuffer), "Argument out of range");
     EXPECT_EQ(book.ActiveSheet(), 0);
+}
+
+TEST(XlsFile, AFailureSaysWhereItHappened)
+{
+    // A DIMENSIONS record of 5 bytes in the first sheet: the message stays
+    // the user's text, the context names the record, its place and the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("short.xls");
+    const QByteArray shortRecord = record(0x0200, QByteArray(5, '\0'));
+    const QByteArray stream = globals({"One"}) + sheet(shortRecord);
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(compoundFileWith(stream));
+    }
+    TXLSFile book;
+    book.Connect();
+    try {
+        book.OpenFile(path);
+        FAIL() << "the short record was read";
+    } catch (const EExcelException& e) {
+        EXPECT_EQ(e.message(), "Record with ID 0x200 is invalid");
+        EXPECT_EQ(e.kind(), TXlsErrorKind::Invalid);
+        EXPECT_EQ(e.context().RecordId, 0x0200);
+        EXPECT_EQ(e.context().Offset, stream.indexOf(shortRecord));
+        EXPECT_EQ(e.context().Expected, TDimensionsRecord::DimSize);
+        EXPECT_EQ(e.context().Found, 5);
+        EXPECT_EQ(e.context().File, path);
+        EXPECT_TRUE(e.details().startsWith("Record with ID 0x200 is invalid (invalid; record 0x0200, offset "));
+        EXPECT_TRUE(e.details().endsWith(", expected 14 bytes, found 5, file " + path + ")")) << e.details().toStdString();
+    }
 }
 
 TEST(XlsFile, SheetSelection)
@@ -157,14 +192,14 @@ TEST(XlsBenchProgram, DumpAndFailure)
     }
     QProcess dump;
     dump.start(program, {"--dump", path});
-    ASSERT_TRUE(dump.waitForFinished(30000));
+    ASSERT_TRUE(dump.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(dump.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(dump.readAllStandardOutput()),
               "# sheet\tTab\n0\t1\tn\t0.5\n2\t0\ts\ta\\tb\n3\t3\ts\t#REF!\n");
 
     QProcess timing;
     timing.start(program, {path});
-    ASSERT_TRUE(timing.waitForFinished(30000));
+    ASSERT_TRUE(timing.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(timing.exitCode(), 0);
     EXPECT_TRUE(timing.readAllStandardOutput().startsWith("cells 3\n"));
 
@@ -174,7 +209,7 @@ TEST(XlsBenchProgram, DumpAndFailure)
     bad.close();
     QProcess failing;
     failing.start(program, {"--dump", bad.fileName()});
-    ASSERT_TRUE(failing.waitForFinished(30000));
+    ASSERT_TRUE(failing.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(failing.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(failing.readAllStandardError()).trimmed(),
               "Template file is saved with an invalid Excel version");

@@ -3,7 +3,7 @@
 // The steps of number-format rendering that the prepared formats share with
 // the general renderer: splitting a format into sections, choosing one,
 // reading its colour, recognising its runs, and the decimal digits of a
-// number. Internal to the import's number rendering.
+// number. Internal to the number rendering (UXlNumberFormat, UXlPreparedFormat).
 
 #include "core/FormatSettings.h"
 
@@ -54,6 +54,16 @@ struct TParsedSections {
 
 namespace numfmt {
 
+// The value being rendered, with what the rendering found out.
+struct TRenderState {
+    const platform::FormatSettings& Settings;
+    bool Dates1904 = false;
+    bool HasDate = false;
+    bool HasTime = false;
+    bool MinutesNext = false; // after an elapsed-hours block
+    bool TwelveHour = false;  // the section holds an AM/PM designator
+};
+
 // What no applicable section shows.
 extern const QString NoSectionText;
 
@@ -89,6 +99,19 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Out);
 // An elapsed time: Value (days) times Factor, truncated towards zero, with
 // at least Width digits and a leading minus sign when negative.
 void ElapsedChars(double Value, int Factor, int Width, std::string& Out);
+
+// Elapsed-time blocks and date-time runs (UXlDateTimeText.cpp): each appends
+// what it recognises at Pos of Section and moves Pos past it, or returns
+// false.
+bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
+bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
+
+// A run of digit placeholders (UXlDigitText.cpp), the same way.
+bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
+                     const platform::FormatSettings& Settings, QString& Text);
+
+// x as General shows it, with the locale's decimal separator.
+QString plainNumber(double x, const platform::FormatSettings& Settings);
 
 // A number's text as General shows it, with '.' as the decimal separator.
 struct TNumberChars {

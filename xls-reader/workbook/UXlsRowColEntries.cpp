@@ -1,4 +1,4 @@
-#include "cells/UXlsRowColEntries.h"
+#include "workbook/UXlsRowColEntries.h"
 
 #include "cells/UXlsCellRecords.h"
 #include "formulas/UXlsFormula.h"
@@ -8,7 +8,8 @@
 #include "text/UXlsSST.h"
 #include "text/UXlsStrings.h"
 #include "workbook/UXlsWorkbookGlobals.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
+#include "base/XlsMessages.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,7 +40,7 @@ bool valueEntry(quint16 Id, const quint8* Body, TCellEntry& Entry)
     case xlr::BLANK: Entry.Kind = TCellKind::Blank; return true;
     case xlr::NUMBER:
         Entry.Kind = TCellKind::Number;
-        std::memcpy(&Entry.Number, Body + 6, 8);
+        Entry.Number = GetDouble(Body, 6);
         return true;
     case xlr::RK:
         Entry.Kind = TCellKind::Number;
@@ -207,7 +208,7 @@ void TCellList::AddRecord(std::unique_ptr<TCellRecord> aRecord, int aRow)
 TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
 {
     if (Size < TFormulaRecord::TokensOffset)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(xlr::FORMULA)));
+        XlsRaiseInvalidRecord(xlr::FORMULA, TFormulaRecord::TokensOffset, Size);
     if (!FFormulaArena)
         FFormulaArena = std::make_unique<TCellArena>();
     auto* cell = new (FFormulaArena->Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
@@ -267,7 +268,7 @@ int TCellList::ValueCellMinSize(quint16 Id)
 void TCellList::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST)
 {
     if (Size < ValueCellMinSize(Id) || ValueCellMinSize(Id) == 0)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(Id)));
+        XlsRaiseInvalidRecord(Id, ValueCellMinSize(Id), Size);
     if (Id == xlr::MULRK || Id == xlr::MULBLANK) {
         AddMultipleFromBytes(Id, Body, Size, 0);
         return;
@@ -471,7 +472,7 @@ const T& TCellList::LinkedRecord(int Row, int Col, quint8 TokenId, T* (TFormulaR
         XlsRaise(msg::ErrShrFmlaNotFound);
     const T* linked = (formula->*Get)();
     if (!linked)
-        XlsRaise(XlsFormat(msg::ErrFormulaNotSupported, Row, Col, unsigned(TokenId)));
+        XlsRaise(XlsFormat(msg::ErrFormulaNotSupported, Row, Col, unsigned(TokenId)), TXlsErrorKind::Unsupported);
     return *linked;
 }
 
@@ -560,7 +561,7 @@ void TCells::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST)
 {
     const int minSize = TCellList::ValueCellMinSize(Id);
     if (minSize == 0 || Size < minSize)
-        XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(Id)));
+        XlsRaiseInvalidRecord(Id, minSize, Size);
     if ((Id == xlr::MULRK && Size <= 10) || (Id == xlr::MULBLANK && Size <= 6))
         return; // no cell: the row is not reached
     PrepareRow(GetWord(Body, 0));

@@ -1,6 +1,6 @@
-#include "import/UXlPreparedFormat.h"
+#include "cells/UXlPreparedFormat.h"
 
-#include "import/UXlNumberFormatParts.h"
+#include "cells/UXlNumberFormatParts.h"
 
 #include <algorithm>
 #include <array>

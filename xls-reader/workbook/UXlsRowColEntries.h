@@ -14,11 +14,13 @@
 // size of its records in the file.
 
 #include "cells/UCellArena.h"
-#include "cells/URowPages.h"
+#include "formulas/UFormulaContext.h"
+#include "formulas/UXlsFormula.h"
+#include "base/URowPages.h"
 #include "text/UXlMessages.h"
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QVariant>
 #include <memory>
@@ -34,7 +36,6 @@ class TTableRecord;
 class TRowRecord;
 class TMultipleValueRecord;
 class TShrFmlaRecord;
-class TShrFmlaRecordList;
 
 enum class TCellKind : quint8 {
     Blank,
@@ -132,7 +133,7 @@ private:
     quint32 FCapacity = 0;
 };
 
-class TCellList {
+class TCellList : public TFormulaContext {
 public:
     TCellList(TWorkbookGlobals* aGlobals);
     ~TCellList();
@@ -195,13 +196,13 @@ public:
 
     // The ARRAY or TABLE record of the formula at the cell (for the formula
     // text of tExp and tTbl tokens).
-    const TArrayRecord& ArrayFormula(int Row, int Col);
-    const TTableRecord& TableFormula(int Row, int Col);
+    const TArrayRecord& ArrayFormula(int Row, int Col) override;
+    const TTableRecord& TableFormula(int Row, int Col) override;
 
     // Names and sheet prefixes for formula text, from the workbook's
     // external references.
-    QString GetName(int ExternSheet, int NameId) const;
-    QString GetSheetName(int SheetNumber) const;
+    QString GetName(int ExternSheet, int NameId) const override;
+    QString GetSheetName(int SheetNumber) const override;
 
     // The SHRFMLA records of the sheet, kept for the formulas linked to them.
     TShrFmlaRecordList& SharedFormulas() { return FSharedFormulas; }

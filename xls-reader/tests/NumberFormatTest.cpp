@@ -1,8 +1,8 @@
 // Number-format rendering under fixed en-US settings: a table of value,
 // format, expected text and colour.
-#include "import/UXlNumberFormat.h"
-#include "import/UXlNumberFormatParts.h"
-#include "import/UXlPreparedFormat.h"
+#include "cells/UXlNumberFormat.h"
+#include "cells/UXlNumberFormatParts.h"
+#include "cells/UXlPreparedFormat.h"
 
 #include "core/FormatSettings.h"
 

@@ -1,8 +1,7 @@
-#include "text/XlsMessages.h"
+#include "base/XlsBytes.h"
 
 #include <QSysInfo>
 
-#include <cstdarg>
 #include <cstring>
 
 namespace xls {
@@ -51,25 +50,6 @@ QString StoredChars(const quint8* Chars, int Count, bool Wide)
 QString CompressedToWide(const QByteArray& Bytes)
 {
     return CompressedToWide(reinterpret_cast<const quint8*>(Bytes.constData()), int(Bytes.size()));
-}
-
-QString XlsFormat(const char* text, ...)
-{
-    va_list args;
-    va_start(args, text);
-    QString result = QString::vasprintf(text, args);
-    va_end(args);
-    return result;
-}
-
-void XlsRaise(const QString& text)
-{
-    throw platform::Exception(text);
-}
-
-void XlsRaise(const char* text)
-{
-    throw platform::Exception(QString::fromUtf8(text));
 }
 
 } // namespace xls

@@ -1,0 +1,184 @@
+#include "cells/UXlNumberFormatParts.h"
+
+#include "core/DateTimeFormat.h"
+#include "text/UXlMessages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+// Date and time output: elapsed-time blocks ("[h]") and runs of date and
+// time codes, written from a date serial through the locale settings.
+
+namespace xls {
+
+namespace numfmt {
+
+bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
+{
+    if (Pos + 2 >= Section.size() + 0 || Section[Pos] != u'[')
+        return false;
+    const QChar letter = Section[Pos + 1].toUpper();
+    if (letter != u'H' && letter != u'M' && letter != u'S')
+        return false;
+    qsizetype end = Pos + 1;
+    while (end < Section.size() && Section[end].toUpper() == letter)
+        ++end;
+    if (end >= Section.size() || Section[end] != u']')
+        return false;
+    const int digits = int(end - Pos - 1);
+    const int factor = letter == u'H' ? 24 : letter == u'M' ? 1440 : 86400;
+    std::string number;
+    ElapsedChars(Value, factor, digits, number);
+    Text += QLatin1StringView(number.data(), qsizetype(number.size()));
+    State.HasTime = true;
+    State.MinutesNext = letter == u'H';
+    Pos = end + 1;
+    return true;
+}
+
+void ElapsedChars(double Value, int Factor, int Width, std::string& Out)
+{
+    // A tiny epsilon keeps 1.5 days at 36 hours despite binary fractions.
+    double amount = Value * Factor;
+    amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
+    char digits[400]; // up to 309 digits, or "inf"
+    const char* end = std::fabs(amount) < 9e18
+        ? std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(amount))).ptr
+        : std::to_chars(digits, digits + sizeof digits, std::fabs(amount), std::chars_format::fixed, 0).ptr;
+    Out.clear();
+    if (amount < 0)
+        Out += '-';
+    if (end - digits < Width)
+        Out.append(std::size_t(Width - (end - digits)), '0');
+    Out.append(digits, std::size_t(end - digits));
+}
+
+bool isDateRunChar(QChar c)
+{
+    switch (c.toUpper().unicode()) {
+    case u'.': case u'/': case u':': case u'\\':
+    case u'A': case u'C': case u'D': case u'H': case u'M': case u'N':
+    case u'P': case u'Q': case u'S': case u'T': case u'W': case u'Y': return true;
+    default: return false;
+    }
+}
+
+// One character of a date-time run, or a designator.
+struct TDateItem {
+    QChar Char;
+    bool Literal = false;   // taken after a backslash
+    bool Designator = false; // AM/PM
+};
+
+// The picture text of a run of date letters, as the platform formatter
+// reads it.
+QString quoted(const QString& Text) { return u'"' + Text + u'"'; }
+
+bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
+{
+    if (Pos >= Section.size() || !isDateRunChar(Section[Pos]))
+        return false;
+    std::vector<TDateItem> items;
+    qsizetype i = Pos;
+    while (i < Section.size() && isDateRunChar(Section[i])) {
+        if (Section[i] == u'\\') {
+            if (i + 1 < Section.size())
+                items.push_back({Section[i + 1], true, false});
+            i += 2;
+            continue;
+        }
+        if (startsWithNoCase(Section, i, u"AM/PM")) {
+            items.push_back({QChar(), false, true});
+            i += 5;
+            continue;
+        }
+        items.push_back({Section[i], false, false});
+        ++i;
+    }
+    Pos = i;
+
+    // Which "m" runs are minutes: after an hour (or an elapsed-hours block),
+    // or before seconds.
+    const int count = int(items.size());
+    auto letterAt = [&items](int k) { return items[size_t(k)].Literal ? QChar() : items[size_t(k)].Char.toUpper(); };
+    auto neighbourLetter = [&](int from, int step) {
+        for (int k = from; k >= 0 && k < count; k += step) {
+            const QChar l = letterAt(k);
+            if (l.isLetter() && l != u'M')
+                return l;
+            if (l == u'M')
+                return QChar(u'M');
+        }
+        return QChar();
+    };
+    bool afterHour = State.MinutesNext;
+    State.MinutesNext = false;
+    const platform::FormatSettings& s = State.Settings;
+    const QString am = s.timeAMString.isEmpty() ? QStringLiteral("AM") : s.timeAMString;
+    const QString pm = s.timePMString.isEmpty() ? QStringLiteral("PM") : s.timePMString;
+
+    QString picture;
+    int k = 0;
+    while (k < count) {
+        const TDateItem& item = items[size_t(k)];
+        if (item.Designator) {
+            const double fraction = Value - std::floor(Value);
+            picture += quoted(fraction >= 0.5 ? pm : am);
+            ++k;
+            continue;
+        }
+        if (item.Literal) {
+            picture += item.Char == u'"' ? QStringLiteral("'\"'") : quoted(QString(item.Char));
+            ++k;
+            continue;
+        }
+        const QChar upper = item.Char.toUpper();
+        int run = 1;
+        while (k + run < count && !items[size_t(k + run)].Literal && !items[size_t(k + run)].Designator
+               && items[size_t(k + run)].Char.toUpper() == upper)
+            ++run;
+        if (upper == u'M') {
+            const bool minutes = afterHour || neighbourLetter(k + run, 1) == u'S';
+            if (minutes) {
+                picture += run >= 2 ? QStringLiteral("nn") : QStringLiteral("n");
+                State.HasTime = true;
+            } else {
+                picture += QString(run, u'm');
+                State.HasDate = true;
+            }
+            afterHour = false;
+        } else if (upper == u'H') {
+            if (State.TwelveHour) {
+                // The section shows a designator (in this run or another):
+                // the hour counts to 12.
+                const double fraction = Value - std::floor(Value);
+                int hour = int(std::floor(fraction * 24 + 1e-9)) % 12;
+                if (hour == 0)
+                    hour = 12;
+                picture += quoted(QString::number(hour).rightJustified(std::min(run, 2), u'0'));
+            } else {
+                picture += QString(run, u'h');
+            }
+            State.HasTime = true;
+            afterHour = true;
+        } else {
+            picture += QString(run, item.Char);
+            if (upper == u'C' || upper == u'D' || upper == u'Y')
+                State.HasDate = true;
+            else if (upper == u'N' || upper == u'S')
+                State.HasTime = true;
+            if (upper.isLetter())
+                afterHour = false;
+        }
+        k += run;
+    }
+    Text += XlsFormatDateTime(picture, State.Dates1904, s, Value);
+    return true;
+}
+
+} // namespace numfmt
+
+} // namespace xls
