@@ -399,7 +399,10 @@ void TCellList::GetRowValues(int Row, int FirstCol, int LastCol, std::vector<TXl
                 break;
             emptyUpTo(entry.Col);
             TXlsCellValue& value = Values[std::size_t(entry.Col - FirstCol)];
-            value.Value = EntryValue(entry, nullptr);
+            if (entry.Kind == TCellKind::Number)
+                value.Value.setValue(entry.Number); // in place where the cell before held a number too
+            else
+                value.Value = EntryValue(entry, nullptr);
             value.XF = entry.XF;
             value.IsFormula = entry.IsFormula();
             next = entry.Col + 1;
