@@ -165,7 +165,10 @@ public:
         }
         P += n;
     }
-    void Put(const QString& Text) { Put(std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()))); }
+    void Put(const QString& Text)
+    {
+        Put(std::u16string_view(reinterpret_cast<const char16_t*>(Text.constData()), std::size_t(Text.size())));
+    }
     // Value in decimal with at least Width digits (leading zeros); room for
     // max(Width, 20) characters.
     void PutPadded(std::uint64_t Value, int Width)
@@ -179,6 +182,15 @@ public:
             }
             return;
         }
+        putLong(Value, Width);
+    }
+    std::u16string_view Text() const { return std::u16string_view(FStore.data(), std::size_t(P - FStore.data())); }
+
+    char16_t* P;
+
+private:
+    [[gnu::noinline]] void putLong(std::uint64_t Value, int Width)
+    {
         char16_t digits[20];
         char16_t* end = digits + 20;
         char16_t* q = end;
@@ -190,11 +202,6 @@ public:
             *P++ = u'0';
         Put(std::u16string_view(q, std::size_t(end - q)));
     }
-    std::u16string_view Text() const { return std::u16string_view(FStore.data(), std::size_t(P - FStore.data())); }
-
-    char16_t* P;
-
-private:
     [[gnu::cold]] [[gnu::noinline]] void grow(std::size_t Count)
     {
         const std::size_t used = std::size_t(P - FStore.data());
