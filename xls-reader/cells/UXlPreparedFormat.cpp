@@ -182,6 +182,13 @@ public:
             }
             return;
         }
+        if (Value >= 1000 && Value < 10000 && Width <= 4) { // a year
+            *P++ = char16_t(DigitPairs[size_t(2 * (Value / 100))]);
+            *P++ = char16_t(DigitPairs[size_t(2 * (Value / 100) + 1)]);
+            *P++ = char16_t(DigitPairs[size_t(2 * (Value % 100))]);
+            *P++ = char16_t(DigitPairs[size_t(2 * (Value % 100) + 1)]);
+            return;
+        }
         putLong(Value, Width);
     }
     std::u16string_view Text() const { return std::u16string_view(FStore.data(), std::size_t(P - FStore.data())); }
