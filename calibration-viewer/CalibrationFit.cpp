@@ -324,7 +324,7 @@ QList<QPointF> linearTrend(const QList<QPointF>& points)
         smallest = std::min(smallest, p.x());
         largest = std::max(largest, p.x());
     }
-    const double n = points.size();
+    const double n = double(points.size());
     const double d = n * sxx - sx * sx;
     if (d == 0 || !std::isfinite(d))
         return {};

@@ -41,7 +41,7 @@ double medianMs(Step step)
         QElapsedTimer timer;
         timer.start();
         step();
-        samples.push_back(timer.nsecsElapsed() / 1e6);
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];

@@ -15,7 +15,7 @@
 
 namespace {
 
-double milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+double milliseconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
 QString sequenceText(int rows)
 {
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     const QString huge = sequenceText(200000);
     timer.restart();
     LoadGridFromText(grid.get(), huge);
-    std::printf("table of 200000 rows (%.1f MB) into the 131-row grid: %.1f ms\n", huge.size() * 2 / 1e6,
+    std::printf("table of 200000 rows (%.1f MB) into the 131-row grid: %.1f ms\n", double(huge.size()) * 2 / 1e6,
                 milliseconds(timer));
 
     charts::ChartDocument document;
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     timer.restart();
     charts::parseChartStream(stream);
     std::printf("chart stream of 8 x %d points (%.1f MB) read: %.1f ms\n", charts::kMaxPointsPerSeries,
-                stream.size() / 1e6, milliseconds(timer));
+                double(stream.size()) / 1e6, milliseconds(timer));
     QChart chart;
     timer.restart();
     loadChartFromStream(&chart, stream);

@@ -10,7 +10,7 @@ constexpr int AutoSizePadding = 10;
 // Puts the lines into rows 0, 1, 2...; the table never changes its size.
 void fillRows(platform::GridSheet& sheet, const QStringList& lines)
 {
-    const int rows = qMin<qsizetype>(lines.size(), sheet.rowCount());
+    const int rows = int(qMin<qsizetype>(lines.size(), sheet.rowCount()));
     const int columns = sheet.colCount();
     for (int row = 0; row < rows; ++row) {
         const QStringList values = platform::fromCommaTextForGrid(lines.at(row));

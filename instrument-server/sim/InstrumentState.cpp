@@ -161,7 +161,7 @@ void InstrumentState::finishRunningSample(const QDateTime& end)
     if (type == QLatin1String("Blank"))
         return;
     // A result that moves with the time of day, so that runs differ.
-    const double result = 10.0 + (end.time().msecsSinceStartOfDay() / 1000 + running * 37) % 900 / 100.0;
+    const double result = 10.0 + double((end.time().msecsSinceStartOfDay() / 1000 + running * 37) % 900) / 100.0;
     row[kResultColumn] = QString::number(result, 'f', 2);
     if (type == QLatin1String("Control") && result > 16.0)
         addAlarm(QStringLiteral("W420"), QStringLiteral("Detector"), QStringLiteral("Medium"),

@@ -33,21 +33,21 @@
 
 namespace {
 
-double seconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e9; }
+double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
 // Processor time of the process so far, user and system.
 double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double peakMegabytes()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 // Rows like an instrument's result export: dates, sample names, results with
@@ -130,7 +130,7 @@ int load(const QString& path)
     grid.SetPreviewPage(pages);
     grid.EndPreview();
     const double laidOut = seconds(timer);
-    std::printf("file: %.1f MB, %d rows, %d columns\n", QFile(path).size() / 1048576.0, grid.RowCount(), grid.ColCount());
+    std::printf("file: %.1f MB, %d rows, %d columns\n", double(QFile(path).size()) / 1048576.0, grid.RowCount(), grid.ColCount());
     std::printf("load (LoadFromCSV): %.2f s, %.2f s processor\n", loaded, loadedCpu);
     std::printf("header row, row numbers, column sizing: %.2f s\n", shaped);
     std::printf("another sheet and back: %.2f s\n", switched);

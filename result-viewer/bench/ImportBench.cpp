@@ -62,11 +62,11 @@ int main(int argc, char** argv)
             reader.OpenFile(path);
             reader.CloseFile();
             reader.Disconnect();
-            openSeconds = timer.nsecsElapsed() / 1e9;
+            openSeconds = double(timer.nsecsElapsed()) / 1e9;
         }
         timer.start();
         io.XLSImport(path);
-        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
         const long importPeak = peakKiB();
         qint64 ownProperties = 0;
         for (int r = 0; r < grid.RowCount(); ++r)
@@ -75,14 +75,14 @@ int main(int argc, char** argv)
         std::printf("grid %d x %d, %lld cells with properties of their own (%d distinct sets)\n", grid.ColCount(),
                     grid.RowCount(), static_cast<long long>(ownProperties), grid.Sheet().propertySetCount());
         std::printf("seconds %.3f\n", seconds);
-        std::printf("peak memory %.1f MiB\n", importPeak / 1024.0);
+        std::printf("peak memory %.1f MiB\n", double(importPeak) / 1024.0);
         if (!detail)
             return 0;
         std::printf("reader open %.3f s, grid fill (import less open) %.3f s\n", openSeconds, seconds - openSeconds);
 
         timer.restart();
         tabrix::ShapeOpenedSheet(grid, true);
-        std::printf("header row, row numbers, column sizes %.3f s\n", timer.nsecsElapsed() / 1e9);
+        std::printf("header row, row numbers, column sizes %.3f s\n", double(timer.nsecsElapsed()) / 1e9);
 
         grid.resize(1280, 800);
         grid.show();
@@ -91,14 +91,14 @@ int main(int argc, char** argv)
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
         grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
         const QImage end = grid.grab().toImage();
-        const double scrolled = timer.nsecsElapsed() / 1e9;
+        const double scrolled = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
         for (int step = 1; step <= 20; ++step) {
             grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() * step / 20);
             grid.viewport()->repaint();
         }
         std::printf("scroll to the end and paint %.3f s; 20 pages further, each painted %.3f s\n", scrolled,
-                    timer.nsecsElapsed() / 1e9);
+                    double(timer.nsecsElapsed()) / 1e9);
 
         timer.restart();
         grid.BeginPreview();
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
             QPainter painter(&page);
             grid.PrintPreview(painter, page.rect());
         }
-        const double firstPage = timer.nsecsElapsed() / 1e9;
+        const double firstPage = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
         grid.SetPreviewPage(pages);
         {
@@ -118,8 +118,8 @@ int main(int argc, char** argv)
         }
         grid.EndPreview();
         std::printf("print preview laid out (%d pages), first page painted %.3f s; last page painted %.3f s\n", pages,
-                    firstPage, timer.nsecsElapsed() / 1e9);
-        std::printf("peak memory with the view %.1f MiB\n", peakKiB() / 1024.0);
+                    firstPage, double(timer.nsecsElapsed()) / 1e9);
+        std::printf("peak memory with the view %.1f MiB\n", double(peakKiB()) / 1024.0);
     } catch (const platform::Exception& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;

@@ -18,7 +18,7 @@
 
 namespace {
 
-double seconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e9; }
+double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
 qint64 savedCells(const QString& path)
 {

@@ -483,7 +483,7 @@ TEST(PrintSetupDialog, TheTitleBoxShowsItsWholeText)
         dialog.LoadOptions(options);
         dialog.show();
         QLineEdit& box = *dialog.edtTitel;
-        box.setCursorPosition(title.size()); // as after typing: the end in view
+        box.setCursorPosition(int(title.size())); // as after typing: the end in view
         const QImage image = box.grab().toImage();
         int left = image.width();
         int right = -1;

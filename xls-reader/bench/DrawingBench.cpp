@@ -57,8 +57,8 @@ int main()
         for (int r = 1; r <= file->MaxRow(); ++r)
             for (int k = 0; k < file->GetCommentsCount(r); ++k)
                 comments += !file->GetCommentText(r, k).isEmpty();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        std::printf("%8d  %9lld  %12.1f  %14.1f   (%d comments)\n", n, (long long)stream.size(), ms, 1000 * ms / n,
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("%8d  %9lld  %12.1f  %14.1f   (%d comments)\n", n, static_cast<long long>(stream.size()), ms, 1000 * ms / n,
                     comments);
     }
     return 0;

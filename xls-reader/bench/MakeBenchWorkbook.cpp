@@ -65,7 +65,7 @@ struct BenchFormat {
     quint16 index;
     const char16_t* text;
 };
-constexpr BenchFormat Formats[] = {
+constexpr BenchFormat kBenchFormats[] = {
     {14, u"mm/dd/YYYY"},
     {15, u"DD-MMM-YY"},
     {22, u"mm/dd/YYYY hh:mm"},
@@ -91,7 +91,7 @@ constexpr BenchFormat Formats[] = {
     {170, u"0.0 \"kg\""},
     {171, u"\\$#,##0.00;(\\$#,##0.00)"},
 };
-constexpr int FormatColumns = int(std::size(Formats));
+constexpr int FormatColumns = int(std::size(kBenchFormats));
 constexpr quint16 FirstFormatXF = CellXF + 1;
 
 // The FORMAT records and one cell format per column (after the sheet's
@@ -99,10 +99,10 @@ constexpr quint16 FirstFormatXF = CellXF + 1;
 QByteArray formatRecords()
 {
     QByteArray out;
-    for (const BenchFormat& f : Formats)
+    for (const BenchFormat& f : kBenchFormats)
         if (f.index >= 164 || (f.index >= 5 && f.index <= 8) || (f.index >= 41 && f.index <= 44))
             out += record(0x041E, u16(f.index) + biffString(QString::fromUtf16(f.text), 2, true));
-    for (const BenchFormat& f : Formats)
+    for (const BenchFormat& f : kBenchFormats)
         out += record(0x00E0, u16(0) + u16(f.index) + u16(0x0001) + QByteArray(14, '\0'));
     return out;
 }

@@ -69,9 +69,9 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             openFirstSheet(file, path);
-            const double openSeconds = timer.nsecsElapsed() / 1e9;
+            const double openSeconds = double(timer.nsecsElapsed()) / 1e9;
             const qint64 cells = xls_bench::ReadAllCells(file);
-            const double seconds = timer.nsecsElapsed() / 1e9;
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
             if (merged) {
                 const auto walk = [&file](int first, int last, int step) {
                     QElapsedTimer walkTimer;
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
                             inRanges += b.Left != b.Right || b.Top != b.Bottom;
                         }
                     std::printf("merged bounds %s: %.3f s (%lld cells in ranges)\n", step < 0 ? "descending" : "ascending",
-                                walkTimer.nsecsElapsed() / 1e9, static_cast<long long>(inRanges));
+                                double(walkTimer.nsecsElapsed()) / 1e9, static_cast<long long>(inRanges));
                 };
                 walk(65536, 1, -1);
                 walk(1, 65536, 1);
@@ -92,9 +92,9 @@ int main(int argc, char** argv)
             const qint64 fileSize = QFile(path).size();
             std::printf("cells %lld\n", static_cast<long long>(cells));
             std::printf("seconds %.3f (open %.3f, read %.3f)\n", seconds, openSeconds, seconds - openSeconds);
-            std::printf("peak memory %.1f MiB (%.1f MiB above the %.1f MiB before opening)\n", peak / 1024.0,
-                        (peak - baseline) / 1024.0, baseline / 1024.0);
-            std::printf("file size %.1f MiB\n", fileSize / 1048576.0);
+            std::printf("peak memory %.1f MiB (%.1f MiB above the %.1f MiB before opening)\n", double(peak) / 1024.0,
+                        double(peak - baseline) / 1024.0, double(baseline) / 1024.0);
+            std::printf("file size %.1f MiB\n", double(fileSize) / 1048576.0);
         }
         file.CloseFile();
         file.Disconnect();

@@ -165,7 +165,7 @@ TEST(RecordLists, RowListKeepsTheFirstRecordOfARow)
 TEST(RecordLists, FindByColumn)
 {
     TCellRecordList cells;
-    for (quint16 col : {7, 1, 3})
+    for (const quint16 col : {quint16(7), quint16(1), quint16(3)})
         cells.Add(blankAt(col));
     EXPECT_FALSE(cells.Sorted);
     int index = -1;

@@ -343,10 +343,10 @@ void GetAnchorPixelSize(TExcelFile& File, const TClientAnchor& Anchor, int& Widt
 {
     const long double columnUnitsPerPixel = 256.0L / 7.0L;
     const auto columnWidth = [&File, columnUnitsPerPixel](int c) {
-        return (long double)File.GetColumnWidthHiddenIsZero(c) / columnUnitsPerPixel;
+        return static_cast<long double>(File.GetColumnWidthHiddenIsZero(c)) / columnUnitsPerPixel;
     };
     const auto rowHeight = [&File](int r) {
-        return (long double)(File.IsEmptyRow(r) ? File.DefaultRowHeight() : File.GetRowHeight(r)) / 15.0L;
+        return static_cast<long double>(File.IsEmptyRow(r) ? File.DefaultRowHeight() : File.GetRowHeight(r)) / 15.0L;
     };
 
     long double w = 0;

@@ -39,7 +39,7 @@ int main()
             if (best < 0 || ns < best)
                 best = ns;
         }
-        const double ms = best / 1e6;
+        const double ms = double(best) / 1e6;
         std::printf("INI parse of %2d MB (%lld sections): %8.1f ms, %6.1f ms per MB\n", megabytes,
                     static_cast<long long>(sections), ms, ms / megabytes);
     }

@@ -45,7 +45,7 @@ double pings(TestSide& client, const TTetheringProfileInfo& server, const QStrin
         if (!runUntil([&] { return client.has(QStringLiteral("sent:%1:ok").arg(name)); }))
             return -1;
     }
-    return timer.nsecsElapsed() / 1e6;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -82,11 +82,11 @@ int main(int argc, char** argv)
     flood.write(burst);
     const double busy = pings(client, serverProfile, QStringLiteral("Busy"), Pings);
     const bool drained = runUntil([&] { return flood.bytesToWrite() == 0; });
-    const double drainMs = flooding.nsecsElapsed() / 1e6;
+    const double drainMs = double(flooding.nsecsElapsed()) / 1e6;
 
     std::printf("%d answered sends, quiet session:          %8.1f ms (%.1f ms each)\n", Pings, quiet, quiet / Pings);
     std::printf("%d answered sends, during the flood:       %8.1f ms (%.1f ms each)\n", Pings, busy, busy / Pings);
-    std::printf("flood of %.1f MB (%d commands) taken in:  %8.1f ms (%.1f MB/s)%s\n", burst.size() / 1048576.0,
-                200000, drainMs, burst.size() / 1048576.0 / (drainMs / 1000), drained ? "" : " (not drained)");
+    std::printf("flood of %.1f MB (%d commands) taken in:  %8.1f ms (%.1f MB/s)%s\n", double(burst.size()) / 1048576.0,
+                200000, drainMs, double(burst.size()) / 1048576.0 / (drainMs / 1000), drained ? "" : " (not drained)");
     return quiet < 0 || busy < 0 || !drained ? 1 : 0;
 }

@@ -282,13 +282,13 @@ public:
             profile_.SendStream(client_, QStringLiteral("Empty"), QByteArray());
             if (!runUntil([&] { return sent_ != 0; }, 10000) || sent_ < 0)
                 return failed("the empty stream failed");
-            sample.handshakeMs = timer.nsecsElapsed() / 1e6;
+            sample.handshakeMs = double(timer.nsecsElapsed()) / 1e6;
             sent_ = 0;
             timer.start();
             profile_.SendStream(client_, QStringLiteral("Report.dde"), content);
             if (!runUntil([&] { return sent_ != 0; }, 600000) || sent_ < 0)
                 return failed("the stream failed");
-            sample.ms = timer.nsecsElapsed() / 1e6;
+            sample.ms = double(timer.nsecsElapsed()) / 1e6;
             profile_.Disconnect(client_);
         } else {
             if (!runUntil([&] { return plain_.hasPendingConnections(); }, 10000))
@@ -302,7 +302,7 @@ public:
             socket->write(content);
             if (!runUntil([&] { return socket->bytesAvailable() > 0 || !socket->isOpen(); }, 600000))
                 return failed("no acknowledgement");
-            sample.ms = timer.nsecsElapsed() / 1e6;
+            sample.ms = double(timer.nsecsElapsed()) / 1e6;
         }
         runUntil([&] { return output.contains("result ") && output.endsWith('\n'); }, 30000);
         receiver.waitForFinished(30000);

@@ -88,7 +88,7 @@ QByteArray txoRecords(const QString& text, bool wide, int runs)
         + u16(quint16(8 * runs)) + QByteArray(4, '\0');
     QByteArray runBytes;
     for (int i = 0; i < runs; ++i)
-        runBytes += u16(i == runs - 1 ? quint16(text.size()) : 0) + u16(i) + u32(0);
+        runBytes += u16(i == runs - 1 ? quint16(text.size()) : 0) + u16(quint16(i)) + u32(0);
     return record(0x01B6, txo) + continueRecord(u8(wide ? 1 : 0) + chars(text, wide)) + continueRecord(runBytes);
 }
 

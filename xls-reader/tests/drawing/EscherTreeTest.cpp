@@ -82,7 +82,7 @@ TEST(DrawingTree, PictureAcrossRecordBoundaries)
     }
     // Cuts into two MSODRAWING records inside bodies, and right after a
     // header whose body is all in the next record.
-    const int optBody = drawing.indexOf(QByteArray::fromHex("0b f0")) + 6;
+    const int optBody = int(drawing.indexOf(QByteArray::fromHex("0b f0"))) + 6;
     for (int cut : {optBody, optBody + 3, int(drawing.size()) - 20}) {
         SCOPED_TRACE(cut);
         auto split = open(msoDrawing(drawing.left(cut)) + msoDrawing(drawing.mid(cut)) + obj);
