@@ -936,18 +936,19 @@ struct TPreparedNumberFormat::TImpl {
         pairs(std::uint32_t(n % 100'000'000), Out + 7, 8);
     }
 
-    // From the value's 15 digits in integer arithmetic where they come as
-    // an integer (or as one of two that round alike to the places shown),
-    // rounded at the places shown as text, half away from zero; else
-    // through RoundedFixedChars. False for infinities and NaN.
+    // In floating point where the value lies well off a half at the places
+    // shown; else from its 15 digits in integer arithmetic where they come
+    // as an integer (or as one of two that round alike to the places
+    // shown), rounded at the places shown as text, half away from zero;
+    // else through RoundedFixedChars. False for infinities and NaN.
     bool fixedDigits(double x, int Decimals, TFixedDigits& Out) const
     {
         if (Decimals <= 10 && x < FastFixedLimit[size_t(std::max(Decimals, 0))]) {
             // y = x * 10^Decimals below 10^11 is within 2.2e-5 of the
             // value's own, and the 15-digit rounding moves it by at most
             // 5e-5 (the 15th digit is four places below the last shown or
-            // further): away from a half by more than that, y rounds as
-            // the value's 15 digits do.
+            // further): away from a half by more than a thousandth, y
+            // rounds as the value's 15 digits do.
             const double y = x * DecimalScale[size_t(Decimals)];
             const auto whole = std::uint64_t(y);
             const double fraction = y - double(whole);
