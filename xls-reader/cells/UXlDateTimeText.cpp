@@ -66,12 +66,52 @@ bool isDateRunChar(QChar c)
     }
 }
 
-// One character of a date-time run, or a designator.
-struct TDateItem {
-    QChar Char;
-    bool Literal = false;   // taken after a backslash
-    bool Designator = false; // AM/PM
-};
+bool TDateRun::Read(QStringView Section, qsizetype& Pos)
+{
+    if (Pos >= Section.size() || !isDateRunChar(Section[Pos]))
+        return false;
+    Items.clear();
+    qsizetype i = Pos;
+    while (i < Section.size() && isDateRunChar(Section[i])) {
+        if (Section[i] == u'\\') {
+            if (i + 1 < Section.size())
+                Items.push_back({Section[i + 1], true, false});
+            i += 2;
+            continue;
+        }
+        if (startsWithNoCase(Section, i, u"AM/PM")) {
+            Items.push_back({QChar(), false, true});
+            i += 5;
+            continue;
+        }
+        Items.push_back({Section[i], false, false});
+        ++i;
+    }
+    Pos = i;
+    return true;
+}
+
+int TDateRun::SameLetters(int k) const
+{
+    const QChar upper = Items[size_t(k)].Char.toUpper();
+    int run = 1;
+    while (k + run < Count() && !At(k + run).Literal && !At(k + run).Designator
+           && At(k + run).Char.toUpper() == upper)
+        ++run;
+    return run;
+}
+
+QChar TDateRun::NeighbourLetter(int k, int Step) const
+{
+    for (; k >= 0 && k < Count(); k += Step) {
+        const QChar l = letterAt(k);
+        if (l.isLetter() && l != u'M')
+            return l;
+        if (l == u'M')
+            return QChar(u'M');
+    }
+    return QChar();
+}
 
 // The picture text of a run of date letters, as the platform formatter
 // reads it.
@@ -79,41 +119,11 @@ QString quoted(const QString& Text) { return u'"' + Text + u'"'; }
 
 bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
 {
-    if (Pos >= Section.size() || !isDateRunChar(Section[Pos]))
+    TDateRun items;
+    if (!items.Read(Section, Pos))
         return false;
-    std::vector<TDateItem> items;
-    qsizetype i = Pos;
-    while (i < Section.size() && isDateRunChar(Section[i])) {
-        if (Section[i] == u'\\') {
-            if (i + 1 < Section.size())
-                items.push_back({Section[i + 1], true, false});
-            i += 2;
-            continue;
-        }
-        if (startsWithNoCase(Section, i, u"AM/PM")) {
-            items.push_back({QChar(), false, true});
-            i += 5;
-            continue;
-        }
-        items.push_back({Section[i], false, false});
-        ++i;
-    }
-    Pos = i;
-
-    // Which "m" runs are minutes: after an hour (or an elapsed-hours block),
-    // or before seconds.
-    const int count = int(items.size());
-    auto letterAt = [&items](int k) { return items[size_t(k)].Literal ? QChar() : items[size_t(k)].Char.toUpper(); };
-    auto neighbourLetter = [&](int from, int step) {
-        for (int k = from; k >= 0 && k < count; k += step) {
-            const QChar l = letterAt(k);
-            if (l.isLetter() && l != u'M')
-                return l;
-            if (l == u'M')
-                return QChar(u'M');
-        }
-        return QChar();
-    };
+    const int count = items.Count();
+    auto neighbourLetter = [&items](int from, int step) { return items.NeighbourLetter(from, step); };
     bool afterHour = State.MinutesNext;
     State.MinutesNext = false;
     const platform::FormatSettings& s = State.Settings;
@@ -123,7 +133,7 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
     QString picture;
     int k = 0;
     while (k < count) {
-        const TDateItem& item = items[size_t(k)];
+        const TDateItem& item = items.At(k);
         if (item.Designator) {
             const double fraction = Value - std::floor(Value);
             picture += quoted(fraction >= 0.5 ? pm : am);
@@ -136,10 +146,7 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
             continue;
         }
         const QChar upper = item.Char.toUpper();
-        int run = 1;
-        while (k + run < count && !items[size_t(k + run)].Literal && !items[size_t(k + run)].Designator
-               && items[size_t(k + run)].Char.toUpper() == upper)
-            ++run;
+        const int run = items.SameLetters(k);
         if (upper == u'M') {
             const bool minutes = afterHour || neighbourLetter(k + run, 1) == u'S';
             if (minutes) {

@@ -100,6 +100,31 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Out);
 // at least Width digits and a leading minus sign when negative.
 void ElapsedChars(double Value, int Factor, int Width, std::string& Out);
 
+// The characters of a run of date and time letters in a section: letters,
+// characters taken after a backslash, and AM/PM designators.
+struct TDateItem {
+    QChar Char;
+    bool Literal = false;    // taken after a backslash
+    bool Designator = false; // AM/PM
+};
+class TDateRun {
+public:
+    // Reads the run that starts at Pos, moving Pos past it; false (Pos
+    // unchanged) when none starts there.
+    bool Read(QStringView Section, qsizetype& Pos);
+    int Count() const { return int(Items.size()); }
+    const TDateItem& At(int k) const { return Items[size_t(k)]; }
+    // How many of the same letter follow one another from k.
+    int SameLetters(int k) const;
+    // The nearest letter from k on in the direction Step: 'M', another
+    // letter, or none (a null character).
+    QChar NeighbourLetter(int k, int Step) const;
+
+private:
+    QChar letterAt(int k) const { return Items[size_t(k)].Literal ? QChar() : Items[size_t(k)].Char.toUpper(); }
+    std::vector<TDateItem> Items;
+};
+
 // Elapsed-time blocks and date-time runs (UXlDateTimeText.cpp): each appends
 // what it recognises at Pos of Section and moves Pos past it, or returns
 // false.

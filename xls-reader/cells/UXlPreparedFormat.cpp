@@ -408,51 +408,18 @@ private:
     // where the value decides the text, then that picture as parts.
     bool dateTimeRun(qsizetype& Pos)
     {
-        if (Pos >= S.size() || !isDateRunChar(S[Pos]))
+        TDateRun items;
+        if (!items.Read(S, Pos))
             return false;
-        struct TItem {
-            QChar Char;
-            bool Literal = false;
-            bool Designator = false;
-        };
-        std::vector<TItem> items;
-        qsizetype i = Pos;
-        while (i < S.size() && isDateRunChar(S[i])) {
-            if (S[i] == u'\\') {
-                if (i + 1 < S.size())
-                    items.push_back({S[i + 1], true, false});
-                i += 2;
-                continue;
-            }
-            if (startsWithNoCase(S, i, u"AM/PM")) {
-                items.push_back({QChar(), false, true});
-                i += 5;
-                continue;
-            }
-            items.push_back({S[i], false, false});
-            ++i;
-        }
-        Pos = i;
-
-        const int count = int(items.size());
-        auto letterAt = [&items](int k) { return items[size_t(k)].Literal ? QChar() : items[size_t(k)].Char.toUpper(); };
-        auto neighbourLetter = [&](int from, int step) {
-            for (int k = from; k >= 0 && k < count; k += step) {
-                const QChar l = letterAt(k);
-                if (l.isLetter() && l != u'M')
-                    return l;
-                if (l == u'M')
-                    return QChar(u'M');
-            }
-            return QChar();
-        };
+        const int count = items.Count();
+        auto neighbourLetter = [&items](int from, int step) { return items.NeighbourLetter(from, step); };
         bool afterHour = FMinutesNext;
         FMinutesNext = false;
         auto quoted = [](const QString& Text) { return u'"' + Text + u'"'; };
         QString picture;
         int k = 0;
         while (k < count) {
-            const TItem& item = items[size_t(k)];
+            const TDateItem& item = items.At(k);
             if (item.Designator) {
                 picture += quoted(QString(QChar(DesignatorMark)));
                 ++k;
@@ -464,10 +431,7 @@ private:
                 continue;
             }
             const QChar upper = item.Char.toUpper();
-            int run = 1;
-            while (k + run < count && !items[size_t(k + run)].Literal && !items[size_t(k + run)].Designator
-                   && items[size_t(k + run)].Char.toUpper() == upper)
-                ++run;
+            const int run = items.SameLetters(k);
             if (upper == u'M') {
                 const bool minutes = afterHour || neighbourLetter(k + run, 1) == u'S';
                 picture += minutes ? (run >= 2 ? QStringLiteral("nn") : QStringLiteral("n")) : QString(run, u'm');
