@@ -22,12 +22,11 @@ QByteArray pattern(int size)
 
 TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDelivers)
 {
-    const auto settings = settingsForSlot(52);
-    TestSide server(settings, "Instrument_Server_Mgr", "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
+    LiveSession live(52);
+    ASSERT_TRUE(live.connect());
+    const TetheringSettings& settings = live.settings;
+    TestSide& server = live.server;
+    TestSide& client = live.client;
     const TTetheringProfileInfo toClient = server.profile->ConnectedProfiles().value(0);
 
     LogLineCounter counter;

@@ -15,13 +15,6 @@ using namespace tethering_test;
 
 namespace {
 
-const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
-
-QString serverField(const TestSide& server)
-{
-    return QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort());
-}
-
 // Runs the event loop as a program runs it (no pause between passes, unlike
 // waitFor) until the condition holds; false on timeout.
 bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -38,34 +31,12 @@ bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-// A server and a client of one slot, connected as a client program connects.
-struct LiveSession {
-    explicit LiveSession(int slot, const std::function<void(TetheringSettings&)>& adjust = {})
-        : settings([&] {
-              TetheringSettings s = settingsForSlot(slot);
-              if (adjust)
-                  adjust(s);
-              return s;
-          }()),
-          server(settings, kServerName, "Instrument"),
-          client(settings, "TetheringManager1", "Client")
-    {
-        server.manager->SetEnabled(true);
-        client.manager->SetEnabled(true);
-        connected = connectSides(client, server);
-    }
-    TetheringSettings settings;
-    TestSide server;
-    TestSide client;
-    bool connected = false;
-};
-
 } // namespace
 
 TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsReportedOnce)
 {
     LiveSession live(30);
-    ASSERT_TRUE(live.connected);
+    ASSERT_TRUE(live.connect());
     const TetheringSettings& settings = live.settings;
     TestSide& server = live.server;
     TestSide& client = live.client;
@@ -73,7 +44,7 @@ TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsRe
 
     // From the server's own address, as anyone on its host (or faking it) can send.
     QUdpSocket forger;
-    forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(serverField(server), serverId).toUtf8(),
+    forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(managerField(server), serverId).toUtf8(),
                          QHostAddress::LocalHost, client.manager->ManagerPort());
     QTest::qWait(settings.shutdownConfirmMs > 0 ? 600 : 0);
     EXPECT_FALSE(client.has("shutdown:" + serverId));
@@ -123,8 +94,10 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
 {
     // One summary line per interval and reason: an interval longer than any
     // run keeps the count of lines independent of the machine's speed.
-    LiveSession live(32, [](TetheringSettings& s) { s.droppedLogIntervalMs = kEventWaitCeilingMs; });
-    ASSERT_TRUE(live.connected);
+    auto logSettings = settingsForSlot(32);
+    logSettings.droppedLogIntervalMs = kEventWaitCeilingMs;
+    LiveSession live(logSettings);
+    ASSERT_TRUE(live.connect());
     const TetheringSettings& settings = live.settings;
     TestSide& server = live.server;
     TestSide& client = live.client;
@@ -176,7 +149,7 @@ TEST(TetheringHostile, WrongPassPhrasesAreAnsweredLaterAndLaterAndTooQuickGuesse
     ASSERT_TRUE(raw.bound);
     const auto pairRequest = [&] {
         return QStringLiteral("TetheringRequestPair|%1|1|%2|Guesser|Guesser|%3|Network~")
-            .arg(raw.field(), raw.id, serverField(server))
+            .arg(raw.field(), raw.id, managerField(server))
             .toUtf8();
     };
     const auto requestPair = [&] { raw.sendManager(pairRequest(), server.manager->ManagerPort()); };
@@ -239,11 +212,7 @@ TEST(TetheringHostile, APairingAnswerThatNeverComesIsReportedAfterTheRetries)
     client.manager->SetEnabled(true);
     RawPeer mute(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(mute.bound);
-    TTetheringManagerInfo info;
-    info.ManagerIdentifier = mute.id;
-    info.ManagerText = QStringLiteral("Mute");
-    info.ConnectionString = mute.field();
-    ASSERT_TRUE(client.manager->PairManager(info));
+    ASSERT_TRUE(client.manager->PairManager(mute.asManager("Mute")));
     ASSERT_TRUE(client.waitEvent("notAnswered:Mute"));
     EXPECT_EQ(mute.inbox.count("TetheringRequestPair|"), 1 + settings.pairingRetries);
 }
@@ -260,7 +229,7 @@ TEST(TetheringHostile, BuffersAreCappedAcrossTheLinksOfAPeer)
     ASSERT_TRUE(server.waitEvent("endProfiles:1"));
     ByteReader* link = raw.connectProfile(server.profile->ProfilePort());
     ASSERT_TRUE(link->expect("Ok"));
-    link->write(QStringLiteral("CON_PROFIL$1$%1#%2").arg(raw.id, raw.profileId).toUtf8());
+    link->write(profileRequest("CON_PROFIL", raw.id, raw.profileId));
     ASSERT_TRUE(link->expect("RES_OKCON$1$"));
     link->write("SND_STREAM$1$Big");
     ASSERT_TRUE(link->expect("SND_STROK$1$Big"));

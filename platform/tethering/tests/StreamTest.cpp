@@ -27,37 +27,6 @@ QByteArray lengthOf(const QByteArray& content)
     return length;
 }
 
-// A raw peer's profile connected to the server both ways, as a peer written
-// from the protocol page makes it.
-bool connectRawProfile(TestSide& server, RawPeer& peer, ByteReader*& link)
-{
-    link = peer.connectProfile(server.profile->ProfilePort());
-    if (!link->expect("Ok"))
-        return false;
-    link->write(QStringLiteral("CON_PROFIL$1$%1#%2").arg(peer.id, peer.profileId).toUtf8());
-    if (!link->expect("RES_OKCON$1$"))
-        return false;
-    link->write(QStringLiteral("REV_PROFIL$1$%1#%2").arg(peer.id, peer.profileId).toUtf8());
-    ByteReader* back = peer.incomingProfile();
-    if (!back)
-        return false;
-    back->write("Ok");
-    if (!back->expect(QStringLiteral("CON_PROFIL$1$%1#%2")
-                          .arg(server.manager->Identifier(), server.profile->Identifier())
-                          .toUtf8()))
-        return false;
-    back->write("RES_OKCON$1$");
-    if (!back->expect("GET_ACTION$1$"))
-        return false;
-    back->write("RES_GETACT$1$");
-    if (!back->expect("GET_RESRCS$1$"))
-        return false;
-    back->write("RES_GETRES$1$");
-    return back->expect(QStringLiteral("REV_PROFIL$1$%1#%2")
-                            .arg(server.manager->Identifier(), server.profile->Identifier())
-                            .toUtf8());
-}
-
 } // namespace
 
 TEST(TetheringStreams, AwkwardSizesArriveWholeAndInOrderBothWaysWhenReadInSmallShares)
@@ -65,11 +34,10 @@ TEST(TetheringStreams, AwkwardSizesArriveWholeAndInOrderBothWaysWhenReadInSmallS
     auto settings = settingsForSlot(50);
     settings.maxReadBytesPerTurn = 1000;
     settings.maxReadBytesPerTurnTotal = 1500;
-    TestSide server(settings, "Instrument_Server_Mgr", "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
+    LiveSession live(settings);
+    ASSERT_TRUE(live.connect());
+    TestSide& server = live.server;
+    TestSide& client = live.client;
     const TTetheringProfileInfo toClient = server.profile->ConnectedProfiles().value(0);
     const TTetheringProfileInfo toServer = client.profile->ConnectedProfiles().value(0);
 
@@ -98,7 +66,7 @@ TEST(TetheringStreams, TwoPeersStreamingAtOnceShareTheTurnsAndBothArriveWhole)
     auto settings = settingsForSlot(51);
     settings.maxReadBytesPerTurn = 700;
     settings.maxReadBytesPerTurnTotal = 1000; // less than both links would read
-    TestSide server(settings, "Instrument_Server_Mgr", "Instrument");
+    TestSide server(settings, kServerName, "Instrument");
     server.manager->SetEnabled(true);
     RawPeer first(settings.managerPortLast, settings.profilePortLast, QHostAddress("127.0.0.2"));
     RawPeer second(settings.managerPortLast - 1, settings.profilePortLast - 1, QHostAddress("127.0.0.3"));
@@ -108,7 +76,8 @@ TEST(TetheringStreams, TwoPeersStreamingAtOnceShareTheTurnsAndBothArriveWhole)
         ASSERT_TRUE(peer->pairWith(server.manager->ManagerPort(), kGroup));
         ASSERT_TRUE(waitFor([&] { return server.remoteProfile(peer->id).has_value(); }, 60000));
         ByteReader* link = nullptr;
-        ASSERT_TRUE(connectRawProfile(server, *peer, link));
+        ByteReader* back = nullptr;
+        ASSERT_TRUE(peer->linkProfileWith(server, link, back));
         links << link;
     }
     const QList<QByteArray> contents{pattern(100003, 1), pattern(77777, 2)};
