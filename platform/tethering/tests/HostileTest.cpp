@@ -37,29 +37,26 @@ TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsRe
 {
     LiveSession live(30);
     ASSERT_TRUE(live.connect());
-    const TetheringSettings& settings = live.settings;
-    TestSide& server = live.server;
-    TestSide& client = live.client;
-    const QString serverId = server.manager->Identifier();
+    const QString serverId = live.server.manager->Identifier();
 
     // From the server's own address, as anyone on its host (or faking it) can send.
     QUdpSocket forger;
-    forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(managerField(server), serverId).toUtf8(),
-                         QHostAddress::LocalHost, client.manager->ManagerPort());
-    QTest::qWait(settings.shutdownConfirmMs > 0 ? 600 : 0);
-    EXPECT_FALSE(client.has("shutdown:" + serverId));
-    EXPECT_EQ(client.manager->PairedManagers().size(), 1);
-    ASSERT_EQ(client.profile->ConnectedProfiles().size(), 1);
-    client.profile->SendString(client.profile->ConnectedProfiles().at(0), "Refresh", "All");
-    EXPECT_TRUE(server.waitEvent("resource:Refresh"));
+    forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(managerField(live.server), serverId).toUtf8(),
+                         QHostAddress::LocalHost, live.client.manager->ManagerPort());
+    QTest::qWait(live.settings.shutdownConfirmMs > 0 ? 600 : 0);
+    EXPECT_FALSE(live.client.has("shutdown:" + serverId));
+    EXPECT_EQ(live.client.manager->PairedManagers().size(), 1);
+    ASSERT_EQ(live.client.profile->ConnectedProfiles().size(), 1);
+    live.client.profile->SendString(live.client.profile->ConnectedProfiles().at(0), "Refresh", "All");
+    EXPECT_TRUE(live.server.waitEvent("resource:Refresh"));
 
-    server.manager->SetEnabled(false);
-    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
-    ASSERT_TRUE(client.waitEvent("shutdown:" + serverId));
+    live.server.manager->SetEnabled(false);
+    ASSERT_TRUE(live.client.waitEvent("disconnect:Instrument"));
+    ASSERT_TRUE(live.client.waitEvent("shutdown:" + serverId));
     QTest::qWait(300);
-    EXPECT_EQ(client.events.count("shutdown:" + serverId), 1);
-    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
-    EXPECT_TRUE(client.discovered("Instrument").has_value());
+    EXPECT_EQ(live.client.events.count("shutdown:" + serverId), 1);
+    EXPECT_TRUE(live.client.manager->PairedManagers().isEmpty());
+    EXPECT_TRUE(live.client.discovered("Instrument").has_value());
 }
 
 TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClientStillPairs)
@@ -98,16 +95,13 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
     logSettings.droppedLogIntervalMs = kEventWaitCeilingMs;
     LiveSession live(logSettings);
     ASSERT_TRUE(live.connect());
-    const TetheringSettings& settings = live.settings;
-    TestSide& server = live.server;
-    TestSide& client = live.client;
 
     LogLineCounter counter;
     LogLineCounter::lines = 0;
     QTcpSocket flood;
-    flood.connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
+    flood.connectToHost(QHostAddress::LocalHost, live.server.manager->ManagerPort());
     ASSERT_TRUE(flood.waitForConnected(kEventWaitCeilingMs));
-    const QByteArray one = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(settings.managerPortLast).toUtf8();
+    const QByteArray one = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(live.settings.managerPortLast).toUtf8();
     QByteArray burst;
     for (int i = 0; i < 25000; ++i)
         burst += one;
@@ -125,11 +119,11 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
     QObject::connect(&flood, &QTcpSocket::bytesWritten, &flood, refill);
     refill();
 
-    const TTetheringProfileInfo serverProfile = client.profile->ConnectedProfiles().value(0);
+    const TTetheringProfileInfo serverProfile = live.client.profile->ConnectedProfiles().value(0);
     for (int i = 0; i < 5; ++i) {
-        client.profile->SendString(serverProfile, QStringLiteral("Ping%1").arg(i), "x");
-        ASSERT_TRUE(runLoopUntil([&] { return client.has(QStringLiteral("sent:Ping%1:ok").arg(i)); }, kEventWaitCeilingMs))
-            << client.events.join(", ").toStdString();
+        live.client.profile->SendString(serverProfile, QStringLiteral("Ping%1").arg(i), "x");
+        ASSERT_TRUE(runLoopUntil([&] { return live.client.has(QStringLiteral("sent:Ping%1:ok").arg(i)); }, kEventWaitCeilingMs))
+            << live.client.events.join(", ").toStdString();
     }
     sessionDone = true;
     EXPECT_TRUE(runLoopUntil([&] { return flood.bytesToWrite() == 0; }, kEventWaitCeilingMs))

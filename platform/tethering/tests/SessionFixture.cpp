@@ -111,6 +111,14 @@ std::optional<TTetheringProfileInfo> TestSide::remoteProfile(const QString& mana
     return std::nullopt;
 }
 
+QByteArray bytePattern(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
+    return bytes;
+}
+
 QString managerField(const TestSide& side)
 {
     return QStringLiteral("127.0.0.1$%1").arg(side.manager->ManagerPort());

@@ -54,6 +54,10 @@ public:
     std::optional<tethering::TTetheringProfileInfo> remoteProfile(const QString& managerId) const;
 };
 
+// Bytes for streams that are compared byte for byte on arrival: no short
+// cycle repeats, and each seed gives other bytes.
+QByteArray bytePattern(int size, int seed = 0);
+
 // How peers name a manager's address: "127.0.0.1$port".
 QString managerField(const TestSide& side);
 

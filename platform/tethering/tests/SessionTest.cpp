@@ -10,18 +10,6 @@
 using namespace tethering;
 using namespace tethering_test;
 
-namespace {
-
-QByteArray pattern(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + 3) & 0xFF);
-    return bytes;
-}
-
-} // namespace
-
 TEST(TetheringSession, FullSessionWithoutPassword)
 {
     LiveSession s(0);
@@ -48,7 +36,7 @@ TEST(TetheringSession, FullSessionWithoutPassword)
     // Requests one way, files the other, in order, each acknowledged.
     ASSERT_TRUE(s.client.profile->SendString(serverProfile, "InstrumentType", ""));
     ASSERT_TRUE(s.client.profile->SendString(serverProfile, "Refresh", "All"));
-    const QByteArray report = pattern(4096);
+    const QByteArray report = bytePattern(4096);
     ASSERT_TRUE(s.server.profile->SendStream(clientProfile, "Report.dde", report));
     QBuffer empty;
     empty.open(QIODevice::ReadOnly);
@@ -193,7 +181,7 @@ TEST(TetheringSession, PeerVanishingEndsTheConnection)
     ASSERT_TRUE(connectSides(client, *server));
     const auto clientProfile = server->profile->ConnectedProfiles().value(0);
     // A large stream is under way when the server goes without a word.
-    server->profile->SendStream(clientProfile, "Report.dde", pattern(8 * 1024 * 1024));
+    server->profile->SendStream(clientProfile, "Report.dde", bytePattern(8 * 1024 * 1024));
     waitFor([] { return false; }, 30);
     server.reset();
     EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
@@ -210,8 +198,8 @@ TEST(TetheringSession, OversizeStreamClosesTheLink)
     client.manager->SetEnabled(true);
     ASSERT_TRUE(connectSides(client, server));
     const auto clientProfile = server.profile->ConnectedProfiles().value(0);
-    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Small", pattern(1000)));
-    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Big", pattern(1001)));
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Small", bytePattern(1000)));
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Big", bytePattern(1001)));
     EXPECT_TRUE(server.waitEvent("sent:Big:failed"));
     EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
     EXPECT_TRUE(server.waitEvent("disconnect:Client"));
