@@ -1,31 +1,17 @@
 #include "OfficeModule.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
-#include <QStringList>
+#include "core/RuntimeModule.h"
 
 namespace tabrix {
 
 namespace {
 
-constexpr const char* kModuleName = "tabrix_office";
-
+// Kept loaded for the process's life: the office's runtime cannot be
+// unloaded once bootstrapped.
 TabrixCreateOfficeLink loadModule()
 {
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    folders << QStringLiteral(TABRIX_OFFICE_MODULE_DIR);
-    for (const QString& folder : folders) {
-        // Kept loaded for the process's life: the office's runtime cannot be
-        // unloaded once bootstrapped.
-        auto* module = new QLibrary(folder + u'/' + QLatin1String(kModuleName));
-        if (module->load())
-            if (auto create = reinterpret_cast<TabrixCreateOfficeLink>(module->resolve("tabrixCreateOfficeLink")))
-                return create;
-        delete module;
-    }
-    return nullptr;
+    QLibrary* module = platform::loadRuntimeModule(QStringLiteral("tabrix_office"), {"tabrixCreateOfficeLink"});
+    return module ? reinterpret_cast<TabrixCreateOfficeLink>(module->resolve("tabrixCreateOfficeLink")) : nullptr;
 }
 
 TabrixCreateOfficeLink moduleEntry()

@@ -2,9 +2,8 @@
 
 #include "base/XlsMessages.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
-#include <QStringList>
+#include "core/RuntimeModule.h"
+
 #include <cstddef>
 
 namespace xls {
@@ -26,23 +25,13 @@ struct MetafileModule {
 
 MetafileModule loadModule()
 {
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    folders << QStringLiteral(XLS_METAFILE_MODULE_DIR);
-    for (const QString& folder : folders) {
-        auto* library = new QLibrary(folder + u'/' + QLatin1String(kModuleName));
-        if (library->load()) {
-            MetafileModule module;
-            module.render = reinterpret_cast<RenderFunction>(library->resolve("xlsMetafileToSvg"));
-            module.release = reinterpret_cast<FreeFunction>(library->resolve("xlsMetafileFree"));
-            if (module.render && module.release)
-                return module; // the library stays loaded for the process's life
-            library->unload();
-        }
-        delete library;
-    }
-    return {};
+    QLibrary* library = platform::loadRuntimeModule(QLatin1String(kModuleName), {"xlsMetafileToSvg", "xlsMetafileFree"});
+    if (!library)
+        return {};
+    MetafileModule module;
+    module.render = reinterpret_cast<RenderFunction>(library->resolve("xlsMetafileToSvg"));
+    module.release = reinterpret_cast<FreeFunction>(library->resolve("xlsMetafileFree"));
+    return module;
 }
 
 // Without the module (or its libraries) no metafile can be drawn: each one
