@@ -1,7 +1,7 @@
 // The panels that hide automatically: "Schedules" and "Instrument Test" slide
 // out of the side strip over the other panels and back, and pin to dock.
 #include "AutoHideStrip.h"
-#include "ClientTestSupport.h"
+#include "OpenWindowFixture.h"
 #include "DockSite.h"
 #include "InstrumentGrid.h"
 #include "SlideOutPanel.h"
@@ -24,27 +24,20 @@
 namespace {
 
 // Each window of these tests takes ports of its own: slots 34 to 39.
-TClientSettings settingsIn(const QString& folder)
-{
-    return nextWindowSettings(folder, 34);
-}
+constexpr int kFirstSlot = 34;
 
-class AutoHide : public ::testing::Test {
+class AutoHide : public OpenWindowFixture {
 protected:
     void SetUp() override
     {
-        window_ = std::make_unique<TfrmMain>(settingsIn(folder_.path()));
-        LoadGridFromText(grid("sgScheduledCal"), sim::scheduledCalTable(1).toText());
-        LoadGridFromText(grid("sgScheduledMaint"), sim::scheduledMaintTable(1).toText());
-        LoadGridFromText(grid("sgInstrumentTest"), sim::instrumentTestTable(1).toText());
-        window_->show();
+        openWindow(kFirstSlot, {{"sgScheduledCal", sim::scheduledCalTable(1).toText()},
+                                {"sgScheduledMaint", sim::scheduledMaintTable(1).toText()},
+                                {"sgInstrumentTest", sim::instrumentTestTable(1).toText()}});
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         strip_ = window_->site()->autoHideStrip();
     }
 
-    QDockWidget* panel(const char* name) { return window_->findChild<QDockWidget*>(QString::fromLatin1(name)); }
-    TInstrumentGrid* grid(const char* name) { return window_->findChild<TInstrumentGrid*>(QString::fromLatin1(name)); }
     TSlideOutPanel* frame() { return strip_->slideOutFrame(); }
     void clickTab(const char* panelName)
     {
@@ -57,9 +50,6 @@ protected:
         return QRect(widget->mapTo(window_.get(), QPoint(0, 0)), widget->size());
     }
 
-    QTemporaryDir folder_;
-    platform::ScopedScriptedDialogs dialogs_;
-    std::unique_ptr<TfrmMain> window_;
     TAutoHideStrip* strip_ = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // grids, their headers and the side strip; disabled icons that look
 // disabled; buttons named after their role.
 #include "AutoHideStrip.h"
-#include "ClientTestSupport.h"
+#include "OpenWindowFixture.h"
 #include "DockSite.h"
 #include "InstrumentGrid.h"
 #include "SlideOutPanel.h"
@@ -32,10 +32,7 @@ using platform::MinTextContrast;
 namespace {
 
 // Each window of these tests takes ports of its own: slots 34 to 39.
-TClientSettings settingsIn(const QString& folder)
-{
-    return nextWindowSettings(folder, 34);
-}
+constexpr int kFirstSlot = 34;
 
 // Text as drawn: the colour that covers most of the picture is the
 // background, the pixel that stands out most from it the text.
@@ -92,24 +89,15 @@ QImage rowNumber(TInstrumentGrid* grid, int row)
     return inner(header, QRect(0, header->sectionViewportPosition(section), header->width(), header->sectionSize(section)), 3);
 }
 
-class Looks : public ::testing::Test {
+class Looks : public OpenWindowFixture {
 protected:
     void SetUp() override
     {
-        window_ = std::make_unique<TfrmMain>(settingsIn(folder_.path()));
-        LoadGridFromText(grid("sgSequence"), sim::sequenceTable(1).toText());
-        LoadGridFromText(grid("sgScheduledCal"), sim::scheduledCalTable(1).toText());
-        window_->show();
+        openWindow(kFirstSlot, {{"sgSequence", sim::sequenceTable(1).toText()},
+                                {"sgScheduledCal", sim::scheduledCalTable(1).toText()}});
         QApplication::processEvents();
     }
     void TearDown() override { window_->ApplyStyle(QStringLiteral("VS2012")); }
-
-    TInstrumentGrid* grid(const char* name) { return window_->findChild<TInstrumentGrid*>(QString::fromLatin1(name)); }
-    QDockWidget* panel(const char* name) { return window_->findChild<QDockWidget*>(QString::fromLatin1(name)); }
-
-    QTemporaryDir folder_;
-    platform::ScopedScriptedDialogs dialogs_;
-    std::unique_ptr<TfrmMain> window_;
 };
 
 } // namespace

@@ -44,6 +44,62 @@ struct SimulatedServer {
     QStringList lines;
 };
 
+// The instrument server program, built beside the tests.
+QString serverProgramPath()
+{
+    return testing_support::binDir() + QStringLiteral("/instrument-server");
+}
+
+// The server program on the ports of a test slot, started, killed and
+// started again as a user would.
+struct ServerProgram {
+    explicit ServerProgram(int slot) : ports(loopbackSettings(slot)) {}
+    ~ServerProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // Started and listening (its console names its manager port).
+    bool start()
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(serverProgramPath(),
+                      {QStringLiteral("--manager-ports"),
+                       QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
+                       QStringLiteral("--profile-ports"),
+                       QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
+                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
+                       QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
+                       QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
+        if (!process.waitForStarted(kEventWaitCeilingMs))
+            return false;
+        output.clear();
+        return QTest::qWaitFor([&] {
+            output += process.readAll();
+            return output.contains("manager port") || process.state() != QProcess::Running;
+        }, kEventWaitCeilingMs) && process.state() == QProcess::Running;
+    }
+    // As a user at its console ends it.
+    void quit()
+    {
+        process.write("quit\n");
+        if (!process.waitForFinished(kEventWaitCeilingMs))
+            process.kill();
+    }
+    // As kill -9: no shutdown announcement, no disconnect.
+    void killHard()
+    {
+        process.kill();
+        process.waitForFinished(60000);
+    }
+
+    tethering::TetheringSettings ports;
+    QProcess process;
+    QByteArray output;
+};
+
 } // namespace
 
 TEST(FarlinkWithSimulator, ConnectGoesOnlineAndTheFirstRequestsArriveInOrder)
@@ -106,22 +162,10 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
 TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItself)
 {
     constexpr int slot = 13;
-    const QString program = testing_support::binDir() + QStringLiteral("/instrument-server");
-    if (!QFileInfo::exists(program))
+    if (!QFileInfo::exists(serverProgramPath()))
         GTEST_SKIP() << "instrument-server is not built";
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    const tethering::TetheringSettings ports = loopbackSettings(slot);
-    server.start(program, {QStringLiteral("--manager-ports"),
-                           QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
-                           QStringLiteral("--profile-ports"),
-                           QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
-                           QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
-                           QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
-                           QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
-    ASSERT_TRUE(server.waitForStarted(kEventWaitCeilingMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.readAll().contains("manager port") || server.state() != QProcess::Running; }, kEventWaitCeilingMs));
-    ASSERT_EQ(server.state(), QProcess::Running);
+    ServerProgram server(slot);
+    ASSERT_TRUE(server.start()) << server.output.toStdString();
 
     platform::ScopedScriptedDialogs dialogs;
     ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.ConnectFirstServer = true; });
@@ -132,61 +176,13 @@ TEST(FarlinkWithSimulator, TheDemonstrationStartConnectsToTheServerProgramByItse
         << client.window().eventLogLines().join("\n").toStdString();
     EXPECT_TRUE(client.logHas(QStringLiteral("@ - Bench Instrument")));
 
-    server.write("quit\n");
-    if (!server.waitForFinished(kEventWaitCeilingMs))
-        server.kill();
+    server.quit();
 }
-
-namespace {
-
-// The server program on the ports of a test slot, started, killed and
-// started again as a user would.
-struct ServerProgram {
-    explicit ServerProgram(int slot) : ports(loopbackSettings(slot)) {}
-    ~ServerProgram()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    bool start()
-    {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(testing_support::binDir() + QStringLiteral("/instrument-server"),
-                      {QStringLiteral("--manager-ports"),
-                       QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
-                       QStringLiteral("--profile-ports"),
-                       QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
-                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
-                       QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
-                       QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
-        if (!process.waitForStarted(60000))
-            return false;
-        output.clear();
-        return QTest::qWaitFor([&] {
-            output += process.readAll();
-            return output.contains("manager port") || process.state() != QProcess::Running;
-        }, 60000) && process.state() == QProcess::Running;
-    }
-    // As kill -9: no shutdown announcement, no disconnect.
-    void killHard()
-    {
-        process.kill();
-        process.waitForFinished(60000);
-    }
-
-    tethering::TetheringSettings ports;
-    QProcess process;
-    QByteArray output;
-};
-
-} // namespace
 
 TEST(FarlinkWithSimulator, OneConnectAfterTheServerProgramWasKilledAndStartedAgainGoesOnline)
 {
     constexpr int slot = 87;
-    if (!QFileInfo::exists(testing_support::binDir() + QStringLiteral("/instrument-server")))
+    if (!QFileInfo::exists(serverProgramPath()))
         GTEST_SKIP() << "instrument-server is not built";
     ServerProgram server(slot);
     ASSERT_TRUE(server.start()) << server.output.toStdString();

@@ -4,17 +4,34 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 using namespace platform;
+
+namespace {
+
+struct CellText {
+    int col;
+    int row;
+    QString text;
+};
+
+// Sizes the grid to `cols` by `rows` cells (the fixed row and column
+// among them) and writes the given cells.
+void fillGrid(TDataGrid& grid, int cols, int rows, std::initializer_list<CellText> cells)
+{
+    grid.SetColCount(cols);
+    grid.SetRowCount(rows);
+    for (const CellText& cell : cells)
+        grid.SetCells(cell.col, cell.row, cell.text);
+}
+
+} // namespace
 
 TEST(DataGrid, FixedRowAndColumnAreCellsShownInTheHeaders)
 {
     TDataGrid grid;
-    grid.SetColCount(4);
-    grid.SetRowCount(6);
-    grid.SetCells(1, 0, QStringLiteral("<p align=\"center\">A</p>"));
-    grid.SetCells(0, 2, QStringLiteral("2"));
-    grid.SetCells(1, 1, QStringLiteral("value"));
+    fillGrid(grid, 4, 6, {{1, 0, "<p align=\"center\">A</p>"}, {0, 2, "2"}, {1, 1, "value"}});
     QAbstractItemModel* model = grid.model();
     EXPECT_EQ(model->rowCount(), 5);
     EXPECT_EQ(model->columnCount(), 3);
@@ -27,12 +44,8 @@ TEST(DataGrid, FixedRowAndColumnAreCellsShownInTheHeaders)
 TEST(DataGrid, HeaderCellsReachAssistiveToolsAsTheirPlainText)
 {
     TDataGrid grid;
-    grid.SetColCount(4);
-    grid.SetRowCount(3);
-    grid.SetCells(1, 0, QStringLiteral("<p align=\"center\">A</p>"));
-    grid.SetCells(2, 0, QStringLiteral("<p align=\"center\">AB</p>"));
-    grid.SetCells(3, 0, QStringLiteral("Result"));
-    grid.SetCells(0, 1, QStringLiteral("1"));
+    fillGrid(grid, 4, 3,
+             {{1, 0, "<p align=\"center\">A</p>"}, {2, 0, "<p align=\"center\">AB</p>"}, {3, 0, "Result"}, {0, 1, "1"}});
     grid.show();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
     ASSERT_TRUE(table);
@@ -228,13 +241,8 @@ TEST(DataGrid, ComboEditorsOfferTheEventsChoicesAndHideCellEditKeepsTheValue)
 TEST(DataGrid, DataCellsThatLookLikeMarkupShowTheirText)
 {
     TDataGrid grid;
-    grid.SetColCount(4);
-    grid.SetRowCount(3);
     grid.resize(400, 200);
-    grid.SetCells(1, 0, QStringLiteral("<p align=\"center\">A</p>"));
-    grid.SetCells(1, 1, QStringLiteral("<LOD>"));
-    grid.SetCells(2, 1, QStringLiteral("<5 and >2"));
-    grid.SetCells(3, 1, QStringLiteral("2"));
+    fillGrid(grid, 4, 3, {{1, 0, "<p align=\"center\">A</p>"}, {1, 1, "<LOD>"}, {2, 1, "<5 and >2"}, {3, 1, "2"}});
     grid.AutoSizeColumns(false, 0);
     // "<5 and >2" is far wider than the "2" that markup would leave of it.
     EXPECT_GT(grid.ColWidths(2), 2 * grid.ColWidths(3));

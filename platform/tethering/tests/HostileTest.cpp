@@ -15,13 +15,6 @@ using namespace tethering_test;
 
 namespace {
 
-const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
-
-QString serverField(const TestSide& server)
-{
-    return QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort());
-}
-
 // Runs the event loop as a program runs it (no pause between passes, unlike
 // waitFor) until the condition holds; false on timeout.
 bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -38,57 +31,32 @@ bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-// A server and a client of one slot, connected as a client program connects.
-struct LiveSession {
-    explicit LiveSession(int slot, const std::function<void(TetheringSettings&)>& adjust = {})
-        : settings([&] {
-              TetheringSettings s = settingsForSlot(slot);
-              if (adjust)
-                  adjust(s);
-              return s;
-          }()),
-          server(settings, kServerName, "Instrument"),
-          client(settings, "TetheringManager1", "Client")
-    {
-        server.manager->SetEnabled(true);
-        client.manager->SetEnabled(true);
-        connected = connectSides(client, server);
-    }
-    TetheringSettings settings;
-    TestSide server;
-    TestSide client;
-    bool connected = false;
-};
-
 } // namespace
 
 TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsReportedOnce)
 {
     LiveSession live(30);
-    ASSERT_TRUE(live.connected);
-    const TetheringSettings& settings = live.settings;
-    TestSide& server = live.server;
-    TestSide& client = live.client;
-    const QString serverId = server.manager->Identifier();
+    ASSERT_TRUE(live.connect());
+    const QString serverId = live.server.manager->Identifier();
 
     // From the server's own address, as anyone on its host (or faking it) can send.
     QUdpSocket forger;
-    forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(serverField(server), serverId).toUtf8(),
-                         QHostAddress::LocalHost, client.manager->ManagerPort());
-    QTest::qWait(settings.shutdownConfirmMs > 0 ? 600 : 0);
-    EXPECT_FALSE(client.has("shutdown:" + serverId));
-    EXPECT_EQ(client.manager->PairedManagers().size(), 1);
-    ASSERT_EQ(client.profile->ConnectedProfiles().size(), 1);
-    client.profile->SendString(client.profile->ConnectedProfiles().at(0), "Refresh", "All");
-    EXPECT_TRUE(server.waitEvent("resource:Refresh"));
+    forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(managerField(live.server), serverId).toUtf8(),
+                         QHostAddress::LocalHost, live.client.manager->ManagerPort());
+    QTest::qWait(live.settings.shutdownConfirmMs > 0 ? 600 : 0);
+    EXPECT_FALSE(live.client.has("shutdown:" + serverId));
+    EXPECT_EQ(live.client.manager->PairedManagers().size(), 1);
+    ASSERT_EQ(live.client.profile->ConnectedProfiles().size(), 1);
+    live.client.profile->SendString(live.client.profile->ConnectedProfiles().at(0), "Refresh", "All");
+    EXPECT_TRUE(live.server.waitEvent("resource:Refresh"));
 
-    server.manager->SetEnabled(false);
-    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
-    ASSERT_TRUE(client.waitEvent("shutdown:" + serverId));
+    live.server.manager->SetEnabled(false);
+    ASSERT_TRUE(live.client.waitEvent("disconnect:Instrument"));
+    ASSERT_TRUE(live.client.waitEvent("shutdown:" + serverId));
     QTest::qWait(300);
-    EXPECT_EQ(client.events.count("shutdown:" + serverId), 1);
-    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
-    EXPECT_TRUE(client.discovered("Instrument").has_value());
+    EXPECT_EQ(live.client.events.count("shutdown:" + serverId), 1);
+    EXPECT_TRUE(live.client.manager->PairedManagers().isEmpty());
+    EXPECT_TRUE(live.client.discovered("Instrument").has_value());
 }
 
 TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClientStillPairs)
@@ -123,18 +91,17 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
 {
     // One summary line per interval and reason: an interval longer than any
     // run keeps the count of lines independent of the machine's speed.
-    LiveSession live(32, [](TetheringSettings& s) { s.droppedLogIntervalMs = kEventWaitCeilingMs; });
-    ASSERT_TRUE(live.connected);
-    const TetheringSettings& settings = live.settings;
-    TestSide& server = live.server;
-    TestSide& client = live.client;
+    auto logSettings = settingsForSlot(32);
+    logSettings.droppedLogIntervalMs = kEventWaitCeilingMs;
+    LiveSession live(logSettings);
+    ASSERT_TRUE(live.connect());
 
     LogLineCounter counter;
     LogLineCounter::lines = 0;
     QTcpSocket flood;
-    flood.connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
+    flood.connectToHost(QHostAddress::LocalHost, live.server.manager->ManagerPort());
     ASSERT_TRUE(flood.waitForConnected(kEventWaitCeilingMs));
-    const QByteArray one = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(settings.managerPortLast).toUtf8();
+    const QByteArray one = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(live.settings.managerPortLast).toUtf8();
     QByteArray burst;
     for (int i = 0; i < 25000; ++i)
         burst += one;
@@ -152,11 +119,11 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
     QObject::connect(&flood, &QTcpSocket::bytesWritten, &flood, refill);
     refill();
 
-    const TTetheringProfileInfo serverProfile = client.profile->ConnectedProfiles().value(0);
+    const TTetheringProfileInfo serverProfile = live.client.profile->ConnectedProfiles().value(0);
     for (int i = 0; i < 5; ++i) {
-        client.profile->SendString(serverProfile, QStringLiteral("Ping%1").arg(i), "x");
-        ASSERT_TRUE(runLoopUntil([&] { return client.has(QStringLiteral("sent:Ping%1:ok").arg(i)); }, kEventWaitCeilingMs))
-            << client.events.join(", ").toStdString();
+        live.client.profile->SendString(serverProfile, QStringLiteral("Ping%1").arg(i), "x");
+        ASSERT_TRUE(runLoopUntil([&] { return live.client.has(QStringLiteral("sent:Ping%1:ok").arg(i)); }, kEventWaitCeilingMs))
+            << live.client.events.join(", ").toStdString();
     }
     sessionDone = true;
     EXPECT_TRUE(runLoopUntil([&] { return flood.bytesToWrite() == 0; }, kEventWaitCeilingMs))
@@ -176,7 +143,7 @@ TEST(TetheringHostile, WrongPassPhrasesAreAnsweredLaterAndLaterAndTooQuickGuesse
     ASSERT_TRUE(raw.bound);
     const auto pairRequest = [&] {
         return QStringLiteral("TetheringRequestPair|%1|1|%2|Guesser|Guesser|%3|Network~")
-            .arg(raw.field(), raw.id, serverField(server))
+            .arg(raw.field(), raw.id, managerField(server))
             .toUtf8();
     };
     const auto requestPair = [&] { raw.sendManager(pairRequest(), server.manager->ManagerPort()); };
@@ -239,11 +206,7 @@ TEST(TetheringHostile, APairingAnswerThatNeverComesIsReportedAfterTheRetries)
     client.manager->SetEnabled(true);
     RawPeer mute(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(mute.bound);
-    TTetheringManagerInfo info;
-    info.ManagerIdentifier = mute.id;
-    info.ManagerText = QStringLiteral("Mute");
-    info.ConnectionString = mute.field();
-    ASSERT_TRUE(client.manager->PairManager(info));
+    ASSERT_TRUE(client.manager->PairManager(mute.asManager("Mute")));
     ASSERT_TRUE(client.waitEvent("notAnswered:Mute"));
     EXPECT_EQ(mute.inbox.count("TetheringRequestPair|"), 1 + settings.pairingRetries);
 }
@@ -260,7 +223,7 @@ TEST(TetheringHostile, BuffersAreCappedAcrossTheLinksOfAPeer)
     ASSERT_TRUE(server.waitEvent("endProfiles:1"));
     ByteReader* link = raw.connectProfile(server.profile->ProfilePort());
     ASSERT_TRUE(link->expect("Ok"));
-    link->write(QStringLiteral("CON_PROFIL$1$%1#%2").arg(raw.id, raw.profileId).toUtf8());
+    link->write(profileRequest("CON_PROFIL", raw.id, raw.profileId));
     ASSERT_TRUE(link->expect("RES_OKCON$1$"));
     link->write("SND_STREAM$1$Big");
     ASSERT_TRUE(link->expect("SND_STROK$1$Big"));

@@ -16,7 +16,6 @@ using namespace tethering_test;
 
 namespace {
 
-const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
 const QString kSecret = QStringLiteral("secret");
 
 QHostAddress loopback(int n)
@@ -24,15 +23,10 @@ QHostAddress loopback(int n)
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
 }
 
-QString serverField(const TestSide& server)
-{
-    return QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort());
-}
-
 QByteArray requestPair(const RawPeer& raw, const QString& id, const TestSide& server)
 {
     return QStringLiteral("TetheringRequestPair|%1|1|%2|Attacker|Attacker|%3|Network~")
-        .arg(raw.field(), id, serverField(server))
+        .arg(raw.field(), id, managerField(server))
         .toUtf8();
 }
 
@@ -43,23 +37,9 @@ QByteArray wrongPassword(const RawPeer& raw, const QString& id)
         .toUtf8();
 }
 
-// A server asking the pass phrase and a client that knows it.
-struct Sides {
-    explicit Sides(const TetheringSettings& s)
-        : settings(s), server(settings, kServerName, "Instrument"), client(settings, "TetheringManager1", "Client")
-    {
-        server.manager->SetPassword(kSecret);
-        client.passwordAnswer = kSecret;
-        server.manager->SetEnabled(true);
-    }
-    bool clientConnects()
-    {
-        client.manager->SetEnabled(true);
-        return connectSides(client, server);
-    }
-    TetheringSettings settings;
-    TestSide server;
-    TestSide client;
+// A server asking the pass phrase, switched on, and a client that knows it.
+struct Sides : LiveSession {
+    explicit Sides(const TetheringSettings& s) : LiveSession(s, kSecret) { server.manager->SetEnabled(true); }
 };
 
 // Attackers on addresses 127.0.0.first.. each on their own manager port.
@@ -74,6 +54,19 @@ std::vector<std::unique_ptr<RawPeer>> attackers(const TetheringSettings& s, int 
     return list;
 }
 
+// Each attacker asks the server `times` to pair, under a new identifier each
+// time (false when an attacker could not take its ports).
+bool requestPairings(const std::vector<std::unique_ptr<RawPeer>>& raws, const TestSide& server, int times)
+{
+    for (const auto& raw : raws) {
+        if (!raw->bound)
+            return false;
+        for (int i = 0; i < times; ++i)
+            raw->sendManager(requestPair(*raw, newGuid(), server), server.manager->ManagerPort());
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(TetheringLockout, UnansweredPairingsFillingTheTableGiveWayToAGenuineClient)
@@ -83,15 +76,11 @@ TEST(TetheringLockout, UnansweredPairingsFillingTheTableGiveWayToAGenuineClient)
     settings.maxManagersPerSender = 16;
     Sides sides(settings);
     auto raws = attackers(settings, 3, 1);
-    for (auto& raw : raws) {
-        ASSERT_TRUE(raw->bound);
-        for (int i = 0; i < 16; ++i)
-            raw->sendManager(requestPair(*raw, newGuid(), sides.server), sides.server.manager->ManagerPort());
-    }
+    ASSERT_TRUE(requestPairings(raws, sides.server, 16));
     // Every request was challenged: 48 pairings wait in a table of 32.
     for (auto& raw : raws)
         ASSERT_TRUE(waitFor([&] { return raw->inbox.count("TetheringRequestPassword|") >= 16; }, 60000));
-    EXPECT_TRUE(sides.clientConnects());
+    EXPECT_TRUE(sides.connect());
 }
 
 TEST(TetheringLockout, AClaimOnTheClientsIdentifierFromElsewhereDoesNotBlockIt)
@@ -125,13 +114,10 @@ TEST(TetheringLockout, LinksToUnpairedManagersGiveWayAndCloseSoon)
     // Two addresses with four listening ports each ask to pair: the server's
     // challenges take all its outgoing links.
     auto raws = attackers(settings, 2, 4);
-    for (auto& raw : raws) {
-        ASSERT_TRUE(raw->bound);
-        raw->sendManager(requestPair(*raw, newGuid(), sides.server), sides.server.manager->ManagerPort());
-    }
+    ASSERT_TRUE(requestPairings(raws, sides.server, 1));
     for (auto& raw : raws)
         ASSERT_FALSE(raw->command("TetheringRequestPassword|", 60000).isEmpty());
-    EXPECT_TRUE(sides.clientConnects());
+    EXPECT_TRUE(sides.connect());
     // The links to the attackers close by themselves.
     for (auto& raw : raws)
         EXPECT_TRUE(waitFor([&] { return raw->managerLinksClosed >= 1; }, 60000));
@@ -167,7 +153,7 @@ TEST(TetheringLockout, IdleLinksFillingTheCapGiveWayOldestFirst)
     // The links idle the longest were the ones closed.
     for (int i = 0; i < int(idle.size()); ++i)
         EXPECT_EQ(idle[i]->state() == QAbstractSocket::ConnectedState, i >= beyond) << i;
-    EXPECT_TRUE(sides.clientConnects());
+    EXPECT_TRUE(sides.connect());
 }
 
 TEST(TetheringLockout, GuessesFromManyAddressesDoNotHoldBackAGenuineClient)
@@ -185,5 +171,5 @@ TEST(TetheringLockout, GuessesFromManyAddressesDoNotHoldBackAGenuineClient)
         // Each sender's first guess is judged, whatever the others did.
         ASSERT_FALSE(raw->command("TetheringPairDenied|").isEmpty());
     }
-    EXPECT_TRUE(sides.clientConnects());
+    EXPECT_TRUE(sides.connect());
 }

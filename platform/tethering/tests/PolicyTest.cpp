@@ -39,6 +39,27 @@ struct TableFixture {
 
 const QHostAddress kA("10.0.0.1");
 const QHostAddress kB("10.0.0.2");
+const QHostAddress kC("10.0.0.3");
+
+// A claim on the record from `sender`, made at the fixture's time.
+void claim(TableFixture& f, Peer& p, const QHostAddress& sender)
+{
+    Peer::Claim made;
+    made.address = sender;
+    made.sinceMs = f.clock;
+    p.claims << made;
+}
+
+// A record that waits for the pass phrase of a claim made at the fixture's time.
+Peer* waiting(TableFixture& f, int n, const QHostAddress& sender)
+{
+    Peer* p = f.table.admit(idOf(n), sender);
+    if (p) {
+        p->pairing = Peer::Pairing::AwaitingPassword;
+        claim(f, *p, sender);
+    }
+    return p;
+}
 
 } // namespace
 
@@ -124,26 +145,6 @@ TEST(PeerTablePolicy, WrongPassPhrasesGrowTheSendersDelay)
     EXPECT_EQ(f.table.pairingDelay(kA), 100);
 }
 
-namespace {
-
-// A record that waits for the pass phrase of a claim made at the fixture's time.
-Peer* waiting(TableFixture& f, int n, const QHostAddress& sender)
-{
-    Peer* p = f.table.admit(idOf(n), sender);
-    if (p) {
-        p->pairing = Peer::Pairing::AwaitingPassword;
-        Peer::Claim claim;
-        claim.address = sender;
-        claim.sinceMs = f.clock;
-        p->claims << claim;
-    }
-    return p;
-}
-
-const QHostAddress kC("10.0.0.3");
-
-} // namespace
-
 TEST(PeerTablePolicy, WaitingPairingsGiveWayFirstOldestOfTheSenderHoldingMost)
 {
     TableFixture f;
@@ -188,10 +189,7 @@ TEST(PeerTablePolicy, UnansweredClaimsExpireAndTheirPairingGoesBackToIdle)
     f.settings.pairingWaitExpiryMs = 300;
     Peer* p = waiting(f, 1, kA);
     f.clock = 200;
-    Peer::Claim later;
-    later.address = kB;
-    later.sinceMs = f.clock;
-    p->claims << later;
+    claim(f, *p, kB);
     f.clock = 300;
     f.table.sweep({});
     ASSERT_EQ(p->claims.size(), 1);

@@ -8,6 +8,11 @@
 
 namespace tethering_test {
 
+QByteArray profileRequest(const QString& verb, const QString& manager, const QString& profile)
+{
+    return QStringLiteral("%1$1$%2#%3").arg(verb, manager, profile).toUtf8();
+}
+
 ByteReader::ByteReader(QTcpSocket* s, QObject* parent) : QObject(parent), socket(s)
 {
     socket->setParent(this);
@@ -171,6 +176,47 @@ bool RawPeer::pairWith(quint16 serverPort, const QString& group)
                     .toUtf8(),
                 serverPort);
     return !command("TetheringDiscoverProfiles|").isEmpty();
+}
+
+bool RawPeer::linkProfileWith(const TestSide& server, ByteReader*& link, ByteReader*& back)
+{
+    link = connectProfile(server.profile->ProfilePort());
+    if (!link->expect("Ok"))
+        return false;
+    link->write(profileRequest(QStringLiteral("CON_PROFIL"), id, profileId));
+    if (!link->expect("RES_OKCON$1$"))
+        return false;
+    link->write(profileRequest(QStringLiteral("REV_PROFIL"), id, profileId));
+    return acceptLinkBack(server, back);
+}
+
+bool RawPeer::acceptLinkBack(const TestSide& server, ByteReader*& back, ByteReader* arrived)
+{
+    back = arrived ? arrived : incomingProfile();
+    if (!back)
+        return false;
+    const QString serverId = server.manager->Identifier();
+    const QString serverProfileId = server.profile->Identifier();
+    back->write("Ok");
+    if (!back->expect(profileRequest(QStringLiteral("CON_PROFIL"), serverId, serverProfileId)))
+        return false;
+    back->write("RES_OKCON$1$");
+    if (!back->expect("GET_ACTION$1$"))
+        return false;
+    back->write("RES_GETACT$1$");
+    if (!back->expect("GET_RESRCS$1$"))
+        return false;
+    back->write("RES_GETRES$1$");
+    return back->expect(profileRequest(QStringLiteral("REV_PROFIL"), serverId, serverProfileId));
+}
+
+tethering::TTetheringManagerInfo RawPeer::asManager(const QString& text) const
+{
+    tethering::TTetheringManagerInfo info;
+    info.ManagerIdentifier = id;
+    info.ManagerText = text;
+    info.ConnectionString = field();
+    return info;
 }
 
 } // namespace tethering_test

@@ -8,9 +8,15 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include "tethering/TetheringInfo.h"
 #include "testing/TestWaits.h"
 
 namespace tethering_test {
+
+class TestSide;
+
+// A profile link's request naming a profile: "VERB$1$manager#profile".
+QByteArray profileRequest(const QString& verb, const QString& manager, const QString& profile);
 
 // The bytes a socket delivers, collected for a test to read in order.
 class ByteReader : public QObject {
@@ -62,6 +68,13 @@ public:
     ByteReader* incomingProfile(int timeoutMs = testing_support::kEventWaitCeilingMs);
     // Discovery, pairing (no password) and the profile lists with a server.
     bool pairWith(quint16 serverPort, const QString& group);
+    // This peer's profile connected with the server's both ways: its request
+    // on `link`, then the server's link back on `back`, up to online.
+    bool linkProfileWith(const TestSide& server, ByteReader*& link, ByteReader*& back);
+    // The server's link back (the next to arrive, or `arrived`) answered up to online.
+    bool acceptLinkBack(const TestSide& server, ByteReader*& back, ByteReader* arrived = nullptr);
+    // This peer as a manager our side may pair with.
+    tethering::TTetheringManagerInfo asManager(const QString& text) const;
 
 private:
     QTcpSocket* managerLink_ = nullptr;

@@ -111,6 +111,19 @@ std::optional<TTetheringProfileInfo> TestSide::remoteProfile(const QString& mana
     return std::nullopt;
 }
 
+QByteArray bytePattern(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
+    return bytes;
+}
+
+QString managerField(const TestSide& side)
+{
+    return QStringLiteral("127.0.0.1$%1").arg(side.manager->ManagerPort());
+}
+
 std::optional<TTetheringManagerInfo> discoverManager(TestSide& client, const QString& text)
 {
     const auto windowsEnded = [&] {
@@ -148,6 +161,38 @@ bool connectSides(TestSide& client, TestSide& server)
         return false;
     return client.waitEvent("connected:" + server.profile->Text())
            && server.waitEvent("connected:" + client.profile->Text());
+}
+
+LiveSession::LiveSession(const TetheringSettings& s, const QString& password)
+    : settings(s), server(settings, kServerName, QStringLiteral("Instrument")),
+      client(settings, QStringLiteral("TetheringManager1"), QStringLiteral("Client"))
+{
+    if (!password.isEmpty()) {
+        server.manager->SetPassword(password);
+        client.passwordAnswer = password;
+    }
+}
+
+LiveSession::LiveSession(int slot, const QString& password) : LiveSession(settingsForSlot(slot), password) {}
+
+void LiveSession::enable()
+{
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+}
+
+bool LiveSession::connect()
+{
+    enable();
+    return connectSides(client, server);
+}
+
+bool LiveSession::works(const QString& tag)
+{
+    const auto toServer = client.profile->ConnectedProfiles().value(0);
+    const auto toClient = server.profile->ConnectedProfiles().value(0);
+    return client.profile->SendString(toServer, "Ping" + tag, "x") && server.waitEvent("resource:Ping" + tag)
+           && server.profile->SendString(toClient, "Pong" + tag, "y") && client.waitEvent("resource:Pong" + tag);
 }
 
 } // namespace tethering_test

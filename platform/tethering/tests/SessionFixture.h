@@ -28,6 +28,8 @@ using testing_support::kEventWaitCeilingMs;
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = kEventWaitCeilingMs);
 
 inline const QString kGroup = QStringLiteral("{6B1E4C2A-7D3F-4A9B-B2E8-3C5D1F0A9E74}");
+// The manager name the instrument server gives its tethering.
+inline const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
 
 // One program's tethering: a manager and a profile whose events are written
 // down as short texts ("paired:Instrument", "resource:Report.dde", ...).
@@ -51,6 +53,13 @@ public:
     std::optional<tethering::TTetheringManagerInfo> discovered(const QString& text) const;
     std::optional<tethering::TTetheringProfileInfo> remoteProfile(const QString& managerId) const;
 };
+
+// Bytes for streams that are compared byte for byte on arrival: no short
+// cycle repeats, and each seed gives other bytes.
+QByteArray bytePattern(int size, int seed = 0);
+
+// How peers name a manager's address: "127.0.0.1$port".
+QString managerField(const TestSide& side);
 
 // Discovers the manager whose text is `text`: a discovery window that ends
 // without it is followed by a longer one, until the manager answers or the
@@ -76,5 +85,24 @@ private:
 // Discovery, pairing and connection of client to server, as a client program
 // runs them. False (with a failure recorded) when a step does not happen.
 bool connectSides(TestSide& client, TestSide& server);
+
+// An instrument server ("Instrument") and a client ("Client") on the same
+// settings, neither switched on yet. With a pass phrase, the server asks it
+// and the client knows it.
+struct LiveSession {
+    explicit LiveSession(const tethering::TetheringSettings& settings, const QString& password = {});
+    explicit LiveSession(int slot, const QString& password = {});
+
+    // Both managers switched on.
+    void enable();
+    // Both switched on, then connected by connectSides().
+    bool connect();
+    // The connected session carries a string each way; `tag` tells the calls apart.
+    bool works(const QString& tag);
+
+    tethering::TetheringSettings settings;
+    TestSide server;
+    TestSide client;
+};
 
 } // namespace tethering_test

@@ -10,199 +10,165 @@
 using namespace tethering;
 using namespace tethering_test;
 
-namespace {
-
-const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
-
-QByteArray pattern(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + 3) & 0xFF);
-    return bytes;
-}
-
-} // namespace
-
 TEST(TetheringSession, FullSessionWithoutPassword)
 {
-    const auto settings = settingsForSlot(0);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_NE(server.manager->ManagerPort(), client.manager->ManagerPort());
+    LiveSession s(0);
+    s.enable();
+    ASSERT_NE(s.server.manager->ManagerPort(), s.client.manager->ManagerPort());
 
-    ASSERT_TRUE(connectSides(client, server));
-    EXPECT_FALSE(client.has("password"));
-    EXPECT_TRUE(server.has("paired:Client"));
-    EXPECT_TRUE(server.has("before:Client"));  // the client connected to the server
-    EXPECT_TRUE(client.has("before:Instrument")); // and the server connected back
-    const auto found = client.discovered("Instrument");
+    ASSERT_TRUE(connectSides(s.client, s.server));
+    EXPECT_FALSE(s.client.has("password"));
+    EXPECT_TRUE(s.server.has("paired:Client"));
+    EXPECT_TRUE(s.server.has("before:Client"));  // the client connected to the server
+    EXPECT_TRUE(s.client.has("before:Instrument")); // and the server connected back
+    const auto found = s.client.discovered("Instrument");
     EXPECT_EQ(found->ManagerName, kServerName);
-    EXPECT_EQ(found->ConnectionString, QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort()));
-    ASSERT_EQ(client.manager->PairedManagers().size(), 1);
-    const TTetheringProfileInfo serverProfile = client.profile->ConnectedProfiles().value(0);
-    const TTetheringProfileInfo clientProfile = server.profile->ConnectedProfiles().value(0);
+    EXPECT_EQ(found->ConnectionString, QStringLiteral("127.0.0.1$%1").arg(s.server.manager->ManagerPort()));
+    ASSERT_EQ(s.client.manager->PairedManagers().size(), 1);
+    const TTetheringProfileInfo serverProfile = s.client.profile->ConnectedProfiles().value(0);
+    const TTetheringProfileInfo clientProfile = s.server.profile->ConnectedProfiles().value(0);
     EXPECT_EQ(serverProfile.ProfileGroup, kGroup);
     EXPECT_EQ(profileDescription(serverProfile),
               QStringLiteral("%1|%2|Instrument|%3|APPLICATION|1|TCP,Network,127.0.0.1$%4;")
-                  .arg(server.manager->Identifier(), server.profile->Identifier(), kGroup)
-                  .arg(server.profile->ProfilePort()));
+                  .arg(s.server.manager->Identifier(), s.server.profile->Identifier(), kGroup)
+                  .arg(s.server.profile->ProfilePort()));
 
     // Requests one way, files the other, in order, each acknowledged.
-    ASSERT_TRUE(client.profile->SendString(serverProfile, "InstrumentType", ""));
-    ASSERT_TRUE(client.profile->SendString(serverProfile, "Refresh", "All"));
-    const QByteArray report = pattern(4096);
-    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Report.dde", report));
+    ASSERT_TRUE(s.client.profile->SendString(serverProfile, "InstrumentType", ""));
+    ASSERT_TRUE(s.client.profile->SendString(serverProfile, "Refresh", "All"));
+    const QByteArray report = bytePattern(4096);
+    ASSERT_TRUE(s.server.profile->SendStream(clientProfile, "Report.dde", report));
     QBuffer empty;
     empty.open(QIODevice::ReadOnly);
-    ASSERT_TRUE(server.profile->SendStream(clientProfile, "sgAlarms", &empty));
-    ASSERT_TRUE(client.waitEvent("resource:sgAlarms"));
-    ASSERT_TRUE(server.waitEvent("resource:Refresh"));
-    EXPECT_TRUE(client.waitEvent("sent:Refresh:ok"));
-    EXPECT_TRUE(server.waitEvent("sent:sgAlarms:ok"));
+    ASSERT_TRUE(s.server.profile->SendStream(clientProfile, "sgAlarms", &empty));
+    ASSERT_TRUE(s.client.waitEvent("resource:sgAlarms"));
+    ASSERT_TRUE(s.server.waitEvent("resource:Refresh"));
+    EXPECT_TRUE(s.client.waitEvent("sent:Refresh:ok"));
+    EXPECT_TRUE(s.server.waitEvent("sent:sgAlarms:ok"));
 
-    ASSERT_EQ(server.resources.size(), 2);
-    EXPECT_EQ(server.resources[0].Name, QStringLiteral("InstrumentType"));
-    EXPECT_EQ(server.resources[0].ResType, TResourceType::Data);
+    ASSERT_EQ(s.server.resources.size(), 2);
+    EXPECT_EQ(s.server.resources[0].Name, QStringLiteral("InstrumentType"));
+    EXPECT_EQ(s.server.resources[0].ResType, TResourceType::Data);
     // An empty value travels as "?" and reads as such.
-    EXPECT_EQ(server.resources[0].StringValue, QStringLiteral("?"));
-    EXPECT_EQ(server.resources[1].StringValue, QStringLiteral("All"));
-    EXPECT_EQ(server.resources[1].Profile.ProfileIdentifier, client.profile->Identifier());
-    ASSERT_EQ(client.resources.size(), 2);
-    EXPECT_EQ(client.resources[0].Hint, QStringLiteral("Report.dde"));
-    EXPECT_TRUE(client.resources[0].isStream());
-    EXPECT_EQ(client.resources[0].StreamValue, report);
-    EXPECT_TRUE(client.resources[1].StreamValue.isEmpty());
+    EXPECT_EQ(s.server.resources[0].StringValue, QStringLiteral("?"));
+    EXPECT_EQ(s.server.resources[1].StringValue, QStringLiteral("All"));
+    EXPECT_EQ(s.server.resources[1].Profile.ProfileIdentifier, s.client.profile->Identifier());
+    ASSERT_EQ(s.client.resources.size(), 2);
+    EXPECT_EQ(s.client.resources[0].Hint, QStringLiteral("Report.dde"));
+    EXPECT_TRUE(s.client.resources[0].isStream());
+    EXPECT_EQ(s.client.resources[0].StreamValue, report);
+    EXPECT_TRUE(s.client.resources[1].StreamValue.isEmpty());
 
     // Disconnect, unpair, shut down: each side hears of it.
-    ASSERT_TRUE(client.profile->Disconnect(serverProfile));
-    EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
-    EXPECT_TRUE(server.waitEvent("disconnect:Client"));
-    EXPECT_FALSE(client.profile->SendString(serverProfile, "Refresh", "All"));
-    ASSERT_TRUE(client.manager->UnPairManager(*found));
-    EXPECT_TRUE(client.waitEvent("unpaired:Instrument"));
-    EXPECT_TRUE(server.waitEvent("unpaired:Client"));
-    EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
-    const QString clientId = client.manager->Identifier();
-    client.manager->SetEnabled(false);
-    EXPECT_TRUE(server.waitEvent("shutdown:" + clientId));
-    EXPECT_EQ(server.events.count("disconnect:Client"), 1);
+    ASSERT_TRUE(s.client.profile->Disconnect(serverProfile));
+    EXPECT_TRUE(s.client.waitEvent("disconnect:Instrument"));
+    EXPECT_TRUE(s.server.waitEvent("disconnect:Client"));
+    EXPECT_FALSE(s.client.profile->SendString(serverProfile, "Refresh", "All"));
+    ASSERT_TRUE(s.client.manager->UnPairManager(*found));
+    EXPECT_TRUE(s.client.waitEvent("unpaired:Instrument"));
+    EXPECT_TRUE(s.server.waitEvent("unpaired:Client"));
+    EXPECT_TRUE(s.server.manager->PairedManagers().isEmpty());
+    const QString clientId = s.client.manager->Identifier();
+    s.client.manager->SetEnabled(false);
+    EXPECT_TRUE(s.server.waitEvent("shutdown:" + clientId));
+    EXPECT_EQ(s.server.events.count("disconnect:Client"), 1);
 }
 
 TEST(TetheringSession, FullSessionWithPasswordThenTokenPairing)
 {
-    const auto settings = settingsForSlot(1);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetPassword("secret");
-    client.passwordAnswer = "secret";
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
+    LiveSession s(1, "secret");
+    s.enable();
 
     // Pairing by password, then the profile greeting proves the token.
-    ASSERT_TRUE(connectSides(client, server));
-    EXPECT_EQ(client.events.count("password"), 1);
-    const auto serverProfile = client.profile->ConnectedProfiles().value(0);
-    ASSERT_TRUE(client.profile->SendString(serverProfile, "Refresh", "All"));
-    ASSERT_TRUE(server.waitEvent("resource:Refresh"));
+    ASSERT_TRUE(connectSides(s.client, s.server));
+    EXPECT_EQ(s.client.events.count("password"), 1);
+    const auto serverProfile = s.client.profile->ConnectedProfiles().value(0);
+    ASSERT_TRUE(s.client.profile->SendString(serverProfile, "Refresh", "All"));
+    ASSERT_TRUE(s.server.waitEvent("resource:Refresh"));
 
     // A restarted server keeps its tokens: the client pairs again by its
     // token, without the password.
-    server.manager->SetEnabled(false);
-    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
-    ASSERT_TRUE(client.waitEvent("shutdown:" + server.manager->Identifier()));
-    client.events.clear();
-    server.events.clear();
-    server.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
-    EXPECT_FALSE(client.has("password"));
+    s.server.manager->SetEnabled(false);
+    ASSERT_TRUE(s.client.waitEvent("disconnect:Instrument"));
+    ASSERT_TRUE(s.client.waitEvent("shutdown:" + s.server.manager->Identifier()));
+    s.client.events.clear();
+    s.server.events.clear();
+    s.server.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(s.client, s.server));
+    EXPECT_FALSE(s.client.has("password"));
 
     // A client switched off ends the pairing it chose on its way out (after
     // its profiles, before its shutdown announcement): the password is asked
     // again next time.
-    client.manager->SetEnabled(false);
-    ASSERT_TRUE(server.waitEvent("shutdown:" + client.manager->Identifier()));
-    ASSERT_TRUE(server.has("unpaired:Client"));
-    ASSERT_TRUE(server.waitEvent("disconnect:Client"));
-    EXPECT_LT(server.indexOf("unpaired:Client"), server.indexOf("shutdown:" + client.manager->Identifier()));
-    client.events.clear();
-    server.events.clear();
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
-    EXPECT_TRUE(client.has("password"));
+    s.client.manager->SetEnabled(false);
+    ASSERT_TRUE(s.server.waitEvent("shutdown:" + s.client.manager->Identifier()));
+    ASSERT_TRUE(s.server.has("unpaired:Client"));
+    ASSERT_TRUE(s.server.waitEvent("disconnect:Client"));
+    EXPECT_LT(s.server.indexOf("unpaired:Client"), s.server.indexOf("shutdown:" + s.client.manager->Identifier()));
+    s.client.events.clear();
+    s.server.events.clear();
+    s.client.manager->SetEnabled(true);
+    ASSERT_TRUE(connectSides(s.client, s.server));
+    EXPECT_TRUE(s.client.has("password"));
 
     // Unpairing forgets the token: the password is asked again.
-    client.manager->UnPairManager(*client.discovered("Instrument"));
-    ASSERT_TRUE(server.waitEvent("unpaired:Client"));
-    client.events.clear();
-    ASSERT_TRUE(client.manager->PairManager(*client.discovered("Instrument")));
-    ASSERT_TRUE(client.waitEvent("paired:Instrument"));
-    EXPECT_TRUE(client.has("password"));
+    s.client.manager->UnPairManager(*s.client.discovered("Instrument"));
+    ASSERT_TRUE(s.server.waitEvent("unpaired:Client"));
+    s.client.events.clear();
+    ASSERT_TRUE(s.client.manager->PairManager(*s.client.discovered("Instrument")));
+    ASSERT_TRUE(s.client.waitEvent("paired:Instrument"));
+    EXPECT_TRUE(s.client.has("password"));
 }
 
 TEST(TetheringSession, WrongPasswordIsDeniedOnBothSides)
 {
-    const auto settings = settingsForSlot(2);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetPassword("secret");
-    client.passwordAnswer = "Secret";
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    const auto found = discoverManager(client, "Instrument");
+    LiveSession s(2, "secret");
+    s.client.passwordAnswer = "Secret";
+    s.enable();
+    const auto found = discoverManager(s.client, "Instrument");
     ASSERT_TRUE(found);
-    ASSERT_TRUE(client.manager->PairManager(*found));
-    EXPECT_TRUE(client.waitEvent("authError:Instrument"));
-    EXPECT_TRUE(server.waitEvent("authError:Client"));
-    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
-    EXPECT_TRUE(server.manager->PairedManagers().isEmpty());
-    EXPECT_FALSE(client.has("paired:Instrument"));
+    ASSERT_TRUE(s.client.manager->PairManager(*found));
+    EXPECT_TRUE(s.client.waitEvent("authError:Instrument"));
+    EXPECT_TRUE(s.server.waitEvent("authError:Client"));
+    EXPECT_TRUE(s.client.manager->PairedManagers().isEmpty());
+    EXPECT_TRUE(s.server.manager->PairedManagers().isEmpty());
+    EXPECT_FALSE(s.client.has("paired:Instrument"));
 
-    client.passwordAnswer = "secret";
-    ASSERT_TRUE(client.manager->PairManager(*found));
-    EXPECT_TRUE(client.waitEvent("paired:Instrument"));
+    s.client.passwordAnswer = "secret";
+    ASSERT_TRUE(s.client.manager->PairManager(*found));
+    EXPECT_TRUE(s.client.waitEvent("paired:Instrument"));
 }
 
 TEST(TetheringSession, ServerUnpairReachesTheClientBeforeTheDisconnect)
 {
-    const auto settings = settingsForSlot(3);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
+    LiveSession s(3);
+    ASSERT_TRUE(s.connect());
 
-    ASSERT_TRUE(server.manager->UnPairManager(server.manager->PairedManagers().value(0)));
-    ASSERT_TRUE(client.waitEvent("unpaired:Instrument"));
-    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
-    EXPECT_LT(client.indexOf("unpaired:Instrument"), client.indexOf("disconnect:Instrument"));
-    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
-    EXPECT_TRUE(client.profile->ConnectedProfiles().isEmpty());
-    EXPECT_TRUE(server.waitEvent("disconnect:Client"));
+    ASSERT_TRUE(s.server.manager->UnPairManager(s.server.manager->PairedManagers().value(0)));
+    ASSERT_TRUE(s.client.waitEvent("unpaired:Instrument"));
+    ASSERT_TRUE(s.client.waitEvent("disconnect:Instrument"));
+    EXPECT_LT(s.client.indexOf("unpaired:Instrument"), s.client.indexOf("disconnect:Instrument"));
+    EXPECT_TRUE(s.client.manager->PairedManagers().isEmpty());
+    EXPECT_TRUE(s.client.profile->ConnectedProfiles().isEmpty());
+    EXPECT_TRUE(s.server.waitEvent("disconnect:Client"));
 }
 
 TEST(TetheringSession, ServerShutdownDisconnectsAndAnnounces)
 {
-    const auto settings = settingsForSlot(4);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
-    const QString serverId = server.manager->Identifier();
+    LiveSession s(4);
+    ASSERT_TRUE(s.connect());
+    const QString serverId = s.server.manager->Identifier();
 
-    server.manager->SetEnabled(false);
-    ASSERT_TRUE(client.waitEvent("shutdown:" + serverId));
-    ASSERT_TRUE(client.waitEvent("disconnect:Instrument"));
-    EXPECT_TRUE(client.manager->PairedManagers().isEmpty());
+    s.server.manager->SetEnabled(false);
+    ASSERT_TRUE(s.client.waitEvent("shutdown:" + serverId));
+    ASSERT_TRUE(s.client.waitEvent("disconnect:Instrument"));
+    EXPECT_TRUE(s.client.manager->PairedManagers().isEmpty());
     // A shutdown ends the pairing; the manager stays among the discovered ones.
-    EXPECT_TRUE(client.discovered("Instrument").has_value());
-    EXPECT_EQ(client.events.count("disconnect:Instrument"), 1);
+    EXPECT_TRUE(s.client.discovered("Instrument").has_value());
+    EXPECT_EQ(s.client.events.count("disconnect:Instrument"), 1);
     // The server disconnects its profiles before it announces the shutdown;
     // the client still hears of the shutdown first, as its cause.
-    EXPECT_LT(client.indexOf("shutdown:" + serverId), client.indexOf("disconnect:Instrument"));
+    EXPECT_LT(s.client.indexOf("shutdown:" + serverId), s.client.indexOf("disconnect:Instrument"));
 }
 
 TEST(TetheringSession, PeerVanishingEndsTheConnection)
@@ -215,7 +181,7 @@ TEST(TetheringSession, PeerVanishingEndsTheConnection)
     ASSERT_TRUE(connectSides(client, *server));
     const auto clientProfile = server->profile->ConnectedProfiles().value(0);
     // A large stream is under way when the server goes without a word.
-    server->profile->SendStream(clientProfile, "Report.dde", pattern(8 * 1024 * 1024));
+    server->profile->SendStream(clientProfile, "Report.dde", bytePattern(8 * 1024 * 1024));
     waitFor([] { return false; }, 30);
     server.reset();
     EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
@@ -232,8 +198,8 @@ TEST(TetheringSession, OversizeStreamClosesTheLink)
     client.manager->SetEnabled(true);
     ASSERT_TRUE(connectSides(client, server));
     const auto clientProfile = server.profile->ConnectedProfiles().value(0);
-    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Small", pattern(1000)));
-    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Big", pattern(1001)));
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Small", bytePattern(1000)));
+    ASSERT_TRUE(server.profile->SendStream(clientProfile, "Big", bytePattern(1001)));
     EXPECT_TRUE(server.waitEvent("sent:Big:failed"));
     EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
     EXPECT_TRUE(server.waitEvent("disconnect:Client"));
@@ -243,46 +209,39 @@ TEST(TetheringSession, OversizeStreamClosesTheLink)
 
 TEST(TetheringSession, RefusedConnectionAndRefusedSends)
 {
-    const auto settings = settingsForSlot(7);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.allowConnect = false;
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    const auto discovered = discoverManager(client, "Instrument");
+    LiveSession s(7);
+    s.server.allowConnect = false;
+    s.enable();
+    const auto discovered = discoverManager(s.client, "Instrument");
     ASSERT_TRUE(discovered);
     const auto found = *discovered;
     TTetheringProfileInfo stranger;
     stranger.ManagerIdentifier = found.ManagerIdentifier;
     stranger.ProfileIdentifier = newGuid();
-    EXPECT_FALSE(client.profile->Connect(stranger)); // not paired yet
-    ASSERT_TRUE(client.manager->PairManager(found));
-    ASSERT_TRUE(waitFor([&] { return client.remoteProfile(found.ManagerIdentifier).has_value(); }));
-    const auto serverProfile = *client.remoteProfile(found.ManagerIdentifier);
-    EXPECT_FALSE(client.profile->Connect(stranger)); // not a discovered profile
-    ASSERT_TRUE(client.profile->Connect(serverProfile));
-    EXPECT_TRUE(client.waitEvent("disconnect:Instrument"));
-    EXPECT_FALSE(client.has("connected:Instrument"));
-    EXPECT_EQ(server.events.count("before:Client"), 1 + settings.connectRetries);
-    EXPECT_FALSE(client.profile->SendString(serverProfile, "Refresh", "All"));
+    EXPECT_FALSE(s.client.profile->Connect(stranger)); // not paired yet
+    ASSERT_TRUE(s.client.manager->PairManager(found));
+    ASSERT_TRUE(waitFor([&] { return s.client.remoteProfile(found.ManagerIdentifier).has_value(); }));
+    const auto serverProfile = *s.client.remoteProfile(found.ManagerIdentifier);
+    EXPECT_FALSE(s.client.profile->Connect(stranger)); // not a discovered profile
+    ASSERT_TRUE(s.client.profile->Connect(serverProfile));
+    EXPECT_TRUE(s.client.waitEvent("disconnect:Instrument"));
+    EXPECT_FALSE(s.client.has("connected:Instrument"));
+    EXPECT_EQ(s.server.events.count("before:Client"), 1 + s.settings.connectRetries);
+    EXPECT_FALSE(s.client.profile->SendString(serverProfile, "Refresh", "All"));
 }
 
 TEST(TetheringSession, SendsAreCheckedBeforeTheyGo)
 {
-    const auto settings = settingsForSlot(8);
-    TestSide server(settings, kServerName, "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
-    const auto serverProfile = client.profile->ConnectedProfiles().value(0);
-    EXPECT_FALSE(client.profile->SendString(serverProfile, "", "x"));
-    EXPECT_FALSE(client.profile->SendString(serverProfile, "Name\\", "x"));
-    EXPECT_FALSE(client.profile->SendString(serverProfile, "Big", QString(settings.maxSendStringBytes + 1, 'x')));
+    LiveSession s(8);
+    ASSERT_TRUE(s.connect());
+    const auto serverProfile = s.client.profile->ConnectedProfiles().value(0);
+    EXPECT_FALSE(s.client.profile->SendString(serverProfile, "", "x"));
+    EXPECT_FALSE(s.client.profile->SendString(serverProfile, "Name\\", "x"));
+    EXPECT_FALSE(s.client.profile->SendString(serverProfile, "Big", QString(s.settings.maxSendStringBytes + 1, 'x')));
     // Texts with the message form's separators arrive whole.
-    ASSERT_TRUE(client.profile->SendString(serverProfile, "Run#1 $", "cost $5 # 2\\x"));
-    ASSERT_TRUE(server.waitEvent("resource:Run#1 $"));
-    EXPECT_EQ(server.resources.value(0).StringValue, QStringLiteral("cost $5 # 2\\x"));
+    ASSERT_TRUE(s.client.profile->SendString(serverProfile, "Run#1 $", "cost $5 # 2\\x"));
+    ASSERT_TRUE(s.server.waitEvent("resource:Run#1 $"));
+    EXPECT_EQ(s.server.resources.value(0).StringValue, QStringLiteral("cost $5 # 2\\x"));
 }
 
 TEST(TetheringSession, OtherGroupsAndNamesStayApart)

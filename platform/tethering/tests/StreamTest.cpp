@@ -12,50 +12,11 @@ using namespace tethering_test;
 
 namespace {
 
-QByteArray pattern(int size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
-    return bytes;
-}
-
 QByteArray lengthOf(const QByteArray& content)
 {
     QByteArray length(4, Qt::Uninitialized);
     qToBigEndian<qint32>(qint32(content.size()), length.data());
     return length;
-}
-
-// A raw peer's profile connected to the server both ways, as a peer written
-// from the protocol page makes it.
-bool connectRawProfile(TestSide& server, RawPeer& peer, ByteReader*& link)
-{
-    link = peer.connectProfile(server.profile->ProfilePort());
-    if (!link->expect("Ok"))
-        return false;
-    link->write(QStringLiteral("CON_PROFIL$1$%1#%2").arg(peer.id, peer.profileId).toUtf8());
-    if (!link->expect("RES_OKCON$1$"))
-        return false;
-    link->write(QStringLiteral("REV_PROFIL$1$%1#%2").arg(peer.id, peer.profileId).toUtf8());
-    ByteReader* back = peer.incomingProfile();
-    if (!back)
-        return false;
-    back->write("Ok");
-    if (!back->expect(QStringLiteral("CON_PROFIL$1$%1#%2")
-                          .arg(server.manager->Identifier(), server.profile->Identifier())
-                          .toUtf8()))
-        return false;
-    back->write("RES_OKCON$1$");
-    if (!back->expect("GET_ACTION$1$"))
-        return false;
-    back->write("RES_GETACT$1$");
-    if (!back->expect("GET_RESRCS$1$"))
-        return false;
-    back->write("RES_GETRES$1$");
-    return back->expect(QStringLiteral("REV_PROFIL$1$%1#%2")
-                            .arg(server.manager->Identifier(), server.profile->Identifier())
-                            .toUtf8());
 }
 
 } // namespace
@@ -65,32 +26,29 @@ TEST(TetheringStreams, AwkwardSizesArriveWholeAndInOrderBothWaysWhenReadInSmallS
     auto settings = settingsForSlot(50);
     settings.maxReadBytesPerTurn = 1000;
     settings.maxReadBytesPerTurnTotal = 1500;
-    TestSide server(settings, "Instrument_Server_Mgr", "Instrument");
-    TestSide client(settings, "TetheringManager1", "Client");
-    server.manager->SetEnabled(true);
-    client.manager->SetEnabled(true);
-    ASSERT_TRUE(connectSides(client, server));
-    const TTetheringProfileInfo toClient = server.profile->ConnectedProfiles().value(0);
-    const TTetheringProfileInfo toServer = client.profile->ConnectedProfiles().value(0);
+    LiveSession live(settings);
+    ASSERT_TRUE(live.connect());
+    const TTetheringProfileInfo toClient = live.server.profile->ConnectedProfiles().value(0);
+    const TTetheringProfileInfo toServer = live.client.profile->ConnectedProfiles().value(0);
 
     // Around the share of a turn, the share of all links, the length prefix.
     const QList<int> sizes{0, 1, 3, 4, 5, 999, 1000, 1001, 1499, 1500, 1501, 65536 + 7, 300001};
     for (int i = 0; i < sizes.size(); ++i)
-        ASSERT_TRUE(server.profile->SendStream(toClient, QStringLiteral("Part%1").arg(i), pattern(sizes[i], i)));
-    const QByteArray back = pattern(200003, 99);
-    ASSERT_TRUE(client.profile->SendStream(toServer, "Back", back));
+        ASSERT_TRUE(live.server.profile->SendStream(toClient, QStringLiteral("Part%1").arg(i), bytePattern(sizes[i], i)));
+    const QByteArray back = bytePattern(200003, 99);
+    ASSERT_TRUE(live.client.profile->SendStream(toServer, "Back", back));
 
-    ASSERT_TRUE(waitFor([&] { return client.resources.size() == sizes.size(); }, 60000))
-        << client.events.join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return live.client.resources.size() == sizes.size(); }, 60000))
+        << live.client.events.join(", ").toStdString();
     for (int i = 0; i < sizes.size(); ++i) {
         SCOPED_TRACE(sizes[i]);
-        EXPECT_EQ(client.resources[i].Name, QStringLiteral("Part%1").arg(i));
-        EXPECT_EQ(client.resources[i].StreamValue, pattern(sizes[i], i));
+        EXPECT_EQ(live.client.resources[i].Name, QStringLiteral("Part%1").arg(i));
+        EXPECT_EQ(live.client.resources[i].StreamValue, bytePattern(sizes[i], i));
     }
-    ASSERT_TRUE(server.waitEvent("resource:Back", 60000));
-    EXPECT_EQ(server.resources.last().StreamValue, back);
-    EXPECT_TRUE(server.waitEvent(QStringLiteral("sent:Part%1:ok").arg(sizes.size() - 1), 60000));
-    EXPECT_EQ(server.events.filter(":failed").size(), 0);
+    ASSERT_TRUE(live.server.waitEvent("resource:Back", 60000));
+    EXPECT_EQ(live.server.resources.last().StreamValue, back);
+    EXPECT_TRUE(live.server.waitEvent(QStringLiteral("sent:Part%1:ok").arg(sizes.size() - 1), 60000));
+    EXPECT_EQ(live.server.events.filter(":failed").size(), 0);
 }
 
 TEST(TetheringStreams, TwoPeersStreamingAtOnceShareTheTurnsAndBothArriveWhole)
@@ -98,7 +56,7 @@ TEST(TetheringStreams, TwoPeersStreamingAtOnceShareTheTurnsAndBothArriveWhole)
     auto settings = settingsForSlot(51);
     settings.maxReadBytesPerTurn = 700;
     settings.maxReadBytesPerTurnTotal = 1000; // less than both links would read
-    TestSide server(settings, "Instrument_Server_Mgr", "Instrument");
+    TestSide server(settings, kServerName, "Instrument");
     server.manager->SetEnabled(true);
     RawPeer first(settings.managerPortLast, settings.profilePortLast, QHostAddress("127.0.0.2"));
     RawPeer second(settings.managerPortLast - 1, settings.profilePortLast - 1, QHostAddress("127.0.0.3"));
@@ -108,10 +66,11 @@ TEST(TetheringStreams, TwoPeersStreamingAtOnceShareTheTurnsAndBothArriveWhole)
         ASSERT_TRUE(peer->pairWith(server.manager->ManagerPort(), kGroup));
         ASSERT_TRUE(waitFor([&] { return server.remoteProfile(peer->id).has_value(); }, 60000));
         ByteReader* link = nullptr;
-        ASSERT_TRUE(connectRawProfile(server, *peer, link));
+        ByteReader* back = nullptr;
+        ASSERT_TRUE(peer->linkProfileWith(server, link, back));
         links << link;
     }
-    const QList<QByteArray> contents{pattern(100003, 1), pattern(77777, 2)};
+    const QList<QByteArray> contents{bytePattern(100003, 1), bytePattern(77777, 2)};
     for (int i = 0; i < 2; ++i) {
         links[i]->write(QStringLiteral("SND_STREAM$1$From%1").arg(i).toUtf8());
         ASSERT_TRUE(links[i]->expect(QStringLiteral("SND_STROK$1$From%1").arg(i).toUtf8()));

@@ -13,8 +13,6 @@ using namespace tethering_test;
 
 namespace {
 
-const QString kServerName = QStringLiteral("Instrument_Server_Mgr");
-
 struct WireFixture {
     explicit WireFixture(int slot, const QString& password = {},
                          const std::function<void(TetheringSettings&)>& adjust = {})
@@ -24,43 +22,20 @@ struct WireFixture {
         server.manager->SetPassword(password);
         server.manager->SetEnabled(true);
     }
-    QString serverField() const { return QStringLiteral("127.0.0.1$%1").arg(server.manager->ManagerPort()); }
+    QString serverField() const { return managerField(server); }
     quint16 serverPort() const { return server.manager->ManagerPort(); }
     QByteArray con(const QString& manager, const QString& profile) const
     {
-        return QStringLiteral("CON_PROFIL$1$%1#%2").arg(manager, profile).toUtf8();
+        return profileRequest(QStringLiteral("CON_PROFIL"), manager, profile);
     }
     // The profile connection as a peer written from the protocol page makes it, up to online.
     bool connectProfile(ByteReader*& link, ByteReader*& back)
     {
-        link = raw.connectProfile(server.profile->ProfilePort());
-        if (!link->expect("Ok"))
-            return false;
-        link->write(con(raw.id, raw.profileId));
-        if (!link->expect("RES_OKCON$1$"))
-            return false;
-        link->write(QStringLiteral("REV_PROFIL$1$%1#%2").arg(raw.id, raw.profileId).toUtf8());
-        return acceptConnectionBack(back);
+        return raw.linkProfileWith(server, link, back) && server.waitEvent("connected:Client");
     }
     bool acceptConnectionBack(ByteReader*& back, ByteReader* arrived = nullptr)
     {
-        back = arrived ? arrived : raw.incomingProfile();
-        if (!back)
-            return false;
-        back->write("Ok");
-        if (!back->expect(con(server.manager->Identifier(), server.profile->Identifier())))
-            return false;
-        back->write("RES_OKCON$1$");
-        if (!back->expect("GET_ACTION$1$"))
-            return false;
-        back->write("RES_GETACT$1$");
-        if (!back->expect("GET_RESRCS$1$"))
-            return false;
-        back->write("RES_GETRES$1$");
-        return back->expect(QStringLiteral("REV_PROFIL$1$%1#%2")
-                                .arg(server.manager->Identifier(), server.profile->Identifier())
-                                .toUtf8())
-               && server.waitEvent("connected:Client");
+        return raw.acceptLinkBack(server, back, arrived) && server.waitEvent("connected:Client");
     }
 
     static TetheringSettings adjusted(TetheringSettings s, const std::function<void(TetheringSettings&)>& adjust)
@@ -148,7 +123,7 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
     EXPECT_EQ(f.server.resources.last().StreamValue, QByteArray("a,b\r\n"));
 
     // Disconnect: the server closes its own link and does not answer.
-    link->write(QStringLiteral("DIS_PROFIL$1$%1#%2").arg(f.raw.id, f.raw.profileId).toUtf8());
+    link->write(profileRequest("DIS_PROFIL", f.raw.id, f.raw.profileId));
     EXPECT_TRUE(f.server.waitEvent("disconnect:Client"));
     EXPECT_TRUE(back->waitClosed());
     EXPECT_TRUE(back->bytes.isEmpty());
@@ -353,11 +328,7 @@ TEST(TetheringWire, AClientOnItsWayOutUnpairsThenAnnouncesItsShutdown)
     client.manager->SetEnabled(true);
     RawPeer raw(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(raw.bound);
-    TTetheringManagerInfo server;
-    server.ManagerIdentifier = raw.id;
-    server.ManagerText = QStringLiteral("Raw");
-    server.ConnectionString = raw.field();
-    ASSERT_TRUE(client.manager->PairManager(server));
+    ASSERT_TRUE(client.manager->PairManager(raw.asManager("Raw")));
     ASSERT_FALSE(raw.command("TetheringRequestPair|").isEmpty());
     raw.sendManager(
         QStringLiteral("TetheringPairAccepted|%1|0|%2|Raw|Raw|EMPTYTOKEN~").arg(raw.field(), raw.id).toUtf8(),
@@ -365,7 +336,7 @@ TEST(TetheringWire, AClientOnItsWayOutUnpairsThenAnnouncesItsShutdown)
     ASSERT_TRUE(client.waitEvent("paired:Raw"));
     ASSERT_FALSE(raw.command("TetheringDiscoverProfiles|").isEmpty());
 
-    const QString field = QStringLiteral("127.0.0.1$%1").arg(client.manager->ManagerPort());
+    const QString field = managerField(client);
     const QString id = client.manager->Identifier();
     client.manager->SetEnabled(false);
     EXPECT_EQ(raw.command("TetheringRequestUnPair|"),
