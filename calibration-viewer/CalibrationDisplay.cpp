@@ -19,12 +19,9 @@ void ChoiceBox::selectMatching(const QString& text)
 QString verdictText(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::Passed:
-        return QStringLiteral("YES");
-    case Verdict::Failed:
-        return QStringLiteral("NO");
-    case Verdict::Unknown:
-        break;
+    case Verdict::Passed: return QStringLiteral("YES");
+    case Verdict::Failed: return QStringLiteral("NO");
+    case Verdict::Unknown: break;
     }
     return QStringLiteral("----");
 }
@@ -61,8 +58,8 @@ CalibrationDisplay::CalibrationDisplay()
 {
     unitBox.entries = {QStringLiteral(u"pg (ng m-\u00B3)"), QStringLiteral(u"ng (\u00B5g m-\u00B3)")};
     modeBox.entries = {QStringLiteral("Height"), QStringLiteral("Area")};
-    fitBox.entries = {QStringLiteral("Least Squares"), QStringLiteral("Equal Weight Slope Average"),
-                      QStringLiteral("Quadratic")};
+    fitBox.entries
+        = {QStringLiteral("Least Squares"), QStringLiteral("Equal Weight Slope Average"), QStringLiteral("Quadratic")};
 }
 
 } // namespace quorbit

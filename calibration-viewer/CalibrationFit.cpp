@@ -35,8 +35,7 @@ struct Sums {
 
 // Reads the rows from 1 while the concentration cell is not empty. False when
 // a concentration or signal does not parse.
-bool readSamples(const PointGrid& grid, int yColumn, const platform::FormatSettings& settings,
-                 QList<Sample>& samples)
+bool readSamples(const PointGrid& grid, int yColumn, const platform::FormatSettings& settings, QList<Sample>& samples)
 {
     for (int row = kFirstPointRow; row <= kLastPointRow && !grid.cell(row, ColConcentration).isEmpty(); ++row) {
         Sample sample{row, 0, 0, grid.isIncluded(row)};
@@ -213,8 +212,8 @@ int countIncludedPoints(const PointGrid& grid)
     return count;
 }
 
-FitResult calibrate(const PointGrid& grid, const QString& modeText, const QString& fitText,
-                    const platform::FormatSettings& settings)
+FitResult calibrate(
+    const PointGrid& grid, const QString& modeText, const QString& fitText, const platform::FormatSettings& settings)
 {
     FitResult result;
     if (countIncludedPoints(grid) < 2)
@@ -251,8 +250,7 @@ FitResult calibrate(const PointGrid& grid, const QString& modeText, const QStrin
         result.line = quadraticCurve(q, sums.maxX);
         break;
     }
-    case FitKind::None:
-        break;
+    case FitKind::None: break;
     }
     result.lineComputed = kind != FitKind::None;
     if (!std::isfinite(result.slope))
@@ -288,23 +286,17 @@ FitResult calibrate(const PointGrid& grid, const QString& modeText, const QStrin
         xd2 = toSingle(xd2 + (x - xBar) * (x - xBar));
         yd2 = toSingle(yd2 + (y - yBar) * (y - yBar));
     }
-    const long double r = static_cast<long double>(spd) / (std::sqrt(static_cast<long double>(yd2)) * std::sqrt(static_cast<long double>(xd2)));
+    const long double r = static_cast<long double>(spd)
+        / (std::sqrt(static_cast<long double>(yd2)) * std::sqrt(static_cast<long double>(xd2)));
     result.correlation = toSingle(orZero(r));
     if (!std::isfinite(result.correlation))
         result.correlation = 0;
 
     switch (kind) {
-    case FitKind::LeastSquares:
-        result.correlationText = fixedWidth(result.correlation, settings);
-        break;
-    case FitKind::EqualWeightSlopeAverage:
-        result.correlationText = QStringLiteral("0");
-        break;
-    case FitKind::Quadratic:
-        result.correlationText = fixedWidth(result.curvature, settings);
-        break;
-    case FitKind::None:
-        break;
+    case FitKind::LeastSquares: result.correlationText = fixedWidth(result.correlation, settings); break;
+    case FitKind::EqualWeightSlopeAverage: result.correlationText = QStringLiteral("0"); break;
+    case FitKind::Quadratic: result.correlationText = fixedWidth(result.curvature, settings); break;
+    case FitKind::None: break;
     }
     return result;
 }

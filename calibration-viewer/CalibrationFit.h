@@ -64,8 +64,8 @@ struct FitResult {
 // Fits the grid's points by the fit text and the mode text. Single values and
 // extended sums as the calibration has always computed them, so the boxes
 // show the same digits.
-FitResult calibrate(const PointGrid& grid, const QString& modeText, const QString& fitText,
-                    const platform::FormatSettings& settings);
+FitResult calibrate(
+    const PointGrid& grid, const QString& modeText, const QString& fitText, const platform::FormatSettings& settings);
 
 // The straight line a chart draws as the linear trend of a point series:
 // least squares over the points, from the smallest to the largest X. Empty

@@ -165,8 +165,7 @@ void CalibrationViewer::Calibrate()
     FitResult fit = calibrate(display_.grid, display_.modeBox.text(), display_.fitBox.text(), settings_);
     CalibrationChart& chart = display_.chart;
     switch (fit.outcome) {
-    case FitResult::Outcome::TooFewPoints:
-        return;
+    case FitResult::Outcome::TooFewPoints: return;
     case FitResult::Outcome::IllegalData:
         chart.setPoints({});
         if (!chart.lineFollowsTrend)
@@ -175,8 +174,7 @@ void CalibrationViewer::Calibrate()
             displayRefresh_();
         platform::DialogService::current().information(kIllegalCalibrationData);
         return;
-    case FitResult::Outcome::Fitted:
-        break;
+    case FitResult::Outcome::Fitted: break;
     }
     if (fit.lineComputed)
         chart.lineFollowsTrend = false;
@@ -200,12 +198,8 @@ void CalibrationViewer::DrawReslope(float reslopePercent)
 {
     if (reslopePercent != 0)
         display_.reslopeText = reslopeText(reslopePercent, settings_);
-    const ReslopeInput input{display_.grid,
-                             display_.fitBox.text(),
-                             display_.chart.line,
-                             display_.slopeText,
-                             display_.interceptText,
-                             display_.correlationText};
+    const ReslopeInput input{display_.grid, display_.fitBox.text(), display_.chart.line, display_.slopeText,
+        display_.interceptText, display_.correlationText};
     display_.chart.setReslope(reslopeLine(input, reslopePercent, settings_));
 }
 
@@ -235,14 +229,9 @@ void CalibrationViewer::applyCorrelationCaption()
 {
     switch (display_.fitBox.selected) {
     case 0:
-    case 1:
-        display_.correlationCaption = kCaptionCorrelation;
-        break;
-    case 2:
-        display_.correlationCaption = kCaptionCurvature;
-        break;
-    default:
-        break;
+    case 1: display_.correlationCaption = kCaptionCorrelation; break;
+    case 2: display_.correlationCaption = kCaptionCurvature; break;
+    default: break;
     }
 }
 

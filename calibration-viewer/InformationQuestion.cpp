@@ -7,8 +7,8 @@ namespace quorbit {
 
 std::unique_ptr<QMessageBox> informationQuestionBox(QWidget* parent, const QString& text)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QObject::tr("Information"), text,
-                                             QMessageBox::Yes | QMessageBox::No, parent);
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Information, QObject::tr("Information"), text, QMessageBox::Yes | QMessageBox::No, parent);
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     return box;

@@ -83,8 +83,8 @@ QLineEdit* readOnlyEdit(QWidget* parent, const QString& name, const QRect& geome
     return edit;
 }
 
-QPushButton* pointButton(QWidget* parent, const QString& caption, const QString& hint, const QString& name, int tag,
-                         const QRect& geometry)
+QPushButton* pointButton(
+    QWidget* parent, const QString& caption, const QString& hint, const QString& name, int tag, const QRect& geometry)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -98,22 +98,20 @@ QPushButton* pointButton(QWidget* parent, const QString& caption, const QString&
 QString verdictStyle(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::Passed:
-        return QStringLiteral("QLabel { color: rgb(0, 255, 0); font-weight: bold; }");
-    case Verdict::Failed:
-        return QStringLiteral("QLabel { color: rgb(255, 0, 0); font-weight: bold; }");
-    case Verdict::Unknown:
-        break;
+    case Verdict::Passed: return QStringLiteral("QLabel { color: rgb(0, 255, 0); font-weight: bold; }");
+    case Verdict::Failed: return QStringLiteral("QLabel { color: rgb(255, 0, 0); font-weight: bold; }");
+    case Verdict::Unknown: break;
     }
     return QStringLiteral("QLabel { color: rgb(0, 0, 0); font-weight: bold; }");
 }
 
 } // namespace
 
-TfrmQuorbiter::TfrmQuorbiter(const QStringList& arguments, const QString& programFolder,
-                             platform::FormatSettings settings, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+TfrmQuorbiter::TfrmQuorbiter(
+    const QStringList& arguments, const QString& programFolder, platform::FormatSettings settings, QWidget* parent)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , viewer_(std::move(settings))
 {
     setObjectName(QStringLiteral("frmQuorbiter"));
@@ -161,8 +159,8 @@ void TfrmQuorbiter::createControls()
 
     Label4 = label(panel, QStringLiteral("Passed:"), QRect(8, 6, 50, 18), QStringLiteral("Label4"));
     lblPassed = label(panel, QStringLiteral("----"), QRect(60, 6, 60, 18), QStringLiteral("lblPassed"));
-    lblCalIndex = label(panel, QStringLiteral("----"), QRect(panel->width() - 210, 6, 200, 18),
-                        QStringLiteral("lblCalIndex"));
+    lblCalIndex
+        = label(panel, QStringLiteral("----"), QRect(panel->width() - 210, 6, 200, 18), QStringLiteral("lblCalIndex"));
     lblCalIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = lblCalIndex->font();
     bold.setBold(true);
@@ -170,36 +168,36 @@ void TfrmQuorbiter::createControls()
 
     const int captionLeft = 8, captionWidth = 140, boxLeft = kValueBoxLeft, boxWidth = kValueBoxWidth;
     label(panel, QStringLiteral("Fit Type"), QRect(captionLeft, 30, captionWidth, 18));
-    cbxFitType = dropDownList(panel, QStringLiteral("cbxFitType"), QRect(captionLeft, 48, 220, 24),
-                              viewer_.display().fitBox.entries);
+    cbxFitType = dropDownList(
+        panel, QStringLiteral("cbxFitType"), QRect(captionLeft, 48, 220, 24), viewer_.display().fitBox.entries);
     connect(cbxFitType, &QComboBox::activated, this, [this](int index) { cbxFitTypeChange(index); });
 
-    Label2 = label(panel, QStringLiteral("Measument Mode"), QRect(captionLeft, 78, captionWidth, 18),
-                   QStringLiteral("Label2"));
-    cbxMeasureMode = dropDownList(panel, QStringLiteral("cbxMeasureMode"), QRect(boxLeft, 76, boxWidth, 24),
-                                  viewer_.display().modeBox.entries);
+    Label2 = label(
+        panel, QStringLiteral("Measument Mode"), QRect(captionLeft, 78, captionWidth, 18), QStringLiteral("Label2"));
+    cbxMeasureMode = dropDownList(
+        panel, QStringLiteral("cbxMeasureMode"), QRect(boxLeft, 76, boxWidth, 24), viewer_.display().modeBox.entries);
     connect(cbxMeasureMode, &QComboBox::activated, this, [this](int index) { cbxMeasureModeChange(index); });
 
     label(panel, QStringLiteral("Slope"), QRect(captionLeft, 108, captionWidth, 18));
     edtCalibrationSlope = readOnlyEdit(panel, QStringLiteral("edtCalibrationSlope"), QRect(boxLeft, 106, boxWidth, 22));
     label(panel, QStringLiteral("Y Intercept"), QRect(captionLeft, 134, captionWidth, 18));
-    edtCalibrationYIntercept =
-        readOnlyEdit(panel, QStringLiteral("edtCalibrationYIntercept"), QRect(boxLeft, 132, boxWidth, 22));
+    edtCalibrationYIntercept
+        = readOnlyEdit(panel, QStringLiteral("edtCalibrationYIntercept"), QRect(boxLeft, 132, boxWidth, 22));
     Label8 = label(panel, kCaptionCorrelation, QRect(captionLeft, 160, captionWidth, 18), QStringLiteral("Label8"));
     edtCalibrationCC = readOnlyEdit(panel, QStringLiteral("edtCalibrationCC"), QRect(boxLeft, 158, boxWidth, 22));
     label(panel, QStringLiteral("Reslope %"), QRect(captionLeft, 186, captionWidth, 18));
     edtReslopePC = readOnlyEdit(panel, QStringLiteral("edtReslopePC"), QRect(boxLeft, 184, boxWidth, 22));
     label(panel, QStringLiteral("Unit"), QRect(captionLeft, 212, captionWidth, 18));
-    cbxCalUnit = dropDownList(panel, QStringLiteral("cbxCalUnit"), QRect(boxLeft, 210, boxWidth, 24),
-                              viewer_.display().unitBox.entries);
+    cbxCalUnit = dropDownList(
+        panel, QStringLiteral("cbxCalUnit"), QRect(boxLeft, 210, boxWidth, 24), viewer_.display().unitBox.entries);
     connect(cbxCalUnit, &QComboBox::activated, this, [this](int index) { cbxCalUnitChange(index); });
 
     btnIgnorePnt = pointButton(panel, QStringLiteral("&Ignore"), QStringLiteral("Ignore Point"),
-                               QStringLiteral("btnIgnorePnt"), 0, QRect(captionLeft, 242, 72, 26));
+        QStringLiteral("btnIgnorePnt"), 0, QRect(captionLeft, 242, 72, 26));
     btnRestorePnt = pointButton(panel, QStringLiteral("&Restore"), QStringLiteral("Restore Point"),
-                                QStringLiteral("btnRestorePnt"), 1, QRect(captionLeft + 76, 242, 72, 26));
+        QStringLiteral("btnRestorePnt"), 1, QRect(captionLeft + 76, 242, 72, 26));
     btnDeletePnt = pointButton(panel, QStringLiteral("&Delete"), QStringLiteral("Delete Point"),
-                               QStringLiteral("btnDeletePnt"), 2, QRect(captionLeft + 152, 242, 72, 26));
+        QStringLiteral("btnDeletePnt"), 2, QRect(captionLeft + 152, 242, 72, 26));
     for (QPushButton* button : {btnIgnorePnt, btnRestorePnt, btnDeletePnt})
         connect(button, &QPushButton::clicked, this, [this, button] { btnIgnorePntClick(button); });
 
@@ -293,8 +291,8 @@ void TfrmQuorbiter::btnCalPrintClick()
         const auto forget = qScopeGuard([] { RptCalibrationFrm = nullptr; });
         report.copyChart(viewer_.display().chart);
         report.PrintReport(viewer_.display().grid, 0, cbxFitType->currentText(), cbxMeasureMode->currentText(),
-                           edtCalibrationSlope->text(), edtCalibrationYIntercept->text(), edtCalibrationCC->text(),
-                           edtReslopePC->text(), cbxCalUnit->currentText());
+            edtCalibrationSlope->text(), edtCalibrationYIntercept->text(), edtCalibrationCC->text(),
+            edtReslopePC->text(), cbxCalUnit->currentText());
     });
 }
 
@@ -342,10 +340,9 @@ void TfrmQuorbiter::showDisplay()
     showChoice(cbxMeasureMode, d.modeBox);
     showChoice(cbxFitType, d.fitBox);
 
-    for (const auto& [edit, text] : {std::pair{edtCalibrationSlope, &d.slopeText},
-                                     std::pair{edtCalibrationYIntercept, &d.interceptText},
-                                     std::pair{edtCalibrationCC, &d.correlationText},
-                                     std::pair{edtReslopePC, &d.reslopeText}}) {
+    for (const auto& [edit, text] :
+        {std::pair{edtCalibrationSlope, &d.slopeText}, std::pair{edtCalibrationYIntercept, &d.interceptText},
+            std::pair{edtCalibrationCC, &d.correlationText}, std::pair{edtReslopePC, &d.reslopeText}}) {
         edit->setText(*text);
         edit->setCursorPosition(0); // a long number shows from its start
     }
@@ -369,8 +366,8 @@ void TfrmQuorbiter::showDisplay()
 
 void TfrmQuorbiter::layoutValueBoxes()
 {
-    const std::array<QLineEdit*, 4> boxes{edtCalibrationSlope, edtCalibrationYIntercept, edtCalibrationCC,
-                                          edtReslopePC};
+    const std::array<QLineEdit*, 4> boxes{
+        edtCalibrationSlope, edtCalibrationYIntercept, edtCalibrationCC, edtReslopePC};
     int width = kValueBoxWidth;
     for (QLineEdit* box : boxes) {
         // The text, the frame on both sides and the line edit's own margins.

@@ -28,8 +28,7 @@ public:
     // `arguments` without the program name; `programFolder` is where the
     // default library is looked for.
     TfrmQuorbiter(const QStringList& arguments, const QString& programFolder,
-                  platform::FormatSettings settings = platform::FormatSettings::system(),
-                  QWidget* parent = nullptr);
+        platform::FormatSettings settings = platform::FormatSettings::system(), QWidget* parent = nullptr);
     ~TfrmQuorbiter() override;
 
     const CalibrationViewer& viewer() const { return viewer_; }

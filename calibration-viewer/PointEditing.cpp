@@ -15,15 +15,9 @@ int applyPointEdit(PointGrid& grid, int row, PointEdit edit)
     if (!PointGrid::isPointRow(row))
         return row;
     switch (edit) {
-    case PointEdit::Ignore:
-        grid.setCell(row, ColInclude, QStringLiteral("no"));
-        return row;
-    case PointEdit::Restore:
-        grid.setCell(row, ColInclude, QStringLiteral("yes"));
-        return row;
-    case PointEdit::Delete:
-        grid.deleteRow(row);
-        return kFirstPointRow;
+    case PointEdit::Ignore: grid.setCell(row, ColInclude, QStringLiteral("no")); return row;
+    case PointEdit::Restore: grid.setCell(row, ColInclude, QStringLiteral("yes")); return row;
+    case PointEdit::Delete: grid.deleteRow(row); return kFirstPointRow;
     }
     return row;
 }

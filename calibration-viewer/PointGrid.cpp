@@ -6,16 +6,9 @@ PointGrid::PointGrid() { writeTitles(QStringLiteral("Mass")); }
 
 QStringList PointGrid::titles(const QString& concentrationTitle)
 {
-    return {QStringLiteral("Channel"),
-            concentrationTitle,
-            QStringLiteral("Pk Height"),
-            QStringLiteral("Pk Area"),
-            QStringLiteral("Include"),
-            QStringLiteral("Res %"),
-            QStringLiteral("Res Conc"),
-            QStringLiteral(u"Temp(\u00B0C)"),
-            QStringLiteral(u"Volume(\u00B5l)"),
-            QStringLiteral("Date/Time")};
+    return {QStringLiteral("Channel"), concentrationTitle, QStringLiteral("Pk Height"), QStringLiteral("Pk Area"),
+        QStringLiteral("Include"), QStringLiteral("Res %"), QStringLiteral("Res Conc"),
+        QStringLiteral(u"Temp(\u00B0C)"), QStringLiteral(u"Volume(\u00B5l)"), QStringLiteral("Date/Time")};
 }
 
 void PointGrid::setCell(int row, int column, const QString& text)

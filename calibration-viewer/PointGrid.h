@@ -23,7 +23,7 @@ enum GridColumn {
 };
 
 constexpr int kGridColumns = 10;
-constexpr int kGridRows = 13;     // row 0 holds the titles
+constexpr int kGridRows = 13; // row 0 holds the titles
 constexpr int kFirstPointRow = 1;
 constexpr int kLastPointRow = 12; // at most twelve points
 

@@ -138,7 +138,7 @@ QList<PointLabels::Placed> PointLabels::layOut() const
             for (qreal x = plotArea.left() + size.width() / 2; x <= plotArea.right(); x += step)
                 grid.append(rectAround({x, y}));
         std::stable_sort(grid.begin(), grid.end(),
-                         [&](const QRectF& a, const QRectF& b) { return distance(a, at) < distance(b, at); });
+            [&](const QRectF& a, const QRectF& b) { return distance(a, at) < distance(b, at); });
         candidates.append(grid);
 
         auto fits = [&](const QRectF& rect, bool clearOfMarkers) {
@@ -155,8 +155,8 @@ QList<PointLabels::Placed> PointLabels::layOut() const
         };
         // Clear of every marker where there is room, else clear of the labels only.
         for (const bool clearOfMarkers : {true, false}) {
-            const auto found = std::find_if(candidates.cbegin(), candidates.cend(),
-                                            [&](const QRectF& rect) { return fits(rect, clearOfMarkers); });
+            const auto found = std::find_if(
+                candidates.cbegin(), candidates.cend(), [&](const QRectF& rect) { return fits(rect, clearOfMarkers); });
             if (found != candidates.cend()) {
                 shown.append({*found, text, at, distance(*found, at) > kGapAbovePoint + kSamePoint});
                 break;

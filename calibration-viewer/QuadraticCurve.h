@@ -28,8 +28,7 @@ constexpr int kMaxCurvePoints = kCurveSteps + 1000;
 
 // Walks x from 0 to `largest` and adds (x, y(x)) for each step; the point at
 // x = 0 is always added.
-template <typename CurveY>
-QList<QPointF> walkCurve(float largest, CurveY y)
+template <typename CurveY> QList<QPointF> walkCurve(float largest, CurveY y)
 {
     QList<QPointF> points;
     const bool small = largest > 0 && largest < kSmallestStepwiseConcentration;

@@ -21,7 +21,7 @@ TReportPreview::TReportPreview(TRptCalibrationFrm& report, QWidget* parent)
     setWindowTitle(QStringLiteral("Calibration Report"));
     // A normal window, not one that stays on top.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setGeometry(report.previewGeometry());
 
     printer_->setPageSize(report.pageSize());
@@ -32,7 +32,7 @@ TReportPreview::TReportPreview(TRptCalibrationFrm& report, QWidget* parent)
     preview_->setObjectName(QStringLiteral("PreviewPages"));
     preview_->setZoomMode(QPrintPreviewWidget::FitInView);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { platform::runGuarded([&] { report_.generate(printer); }); });
+        [this](QPrinter* printer) { platform::runGuarded([&] { report_.generate(printer); }); });
 
     auto* tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("PreviewTools"));
@@ -74,8 +74,7 @@ void TReportPreview::saveClick()
 {
     platform::runGuarded([this] {
         QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"),
-                                                    QStringLiteral("Calibration Report.pdf"),
-                                                    QStringLiteral("PDF files (*.pdf)"));
+            QStringLiteral("Calibration Report.pdf"), QStringLiteral("PDF files (*.pdf)"));
         if (path.isEmpty())
             return;
         if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

@@ -28,9 +28,7 @@ QList<QPointF> reslopeLine(const ReslopeInput& input, float reslopePercent, cons
 {
     QList<QPointF> line;
     switch (fitKindOf(input.fitText)) {
-    case FitKind::EqualWeightSlopeAverage:
-        line.append(QPointF(0, 0));
-        [[fallthrough]];
+    case FitKind::EqualWeightSlopeAverage: line.append(QPointF(0, 0)); [[fallthrough]];
     case FitKind::LeastSquares:
         for (const QPointF& p : input.fittedLine)
             line.append(QPointF(p.x(), raised(p.y(), reslopePercent)));
@@ -45,8 +43,7 @@ QList<QPointF> reslopeLine(const ReslopeInput& input, float reslopePercent, cons
         });
         break;
     }
-    case FitKind::None:
-        break;
+    case FitKind::None: break;
     }
     return line;
 }

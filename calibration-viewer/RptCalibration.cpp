@@ -72,9 +72,8 @@ QPageSize currentPrinterPaper()
 QStringList reportColumnTitles()
 {
     return {QStringLiteral("Channel"), QStringLiteral("Conc/Mass"), QStringLiteral("Pk Height"),
-            QStringLiteral("Pk Area"), QStringLiteral("Include"), QStringLiteral("Res %"),
-            QStringLiteral("Res Conc."), QStringLiteral(u"Temp(\u00B0C)"), QStringLiteral(u"Volume(\u00B5l)"),
-            QStringLiteral("Date/Time")};
+        QStringLiteral("Pk Area"), QStringLiteral("Include"), QStringLiteral("Res %"), QStringLiteral("Res Conc."),
+        QStringLiteral(u"Temp(\u00B0C)"), QStringLiteral(u"Volume(\u00B5l)"), QStringLiteral("Date/Time")};
 }
 
 // Lays the bands out on pages: page header and column header on every page,
@@ -82,7 +81,9 @@ QStringList reportColumnTitles()
 class TRptCalibrationFrm::PageWriter {
 public:
     PageWriter(TRptCalibrationFrm& report, QPrinter& printer, QPainter& painter)
-        : report_(report), printer_(printer), painter_(painter)
+        : report_(report)
+        , printer_(printer)
+        , painter_(painter)
     {
         const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
         scale_ = printer.resolution() / 25.4;
@@ -121,7 +122,7 @@ private:
     }
 
     void text(double left, double top, double width, double height, const QString& s, const QFont& font,
-              int flags = Qt::AlignLeft | Qt::AlignVCenter)
+        int flags = Qt::AlignLeft | Qt::AlignVCenter)
     {
         painter_.setFont(font);
         painter_.drawText(rect(left, top, width, height), flags | Qt::TextSingleLine, s);
@@ -152,7 +153,7 @@ private:
     void titleBand()
     {
         text(kMarginLeft, y_, printableWidth(), kHeadingHeight, QStringLiteral("General Details"),
-             reportFont(11, true, false, true));
+            reportFont(11, true, false, true));
         y_ += kHeadingHeight;
         const std::array<std::pair<QString, QString>, 7> details{{
             {QStringLiteral("Fit Type :"), report_.qrlFitType},
@@ -166,12 +167,12 @@ private:
         for (const auto& [caption, value] : details) {
             text(kMarginLeft + 4, y_, kCaptionWidth, kDetailsRowHeight, caption, reportFont(10));
             text(kMarginLeft + 4 + kCaptionWidth, y_, printableWidth() - kCaptionWidth - 4, kDetailsRowHeight, value,
-                 reportFont(10));
+                reportFont(10));
             y_ += kDetailsRowHeight;
         }
         y_ += 2;
         text(kMarginLeft, y_, printableWidth(), kHeadingHeight, QStringLiteral("Definition of Standards"),
-             reportFont(11, true, false, true));
+            reportFont(11, true, false, true));
         y_ += kHeadingHeight;
     }
 
@@ -222,8 +223,7 @@ private:
             columnWidths_[column] = widths[column] + kColumnGap + spare;
     }
 
-    template <typename CellText>
-    void columns(double height, const QFont& font, CellText cellText)
+    template <typename CellText> void columns(double height, const QFont& font, CellText cellText)
     {
         double left = kMarginLeft;
         for (int column = 0; column < kGridColumns; ++column) {
@@ -248,11 +248,10 @@ private:
     void pageFooter()
     {
         const double top = pageHeight_ - kMarginBottom - kPageFooterHeight;
-        const QString when =
-            platform::formatDateTime(u"c", platform::dateTimeToSerial(printed_), report_.settings_);
+        const QString when = platform::formatDateTime(u"c", platform::dateTimeToSerial(printed_), report_.settings_);
         text(kMarginLeft, top, printableWidth() / 2, kPageFooterHeight, when, reportFont(8));
         text(kMarginLeft + printableWidth() / 2, top, printableWidth() / 2, kPageFooterHeight,
-             QStringLiteral("Page %1").arg(page_), reportFont(8), Qt::AlignRight | Qt::AlignVCenter);
+            QStringLiteral("Page %1").arg(page_), reportFont(8), Qt::AlignRight | Qt::AlignVCenter);
     }
 
     TRptCalibrationFrm& report_;
@@ -276,8 +275,8 @@ TRptCalibrationFrm::TRptCalibrationFrm(QWidget* mainWindow, platform::FormatSett
     if (mainWindow) {
         const QRect main = mainWindow->frameGeometry();
         // Integer division rounds toward zero, as the centring always has.
-        geometry.moveTo(main.left() + (main.width() - kPreviewWidth) / 2,
-                        main.top() + (main.height() - kPreviewHeight) / 2);
+        geometry.moveTo(
+            main.left() + (main.width() - kPreviewWidth) / 2, main.top() + (main.height() - kPreviewHeight) / 2);
     }
     previewGeometry_ = geometry;
 }
@@ -286,9 +285,8 @@ TRptCalibrationFrm::~TRptCalibrationFrm() = default;
 
 void TRptCalibrationFrm::copyChart(const CalibrationChart& chart) { chart_ = chart; }
 
-void TRptCalibrationFrm::fillReport(const PointGrid& calibrationGrid, int inst, const QString& pFT,
-                                    const QString& pMM, const QString& pS, const QString& pI, const QString& pCC,
-                                    const QString& pR, const QString& pU)
+void TRptCalibrationFrm::fillReport(const PointGrid& calibrationGrid, int inst, const QString& pFT, const QString& pMM,
+    const QString& pS, const QString& pI, const QString& pCC, const QString& pR, const QString& pU)
 {
     SomeList.clear();
     const int last = calibrationGrid.lastChannelRow();
@@ -299,7 +297,7 @@ void TRptCalibrationFrm::fillReport(const PointGrid& calibrationGrid, int inst, 
     qrlTitle = qrlTitle + QStringLiteral(" For Instrument ") + QString::number(inst);
     qrlFitType = pFT;
     QRLabel7 = pFT.toLower() == QLatin1String("quadratic") ? QStringLiteral("Curvature :")
-                                                            : QStringLiteral("Correlation Coefficient :");
+                                                           : QStringLiteral("Correlation Coefficient :");
     qrlMeasureMode = pMM;
     qrlSlope = pS;
     qrlYintercept = pI;
@@ -308,9 +306,8 @@ void TRptCalibrationFrm::fillReport(const PointGrid& calibrationGrid, int inst, 
     qrlUnit = pU;
 }
 
-void TRptCalibrationFrm::PrintReport(const PointGrid& calibrationGrid, int inst, const QString& pFT,
-                                     const QString& pMM, const QString& pS, const QString& pI, const QString& pCC,
-                                     const QString& pR, const QString& pU)
+void TRptCalibrationFrm::PrintReport(const PointGrid& calibrationGrid, int inst, const QString& pFT, const QString& pMM,
+    const QString& pS, const QString& pI, const QString& pCC, const QString& pR, const QString& pU)
 {
     fillReport(calibrationGrid, inst, pFT, pMM, pS, pI, pCC, pR, pU);
     TReportPreview preview(*this);
@@ -365,7 +362,7 @@ void TRptCalibrationFrm::drawChart(QPainter& painter, const QRectF& target) cons
     // so its fonts and markers keep their proportions.
     constexpr qreal kScreenDotsPerMm = 96 / 25.4;
     const QSizeF size(target.width() / painter.device()->logicalDpiX() * 25.4 * kScreenDotsPerMm,
-                      target.height() / painter.device()->logicalDpiY() * 25.4 * kScreenDotsPerMm);
+        target.height() / painter.device()->logicalDpiY() * 25.4 * kScreenDotsPerMm);
     CalibrationChartView view(QStringLiteral("Method Calibration"));
     view.show(chart_);
     QGraphicsScene scene;

@@ -27,8 +27,8 @@ class TRptCalibrationFrm : public QObject {
     Q_OBJECT
 public:
     // `mainWindow` is the window the preview centres on (may be null).
-    explicit TRptCalibrationFrm(QWidget* mainWindow = nullptr,
-                                platform::FormatSettings settings = platform::FormatSettings::system());
+    explicit TRptCalibrationFrm(
+        QWidget* mainWindow = nullptr, platform::FormatSettings settings = platform::FormatSettings::system());
     ~TRptCalibrationFrm() override;
 
     // Copies the main chart's series and its bottom axis title.
@@ -37,11 +37,10 @@ public:
     // Fills the report from the grid and the texts as shown on the screen,
     // then shows the preview; returns when the preview window is closed.
     void PrintReport(const PointGrid& calibrationGrid, int inst, const QString& pFT, const QString& pMM,
-                     const QString& pS, const QString& pI, const QString& pCC, const QString& pR, const QString& pU);
+        const QString& pS, const QString& pI, const QString& pCC, const QString& pR, const QString& pU);
     // The filling part of PrintReport, without the preview.
     void fillReport(const PointGrid& calibrationGrid, int inst, const QString& pFT, const QString& pMM,
-                    const QString& pS, const QString& pI, const QString& pCC, const QString& pR,
-                    const QString& pU);
+        const QString& pS, const QString& pI, const QString& pCC, const QString& pR, const QString& pU);
 
     // Generates the pages onto a printer (a real one, a PDF file or the preview).
     void generate(QPrinter* printer);

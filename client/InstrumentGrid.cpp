@@ -37,22 +37,13 @@ TInstrumentGrid* createInstrumentGrid(const TInstrumentGridDesign& design, QWidg
     grid->SetLookColors(true);
     grid->EndUpdate();
     // However small its panel, the grid shows its header and a few rows.
-    grid->setMinimumHeight(RowHeight * (1 + MinVisibleRows) + 2 * grid->frameWidth()
-                           + grid->horizontalScrollBar()->sizeHint().height());
+    grid->setMinimumHeight(
+        RowHeight * (1 + MinVisibleRows) + 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height());
     return grid;
 }
 
-QString gridCell(const TInstrumentGrid* grid, int column, int row)
-{
-    return grid->Cells(column, row);
-}
+QString gridCell(const TInstrumentGrid* grid, int column, int row) { return grid->Cells(column, row); }
 
-void setGridCell(TInstrumentGrid* grid, int column, int row, const QString& text)
-{
-    grid->SetCells(column, row, text);
-}
+void setGridCell(TInstrumentGrid* grid, int column, int row, const QString& text) { grid->SetCells(column, row, text); }
 
-void clearGridCells(TInstrumentGrid* grid)
-{
-    grid->Clear();
-}
+void clearGridCells(TInstrumentGrid* grid) { grid->Clear(); }

@@ -15,7 +15,7 @@ struct TInstrumentGridDesign {
     int columns;
     int fixedColumns;
     int rows;
-    QList<int> columnWidths;  // from column 0; the rest keep the default 64
+    QList<int> columnWidths; // from column 0; the rest keep the default 64
     int stretchColumn;
     const char* fontName;
 };

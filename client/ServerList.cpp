@@ -9,8 +9,7 @@ QChar asciiUpper(QChar c)
 
 } // namespace
 
-QStringList serverEntries(const QList<tethering::TTetheringManagerInfo>& managers,
-                          const QString& serverManagerName)
+QStringList serverEntries(const QList<tethering::TTetheringManagerInfo>& managers, const QString& serverManagerName)
 {
     QStringList entries;
     for (const tethering::TTetheringManagerInfo& manager : managers)

@@ -32,10 +32,7 @@ const TStatusPanel& TStatusBarPro::panel(int index) const
     return panels_[std::size_t(index)];
 }
 
-TStatusPanel& TStatusBarPro::panelRef(int index)
-{
-    return const_cast<TStatusPanel&>(panel(index));
-}
+TStatusPanel& TStatusBarPro::panelRef(int index) { return const_cast<TStatusPanel&>(panel(index)); }
 
 void TStatusBarPro::setPanelText(int index, const QString& text)
 {

@@ -12,14 +12,14 @@ struct TStatusPanel {
     QString Text;
     int Width = 50;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor Color;           // background; invalid: the bar's own
-    QColor FontColor;       // invalid: the bar's text colour
-    int FontPixelSize = 0;  // 0: the bar's font size
-    int ImageIndex = -1;    // into the bar's image list; -1: none
-    int Indent = 0;         // space before the image or text
+    QColor Color;          // background; invalid: the bar's own
+    QColor FontColor;      // invalid: the bar's text colour
+    int FontPixelSize = 0; // 0: the bar's font size
+    int ImageIndex = -1;   // into the bar's image list; -1: none
+    int Indent = 0;        // space before the image or text
     QString Hint;
     bool RaisedBevel = false;
-    bool AutoSize = false;  // takes the width the other panels leave
+    bool AutoSize = false; // takes the width the other panels leave
 };
 
 // A status bar of coloured panels that show an image and a text, carry a

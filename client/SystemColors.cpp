@@ -3,10 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-QColor clHighlight()
-{
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-}
+QColor clHighlight() { return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight); }
 
 QColor clActiveCaption()
 {

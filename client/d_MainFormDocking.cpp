@@ -25,8 +25,7 @@ const QString DefaultLayout = QStringLiteral("default.xml");
 } // namespace
 
 void TfrmMain::createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
-                              QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules,
-                              QDockWidget* sequence)
+    QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules, QDockWidget* sequence)
 {
     Site = new TDockSite(this, {alarms, eventLog, instrumentTest, recentHistory, resultTrends, schedules, sequence});
     QList<QDockWidget*> withHeaderMenu = dockPanels_;
@@ -36,7 +35,7 @@ void TfrmMain::createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockW
     auto* closePanel = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
     closePanel->setObjectName(QStringLiteral("closePanelShortcut"));
     connect(closePanel, &QShortcut::activated, this,
-            [this] { platform::runGuarded([this] { FormKeyDown(Qt::Key_F4, Qt::ControlModifier); }); });
+        [this] { platform::runGuarded([this] { FormKeyDown(Qt::Key_F4, Qt::ControlModifier); }); });
 
     auto guarded = [this](void (TfrmMain::*handler)()) {
         return [this, handler] { platform::runGuarded([this, handler] { (this->*handler)(); }); };
@@ -69,10 +68,7 @@ void TfrmMain::loadLayoutAtFirstShow()
     }
 }
 
-void TfrmMain::saveLayoutAtClose()
-{
-    Site->SaveToFile(layoutFolder() + CurrentLayout);
-}
+void TfrmMain::saveLayoutAtClose() { Site->SaveToFile(layoutFolder() + CurrentLayout); }
 
 void TfrmMain::GlowButton10Click()
 {
@@ -96,10 +92,7 @@ void TfrmMain::btnFontClick()
         Site->setFont(font);
 }
 
-void TfrmMain::btnScrollDocTabsClick()
-{
-    Site->setScrollDocTabs(!Site->ScrollDocTabs());
-}
+void TfrmMain::btnScrollDocTabsClick() { Site->setScrollDocTabs(!Site->ScrollDocTabs()); }
 
 void TfrmMain::FillStyleList()
 {
@@ -109,10 +102,7 @@ void TfrmMain::FillStyleList()
     cbStyle->setCurrentIndex(-1);
 }
 
-void TfrmMain::cbStyleChange()
-{
-    ApplyStyle(cbStyle->currentText().remove(QLatin1Char('&')));
-}
+void TfrmMain::cbStyleChange() { ApplyStyle(cbStyle->currentText().remove(QLatin1Char('&'))); }
 
 void TfrmMain::ApplyStyle(const QString& Name)
 {
@@ -125,7 +115,4 @@ void TfrmMain::ApplyStyle(const QString& Name)
     }
 }
 
-void TfrmMain::btnAboutClick()
-{
-    ShowAboutBox(this);
-}
+void TfrmMain::btnAboutClick() { ShowAboutBox(this); }

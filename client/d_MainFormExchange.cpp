@@ -32,9 +32,10 @@ void TfrmMain::observeReceipt()
     connect(session_, &TClientSession::tableReceived, this, [this](const QString& name, const QString& text) {
         showReceived(name, [&] { receiveTableText(name, text); });
     });
-    connect(session_, &TClientSession::chartReceived, this, [this](const QString& name, const charts::ChartDocument& chart) {
-        showReceived(name, [&] { receiveChart(name, chart); });
-    });
+    connect(session_, &TClientSession::chartReceived, this,
+        [this](const QString& name, const charts::ChartDocument& chart) {
+            showReceived(name, [&] { receiveChart(name, chart); });
+        });
     connect(session_, &TClientSession::fileReceived, this, [this](const QString& name, const QByteArray& content) {
         showReceived(name, [&] { reportFileReceived(name, content); });
     });
@@ -80,10 +81,7 @@ void TfrmMain::receiveInstStatus(const QString& text)
     }
 }
 
-void TfrmMain::receiveGlobalAlarm(bool raised)
-{
-    StatusBarPro1->setPanelImage(1, raised ? siRedLamp : siGreenLamp);
-}
+void TfrmMain::receiveGlobalAlarm(bool raised) { StatusBarPro1->setPanelImage(1, raised ? siRedLamp : siGreenLamp); }
 
 // ---- tables and charts --------------------------------------------------
 
@@ -126,25 +124,13 @@ void TfrmMain::receiveChart(const QString& name, const charts::ChartDocument& ch
 
 // ---- requests -----------------------------------------------------------
 
-void TfrmMain::sendRequest(const QString& name, const QString& value)
-{
-    session_->SendRequest(name, value);
-}
+void TfrmMain::sendRequest(const QString& name, const QString& value) { session_->SendRequest(name, value); }
 
-void TfrmMain::btnRequestDataRefreshClick()
-{
-    sendRequest(rn::Refresh, rn::All);
-}
+void TfrmMain::btnRequestDataRefreshClick() { sendRequest(rn::Refresh, rn::All); }
 
-void TfrmMain::ActionClick(QAction* item)
-{
-    sendRequest(rn::Action, item->data().toString());
-}
+void TfrmMain::ActionClick(QAction* item) { sendRequest(rn::Action, item->data().toString()); }
 
-void TfrmMain::PopupActionMenuPopup()
-{
-    ResetAlarm1->setEnabled(sgCurrentAlarms->hasFocus());
-}
+void TfrmMain::PopupActionMenuPopup() { ResetAlarm1->setEnabled(sgCurrentAlarms->hasFocus()); }
 
 void TfrmMain::ResetAlarm1Click(bool all)
 {
@@ -160,7 +146,4 @@ void TfrmMain::ResetAlarm1Click(bool all)
     sendRequest(rn::ResetAlarm, QString::number(row));
 }
 
-void TfrmMain::StatusBarPro1Panels4Click(int panel)
-{
-    session_->SwitchInstrument(StatusBarPro1->panel(panel).Text);
-}
+void TfrmMain::StatusBarPro1Panels4Click(int panel) { session_->SwitchInstrument(StatusBarPro1->panel(panel).Text); }

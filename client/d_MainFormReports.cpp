@@ -13,8 +13,8 @@
 
 void TfrmMain::createReportCommands()
 {
-    connect(btnRptRequest, &QToolButton::clicked, this,
-            [this] { platform::runGuarded([this] { btnRptRequestClick(); }); });
+    connect(
+        btnRptRequest, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { btnRptRequestClick(); }); });
     QAction* current = PopupCalMenu->addAction(QStringLiteral("Current"));
     current->setObjectName(QStringLiteral("Current1"));
     connect(current, &QAction::triggered, this, [this] { platform::runGuarded([this] { CalibrationClick(true); }); });
@@ -44,5 +44,6 @@ void TfrmMain::CalibrationClick(bool current)
 
 void TfrmMain::reportFileReceived(const QString& name, const QByteArray& content)
 {
-    ReceiveFileResource(name, content, fileTargets_, session_->instrumentTypes(), [this](const QString& line) { Log(line); });
+    ReceiveFileResource(
+        name, content, fileTargets_, session_->instrumentTypes(), [this](const QString& line) { Log(line); });
 }

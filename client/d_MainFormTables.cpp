@@ -29,15 +29,14 @@ void TfrmMain::createEditCycles()
     scheduledCalView_ = showInGrid(*scheduledCalEdit_, sgScheduledCal);
     scheduledMaintView_ = showInGrid(*scheduledMaintEdit_, sgScheduledMaint);
     sequenceView_ = showInGrid(*sequenceEdit_, sgSequence);
-    sgSequence->OnGetCellColor = [this](int row, int col, platform::TCellDrawStyle& style) {
-        sgSequenceGetCellColor(row, col, style);
-    };
-    sgCurrentAlarms->OnGridHint = [this](int row, int col, QString& title, QString& hint) {
-        sgCurrentAlarmsGridHint(row, col, title, hint);
-    };
+    sgSequence->OnGetCellColor
+        = [this](int row, int col, platform::TCellDrawStyle& style) { sgSequenceGetCellColor(row, col, style); };
+    sgCurrentAlarms->OnGridHint
+        = [this](int row, int col, QString& title, QString& hint) { sgCurrentAlarmsGridHint(row, col, title, hint); };
 
     auto click = [this](QToolButton* button, void (TfrmMain::*handler)()) {
-        connect(button, &QToolButton::clicked, this, [this, handler] { platform::runGuarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this,
+            [this, handler] { platform::runGuarded([this, handler] { (this->*handler)(); }); });
     };
     click(btnEditCalSch, &TfrmMain::btnEditCalSchClick);
     click(btnEditMaintSch, &TfrmMain::btnEditMaintSchClick);
@@ -82,38 +81,31 @@ void TfrmMain::endEdit(TGridEditCycle& cycle, const TEditBar& bar, const std::fu
     end();
 }
 
-void TfrmMain::btnEditCalSchClick()
-{
-    editTable(*scheduledCalEdit_, {btnEditCalSch, btnApplyEditCS, btnUndoEditCS});
-}
+void TfrmMain::btnEditCalSchClick() { editTable(*scheduledCalEdit_, {btnEditCalSch, btnApplyEditCS, btnUndoEditCS}); }
 
 void TfrmMain::btnEditMaintSchClick()
 {
     editTable(*scheduledMaintEdit_, {btnEditMaintSch, btnApplyEditMS, btnUndoEditMS});
 }
 
-void TfrmMain::btnEditSequenceClick()
-{
-    editTable(*sequenceEdit_, {btnEditSequence, btnApplyEditSQ, btnUndoEditSQ});
-}
+void TfrmMain::btnEditSequenceClick() { editTable(*sequenceEdit_, {btnEditSequence, btnApplyEditSQ, btnUndoEditSQ}); }
 
 void TfrmMain::btnApplyEditCSClick()
 {
     endEdit(*scheduledCalEdit_, {btnEditCalSch, btnApplyEditCS, btnUndoEditCS},
-            [this] { scheduledCalEdit_->Apply([this] { SendGrid(sgScheduledCal, rn::ScheduledCal); }); });
+        [this] { scheduledCalEdit_->Apply([this] { SendGrid(sgScheduledCal, rn::ScheduledCal); }); });
 }
 
 void TfrmMain::btnApplyEditMSClick()
 {
     endEdit(*scheduledMaintEdit_, {btnEditMaintSch, btnApplyEditMS, btnUndoEditMS},
-            [this] { scheduledMaintEdit_->Apply([this] { SendGrid(sgScheduledMaint, rn::ScheduledMaint); }); });
+        [this] { scheduledMaintEdit_->Apply([this] { SendGrid(sgScheduledMaint, rn::ScheduledMaint); }); });
 }
 
 void TfrmMain::btnApplyEditSQClick()
 {
-    endEdit(*sequenceEdit_, {btnEditSequence, btnApplyEditSQ, btnUndoEditSQ}, [this] {
-        sequenceEdit_->Apply([this] { SendGridColumn(sgSequence, rn::SentSequence, SequenceEditColumn); });
-    });
+    endEdit(*sequenceEdit_, {btnEditSequence, btnApplyEditSQ, btnUndoEditSQ},
+        [this] { sequenceEdit_->Apply([this] { SendGridColumn(sgSequence, rn::SentSequence, SequenceEditColumn); }); });
 }
 
 void TfrmMain::btnUndoEditCSClick()
@@ -123,7 +115,8 @@ void TfrmMain::btnUndoEditCSClick()
 
 void TfrmMain::btnUndoEditMSClick()
 {
-    endEdit(*scheduledMaintEdit_, {btnEditMaintSch, btnApplyEditMS, btnUndoEditMS}, [this] { scheduledMaintEdit_->Undo(); });
+    endEdit(*scheduledMaintEdit_, {btnEditMaintSch, btnApplyEditMS, btnUndoEditMS},
+        [this] { scheduledMaintEdit_->Undo(); });
 }
 
 void TfrmMain::btnUndoEditSQClick()

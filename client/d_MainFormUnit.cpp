@@ -79,14 +79,15 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
 
     connect(btConnect, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
     connect(btnRefreshSrvList, &QToolButton::clicked, this,
-            [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
+        [this] { platform::runGuarded([this] { btnRefreshSrvListClick(); }); });
 
     methodCountdown = new QTimer(this);
     methodCountdown->setObjectName(QStringLiteral("methodCountdown"));
     methodCountdown->setInterval(1000);
-    connect(methodCountdown, &QTimer::timeout, this, [this] { platform::runGuarded([this] { methodCountdownTimer(); }); });
+    connect(
+        methodCountdown, &QTimer::timeout, this, [this] { platform::runGuarded([this] { methodCountdownTimer(); }); });
     connect(btnRequestDataRefresh, &QToolButton::clicked, this,
-            [this] { platform::runGuarded([this] { btnRequestDataRefreshClick(); }); });
+        [this] { platform::runGuarded([this] { btnRequestDataRefreshClick(); }); });
     connect(StatusBarPro1, &TStatusBarPro::panelClick, this, [this](int panel) {
         if (panel == 4 || panel == 5)
             platform::runGuarded([this, panel] { StatusBarPro1Panels4Click(panel); });
@@ -100,10 +101,7 @@ TfrmMain::TfrmMain(const TClientSettings& settings, QWidget* parent)
 
 TfrmMain::~TfrmMain() = default;
 
-QString TfrmMain::designCaption()
-{
-    return QStringLiteral("Farlink");
-}
+QString TfrmMain::designCaption() { return QStringLiteral("Farlink"); }
 
 QStringList TfrmMain::eventLogLines() const
 {
@@ -157,8 +155,8 @@ void TfrmMain::createFilePage()
 {
     atbpFile = ToolBarPager1->addPage(QStringLiteral("atbpFile"), QStringLiteral("File"));
 
-    TRibbonToolBar* connection = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("atbConnection"),
-                                                           QStringLiteral("Connection"));
+    TRibbonToolBar* connection
+        = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("atbConnection"), QStringLiteral("Connection"));
     QWidget* serverColumn = connection->addColumn();
     serverColumn->layout()->addWidget(new QLabel(QStringLiteral("Servers List")));
     cbxServerTarget = new QComboBox;
@@ -167,17 +165,17 @@ void TfrmMain::createFilePage()
     serverColumn->layout()->addWidget(cbxServerTarget);
     btConnect = largeButton(QStringLiteral("btConnect"), QStringLiteral("Connect"), QStyle::SP_DialogOkButton);
     connection->addWidget(btConnect);
-    btnRefreshSrvList = largeButton(QStringLiteral("btnRefreshSrvList"), QStringLiteral("Reload"),
-                                    QStyle::SP_BrowserReload);
+    btnRefreshSrvList
+        = largeButton(QStringLiteral("btnRefreshSrvList"), QStringLiteral("Reload"), QStyle::SP_BrowserReload);
     connection->addWidget(btnRefreshSrvList);
 
-    TRibbonToolBar* quickSteps = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("tbView"),
-                                                           QStringLiteral("Quick Steps"));
-    btnRequestDataRefresh = largeButton(QStringLiteral("btnRequestDataRefresh"), QStringLiteral("Refresh"),
-                                        QStyle::SP_BrowserReload);
+    TRibbonToolBar* quickSteps
+        = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("tbView"), QStringLiteral("Quick Steps"));
+    btnRequestDataRefresh
+        = largeButton(QStringLiteral("btnRequestDataRefresh"), QStringLiteral("Refresh"), QStyle::SP_BrowserReload);
     quickSteps->addWidget(btnRequestDataRefresh);
-    btnRptRequest = largeButton(QStringLiteral("btnRptRequest"), QStringLiteral("Report"),
-                                QStyle::SP_FileDialogDetailedView);
+    btnRptRequest
+        = largeButton(QStringLiteral("btnRptRequest"), QStringLiteral("Report"), QStyle::SP_FileDialogDetailedView);
     quickSteps->addWidget(btnRptRequest);
     btnAction = largeButton(QStringLiteral("btnAction"), QStringLiteral("Action"), QStyle::SP_MediaPlay);
     PopupActionMenu = new QMenu(this);
@@ -186,16 +184,16 @@ void TfrmMain::createFilePage()
     btnAction->setMenu(PopupActionMenu);
     btnAction->setPopupMode(QToolButton::InstantPopup);
     quickSteps->addWidget(btnAction);
-    btnCalibration = largeButton(QStringLiteral("btnCalibration"), QStringLiteral("Calibration"),
-                                 QStyle::SP_FileDialogContentsView);
+    btnCalibration = largeButton(
+        QStringLiteral("btnCalibration"), QStringLiteral("Calibration"), QStyle::SP_FileDialogContentsView);
     PopupCalMenu = new QMenu(this);
     PopupCalMenu->setObjectName(QStringLiteral("PopupCalMenu"));
     btnCalibration->setMenu(PopupCalMenu);
     btnCalibration->setPopupMode(QToolButton::InstantPopup);
     quickSteps->addWidget(btnCalibration);
 
-    TRibbonToolBar* appearance = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("atbAppearance"),
-                                                           QStringLiteral("Appearance"));
+    TRibbonToolBar* appearance
+        = ToolBarPager1->addToolBar(atbpFile, QStringLiteral("atbAppearance"), QStringLiteral("Appearance"));
     QWidget* styleColumn = appearance->addColumn();
     styleColumn->layout()->addWidget(new QLabel(QStringLiteral("Style")));
     cbStyle = new QComboBox;
@@ -205,11 +203,11 @@ void TfrmMain::createFilePage()
     QWidget* smallColumn = appearance->addColumn();
     btnFont = smallButton(QStringLiteral("btnFont"), QStringLiteral("Pick a new font"), QStyle::SP_FileDialogInfoView);
     smallColumn->layout()->addWidget(btnFont);
-    loadDefaultViewButton = smallButton(QStringLiteral("GlowButton10"), QStringLiteral("Load Default View"),
-                                        QStyle::SP_DialogResetButton);
+    loadDefaultViewButton = smallButton(
+        QStringLiteral("GlowButton10"), QStringLiteral("Load Default View"), QStyle::SP_DialogResetButton);
     smallColumn->layout()->addWidget(loadDefaultViewButton);
-    btnScrollDocTabs = smallButton(QStringLiteral("btnScrollDocTabs"), QStringLiteral("View/Hide Scroll Doc Tabs"),
-                                   QStyle::SP_ArrowRight);
+    btnScrollDocTabs = smallButton(
+        QStringLiteral("btnScrollDocTabs"), QStringLiteral("View/Hide Scroll Doc Tabs"), QStyle::SP_ArrowRight);
     smallColumn->layout()->addWidget(btnScrollDocTabs);
     btnView = largeButton(QStringLiteral("btnView"), QStringLiteral("View"), QStyle::SP_TitleBarMaxButton);
     PopupPanelMenu = new QMenu(this);
@@ -226,15 +224,16 @@ void TfrmMain::createActionMenu()
         const char* caption;
         const char* hint;
     };
-    static const Item items[] = {{"actionStart", "Start", "1"}, {"actionPause", "Pause", "2"}, {"actionStop", "Stop", "0"},
-                                 {"actionAbort", "Abort", "3"}, {"actionCalibrate", "Calibrate", "5"}};
+    static const Item items[] = {{"actionStart", "Start", "1"}, {"actionPause", "Pause", "2"},
+        {"actionStop", "Stop", "0"}, {"actionAbort", "Abort", "3"}, {"actionCalibrate", "Calibrate", "5"}};
     for (const Item& item : items) {
         QAction* action = PopupActionMenu->addAction(QString::fromLatin1(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
         // The hint is what the item sends (a status tip would show in the status bar).
         action->setToolTip(QString::fromLatin1(item.hint));
         action->setData(QString::fromLatin1(item.hint));
-        connect(action, &QAction::triggered, this, [this, action] { platform::runGuarded([this, action] { ActionClick(action); }); });
+        connect(action, &QAction::triggered, this,
+            [this, action] { platform::runGuarded([this, action] { ActionClick(action); }); });
     }
     ResetAlarm1 = PopupActionMenu->addMenu(QStringLiteral("Reset Alarm"));
     ResetAlarm1->setObjectName(QStringLiteral("ResetAlarm1"));
@@ -245,7 +244,8 @@ void TfrmMain::createActionMenu()
     QAction* all = ResetAlarm1->addAction(QStringLiteral("All"));
     all->setObjectName(QStringLiteral("resetAlarmAll"));
     connect(all, &QAction::triggered, this, [this] { platform::runGuarded([this] { ResetAlarm1Click(true); }); });
-    connect(PopupActionMenu, &QMenu::aboutToShow, this, [this] { platform::runGuarded([this] { PopupActionMenuPopup(); }); });
+    connect(PopupActionMenu, &QMenu::aboutToShow, this,
+        [this] { platform::runGuarded([this] { PopupActionMenuPopup(); }); });
 }
 
 void TfrmMain::createHelpPage()
@@ -256,12 +256,12 @@ void TfrmMain::createHelpPage()
     QToolButton* visit = largeButton(QStringLiteral("GlowButton14"), QStringLiteral("Visit"), QStyle::SP_DirHomeIcon);
     connect(visit, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { GlowButton14Click(); }); });
     help->addWidget(visit);
-    QToolButton* support = largeButton(QStringLiteral("GlowButton15"), QStringLiteral("Support"),
-                                       QStyle::SP_MessageBoxQuestion);
+    QToolButton* support
+        = largeButton(QStringLiteral("GlowButton15"), QStringLiteral("Support"), QStyle::SP_MessageBoxQuestion);
     connect(support, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { GlowButton15Click(); }); });
     help->addWidget(support);
-    QToolButton* feedback = largeButton(QStringLiteral("GlowButton13"), QStringLiteral("Feedback"),
-                                        QStyle::SP_FileDialogListView);
+    QToolButton* feedback
+        = largeButton(QStringLiteral("GlowButton13"), QStringLiteral("Feedback"), QStyle::SP_FileDialogListView);
     connect(feedback, &QToolButton::clicked, this, [this] { platform::runGuarded([this] { GlowButton13Click(); }); });
     help->addWidget(feedback);
     btnAbout = largeButton(QStringLiteral("btnAbout"), QStringLiteral("About"), QStyle::SP_MessageBoxInformation);
@@ -269,8 +269,7 @@ void TfrmMain::createHelpPage()
 }
 
 QWidget* TfrmMain::createEditBar(const QString& caption, const QString& editName, const QString& applyName,
-                                 const QString& undoName, QToolButton** edit, QToolButton** apply,
-                                 QToolButton** undo)
+    const QString& undoName, QToolButton** edit, QToolButton** apply, QToolButton** undo)
 {
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
@@ -311,10 +310,12 @@ QWidget* TfrmMain::createAlarmsPanel()
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
-    sgCurrentAlarms = createInstrumentGrid({"sgCurrentAlarms", 11, 0, 50, {64, 64, 64, 64, 64, 64, 64, 270}, 7, "Verdana"}, panel);
+    sgCurrentAlarms
+        = createInstrumentGrid({"sgCurrentAlarms", 11, 0, 50, {64, 64, 64, 64, 64, 64, 64, 270}, 7, "Verdana"}, panel);
     column->addWidget(sgCurrentAlarms, 1);
     // Holds the alarm setup table for the alarm hints; never shown.
-    sgSetupAlarms = createInstrumentGrid({"sgSetupAlarms", 10, 0, 50, {60, 64, 64, 64, 64, 64, 64, 338}, 0, "Verdana"}, panel);
+    sgSetupAlarms
+        = createInstrumentGrid({"sgSetupAlarms", 10, 0, 50, {60, 64, 64, 64, 64, 64, 64, 338}, 0, "Verdana"}, panel);
     sgSetupAlarms->setVisible(false);
     sgSetupAlarms->HideColumn(9);
     column->addWidget(sgSetupAlarms);
@@ -328,14 +329,16 @@ QWidget* TfrmMain::createSchedulesPanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(createEditBar(QStringLiteral("Calibration Schedule"), QStringLiteral("btnEditCalSch"),
-                                    QStringLiteral("btnApplyEditCS"), QStringLiteral("btnUndoEditCS"),
-                                    &btnEditCalSch, &btnApplyEditCS, &btnUndoEditCS));
-    sgScheduledCal = createInstrumentGrid({"sgScheduledCal", 6, 0, 20, {71, 71, 67, 70, 70, 70}, 2, "MS Sans Serif"}, panel);
+        QStringLiteral("btnApplyEditCS"), QStringLiteral("btnUndoEditCS"), &btnEditCalSch, &btnApplyEditCS,
+        &btnUndoEditCS));
+    sgScheduledCal
+        = createInstrumentGrid({"sgScheduledCal", 6, 0, 20, {71, 71, 67, 70, 70, 70}, 2, "MS Sans Serif"}, panel);
     column->addWidget(sgScheduledCal, 1);
     column->addWidget(createEditBar(QStringLiteral("Maintenance Schedule"), QStringLiteral("btnEditMaintSch"),
-                                    QStringLiteral("btnApplyEditMS"), QStringLiteral("btnUndoEditMS"),
-                                    &btnEditMaintSch, &btnApplyEditMS, &btnUndoEditMS));
-    sgScheduledMaint = createInstrumentGrid({"sgScheduledMaint", 7, 0, 20, {60, 60, 56, 60, 60, 60, 63}, 2, "MS Sans Serif"}, panel);
+        QStringLiteral("btnApplyEditMS"), QStringLiteral("btnUndoEditMS"), &btnEditMaintSch, &btnApplyEditMS,
+        &btnUndoEditMS));
+    sgScheduledMaint
+        = createInstrumentGrid({"sgScheduledMaint", 7, 0, 20, {60, 60, 56, 60, 60, 60, 63}, 2, "MS Sans Serif"}, panel);
     column->addWidget(sgScheduledMaint, 1);
     return panel;
 }
@@ -347,8 +350,7 @@ QWidget* TfrmMain::createSequencePanel()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(createEditBar(QString(), QStringLiteral("btnEditSequence"), QStringLiteral("btnApplyEditSQ"),
-                                    QStringLiteral("btnUndoEditSQ"), &btnEditSequence, &btnApplyEditSQ,
-                                    &btnUndoEditSQ));
+        QStringLiteral("btnUndoEditSQ"), &btnEditSequence, &btnApplyEditSQ, &btnUndoEditSQ));
     sgSequence = createInstrumentGrid({"sgSequence", 16, 1, 131, {28}, 7, "MS Sans Serif"}, panel);
     column->addWidget(sgSequence, 1);
     return panel;
@@ -378,19 +380,19 @@ void TfrmMain::createDockPanels()
     chartResultAnalyser = createChart(QStringLiteral("chartResultAnalyser"));
 
     // Design order.
-    QDockWidget* alarms = addDockPanel(QStringLiteral("pnlAlarms"), QStringLiteral("Current Alarms"),
-                                       createAlarmsPanel());
+    QDockWidget* alarms
+        = addDockPanel(QStringLiteral("pnlAlarms"), QStringLiteral("Current Alarms"), createAlarmsPanel());
     QDockWidget* eventLog = addDockPanel(QStringLiteral("pnlEventLog"), QStringLiteral("Event Log"), Memo1);
-    QDockWidget* instrumentTest = addDockPanel(QStringLiteral("pnlIntrumentTest"), QStringLiteral("Instrument Test"),
-                                               sgInstrumentTest);
-    QDockWidget* recentHistory = addDockPanel(QStringLiteral("pnlRecentHistory"), QStringLiteral("Recent History"),
-                                              chartSignalAnalyser);
-    QDockWidget* resultTrends = addDockPanel(QStringLiteral("pnlResultTrends"), QStringLiteral("Result Trends"),
-                                             chartResultAnalyser);
-    QDockWidget* schedules = addDockPanel(QStringLiteral("pnlSchedules"), QStringLiteral("Schedules"),
-                                          createSchedulesPanel());
-    QDockWidget* sequence = addDockPanel(QStringLiteral("pnlSequence"), QStringLiteral("Instrument Sequence"),
-                                         createSequencePanel());
+    QDockWidget* instrumentTest
+        = addDockPanel(QStringLiteral("pnlIntrumentTest"), QStringLiteral("Instrument Test"), sgInstrumentTest);
+    QDockWidget* recentHistory
+        = addDockPanel(QStringLiteral("pnlRecentHistory"), QStringLiteral("Recent History"), chartSignalAnalyser);
+    QDockWidget* resultTrends
+        = addDockPanel(QStringLiteral("pnlResultTrends"), QStringLiteral("Result Trends"), chartResultAnalyser);
+    QDockWidget* schedules
+        = addDockPanel(QStringLiteral("pnlSchedules"), QStringLiteral("Schedules"), createSchedulesPanel());
+    QDockWidget* sequence
+        = addDockPanel(QStringLiteral("pnlSequence"), QStringLiteral("Instrument Sequence"), createSequencePanel());
 
     createDockSite(alarms, eventLog, instrumentTest, recentHistory, resultTrends, schedules, sequence);
 }
@@ -456,15 +458,15 @@ void TfrmMain::createTethering()
     connect(session_, &TClientSession::serverListChanged, this, &TfrmMain::showServerList);
     connect(session_, &TClientSession::discoveryFinished, this, &TfrmMain::connectFirstServerOnce);
     connect(session_, &TClientSession::connectionTextChanged, this,
-            [this](const QString& text) { StatusBarPro1->setPanelText(0, text); });
+        [this](const QString& text) { StatusBarPro1->setPanelText(0, text); });
     connect(session_, &TClientSession::commandsEnabled, this, &TfrmMain::setOfflineSetEnabled);
     connect(session_, &TClientSession::instrumentViewsCleared, this, &TfrmMain::clearInstrumentViews);
     connect(session_, &TClientSession::instrumentPanelsShown, this, &TfrmMain::ShowInstrumentPanels);
     connect(session_, &TClientSession::viewedInstrumentChanged, this, &TfrmMain::showViewedInstrument);
     connect(session_, &TClientSession::errorBox, this,
-            [](const QString& text) { platform::DialogService::current().error(text); });
+        [](const QString& text) { platform::DialogService::current().error(text); });
     connect(session_, &TClientSession::warningBox, this,
-            [](const QString& text) { platform::DialogService::current().warning(text); });
+        [](const QString& text) { platform::DialogService::current().warning(text); });
     platform::runGuarded([this] { session_->start(); });
 }
 
@@ -480,7 +482,7 @@ void TfrmMain::FormCreate()
         panelMenus_->AddPanelMenuItem(panel);
     FillStyleList();
     setWindowTitle(designCaption() + QStringLiteral(" - ")
-                   + QStringLiteral("Client ID : %1").arg(session_->manager()->Identifier()));
+        + QStringLiteral("Client ID : %1").arg(session_->manager()->Identifier()));
     ReportFolder = AppPath + QStringLiteral("Reports/");
     StatusBarPro1->setPanelWidth(0, 101);
     StatusBarPro1->setPanelWidth(1, 151);
@@ -489,8 +491,8 @@ void TfrmMain::FormCreate()
     setOfflineSetEnabled(false);
     btConnect->setEnabled(false);
     cbxServerTarget->setEnabled(false);
-    for (QToolButton* button : {btnApplyEditCS, btnUndoEditCS, btnApplyEditMS, btnUndoEditMS, btnApplyEditSQ,
-                                btnUndoEditSQ})
+    for (QToolButton* button :
+        {btnApplyEditCS, btnUndoEditCS, btnApplyEditMS, btnUndoEditMS, btnApplyEditSQ, btnUndoEditSQ})
         button->setEnabled(false);
     radopt = {QStringLiteral("No"), QStringLiteral("Once"), QStringLiteral("Yes")};
 
@@ -536,37 +538,22 @@ void TfrmMain::FormCloseQuery(bool& canClose)
     canClose = true;
 }
 
-void TfrmMain::FormClose()
-{
-    saveLayoutAtClose();
-}
+void TfrmMain::FormClose() { saveLayoutAtClose(); }
 
 // ---- commands -----------------------------------------------------------
 
-void TfrmMain::ShapeButton1Click()
-{
-    close();
-}
+void TfrmMain::ShapeButton1Click() { close(); }
 
-void TfrmMain::GlowButton14Click()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage)));
-}
+void TfrmMain::GlowButton14Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage))); }
 
-void TfrmMain::GlowButton15Click()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(SupportPage)));
-}
+void TfrmMain::GlowButton15Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SupportPage))); }
 
-void TfrmMain::GlowButton13Click()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(FeedbackPage)));
-}
+void TfrmMain::GlowButton13Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(FeedbackPage))); }
 
 void TfrmMain::setOfflineSetEnabled(bool enabled)
 {
     for (QToolButton* button : {btnRequestDataRefresh, btnRptRequest, btnAction, btnCalibration, btnEditCalSch,
-                                btnEditMaintSch, btnEditSequence})
+             btnEditMaintSch, btnEditSequence})
         button->setEnabled(enabled);
 }
 
@@ -589,10 +576,7 @@ void TfrmMain::ShowInstrumentPanels(bool show)
     }
 }
 
-void TfrmMain::Log(const QString& line)
-{
-    Memo1->appendPlainText(line);
-}
+void TfrmMain::Log(const QString& line) { Memo1->appendPlainText(line); }
 
 void TfrmMain::clearInstrumentViews()
 {
@@ -627,10 +611,7 @@ void TfrmMain::restoreDefaultCursor()
 
 // ---- server discovery, pairing and connection ---------------------------
 
-void TfrmMain::DiscoverServers()
-{
-    session_->DiscoverServers();
-}
+void TfrmMain::DiscoverServers() { session_->DiscoverServers(); }
 
 void TfrmMain::connectFirstServerOnce()
 {
@@ -641,10 +622,7 @@ void TfrmMain::connectFirstServerOnce()
     QTimer::singleShot(0, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
 }
 
-void TfrmMain::UpdateServerList()
-{
-    session_->UpdateServerList();
-}
+void TfrmMain::UpdateServerList() { session_->UpdateServerList(); }
 
 void TfrmMain::showServerList(const QStringList& entries)
 {
@@ -656,15 +634,9 @@ void TfrmMain::showServerList(const QStringList& entries)
     cbxServerTarget->setCurrentIndex(cbxServerTarget->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-void TfrmMain::btnRefreshSrvListClick()
-{
-    UpdateServerList();
-}
+void TfrmMain::btnRefreshSrvListClick() { UpdateServerList(); }
 
-void TfrmMain::btConnectClick()
-{
-    session_->Connect(cbxServerTarget->currentText());
-}
+void TfrmMain::btConnectClick() { session_->Connect(cbxServerTarget->currentText()); }
 
 void TfrmMain::showViewedInstrument(int instrument)
 {

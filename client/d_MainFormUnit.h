@@ -103,7 +103,7 @@ private:
     QWidget* createSequencePanel();
     QWidget* createAlarmsPanel();
     QWidget* createEditBar(const QString& caption, const QString& editName, const QString& applyName,
-                           const QString& undoName, QToolButton** edit, QToolButton** apply, QToolButton** undo);
+        const QString& undoName, QToolButton** edit, QToolButton** apply, QToolButton** undo);
     QChartView* createChart(const QString& objectName);
     void createStatusBar();
     void createTethering();
@@ -180,8 +180,7 @@ private:
 
     // Dock layout, panel menus and styles.
     void createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
-                        QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules,
-                        QDockWidget* sequence);
+        QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules, QDockWidget* sequence);
     void loadLayoutAtFirstShow();
     void saveLayoutAtClose();
     void FillStyleList();

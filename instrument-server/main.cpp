@@ -29,10 +29,7 @@ QTextStream& out()
     return stream;
 }
 
-void print(const QString& line)
-{
-    out() << line << Qt::endl;
-}
+void print(const QString& line) { out() << line << Qt::endl; }
 
 // One control line from standard input.
 void control(sim::InstrumentServer& server, const QString& line)

@@ -130,17 +130,13 @@ QByteArray writeChartStream(const ChartDocument& chart)
         QJsonArray points;
         for (const QPointF& p : s.points)
             points.append(QJsonArray{p.x(), p.y()});
-        series.append(QJsonObject{{"name", s.name},
-                                  {"kind", seriesKindName(s.kind)},
-                                  {"color", s.color.name(QColor::HexRgb).toUpper()},
-                                  {"points", points}});
+        series.append(QJsonObject{{"name", s.name}, {"kind", seriesKindName(s.kind)},
+            {"color", s.color.name(QColor::HexRgb).toUpper()}, {"points", points}});
     }
-    const QJsonObject root{{"format", QLatin1String(kChartFormatName)},
-                           {"version", kChartFormatVersion},
-                           {"title", chart.title},
-                           {"axes", QJsonObject{{"bottom", axisToJson(chart.bottomAxis)},
-                                                {"left", axisToJson(chart.leftAxis)}}},
-                           {"series", series}};
+    const QJsonObject root{{"format", QLatin1String(kChartFormatName)}, {"version", kChartFormatVersion},
+        {"title", chart.title},
+        {"axes", QJsonObject{{"bottom", axisToJson(chart.bottomAxis)}, {"left", axisToJson(chart.leftAxis)}}},
+        {"series", series}};
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 

@@ -12,7 +12,4 @@ QStringList splitAtGreater(const QString& text)
     return {text.left(first), text.sliced(first + 1, end - first - 1)};
 }
 
-QString joinAtGreater(const QStringList& parts)
-{
-    return parts.join(QLatin1Char('>'));
-}
+QString joinAtGreater(const QStringList& parts) { return parts.join(QLatin1Char('>')); }

@@ -19,7 +19,4 @@ QString methodTimeText(qint64 seconds, const QString& method)
     return QString::number(seconds) + QLatin1Char('>') + method;
 }
 
-qint64 secondsBetween(const QDateTime& a, const QDateTime& b)
-{
-    return qAbs(a.msecsTo(b)) / 1000;
-}
+qint64 secondsBetween(const QDateTime& a, const QDateTime& b) { return qAbs(a.msecsTo(b)) / 1000; }

@@ -23,10 +23,7 @@ QStringList splitTableLines(QStringView text, qsizetype maxLines)
     return lines;
 }
 
-QString decodeTableStream(const QByteArray& bytes)
-{
-    return platform::decodeText(bytes);
-}
+QString decodeTableStream(const QByteArray& bytes) { return platform::decodeText(bytes); }
 
 QString joinTableLines(const QStringList& lines)
 {

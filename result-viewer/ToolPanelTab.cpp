@@ -13,7 +13,9 @@
 
 namespace tabrix {
 
-TToolPanelTab::TToolPanelTab(const QString& name, QWidget* parent) : QWidget(parent), name_(name)
+TToolPanelTab::TToolPanelTab(const QString& name, QWidget* parent)
+    : QWidget(parent)
+    , name_(name)
 {
     setObjectName(name);
     layout_ = new QVBoxLayout(this);

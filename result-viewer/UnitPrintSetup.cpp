@@ -18,7 +18,8 @@
 
 namespace tabrix {
 
-TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
+TfrmPrintSetup::TfrmPrintSetup(QWidget* parent)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("frmPrintSetup"));
     setModal(true);
@@ -103,10 +104,10 @@ void TfrmPrintSetup::fitTitleBox()
     const QMargins margins = edtTitel->textMargins() + edtTitel->contentsMargins();
     // The line edit keeps 2 pixels on either side of its text and room for
     // the cursor; a little more leaves the text some air.
-    const int text = edtTitel->fontMetrics().horizontalAdvance(edtTitel->text()) + margins.left() + margins.right() + 2 * 2 + 1
-                     + edtTitel->fontMetrics().averageCharWidth();
-    const QSize wanted = style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text, edtTitel->sizeHint().height()),
-                                                   edtTitel);
+    const int text = edtTitel->fontMetrics().horizontalAdvance(edtTitel->text()) + margins.left() + margins.right()
+        + 2 * 2 + 1 + edtTitel->fontMetrics().averageCharWidth();
+    const QSize wanted
+        = style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text, edtTitel->sizeHint().height()), edtTitel);
     const QScreen* screen = edtTitel->screen();
     const int limit = screen ? screen->availableGeometry().width() / 2 : 800;
     edtTitel->setMinimumWidth(qMin(limit, qMax(edtTitel->sizeHint().width(), wanted.width())));

@@ -27,16 +27,16 @@ public:
     static void Execute(QWidget* parent, TPrintOptions& options);
 
     QLineEdit* edtTitel = nullptr;
-    QCheckBox* CheckBox1 = nullptr; // Print date
-    QCheckBox* CheckBox2 = nullptr; // Print time
-    QCheckBox* CheckBox3 = nullptr; // Print page numbers
-    QCheckBox* CheckBox4 = nullptr; // Print borders
-    QCheckBox* CheckBox5 = nullptr; // Fit to page
-    QCheckBox* CheckBox6 = nullptr; // Print centered
-    QCheckBox* CheckBox7 = nullptr; // Auto size
+    QCheckBox* CheckBox1 = nullptr;      // Print date
+    QCheckBox* CheckBox2 = nullptr;      // Print time
+    QCheckBox* CheckBox3 = nullptr;      // Print page numbers
+    QCheckBox* CheckBox4 = nullptr;      // Print borders
+    QCheckBox* CheckBox5 = nullptr;      // Fit to page
+    QCheckBox* CheckBox6 = nullptr;      // Print centered
+    QCheckBox* CheckBox7 = nullptr;      // Auto size
     QButtonGroup* RadioGroup1 = nullptr; // Borders: All, Horz., Vert.
-    QPushButton* Button8 = nullptr; // Print font
-    QString fontName;               // the font dialog's font name
+    QPushButton* Button8 = nullptr;      // Print font
+    QString fontName;                    // the font dialog's font name
 
 private:
     void Button8Click();

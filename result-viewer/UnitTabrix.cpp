@@ -43,8 +43,8 @@ namespace tabrix {
 
 using platform::runGuarded;
 
-const QString TfrmTabrix::OpenFilter =
-    QStringLiteral("DDE Files (*.dde);;CSV Files (*.csv);;Excel Files (*.xls);;All Files (*)");
+const QString TfrmTabrix::OpenFilter
+    = QStringLiteral("DDE Files (*.dde);;CSV Files (*.csv);;Excel Files (*.xls);;All Files (*)");
 const QString TfrmTabrix::SaveAsFilter = QStringLiteral("Excel Files (*.xls)");
 
 namespace {
@@ -110,7 +110,8 @@ bool showPrintDialog(QWidget* parent, QPrinter& printer, int& fromPage, int& toP
 
 } // namespace
 
-TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent) : QMainWindow(parent)
+TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmTabrix"));
     setWindowTitle(QStringLiteral("DDE, CSV and XLS File Viewer"));
@@ -165,8 +166,8 @@ void TfrmTabrix::buildWidgets()
     WorkBookGrid8->SetFont(font);
     WorkBookGrid8->SetFixedFont(font);
     WorkBookGrid8->SetOptions(platform::goFixedVertLine | platform::goFixedHorzLine | platform::goVertLine
-                              | platform::goHorzLine | platform::goRangeSelect | platform::goColSizing
-                              | platform::goColMoving | platform::goEditing);
+        | platform::goHorzLine | platform::goRangeSelect | platform::goColSizing | platform::goColMoving
+        | platform::goEditing);
     WorkBookGrid8->EndUpdate();
     SetDesignPrintSettings(WorkBookGrid8->PrintSettings());
     WorkBookGrid8->OnPrintStart = [this](int& fromPage, int& toPage) { GridPrintStart(fromPage, toPage); };
@@ -216,14 +217,16 @@ void TfrmTabrix::buildMenus()
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
-    QAction* worksheet = insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
+    QAction* worksheet
+        = insert->addAction(QStringLiteral("&Worksheet"), this, guarded(&TfrmTabrix::InsertWorksheetClick));
     loadLockedActions_ = {open, saveAs, close, setup, preview, print, worksheet};
 
     ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     SidePanelAction = ViewMenu->addAction(QStringLiteral("Side Panel"));
     SidePanelAction->setCheckable(true);
     connect(SidePanelAction, &QAction::triggered, this, guarded(&TfrmTabrix::SidePanelClick));
-    connect(ViewMenu, &QMenu::aboutToShow, this, [this] { SidePanelAction->setChecked(!SidePanelTab->PanelHidden(0)); });
+    connect(
+        ViewMenu, &QMenu::aboutToShow, this, [this] { SidePanelAction->setChecked(!SidePanelTab->PanelHidden(0)); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Help ..."));
@@ -325,8 +328,8 @@ void TfrmTabrix::showFileList()
         return;
     fileListModel = new QFileSystemModel(this);
     fileListModel->setFilter(QDir::Files);
-    fileListModel->setNameFilters({QStringLiteral("*.dde"), QStringLiteral("*.csv"), QStringLiteral("*.xls"),
-                                   QStringLiteral("*.mrg")});
+    fileListModel->setNameFilters(
+        {QStringLiteral("*.dde"), QStringLiteral("*.csv"), QStringLiteral("*.xls"), QStringLiteral("*.mrg")});
     fileListModel->setNameFilterDisables(false);
     FileListBox1->setModel(fileListModel);
     fileListModel->setRootPath(fileListFolder_);
@@ -501,7 +504,8 @@ void TfrmTabrix::FileSaveAs1Accept()
     QString fileName;
     if (!saveDialog || !saveDialog(fileName))
         return;
-    const OfficeSettings settings = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
+    const OfficeSettings settings
+        = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
     SaveToXLS(*WorkBookGrid8, fileName, settings, HeaderRowHoldsFileText(*WorkBookGrid8));
 }
 
@@ -513,7 +517,8 @@ void TfrmTabrix::FileClose()
 
 void TfrmTabrix::InsertWorksheetClick()
 {
-    const int index = GridWorkbook1->AddSheet(QStringLiteral("Sheet") + QString::number(GridWorkbook1->SheetCount() + 1));
+    const int index
+        = GridWorkbook1->AddSheet(QStringLiteral("Sheet") + QString::number(GridWorkbook1->SheetCount() + 1));
     GridWorkbook1->SetActiveSheet(index);
 }
 
@@ -536,8 +541,8 @@ void TfrmTabrix::WaitProcessingMessages(int Seconds, int Milliseconds)
 void TfrmTabrix::AboutClick()
 {
     // The standard about box: not modal, so nothing waits on it.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Tabrix"), QStringLiteral("Tabrix Version 1.00"),
-                                QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Tabrix"),
+        QStringLiteral("Tabrix Version 1.00"), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("StShellAbout1"));
     box->setIconPixmap(windowIcon().pixmap(48, 48));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -576,8 +581,8 @@ void TfrmTabrix::fitSheetsToFont()
 
 void TfrmTabrix::ApplyPrintOptions()
 {
-    tabrix::ApplyPrintOptions(PrintOptions, GridWorkbook1->SheetName(GridWorkbook1->ActiveSheet()),
-                              WorkBookGrid8->PrintSettings());
+    tabrix::ApplyPrintOptions(
+        PrintOptions, GridWorkbook1->SheetName(GridWorkbook1->ActiveSheet()), WorkBookGrid8->PrintSettings());
 }
 
 void TfrmTabrix::PrintSetupClick() { TfrmPrintSetup::Execute(this, PrintOptions); }

@@ -133,7 +133,7 @@ private:
     void endLoad();
 
     bool shown_ = false;
-    QString fileListFolder_; // what the file list shows
+    QString fileListFolder_;            // what the file list shows
     QList<QAction*> loadLockedActions_; // what waits while a file loads
     QStringList pendingFiles_;          // files to open after the load
     bool closeAfterLoad_ = false;

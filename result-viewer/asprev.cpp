@@ -18,7 +18,9 @@ namespace {
 // as high as the title frame needs first, and stays so for later prints.
 class PreviewBox : public QWidget {
 public:
-    PreviewBox(QWidget* parent, platform::TDataGrid& grid) : QWidget(parent), grid_(grid)
+    PreviewBox(QWidget* parent, platform::TDataGrid& grid)
+        : QWidget(parent)
+        , grid_(grid)
     {
         setAutoFillBackground(true);
         QPalette p = palette();
@@ -45,7 +47,9 @@ TPagePreview* TPagePreview::CreatePreview(QWidget* owner, platform::TDataGrid& g
     return new TPagePreview(owner, grid);
 }
 
-TPagePreview::TPagePreview(QWidget* owner, platform::TDataGrid& grid) : QDialog(owner), asg(grid)
+TPagePreview::TPagePreview(QWidget* owner, platform::TDataGrid& grid)
+    : QDialog(owner)
+    , asg(grid)
 {
     setWindowTitle(QStringLiteral("Print preview"));
     // The header size the painting sets is set before the pages are laid
@@ -76,7 +80,10 @@ TPagePreview::TPagePreview(QWidget* owner, platform::TDataGrid& grid) : QDialog(
 
 TPagePreview::~TPagePreview() { asg.EndPreview(); }
 
-void TPagePreview::showPageNumber() { PageLabel->setText(QStringLiteral("Page : ") + QString::number(asg.PreviewPage())); }
+void TPagePreview::showPageNumber()
+{
+    PageLabel->setText(QStringLiteral("Page : ") + QString::number(asg.PreviewPage()));
+}
 
 void TPagePreview::PrevClick()
 {

@@ -21,20 +21,18 @@
 
 namespace {
 
-const char* kLibrary =
-    "[Quadratic to 1000]\r\n"
-    "Unit=pg\r\nMode=Height\r\nFitType=Quadratic\r\nReslope%=5\r\nPassed=1\r\nIndex=1\r\n"
-    "P1=1,10,1.05,0.5,yes,,,25,1,\"01/02/2024 10:00\"\r\n"
-    "P2=2,100,9.8,5.1,yes,,,25,1,\"01/02/2024 10:05\"\r\n"
-    "P3=3,250,26.1,12.2,yes,,,25,1,\"01/02/2024 10:10\"\r\n"
-    "P4=4,500,49.0,24.8,yes,,,25,1,\"01/02/2024 10:15\"\r\n"
-    "P5=5,1000,101.5,50.3,yes,,,25,1,\"01/02/2024 10:20\"\r\n";
+const char* kLibrary = "[Quadratic to 1000]\r\n"
+                       "Unit=pg\r\nMode=Height\r\nFitType=Quadratic\r\nReslope%=5\r\nPassed=1\r\nIndex=1\r\n"
+                       "P1=1,10,1.05,0.5,yes,,,25,1,\"01/02/2024 10:00\"\r\n"
+                       "P2=2,100,9.8,5.1,yes,,,25,1,\"01/02/2024 10:05\"\r\n"
+                       "P3=3,250,26.1,12.2,yes,,,25,1,\"01/02/2024 10:10\"\r\n"
+                       "P4=4,500,49.0,24.8,yes,,,25,1,\"01/02/2024 10:15\"\r\n"
+                       "P5=5,1000,101.5,50.3,yes,,,25,1,\"01/02/2024 10:20\"\r\n";
 
 constexpr int kRuns = 21;
 constexpr int kQuadratic = 2;
 
-template <typename Step>
-double medianMs(Step step)
+template <typename Step> double medianMs(Step step)
 {
     std::vector<double> samples;
     for (int i = 0; i < kRuns; ++i) {
@@ -72,7 +70,7 @@ int main(int argc, char** argv)
     viewer.cbxCalLibraryChange(0);
     const quorbit::CalibrationDisplay& shown = viewer.display();
     std::printf("curve points: %lld, reslope curve points: %lld\n", static_cast<long long>(shown.chart.line.size()),
-                static_cast<long long>(shown.chart.reslope.size()));
+        static_cast<long long>(shown.chart.reslope.size()));
 
     const double fitMs = medianMs([&] { quorbit::calibrate(shown.grid, "Height", "Quadratic", settings); });
     std::printf("quadratic fit alone:                  %8.2f ms\n", fitMs);

@@ -73,9 +73,8 @@ TEST(QuorbitFit, QuadraticCurveOverATinyRange)
 {
     // y = 1000x² + 50x + 0.1 up to a largest concentration of 0.008: the
     // curve and its reslope curve still take 300 steps across the range
-    const PointGrid grid = gridOf({{"1", "0.002", "0.204", "0", "yes"},
-                                   {"2", "0.004", "0.316", "0", "yes"},
-                                   {"3", "0.008", "0.564", "0", "yes"}});
+    const PointGrid grid = gridOf({{"1", "0.002", "0.204", "0", "yes"}, {"2", "0.004", "0.316", "0", "yes"},
+        {"3", "0.008", "0.564", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Quadratic", usSettings());
     EXPECT_NEAR(fit.curvature, 1000, 0.05); // single-precision sums of tiny powers
     ASSERT_EQ(fit.line.size(), 301);
@@ -92,10 +91,8 @@ TEST(QuorbitFit, QuadraticCurveOverATinyRange)
 TEST(QuorbitFit, QuadraticFindsTheCurvature)
 {
     // y = 2x² + 3x + 1
-    const PointGrid grid = gridOf({{"1", "0", "1", "0", "yes"},
-                                   {"2", "1", "6", "0", "yes"},
-                                   {"3", "2", "15", "0", "yes"},
-                                   {"4", "3", "28", "0", "yes"}});
+    const PointGrid grid = gridOf({{"1", "0", "1", "0", "yes"}, {"2", "1", "6", "0", "yes"},
+        {"3", "2", "15", "0", "yes"}, {"4", "3", "28", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Quadratic", usSettings());
     // x = 0 makes Sx/Sx-based terms fail only when every x is 0; here they hold
     EXPECT_NEAR(fit.curvature, 2, 1e-4);
@@ -107,7 +104,8 @@ TEST(QuorbitFit, QuadraticFindsTheCurvature)
 TEST(QuorbitFit, ResidualsOfAnInexactLine)
 {
     // least squares through (1, 12), (2, 18), (3, 33): slope 10.5, intercept 0
-    const PointGrid grid = gridOf({{"1", "1", "12", "0", "yes"}, {"2", "2", "18", "0", "yes"}, {"3", "3", "33", "0", "yes"}});
+    const PointGrid grid
+        = gridOf({{"1", "1", "12", "0", "yes"}, {"2", "2", "18", "0", "yes"}, {"3", "3", "33", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Least Squares", usSettings());
     EXPECT_EQ(fit.slopeText, "   10.50000");
     EXPECT_EQ(fit.interceptText, "    0.00000");
@@ -119,14 +117,16 @@ TEST(QuorbitFit, ResidualsOfAnInexactLine)
 
 TEST(QuorbitFit, FewerThanTwoIncludedPointsChangeNothing)
 {
-    const PointGrid grid = gridOf({{"1", "1", "10", "0", "yes"}, {"2", "2", "20", "0", "no"}, {"3", "3", "30", "0", "NO"}});
+    const PointGrid grid
+        = gridOf({{"1", "1", "10", "0", "yes"}, {"2", "2", "20", "0", "no"}, {"3", "3", "30", "0", "NO"}});
     EXPECT_EQ(calibrate(grid, "Height", "Least Squares", usSettings()).outcome, FitResult::Outcome::TooFewPoints);
 }
 
 TEST(QuorbitFit, OnlyTheSignalColumnOfTheModeIsParsed)
 {
     // the bad peak area sits on an ignored row
-    const PointGrid grid = gridOf({{"1", "1", "10", "5", "yes"}, {"2", "2", "20", "x", "no"}, {"3", "3", "30", "15", "yes"}});
+    const PointGrid grid
+        = gridOf({{"1", "1", "10", "5", "yes"}, {"2", "2", "20", "x", "no"}, {"3", "3", "30", "15", "yes"}});
     EXPECT_EQ(calibrate(grid, "Height", "Least Squares", usSettings()).outcome, FitResult::Outcome::Fitted);
     EXPECT_EQ(calibrate(grid, "Area", "Least Squares", usSettings()).outcome, FitResult::Outcome::IllegalData);
     // any mode text but "height" reads the peak area
@@ -135,7 +135,8 @@ TEST(QuorbitFit, OnlyTheSignalColumnOfTheModeIsParsed)
 
 TEST(QuorbitFit, BlankConcentrationIsIllegal)
 {
-    const PointGrid grid = gridOf({{"1", "1", "10", "0", "yes"}, {"2", " ", "20", "0", "yes"}, {"3", "3", "30", "0", "yes"}});
+    const PointGrid grid
+        = gridOf({{"1", "1", "10", "0", "yes"}, {"2", " ", "20", "0", "yes"}, {"3", "3", "30", "0", "yes"}});
     EXPECT_EQ(calibrate(grid, "Height", "Least Squares", usSettings()).outcome, FitResult::Outcome::IllegalData);
 }
 
@@ -147,7 +148,8 @@ TEST(QuorbitFit, ValuesBeyondSinglePrecisionAreIllegal)
 
 TEST(QuorbitFit, PointAtZeroUnderEqualWeightSlopeAverage)
 {
-    const PointGrid grid = gridOf({{"1", "0", "0.5", "0", "yes"}, {"2", "1", "10", "0", "yes"}, {"3", "2", "20", "0", "yes"}});
+    const PointGrid grid
+        = gridOf({{"1", "0", "0.5", "0", "yes"}, {"2", "1", "10", "0", "yes"}, {"3", "2", "20", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Equal Weight Slope Average", usSettings());
     EXPECT_EQ(fit.points.size(), 3);
     EXPECT_EQ(fit.slopeText, "   10.00000"); // (10/1 + 20/2) / 2
@@ -159,7 +161,8 @@ TEST(QuorbitFit, PointAtZeroUnderEqualWeightSlopeAverage)
 
 TEST(QuorbitFit, SameConcentrationEverywhereUnderLeastSquares)
 {
-    const PointGrid grid = gridOf({{"1", "2", "10", "0", "yes"}, {"2", "2", "20", "0", "yes"}, {"3", "2", "30", "0", "yes"}});
+    const PointGrid grid
+        = gridOf({{"1", "2", "10", "0", "yes"}, {"2", "2", "20", "0", "yes"}, {"3", "2", "30", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Least Squares", usSettings());
     EXPECT_EQ(fit.slopeText, "    0.00000");
     EXPECT_EQ(fit.interceptText, "    0.00000");
@@ -182,9 +185,8 @@ TEST(QuorbitFit, UnknownFitTypeDrawsNoLine)
 
 TEST(QuorbitFit, IgnoredRowsKeepTheirResidualsAndStayOffTheChart)
 {
-    PointGrid grid = gridOf({{"1", "1", "10", "0", "yes", "old", "old"},
-                             {"2", "2", "25", "0", "no", "7.5", "0.15"},
-                             {"3", "3", "30", "0", "yes"}});
+    PointGrid grid = gridOf({{"1", "1", "10", "0", "yes", "old", "old"}, {"2", "2", "25", "0", "no", "7.5", "0.15"},
+        {"3", "3", "30", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Least Squares", usSettings());
     EXPECT_EQ(fit.points, (QList<QPointF>{{1, 10}, {3, 30}}));
     ASSERT_EQ(fit.residuals.size(), 2);
@@ -194,7 +196,8 @@ TEST(QuorbitFit, IgnoredRowsKeepTheirResidualsAndStayOffTheChart)
 
 TEST(QuorbitFit, LocaleDecimalSeparator)
 {
-    const platform::FormatSettings german = platform::FormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
+    const platform::FormatSettings german
+        = platform::FormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
     const PointGrid grid = gridOf({{"1", "0,5", "5", "0", "yes"}, {"2", "1,5", "15", "0", "yes"}});
     const FitResult fit = calibrate(grid, "Height", "Least Squares", german);
     EXPECT_EQ(fit.slopeText, "   10,00000");
@@ -208,8 +211,8 @@ TEST(QuorbitQuadraticCurve, WalkIsBoundedForEveryConcentration)
         int maxPoints;
     };
     for (const Case& c : {Case{0, 1, 1}, Case{0.008f, 301, 301}, Case{0.02f, 301, 301}, Case{2.99f, 301, 301},
-                          Case{3, 300, 302}, Case{1000, 99000, 100002}, Case{1000.5f, 100001, 100001},
-                          Case{131072, 100001, 100001}, Case{1e7f, 100001, 100001}, Case{3.4e38f, 100001, 100001}}) {
+             Case{3, 300, 302}, Case{1000, 99000, 100002}, Case{1000.5f, 100001, 100001}, Case{131072, 100001, 100001},
+             Case{1e7f, 100001, 100001}, Case{3.4e38f, 100001, 100001}}) {
         const QList<QPointF> curve = walkCurve(c.largest, [](float x) { return double(x); });
         EXPECT_GE(curve.size(), c.minPoints) << c.largest;
         EXPECT_LE(curve.size(), c.maxPoints) << c.largest;
@@ -218,7 +221,8 @@ TEST(QuorbitQuadraticCurve, WalkIsBoundedForEveryConcentration)
         // the curve still reaches the largest concentration
         EXPECT_GE(curve.back().x(), c.largest * 0.9999) << c.largest;
         EXPECT_LE(curve.back().x(), c.largest) << c.largest;
-        if (c.largest > kLargestStepwiseConcentration || (c.largest > 0 && c.largest < kSmallestStepwiseConcentration)) {
+        if (c.largest > kLargestStepwiseConcentration
+            || (c.largest > 0 && c.largest < kSmallestStepwiseConcentration)) {
             EXPECT_EQ(curve.back().x(), c.largest) << c.largest;
         }
     }

@@ -158,7 +158,8 @@ TEST_F(QuorbitLibrary, CurrentLayoutRun)
     EXPECT_EQ(d.interceptText, "    0.00000");
     EXPECT_EQ(d.correlationText, "    1.00000");
     EXPECT_EQ(d.reslopeText, "      10.00");
-    EXPECT_EQ(row(1), (QStringList{"A", "1", "10", "55", "yes", "0.00000", "0.00000", "25.1", "1.0", "01/02/2024 10:00"}));
+    EXPECT_EQ(
+        row(1), (QStringList{"A", "1", "10", "55", "yes", "0.00000", "0.00000", "25.1", "1.0", "01/02/2024 10:00"}));
     // the ignored row keeps what the file holds; empty fields are single blanks
     EXPECT_EQ(row(2), (QStringList{"B", "2", "20", "60", "no", "1.5", "0.1", "25.2", "1.0", "01/02/2024 10:05"}));
     EXPECT_EQ(row(3)[4], "Yes");
@@ -186,7 +187,8 @@ TEST_F(QuorbitLibrary, OldLayoutMovesFieldsRightUntilFitType)
     });
     CalibrationViewer& viewer = start({path});
     pick("Old");
-    EXPECT_EQ(row(1), (QStringList{"A", "1", "10", "0.000", "yes", "0.00000", "0.00000", "25", "1.0", "01/02/2024 10:00"}));
+    EXPECT_EQ(
+        row(1), (QStringList{"A", "1", "10", "0.000", "yes", "0.00000", "0.00000", "25", "1.0", "01/02/2024 10:00"}));
     // a tenth field is overwritten by the move
     EXPECT_EQ(row(2)[9], "01/02/2024 10:05");
     EXPECT_EQ(viewer.display().modeBox.text(), "Height");
@@ -195,7 +197,8 @@ TEST_F(QuorbitLibrary, OldLayoutMovesFieldsRightUntilFitType)
     pick("Old with fit");
     EXPECT_EQ(row(1)[3], "0.000");
     EXPECT_EQ(row(1)[4], "yes");
-    EXPECT_EQ(row(2), (QStringList{"B", "2", "20", "77", "yes", "0.00000", "0.00000", "26", "1.0", "01/02/2024 10:05"}));
+    EXPECT_EQ(
+        row(2), (QStringList{"B", "2", "20", "77", "yes", "0.00000", "0.00000", "26", "1.0", "01/02/2024 10:05"}));
     EXPECT_EQ(viewer.display().modeBox.text(), "Height");
     EXPECT_EQ(viewer.display().fitBox.text(), "Equal Weight Slope Average");
 }
@@ -302,9 +305,8 @@ TEST_F(QuorbitLibrary, UnitsSetTheirGroupAndInstrument)
 
 TEST_F(QuorbitLibrary, UnknownUnitTakesTheInstrumentsDefault)
 {
-    const QString path = library({"[Unknown]", "Unit=ppm", "P1=A,1,10,0,yes", "P2=B,2,20,0,yes",
-                                  "[Air]", QStringLiteral(u"Unit=mg m-\u00B3"), "[Lower case]", "Unit=PG",
-                                  "[No unit]", "P1=A,1,10,0,yes"});
+    const QString path = library({"[Unknown]", "Unit=ppm", "P1=A,1,10,0,yes", "P2=B,2,20,0,yes", "[Air]",
+        QStringLiteral(u"Unit=mg m-\u00B3"), "[Lower case]", "Unit=PG", "[No unit]", "P1=A,1,10,0,yes"});
     CalibrationViewer& vantor = start({"itVantor", path});
     pick("Unknown");
     EXPECT_EQ(vantor.CalUnit, "pg");
@@ -350,7 +352,7 @@ TEST_F(QuorbitLibrary, UnknownFitShowsTheTrendUntilAFitDrawsItsLine)
 TEST_F(QuorbitLibrary, Verdict)
 {
     const QString path = library({"[Yes]", "Passed=1", "[No]", "Passed=0", "[Other]", "Passed=2", "[None]", "Unit=pg",
-                                  "[Yes again]", "Passed=1"});
+        "[Yes again]", "Passed=1"});
     CalibrationViewer& viewer = start({path});
     pick("Yes");
     EXPECT_EQ(viewer.display().verdict, Verdict::Passed);
@@ -372,7 +374,7 @@ TEST_F(QuorbitLibrary, PickingTheSameRunTwiceShowsTheSame)
     auto snapshot = [&] {
         const CalibrationDisplay& d = viewer.display();
         QStringList s{d.slopeText, d.interceptText, d.correlationText, d.reslopeText, d.unitBox.text(),
-                      d.modeBox.text(), d.fitBox.text(), verdictText(d.verdict), d.indexText, d.correlationCaption};
+            d.modeBox.text(), d.fitBox.text(), verdictText(d.verdict), d.indexText, d.correlationCaption};
         for (int r = 0; r < kGridRows; ++r)
             s << row(r);
         s << QString::number(d.chart.points.size()) << QString::number(d.chart.line.size())
@@ -392,14 +394,26 @@ TEST_F(QuorbitLibrary, RunsWithTheSameTitleArePickedByPosition)
 {
     const QString path = library({
         "[Daily]",
-        "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=old",
-        "P1=1,1,10,0,yes", "P2=2,2,20,0,yes",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Index=old",
+        "P1=1,1,10,0,yes",
+        "P2=2,2,20,0,yes",
         "[Other]",
-        "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=other",
-        "P1=1,1,30,0,yes", "P2=2,2,60,0,yes",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Index=other",
+        "P1=1,1,30,0,yes",
+        "P2=2,2,60,0,yes",
         "  [daily]  ",
-        "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=new",
-        "P1=1,1,40,0,yes", "P2=2,2,80,0,yes",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Index=new",
+        "P1=1,1,40,0,yes",
+        "P2=2,2,80,0,yes",
     });
     CalibrationViewer& viewer = start({path});
     ASSERT_EQ(viewer.display().history.entries, (QStringList{"daily", "Other", "Daily"}));
@@ -482,13 +496,13 @@ TEST_F(QuorbitLibrary, FiftyMegabyteLibrary)
         QByteArray run;
         for (int i = 0; i < 8; ++i)
             run += "P" + QByteArray::number(i) + "=" + QByteArray::number(i) + "," + QByteArray::number(i + 1) + ","
-                 + QByteArray::number(10 * (i + 1)) + ",0,yes,,,25,1.0,\"01/02/2024 10:00\"\r\n";
+                + QByteArray::number(10 * (i + 1)) + ",0,yes,,,25,1.0,\"01/02/2024 10:00\"\r\n";
         int sections = 0;
         while (file.size() < 50 * 1024 * 1024) {
             QByteArray block;
             for (int i = 0; i < 1000; ++i, ++sections)
                 block += "[Run " + QByteArray::number(sections) + "]\r\nUnit=pg\r\nMode=Height\r\nFitType=Quadratic\r\n"
-                       + run;
+                    + run;
             file.write(block);
         }
     }

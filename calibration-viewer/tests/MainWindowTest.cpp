@@ -94,28 +94,28 @@ protected:
     QString library()
     {
         return writeLibrary(folder_, "Window.lib",
-                            {
-                                "[Older run]",
-                                QStringLiteral(u"Unit=\u00B5g L-\u00B9"),
-                                "Mode=Area",
-                                "FitType=Quadratic",
-                                "Passed=0",
-                                "P1=1,1,1,2,yes",
-                                "P2=2,2,4,8,yes",
-                                "P3=3,3,9,18,yes",
-                                "[Mass run]",
-                                "Unit=pg",
-                                "Mode=Height",
-                                "FitType=Least Squares",
-                                "Reslope%=10",
-                                "Passed=1",
-                                "Index=42",
-                                "P1=1,1.5,15,100,yes,,,25.1,1.0,\"01/02/2024 10:00\"",
-                                "P2=2,3,30,200,yes,,,25.2,1.0,\"01/02/2024 10:05\"",
-                                "P3=3,4.5,45,300,yes,,,25.3,1.0,\"01/02/2024 10:10\"",
-                                "P4=4,6,70,400,no,,,25.4,1.0,\"01/02/2024 10:15\"",
-                                "P5=5,7.5,75,500,yes,,,25.5,1.0,\"01/02/2024 10:20\"",
-                            });
+            {
+                "[Older run]",
+                QStringLiteral(u"Unit=\u00B5g L-\u00B9"),
+                "Mode=Area",
+                "FitType=Quadratic",
+                "Passed=0",
+                "P1=1,1,1,2,yes",
+                "P2=2,2,4,8,yes",
+                "P3=3,3,9,18,yes",
+                "[Mass run]",
+                "Unit=pg",
+                "Mode=Height",
+                "FitType=Least Squares",
+                "Reslope%=10",
+                "Passed=1",
+                "Index=42",
+                "P1=1,1.5,15,100,yes,,,25.1,1.0,\"01/02/2024 10:00\"",
+                "P2=2,3,30,200,yes,,,25.2,1.0,\"01/02/2024 10:05\"",
+                "P3=3,4.5,45,300,yes,,,25.3,1.0,\"01/02/2024 10:10\"",
+                "P4=4,6,70,400,no,,,25.4,1.0,\"01/02/2024 10:15\"",
+                "P5=5,7.5,75,500,yes,,,25.5,1.0,\"01/02/2024 10:20\"",
+            });
     }
 
     QTemporaryDir folder_;
@@ -270,15 +270,14 @@ TEST_F(QuorbitWindow, SwitchesAndPointEditsThroughTheControls)
     EXPECT_EQ(window->StringGridCalibration0->currentRow(), 0);
 
     EXPECT_EQ(dialogs_->texts(),
-              (QStringList{kQuestionProceed, kQuestionProceed, kQuestionProceed, kQuestionProceed, kQuestionPointEdit,
-                           kQuestionPointEdit}));
+        (QStringList{kQuestionProceed, kQuestionProceed, kQuestionProceed, kQuestionProceed, kQuestionPointEdit,
+            kQuestionPointEdit}));
 }
 
 TEST_F(QuorbitWindow, FailuresAreShownAndTheWindowGoesOn)
 {
     const QString path = writeLibrary(folder_, "Bad.lib",
-                                      {"[Bad mass]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
-                                       "P1=1,1.5,15,100,yes", "P2=2,x,30,200,yes"});
+        {"[Bad mass]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "P1=1,1.5,15,100,yes", "P2=2,x,30,200,yes"});
     auto window = start({path});
     pick(*window, "Bad mass");
     EXPECT_EQ(dialogs_->texts(), QStringList{kIllegalCalibrationData});
@@ -306,9 +305,9 @@ TEST_F(QuorbitWindow, IllegalDataIsReportedOverThePickedRun)
         }
     };
     const QString path = writeLibrary(folder_, "Bad.lib",
-                                      {"[Good]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=1",
-                                       "P1=1,1,10,0,yes", "P2=2,2,20,0,yes", "[Bad]", "Unit=pg", "Mode=Height",
-                                       "FitType=Least Squares", "Index=2", "P1=7,1,10,0,yes", "P2=8,?,20,0,yes"});
+        {"[Good]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=1", "P1=1,1,10,0,yes", "P2=2,2,20,0,yes",
+            "[Bad]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "Index=2", "P1=7,1,10,0,yes",
+            "P2=8,?,20,0,yes"});
     auto window = start({path});
     pick(*window, "Good");
     auto watching = std::make_shared<Watching>();
@@ -412,8 +411,8 @@ TEST_F(QuorbitWindow, PrintShowsThePreviewWhichSavesAPdf)
 TEST_F(QuorbitWindow, PointLabelsStayWholeInsideThePlot)
 {
     const QString path = writeLibrary(folder_, "Labels.lib",
-                                      {"[Crowded]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
-                                       "P1=1,0.1,1,0,yes", "P2=2,0.2,2,0,yes", "P3=3,0.3,3,0,yes", "P4=4,10,100,0,yes"});
+        {"[Crowded]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "P1=1,0.1,1,0,yes", "P2=2,0.2,2,0,yes",
+            "P3=3,0.3,3,0,yes", "P4=4,10,100,0,yes"});
     auto window = start({path});
     pick(*window, "Crowded");
     QChart* chart = window->ChartCalHistory->chart();
@@ -495,17 +494,18 @@ TEST_F(QuorbitWindow, EveryPointIsLabelledButOneOfTwoThatCoincide)
 TEST_F(QuorbitWindow, ValueBoxesWidenToTheirNumbers)
 {
     const QString path = writeLibrary(folder_, "Large.lib",
-                                      {"[Large]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
-                                       "Reslope%=12.5", "P1=1,10,358621.875,0,yes", "P2=2,20,1871618.125,0,yes",
-                                       "[Small]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
-                                       "P1=1,1,10,0,yes", "P2=2,2,20,0,yes"});
+        {"[Large]", "Unit=pg", "Mode=Height", "FitType=Least Squares", "Reslope%=12.5", "P1=1,10,358621.875,0,yes",
+            "P2=2,20,1871618.125,0,yes", "[Small]", "Unit=pg", "Mode=Height", "FitType=Least Squares",
+            "P1=1,1,10,0,yes", "P2=2,2,20,0,yes"});
     auto window = start({path});
     const QRect chartAtStart = window->ChartCalHistory->geometry();
     pick(*window, "Large");
-    EXPECT_TRUE(window->edtCalibrationSlope->text().contains("151299.6")) << window->edtCalibrationSlope->text().toStdString();
-    EXPECT_TRUE(window->edtCalibrationYIntercept->text().contains("-1154374.")) << window->edtCalibrationYIntercept->text().toStdString();
+    EXPECT_TRUE(window->edtCalibrationSlope->text().contains("151299.6"))
+        << window->edtCalibrationSlope->text().toStdString();
+    EXPECT_TRUE(window->edtCalibrationYIntercept->text().contains("-1154374."))
+        << window->edtCalibrationYIntercept->text().toStdString();
     for (QLineEdit* box : {window->edtCalibrationSlope, window->edtCalibrationYIntercept, window->edtCalibrationCC,
-                           window->edtReslopePC}) {
+             window->edtReslopePC}) {
         EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + 8, box->contentsRect().width())
             << box->objectName().toStdString();
         EXPECT_LT(box->geometry().right(), window->ChartCalHistory->geometry().left());
@@ -521,9 +521,8 @@ TEST_F(QuorbitWindow, ValueBoxesWidenToTheirNumbers)
 TEST_F(QuorbitWindow, LongCurvesAreDrawnThinned)
 {
     const QString path = writeLibrary(folder_, "Long.lib",
-                                      {"[To 1000]", "Unit=pg", "Mode=Height", "FitType=Quadratic", "Reslope%=5",
-                                       "P1=1,10,1.05,0,yes", "P2=2,100,9.8,0,yes", "P3=3,500,49,0,yes",
-                                       "P4=4,1000,101.5,0,yes"});
+        {"[To 1000]", "Unit=pg", "Mode=Height", "FitType=Quadratic", "Reslope%=5", "P1=1,10,1.05,0,yes",
+            "P2=2,100,9.8,0,yes", "P3=3,500,49,0,yes", "P4=4,1000,101.5,0,yes"});
     auto window = start({path});
     pick(*window, "To 1000");
     const QList<QPointF>& curve = window->viewer().display().chart.line;

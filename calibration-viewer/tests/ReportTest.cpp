@@ -25,8 +25,8 @@ QString pdfText(const QString& path)
     if (tool.isEmpty())
         return QStringLiteral("<pdftotext is missing: install poppler-utils>");
     QProcess process;
-    process.start(tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                         QStringLiteral("-")});
+    process.start(
+        tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -43,18 +43,18 @@ QList<PdfWord> pdfWords(const QString& path)
     QList<PdfWord> words;
     QProcess process;
     process.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
-                  {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return words;
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         QString text = m.captured(5);
         text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         words.append({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                      m.captured(4).toDouble()});
+            m.captured(4).toDouble()});
     }
     return words;
 }
@@ -65,10 +65,10 @@ QString squeezed(const QString& text) { return text.simplified(); }
 PointGrid fivePoints()
 {
     return gridOf({{"1", "1.5", "15", "100", "yes", "0.00000", "0.00000", "25.1", "1.0", "01/02/2024 10:00"},
-                   {"2", "3", "30", "200", "yes", "0.00000", "0.00000", "25.2", "1.0", "01/02/2024 10:05"},
-                   {"3", "4.5", "45", "300", "no", "1.5", "0.1", "25.3", "1.0", "01/02/2024 10:10"},
-                   {"4", "6", "60", "400", "yes", "0.00000", "0.00000", "25.4", "1.0", "01/02/2024 10:15"},
-                   {"5", "7.5", "75", "500", "yes", "0.00000", "0.00000", "25.5", "1.0", "01/02/2024 10:20"}});
+        {"2", "3", "30", "200", "yes", "0.00000", "0.00000", "25.2", "1.0", "01/02/2024 10:05"},
+        {"3", "4.5", "45", "300", "no", "1.5", "0.1", "25.3", "1.0", "01/02/2024 10:10"},
+        {"4", "6", "60", "400", "yes", "0.00000", "0.00000", "25.4", "1.0", "01/02/2024 10:15"},
+        {"5", "7.5", "75", "500", "yes", "0.00000", "0.00000", "25.5", "1.0", "01/02/2024 10:20"}});
 }
 
 CalibrationChart lineChart()
@@ -100,7 +100,7 @@ TEST(QuorbitReport, PdfHoldsTitleDetailsAndRows)
     TRptCalibrationFrm report(nullptr, usSettings());
     report.copyChart(lineChart());
     report.fillReport(fivePoints(), 0, "Least Squares", "Height", "   10.00000", "    0.00000", "    1.00000",
-                      "      10.00", QStringLiteral(u"\u00B5g m-\u00B3"));
+        "      10.00", QStringLiteral(u"\u00B5g m-\u00B3"));
     const QString path = folder.filePath("Report.pdf");
     report.saveAsPdf(path);
     const QString text = pdfText(path);
@@ -117,7 +117,8 @@ TEST(QuorbitReport, PdfHoldsTitleDetailsAndRows)
     EXPECT_FALSE(words.contains("Curvature :"));
     EXPECT_TRUE(words.contains("Reslope %: 10.00"));
     EXPECT_TRUE(words.contains(QStringLiteral(u"Unit : \u00B5g m-\u00B3")));
-    EXPECT_TRUE(words.contains(QStringLiteral(u"Channel Conc/Mass Pk Height Pk Area Include Res % Res Conc. Temp(\u00B0C) Volume(\u00B5l) Date/Time")))
+    EXPECT_TRUE(words.contains(QStringLiteral(
+        u"Channel Conc/Mass Pk Height Pk Area Include Res % Res Conc. Temp(\u00B0C) Volume(\u00B5l) Date/Time")))
         << words.toStdString();
     // the detail rows in grid order, the ignored point among them
     EXPECT_TRUE(words.contains("1 1.5 15 100 yes 0.00000 0.00000 25.1 1.0 01/02/2024 10:00"));
@@ -136,13 +137,14 @@ TEST(QuorbitReport, ColumnsHoldTheirWholeTextsApart)
     // wide texts in every column; the column titles and cells must come out
     // whole, each column clear of the next
     PointGrid grid = fivePoints();
-    grid.fillRow(2, {"12", "1154374.37500", "151299.6250", "-1154374.375", "yes", "-100.00000", "-1154374.37500",
-                     "25.25", "1000.000", "01/02/2024 10:05:59"});
+    grid.fillRow(2,
+        {"12", "1154374.37500", "151299.6250", "-1154374.375", "yes", "-100.00000", "-1154374.37500", "25.25",
+            "1000.000", "01/02/2024 10:05:59"});
     QTemporaryDir folder;
     TRptCalibrationFrm report(nullptr, usSettings());
     report.copyChart(lineChart());
-    report.fillReport(grid, 0, "Least Squares", "Height", "   10.00000", "    0.00000", "    1.00000", "      10.00",
-                      "pg");
+    report.fillReport(
+        grid, 0, "Least Squares", "Height", "   10.00000", "    0.00000", "    1.00000", "      10.00", "pg");
     const QString path = folder.filePath("Columns.pdf");
     report.saveAsPdf(path);
     const QList<PdfWord> words = pdfWords(path);
@@ -168,12 +170,13 @@ TEST(QuorbitReport, ColumnsHoldTheirWholeTextsApart)
         return list;
     };
     const QList<PdfWord> titles = rowOf("Channel");
-    EXPECT_EQ(texts(titles), (QStringList{"Channel", "Conc/Mass", "Pk", "Height", "Pk", "Area", "Include", "Res", "%",
-                                          "Res", "Conc.", QStringLiteral(u"Temp(\u00B0C)"),
-                                          QStringLiteral(u"Volume(\u00B5l)"), "Date/Time"}));
+    EXPECT_EQ(texts(titles),
+        (QStringList{"Channel", "Conc/Mass", "Pk", "Height", "Pk", "Area", "Include", "Res", "%", "Res", "Conc.",
+            QStringLiteral(u"Temp(\u00B0C)"), QStringLiteral(u"Volume(\u00B5l)"), "Date/Time"}));
     const QList<PdfWord> wide = rowOf("12");
-    EXPECT_EQ(texts(wide), (QStringList{"12", "1154374.37500", "151299.6250", "-1154374.375", "yes", "-100.00000",
-                                        "-1154374.37500", "25.25", "1000.000", "01/02/2024", "10:05:59"}));
+    EXPECT_EQ(texts(wide),
+        (QStringList{"12", "1154374.37500", "151299.6250", "-1154374.375", "yes", "-100.00000", "-1154374.37500",
+            "25.25", "1000.000", "01/02/2024", "10:05:59"}));
 
     // Column by column: the start of each title, and a millimetre at least
     // between the end of a column's widest word and the next column.
@@ -192,7 +195,8 @@ TEST(QuorbitReport, ColumnsHoldTheirWholeTextsApart)
     EXPECT_LT(std::max(titles.back().xMax, wide.back().xMax), 595 - 10 * kMillimetre);
 
     // the chart's point labels come out at the size of the chart's other texts
-    const auto chartTitle = std::find_if(words.cbegin(), words.cend(), [](const PdfWord& w) { return w.text == "Method"; });
+    const auto chartTitle
+        = std::find_if(words.cbegin(), words.cend(), [](const PdfWord& w) { return w.text == "Method"; });
     ASSERT_NE(chartTitle, words.cend());
     int labels = 0;
     for (const PdfWord& w : words)

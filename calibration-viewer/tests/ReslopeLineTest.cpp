@@ -41,8 +41,8 @@ TEST(QuorbitReslope, EqualWeightSlopeAverageStartsWithTheOrigin)
 TEST(QuorbitReslope, QuadraticUsesTheShownCoefficientsUpToTheLargestConcentration)
 {
     // the ignored point has the largest concentration: the curve runs to it
-    const PointGrid grid =
-        gridOf({{"1", "1", "10", "0", "yes"}, {"2", "2", "20", "0", "yes"}, {"3", "4", "40", "0", "no"}});
+    const PointGrid grid
+        = gridOf({{"1", "1", "10", "0", "yes"}, {"2", "2", "20", "0", "yes"}, {"3", "4", "40", "0", "no"}});
     const ReslopeInput input{grid, "quadratic", {}, "   10.00000", "    1.00000", "    0.50000"};
     const QList<QPointF> curve = reslopeLine(input, 10, usSettings());
     ASSERT_GE(curve.size(), 400);

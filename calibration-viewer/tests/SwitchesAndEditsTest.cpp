@@ -20,39 +20,39 @@ protected:
     void SetUp() override
     {
         const QString path = writeLibrary(folder_, "Test.lib",
-                                          {
-                                              "[Air]",
-                                              QStringLiteral(u"Unit=\u00B5g m-\u00B3"),
-                                              "Mode=Height",
-                                              "FitType=Least Squares",
-                                              "P1=1,1,10,100,yes",
-                                              "P2=2,2,20,300,yes",
-                                              "[Mass]",
-                                              "Unit=pg",
-                                              "Mode=Height",
-                                              "FitType=Least Squares",
-                                              "Reslope%=10",
-                                              "P1=1,1.5,15,100,yes",
-                                              "P2=2,3,30,200,yes",
-                                              "P3=3,4.5,45,300,Yes",
-                                              "P4=4,6,70,400,no",
-                                              "P5=5,7.5,75,500,yes",
-                                              "[Bad mass]",
-                                              "Unit=pg",
-                                              "Mode=Height",
-                                              "FitType=Least Squares",
-                                              "P1=1,1.5,15,100,yes",
-                                              "P2=2,oops,30,200,yes",
-                                              "P3=3,4.5,45,300,yes",
-                                              "[Fine mass]",
-                                              "Unit=pg",
-                                              "Mode=Height",
-                                              "FitType=Least Squares",
-                                              "P1=1,0.125,19,0,yes",
-                                              "P2=2,0.25,38,0,yes",
-                                              "P3=3,1.25,190,0,yes",
-                                              "P4=4,2.75,418,0,yes",
-                                          });
+            {
+                "[Air]",
+                QStringLiteral(u"Unit=\u00B5g m-\u00B3"),
+                "Mode=Height",
+                "FitType=Least Squares",
+                "P1=1,1,10,100,yes",
+                "P2=2,2,20,300,yes",
+                "[Mass]",
+                "Unit=pg",
+                "Mode=Height",
+                "FitType=Least Squares",
+                "Reslope%=10",
+                "P1=1,1.5,15,100,yes",
+                "P2=2,3,30,200,yes",
+                "P3=3,4.5,45,300,Yes",
+                "P4=4,6,70,400,no",
+                "P5=5,7.5,75,500,yes",
+                "[Bad mass]",
+                "Unit=pg",
+                "Mode=Height",
+                "FitType=Least Squares",
+                "P1=1,1.5,15,100,yes",
+                "P2=2,oops,30,200,yes",
+                "P3=3,4.5,45,300,yes",
+                "[Fine mass]",
+                "Unit=pg",
+                "Mode=Height",
+                "FitType=Least Squares",
+                "P1=1,0.125,19,0,yes",
+                "P2=2,0.25,38,0,yes",
+                "P3=3,1.25,190,0,yes",
+                "P4=4,2.75,418,0,yes",
+            });
         viewer_.FormCreate({"itNone", path}, folder_.path() + u'/');
         viewer_.FormShow();
     }
@@ -115,8 +115,8 @@ TEST_F(QuorbitSwitches, FineMassesSurviveARoundTrip)
     dialogs_->answerNext(DialogAnswer::Yes);
     viewer_.cbxCalUnitChange(1);
     EXPECT_EQ(masses(4), (QStringList{"0.0001", "0.0003", "0.0013", "0.0028"})); // shown rounded
-    EXPECT_EQ(display().slopeText, "152000.00000");                                // fitted exactly
-    for (const QString& percent : residualPercents()) // single precision at a ten-thousandth
+    EXPECT_EQ(display().slopeText, "152000.00000");                              // fitted exactly
+    for (const QString& percent : residualPercents())                            // single precision at a ten-thousandth
         EXPECT_LT(std::fabs(percent.toDouble()), 1e-4) << percent.toStdString();
 
     dialogs_->answerNext(DialogAnswer::Yes);
@@ -127,7 +127,8 @@ TEST_F(QuorbitSwitches, FineMassesSurviveARoundTrip)
     EXPECT_EQ(residualPercents(), residuals);
     for (int r = 1; r <= 4; ++r) {
         ASSERT_TRUE(display().grid.exactMass(r));
-        EXPECT_EQ(display().grid.exactMass(r)->value(), QStringLiteral("0.125 0.25 1.25 2.75").split(' ')[r - 1].toDouble());
+        EXPECT_EQ(
+            display().grid.exactMass(r)->value(), QStringLiteral("0.125 0.25 1.25 2.75").split(' ')[r - 1].toDouble());
     }
 
     // a point edit keeps the exact masses; picking the run again drops them
@@ -241,7 +242,7 @@ TEST_F(QuorbitSwitches, PointButtonsFollowTheIncludeCell)
         bool ignore, restore, remove;
     };
     for (const Case& c : {Case{1, true, false, true}, Case{3, true, false, true}, Case{4, false, true, true},
-                          Case{6, false, false, false}, Case{0, false, false, false}}) {
+             Case{6, false, false, false}, Case{0, false, false, false}}) {
         viewer_.StringGridCalibration0SelectCell(0, c.row);
         EXPECT_EQ(display().buttons.ignore, c.ignore) << c.row;
         EXPECT_EQ(display().buttons.restore, c.restore) << c.row;

@@ -23,7 +23,9 @@ QString sequenceText(int rows)
                                   "Interval,Start,End,Result,Comment\r\n");
     for (int i = 1; i <= rows; ++i)
         text += QStringLiteral("%1,S1-%1,Yes,Sample,%1,\"Method A\",1.0,\"Sample %1, batch 7\",1,Waiting,2,"
-                               "00:15:00,08:00,08:12,%2,\r\n").arg(i).arg(10.0 + i * 0.01, 0, 'f', 2);
+                               "00:15:00,08:00,08:12,%2,\r\n")
+                    .arg(i)
+                    .arg(10.0 + i * 0.01, 0, 'f', 2);
     return text;
 }
 
@@ -48,13 +50,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < Rounds; ++i)
         saved = SaveGridToStream(grid.get());
     std::printf("sequence grid to its stream (%lld bytes): %.3f ms a save\n", static_cast<long long>(saved.size()),
-                milliseconds(timer) / Rounds);
+        milliseconds(timer) / Rounds);
 
     const QString huge = sequenceText(200000);
     timer.restart();
     LoadGridFromText(grid.get(), huge);
     std::printf("table of 200000 rows (%.1f MB) into the 131-row grid: %.1f ms\n", double(huge.size()) * 2 / 1e6,
-                milliseconds(timer));
+        milliseconds(timer));
 
     charts::ChartDocument document;
     for (int s = 0; s < 8; ++s) {
@@ -68,7 +70,7 @@ int main(int argc, char** argv)
     timer.restart();
     charts::parseChartStream(stream);
     std::printf("chart stream of 8 x %d points (%.1f MB) read: %.1f ms\n", charts::kMaxPointsPerSeries,
-                double(stream.size()) / 1e6, milliseconds(timer));
+        double(stream.size()) / 1e6, milliseconds(timer));
     QChart chart;
     timer.restart();
     loadChartFromStream(&chart, stream);

@@ -60,9 +60,7 @@ QAbstractSeries* makeSeries(const charts::ChartSeries& source)
         series = scatter;
         break;
     }
-    case charts::SeriesKind::Bars:
-        series = barSeries(source);
-        break;
+    case charts::SeriesKind::Bars: series = barSeries(source); break;
     }
     series->setName(source.name);
     return series;

@@ -31,17 +31,13 @@ QLabel* addLabel(QVBoxLayout* column, const QString& objectName, const QString& 
 
 } // namespace
 
-QString TfrmAbout::makerPage()
-{
-    return QString::fromLatin1(MakerPage);
-}
+QString TfrmAbout::makerPage() { return QString::fromLatin1(MakerPage); }
 
 TfrmAbout::TfrmAbout(const QString& executable, QWidget* parent)
     : QDialog(parent)
 {
     // FormCreate: the version resource is read before anything is shown.
-    VerInfoRes = std::make_unique<TVerInfoRes>(executable.isEmpty() ? QApplication::applicationFilePath()
-                                                                    : executable);
+    VerInfoRes = std::make_unique<TVerInfoRes>(executable.isEmpty() ? QApplication::applicationFilePath() : executable);
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About XXXX"));
     QFont sans(QStringLiteral("MS Sans Serif"));
@@ -118,7 +114,7 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseMove)
             lblTurboLinkMouseMove();
         else if (event->type() == QEvent::MouseButtonRelease
-                 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             lblInfoClick();
     }
     return QDialog::eventFilter(watched, event);
@@ -129,14 +125,12 @@ void TfrmAbout::FormActivate()
     const QString product = VerInfoRes->GetPreDefKeyString(TVerInfoType::viProductName);
     setWindowTitle(QStringLiteral("About ") + product);
     ProgramName->setText(product + QStringLiteral(" version ") + VerInfoRes->FileVersion());
-    RightsLine->setText(QStringLiteral("Copyright \u00A9 %1 Laboratory Instruments Ltd.").arg(QDate::currentDate().year()));
+    RightsLine->setText(
+        QStringLiteral("Copyright \u00A9 %1 Laboratory Instruments Ltd.").arg(QDate::currentDate().year()));
     lblInfo->setCursor(Qt::PointingHandCursor);
 }
 
-void TfrmAbout::OKButtonClick()
-{
-    accept();
-}
+void TfrmAbout::OKButtonClick() { accept(); }
 
 void TfrmAbout::lblInfoClick()
 {

@@ -59,8 +59,7 @@ TfrmDatePicker::TfrmDatePicker(QWidget* parent, QDate today)
 
     auto* column = new QVBoxLayout(this);
     QGroupBox* period = radioGroup(QStringLiteral("Select Data Period"),
-                                   {QStringLiteral("Today's"), QStringLiteral("2 Days"), QStringLiteral("7 Days")}, 3,
-                                   rgDataPeriod);
+        {QStringLiteral("Today's"), QStringLiteral("2 Days"), QStringLiteral("7 Days")}, 3, rgDataPeriod);
     period->setObjectName(QStringLiteral("rgDataPeriod"));
     column->addWidget(period);
     auto* dates = new QGridLayout;
@@ -69,8 +68,8 @@ TfrmDatePicker::TfrmDatePicker(QWidget* parent, QDate today)
     dates->addWidget(dtpFrom, 1, 0);
     dates->addWidget(dtpTo, 1, 1);
     column->addLayout(dates);
-    QGroupBox* format = radioGroup(QStringLiteral("Format"), {QStringLiteral("DAT"), QStringLiteral("DDE")}, 2,
-                                   rgReportFormat);
+    QGroupBox* format
+        = radioGroup(QStringLiteral("Format"), {QStringLiteral("DAT"), QStringLiteral("DDE")}, 2, rgReportFormat);
     format->setObjectName(QStringLiteral("rgReportFormat"));
     column->addWidget(format);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -96,22 +95,10 @@ void TfrmDatePicker::rgDataPeriodClick()
     dtpFrom->setDate(dates.From);
 }
 
-void TfrmDatePicker::selectPeriod(TDataPeriod period)
-{
-    rgDataPeriod->button(int(period))->click();
-}
+void TfrmDatePicker::selectPeriod(TDataPeriod period) { rgDataPeriod->button(int(period))->click(); }
 
-void TfrmDatePicker::selectFormat(int index)
-{
-    rgReportFormat->button(index)->click();
-}
+void TfrmDatePicker::selectFormat(int index) { rgReportFormat->button(index)->click(); }
 
-TReportPeriod TfrmDatePicker::period() const
-{
-    return {dtpFrom->date(), dtpTo->date()};
-}
+TReportPeriod TfrmDatePicker::period() const { return {dtpFrom->date(), dtpTo->date()}; }
 
-QString TfrmDatePicker::formatExtension() const
-{
-    return rgReportFormat->checkedButton()->text().toLower();
-}
+QString TfrmDatePicker::formatExtension() const { return rgReportFormat->checkedButton()->text().toLower(); }

@@ -73,10 +73,7 @@ QToolButton* TAutoHideStrip::tabOf(QDockWidget* panel) const
     return entry ? entry->tab : nullptr;
 }
 
-QDockWidget* TAutoHideStrip::panelOut() const
-{
-    return frame_->panel();
-}
+QDockWidget* TAutoHideStrip::panelOut() const { return frame_->panel(); }
 
 namespace {
 
@@ -88,8 +85,9 @@ int tablesWidth(const QWidget* root)
         if (table->isHidden())
             continue;
         const QHeaderView* rows = table->verticalHeader();
-        widest = std::max(widest, table->horizontalHeader()->length() + (rows->isHidden() ? 0 : rows->width())
-                                      + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width());
+        widest = std::max(widest,
+            table->horizontalHeader()->length() + (rows->isHidden() ? 0 : rows->width()) + 2 * table->frameWidth()
+                + table->verticalScrollBar()->sizeHint().width());
     }
     return widest;
 }
@@ -203,10 +201,7 @@ bool TAutoHideStrip::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-QSize TSideTabButton::sizeHint() const
-{
-    return QToolButton::sizeHint().transposed();
-}
+QSize TSideTabButton::sizeHint() const { return QToolButton::sizeHint().transposed(); }
 
 void TSideTabButton::paintEvent(QPaintEvent*)
 {

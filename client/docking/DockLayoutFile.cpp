@@ -87,10 +87,7 @@ QStringList TDockLayoutDocument::panelNames() const
     return names;
 }
 
-QByteArray TDockLayoutDocument::toBytes() const
-{
-    return xml.toByteArray(2);
-}
+QByteArray TDockLayoutDocument::toBytes() const { return xml.toByteArray(2); }
 
 void DockManagerWriteAppInfo(TDockLayoutDocument& document, const QRect& bounds)
 {

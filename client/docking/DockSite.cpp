@@ -36,8 +36,8 @@ TDockSite::TDockSite(QMainWindow* window, const Panels& panels)
     : QObject(window)
     , window_(window)
     , named_(panels)
-    , panels_{panels.alarms,        panels.eventLog,  panels.instrumentTest, panels.recentHistory,
-              panels.resultTrends, panels.schedules, panels.sequence}
+    , panels_{panels.alarms, panels.eventLog, panels.instrumentTest, panels.recentHistory, panels.resultTrends,
+          panels.schedules, panels.sequence}
     , strip_(new TAutoHideStrip(window))
 {
     setObjectName(QStringLiteral("Site"));
@@ -49,8 +49,8 @@ TDockSite::TDockSite(QMainWindow* window, const Panels& panels)
     strip_->addPanel(named_.schedules, AutoHideWidth);
     strip_->addPanel(named_.instrumentTest, AutoHideWidth);
     for (QDockWidget* panel : panels_) {
-        panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
-                           | QDockWidget::DockWidgetFloatable);
+        panel->setFeatures(
+            QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
         connect(panel, &QDockWidget::dockLocationChanged, this, [this] { applyTabScrolling(); });
     }
     // The controls that carry a font of their own keep it when the site's
@@ -99,11 +99,12 @@ void TDockSite::ApplyDesignLayout()
     int height = window_->height();
     if (const QWidget* ribbon = window_->menuWidget())
         height -= ribbon->height();
-    if (const QWidget* status = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); status && status->isVisible())
+    if (const QWidget* status = window_->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        status && status->isVisible())
         height -= status->height();
     height = std::max(height, 100);
-    window_->resizeDocks({named_.sequence, named_.eventLog},
-                         {int(height * TopShare), height - int(height * TopShare)}, Qt::Vertical);
+    window_->resizeDocks(
+        {named_.sequence, named_.eventLog}, {int(height * TopShare), height - int(height * TopShare)}, Qt::Vertical);
     // The active tabs are chosen once the tab bars exist.
     if (window_->layout())
         window_->layout()->activate();
@@ -130,14 +131,14 @@ void TDockSite::LoadFromFile(const QString& fileName)
         throw platform::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     const TDockLayoutDocument document = TDockLayoutDocument::parse(file.readAll(), fileName);
     for (const QString& name : document.panelNames()) {
-        const bool known = std::any_of(panels_.cbegin(), panels_.cend(),
-                                       [&](const QDockWidget* panel) { return panel->objectName() == name; });
+        const bool known = std::any_of(
+            panels_.cbegin(), panels_.cend(), [&](const QDockWidget* panel) { return panel->objectName() == name; });
         if (!known)
             throw platform::Exception(
                 QStringLiteral("The layout file \"%1\" names a panel that does not exist: \"%2\"").arg(fileName, name));
     }
-    const QRect bounds =
-        DockManagerReadAppInfo(document, QRect(window_->x(), window_->y(), window_->width(), window_->height()));
+    const QRect bounds
+        = DockManagerReadAppInfo(document, QRect(window_->x(), window_->y(), window_->width(), window_->height()));
     strip_->slideIn();
     const QByteArray before = window_->saveState();
     if (!window_->restoreState(document.dockState())) {

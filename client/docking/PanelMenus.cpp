@@ -23,7 +23,7 @@ TPanelMenus::TPanelMenus(TDockSite* site, QMenu* viewMenu, const QList<QDockWidg
     for (QDockWidget* panel : withHeaderMenu) {
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(panel, &QWidget::customContextMenuRequested, this,
-                [this, panel](const QPoint& position) { headerMenuRequested(panel, position); });
+            [this, panel](const QPoint& position) { headerMenuRequested(panel, position); });
     }
 }
 

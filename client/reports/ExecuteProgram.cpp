@@ -58,7 +58,4 @@ void ExecuteProgram(const QString& fileName, const QString& parameters, const TL
         throw platform::Exception(QStringLiteral("Error executing program. Error Code:%1").arg(FileNotFound));
 }
 
-void OpenDocument(const QString& path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+void OpenDocument(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

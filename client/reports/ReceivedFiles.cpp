@@ -12,20 +12,14 @@ namespace {
 
 constexpr qint64 BlockSize = 1048576;
 
-QString quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
+QString quoted(const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
 
 QString reportExtension(TFileKind kind)
 {
     switch (kind) {
-    case TFileKind::ReportDat:
-        return QStringLiteral("dat");
-    case TFileKind::ReportDde:
-        return QStringLiteral("dde");
-    default:
-        return QStringLiteral("pdf");
+    case TFileKind::ReportDat: return QStringLiteral("dat");
+    case TFileKind::ReportDde: return QStringLiteral("dde");
+    default: return QStringLiteral("pdf");
     }
 }
 
@@ -34,8 +28,10 @@ QString reportExtension(TFileKind kind)
 std::optional<TFileKind> FileResourceKind(const QString& resourceName)
 {
     static const QHash<QString, TFileKind> kinds = {
-        {rn::ReportDat, TFileKind::ReportDat},           {rn::ReportDde, TFileKind::ReportDde},
-        {rn::ReportPdf, TFileKind::ReportPdf},           {rn::CalibrationLib, TFileKind::CalibrationLib},
+        {rn::ReportDat, TFileKind::ReportDat},
+        {rn::ReportDde, TFileKind::ReportDde},
+        {rn::ReportPdf, TFileKind::ReportPdf},
+        {rn::CalibrationLib, TFileKind::CalibrationLib},
         {rn::CalibrationCal, TFileKind::CalibrationCal},
     };
     const auto found = kinds.constFind(resourceName);
@@ -75,15 +71,12 @@ QString TReceivedFileTargets::takeTarget(TFileKind kind, QDate today)
 TViewerStart ViewerFor(TFileKind kind, const QString& appPath, const QString& path, const QStringList& instType)
 {
     switch (kind) {
-    case TFileKind::ReportDat:
-        return {appPath + QStringLiteral("Pagesmith"), quoted(path)};
-    case TFileKind::ReportDde:
-        return {appPath + QStringLiteral("Tabrix"), quoted(path)};
+    case TFileKind::ReportDat: return {appPath + QStringLiteral("Pagesmith"), quoted(path)};
+    case TFileKind::ReportDde: return {appPath + QStringLiteral("Tabrix"), quoted(path)};
     case TFileKind::CalibrationLib:
     case TFileKind::CalibrationCal:
         return {appPath + QStringLiteral("Quorbit"), instType.value(0) + QLatin1Char(' ') + quoted(path)};
-    case TFileKind::ReportPdf:
-        break;
+    case TFileKind::ReportPdf: break;
     }
     return {};
 }
@@ -106,7 +99,7 @@ void StoreReceivedFile(const QByteArray& content, const QString& path)
 }
 
 bool ReceiveFileResource(const QString& resourceName, const QByteArray& content, TReceivedFileTargets& targets,
-                         const QStringList& instType, const TLogLine& log, QDate today)
+    const QStringList& instType, const TLogLine& log, QDate today)
 {
     const std::optional<TFileKind> kind = FileResourceKind(resourceName);
     if (!kind)

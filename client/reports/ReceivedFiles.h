@@ -47,7 +47,7 @@ private:
 
 // The program that shows a received file, and its parameter string.
 struct TViewerStart {
-    QString program;     // empty: open the file itself with the desktop's program
+    QString program; // empty: open the file itself with the desktop's program
     QString parameters;
 };
 TViewerStart ViewerFor(TFileKind kind, const QString& appPath, const QString& path, const QStringList& instType);
@@ -61,4 +61,4 @@ void StoreReceivedFile(const QByteArray& content, const QString& path);
 // program. A file that cannot be stored is logged with the reason and no
 // program starts. Returns false when the name is no file resource.
 bool ReceiveFileResource(const QString& resourceName, const QByteArray& content, TReceivedFileTargets& targets,
-                         const QStringList& instType, const TLogLine& log, QDate today = QDate::currentDate());
+    const QStringList& instType, const TLogLine& log, QDate today = QDate::currentDate());

@@ -7,12 +7,9 @@
 TReportPeriod PeriodDates(TDataPeriod period, QDate today)
 {
     switch (period) {
-    case TDataPeriod::TwoDays:
-        return {today.addDays(-1), today};
-    case TDataPeriod::SevenDays:
-        return {today.addDays(-6), today};
-    case TDataPeriod::Today:
-        break;
+    case TDataPeriod::TwoDays: return {today.addDays(-1), today};
+    case TDataPeriod::SevenDays: return {today.addDays(-6), today};
+    case TDataPeriod::Today: break;
     }
     return {today, today};
 }
@@ -34,7 +31,7 @@ QString ReportDates(const TReportPeriod& period, const platform::FormatSettings&
 QString ReportBaseName(const TReportPeriod& period)
 {
     return QLatin1Char('T') + period.From.toString(QStringLiteral("yyMMdd")) + QLatin1Char('_')
-           + period.To.toString(QStringLiteral("yyMMdd"));
+        + period.To.toString(QStringLiteral("yyMMdd"));
 }
 
 QString NextFreeReportName(const QString& folder, const QString& base, const QString& ext)

@@ -23,7 +23,10 @@ public:
     using Handler = std::function<void(const tethering::TRemoteResource&)>;
     using LogLine = std::function<void(const QString&)>;
 
-    explicit TResourceReceipt(LogLine log) : log_(std::move(log)) {}
+    explicit TResourceReceipt(LogLine log)
+        : log_(std::move(log))
+    {
+    }
 
     // Sets the action for a name (replacing an earlier one).
     void on(const QString& name, TResourceForm form, Handler handler);

@@ -26,8 +26,7 @@ namespace {
 
 // A failure inside a tethering event goes back to the tethering layer and is
 // not shown; the handler's remaining steps are skipped.
-template <class Handler>
-void silently(Handler&& handler)
+template <class Handler> void silently(Handler&& handler)
 {
     try {
         handler();
@@ -64,35 +63,37 @@ TClientSession::TClientSession(const TClientSettings& settings, QObject* parent)
     connect(Timer1, &QTimer::timeout, this, [this] { silently([this] { Timer1Timer(); }); });
 
     connect(tmClientManager, &TTetheringManager::OnEndManagersDiscovery, this,
-            [this](const auto& managers) { silently([&] { tmClientManagerEndManagersDiscovery(managers); }); });
+        [this](const auto& managers) { silently([&] { tmClientManagerEndManagersDiscovery(managers); }); });
     connect(tmClientManager, &TTetheringManager::OnPairedToRemote, this,
-            [this](const auto& manager) { silently([&] { tmClientManagerPairedToRemote(manager); }); });
-    connect(tmClientManager, &TTetheringManager::OnRequestManagerPassword, this,
-            [this](const QString& id, QString& password) {
-                silently([&] { tmClientManagerRequestManagerPassword(id, password); });
-            },
-            Qt::DirectConnection);
+        [this](const auto& manager) { silently([&] { tmClientManagerPairedToRemote(manager); }); });
+    connect(
+        tmClientManager, &TTetheringManager::OnRequestManagerPassword, this,
+        [this](const QString& id, QString& password) {
+            silently([&] { tmClientManagerRequestManagerPassword(id, password); });
+        },
+        Qt::DirectConnection);
     connect(tmClientManager, &TTetheringManager::OnAuthenticationError, this,
-            [this](const auto& manager) { silently([&] { tmClientManagerAuthenticationError(manager); }); });
+        [this](const auto& manager) { silently([&] { tmClientManagerAuthenticationError(manager); }); });
     connect(tmClientManager, &TTetheringManager::OnPairingNotAnswered, this,
-            [this](const auto& manager) { silently([&] { tmClientManagerPairingNotAnswered(manager); }); });
+        [this](const auto& manager) { silently([&] { tmClientManagerPairingNotAnswered(manager); }); });
     connect(tmClientManager, &TTetheringManager::OnEndProfilesDiscovery, this,
-            [this](const auto& profiles) { silently([&] { tmClientManagerEndProfilesDiscovery(profiles); }); });
+        [this](const auto& profiles) { silently([&] { tmClientManagerEndProfilesDiscovery(profiles); }); });
     connect(tmClientManager, &TTetheringManager::OnUnPairManager, this,
-            [this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
+        [this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
     connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
-            [this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
-    connect(tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
-            [this](const auto& profile, bool& allow) {
-                silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
-            },
-            Qt::DirectConnection);
+        [this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
+    connect(
+        tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
+        [this](const auto& profile, bool& allow) {
+            silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
+        },
+        Qt::DirectConnection);
     connect(tapClientProfile, &TTetheringAppProfile::OnAfterConnectProfile, this,
-            [this](const auto& profile) { silently([&] { tapClientProfileAfterConnectProfile(profile); }); });
+        [this](const auto& profile) { silently([&] { tapClientProfileAfterConnectProfile(profile); }); });
     connect(tapClientProfile, &TTetheringAppProfile::OnDisconnect, this,
-            [this](const auto& profile) { silently([&] { tapClientProfileDisconnect(profile); }); });
+        [this](const auto& profile) { silently([&] { tapClientProfileDisconnect(profile); }); });
     connect(tapClientProfile, &TTetheringAppProfile::OnResourceReceived, this,
-            [this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
+        [this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
 
     registerResourceHandlers();
 }
@@ -108,8 +109,8 @@ TClientSession::~TClientSession()
 void TClientSession::start()
 {
     // Kept across runs, so that a server that remembers pairings knows us.
-    tmClientManager->SetIdentifier(persistentClientIdentifier(
-        settings_.AppPath.isEmpty() ? platform::programFolder() : settings_.AppPath));
+    tmClientManager->SetIdentifier(
+        persistentClientIdentifier(settings_.AppPath.isEmpty() ? platform::programFolder() : settings_.AppPath));
     tmClientManager->SetManagerName(QStringLiteral("tmClientManager"));
     tmClientManager->SetText(settings_.Exchange.clientManagerText);
     tapClientProfile->SetText(settings_.Exchange.clientProfileText);
@@ -117,10 +118,7 @@ void TClientSession::start()
     tmClientManager->SetEnabled(true);
 }
 
-bool TClientSession::isWatchdogRunning() const
-{
-    return Timer1->isActive();
-}
+bool TClientSession::isWatchdogRunning() const { return Timer1->isActive(); }
 
 void TClientSession::setState(TConnectionState state)
 {
@@ -144,17 +142,11 @@ void TClientSession::later(int milliseconds, std::function<void()> step)
     QTimer::singleShot(milliseconds, this, [step = std::move(step)] { silently(step); });
 }
 
-void TClientSession::Closing()
-{
-    ClosingMarker = QStringLiteral("Application CloseQuery");
-}
+void TClientSession::Closing() { ClosingMarker = QStringLiteral("Application CloseQuery"); }
 
 // ---- discovery and the server list ----------------------------------------
 
-void TClientSession::DiscoverServers()
-{
-    tmClientManager->DiscoverManagers();
-}
+void TClientSession::DiscoverServers() { tmClientManager->DiscoverManagers(); }
 
 void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringManagerInfo>& remoteManagers)
 {
@@ -235,9 +227,8 @@ void TClientSession::Connect(const QString& chosen)
 bool TClientSession::holdsPairing(const QString& managerIdentifier) const
 {
     const QList<TTetheringManagerInfo> paired = tmClientManager->PairedManagers();
-    return std::any_of(paired.cbegin(), paired.cend(), [&](const TTetheringManagerInfo& m) {
-        return m.ManagerIdentifier == managerIdentifier;
-    });
+    return std::any_of(paired.cbegin(), paired.cend(),
+        [&](const TTetheringManagerInfo& m) { return m.ManagerIdentifier == managerIdentifier; });
 }
 
 void TClientSession::pairChosen()
@@ -391,8 +382,8 @@ void TClientSession::tapClientProfileAfterConnectProfile(const TTetheringProfile
     SrvConnected = true;
     setState(TConnectionState::Connected);
     const int attempt = attempt_;
-    QMetaObject::invokeMethod(this, [this, attempt] { silently([&] { WMServerConnected(attempt); }); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, attempt] { silently([&] { WMServerConnected(attempt); }); }, Qt::QueuedConnection);
 }
 
 void TClientSession::WMServerConnected(int attempt)
@@ -552,7 +543,8 @@ void TClientSession::registerResourceHandlers()
     using enum TResourceForm;
     auto log = [this](const TRemoteResource& r) { Log(resourceText(r)); };
     auto table = [this](const TRemoteResource& r) { emit tableReceived(r.Hint, resourceText(r)); };
-    auto chart = [this](const TRemoteResource& r) { emit chartReceived(r.Hint, charts::parseChartStream(r.StreamValue)); };
+    auto chart
+        = [this](const TRemoteResource& r) { emit chartReceived(r.Hint, charts::parseChartStream(r.StreamValue)); };
     auto file = [this](const TRemoteResource& r) { emit fileReceived(r.Hint, r.StreamValue); };
 
     receipt_.on(rn::DateTime, Text, log);
@@ -564,7 +556,8 @@ void TClientSession::registerResourceHandlers()
         }
         emit methodTimeReceived(*methodTime);
     });
-    receipt_.on(rn::InstStatus, Text, [this](const TRemoteResource& r) { emit instrumentStatusReceived(resourceText(r)); });
+    receipt_.on(
+        rn::InstStatus, Text, [this](const TRemoteResource& r) { emit instrumentStatusReceived(resourceText(r)); });
     receipt_.on(rn::GlobalAlarm, Text, [this](const TRemoteResource& r) {
         const QString value = resourceText(r);
         if (value == QLatin1String("0") || value == QLatin1String("1"))
@@ -575,7 +568,7 @@ void TClientSession::registerResourceHandlers()
     // The sequence goes through a string list: a byte-order mark selects the
     // encoding, else it is in the ANSI code page.
     receipt_.on(rn::ReceivedSequence, Stream,
-                [this](const TRemoteResource& r) { emit tableReceived(r.Hint, decodeTableStream(r.StreamValue)); });
+        [this](const TRemoteResource& r) { emit tableReceived(r.Hint, decodeTableStream(r.StreamValue)); });
     for (const QString& name : {rn::Alarms, rn::AlarmsSetup, rn::ScheduledCal, rn::ScheduledMaint, rn::InstrumentTest})
         receipt_.on(name, Stream, table);
     receipt_.on(rn::SignalChart, Stream, chart);

@@ -30,10 +30,7 @@ QString resourceText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-bool isDark(const QColor& color)
-{
-    return color.lightnessF() < 0.5;
-}
+bool isDark(const QColor& color) { return color.lightnessF() < 0.5; }
 
 TReadyStyle makeStyle(const QJsonObject& entry, const QString& sheetTemplate)
 {
@@ -46,7 +43,8 @@ TReadyStyle makeStyle(const QJsonObject& entry, const QString& sheetTemplate)
     const QColor hover = dark ? button.lighter(120) : button.darker(108);
     const QColor border = dark ? window.lighter(160) : window.darker(130);
     // White or black, whichever reads better on the highlight.
-    const QColor highlightedText = platform::contrastRatio(Qt::white, highlight) >= platform::contrastRatio(Qt::black, highlight)
+    const QColor highlightedText
+        = platform::contrastRatio(Qt::white, highlight) >= platform::contrastRatio(Qt::black, highlight)
         ? QColor(Qt::white)
         : QColor(Qt::black);
     QColor disabledText = text;
@@ -72,14 +70,20 @@ TReadyStyle makeStyle(const QJsonObject& entry, const QString& sheetTemplate)
     p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
 
     const QList<std::pair<const char*, QColor>> colours = {
-        {"window", window},       {"text", text},     {"base", base},       {"highlight", highlight},
-        {"button", button},       {"hover", hover},   {"border", border},   {"highlightedText", highlightedText},
+        {"window", window},
+        {"text", text},
+        {"base", base},
+        {"highlight", highlight},
+        {"button", button},
+        {"hover", hover},
+        {"border", border},
+        {"highlightedText", highlightedText},
         {"disabledText", disabledText},
     };
     style.styleSheet = sheetTemplate;
     for (const auto& [name, colour] : colours)
         style.styleSheet.replace(QLatin1Char('@') + QLatin1String(name) + QLatin1Char('@'),
-                                 colour.alpha() == 255 ? colour.name() : colour.name(QColor::HexArgb));
+            colour.alpha() == 255 ? colour.name() : colour.name(QColor::HexArgb));
     return style;
 }
 
@@ -91,8 +95,8 @@ TStyleManager::TStyleManager()
 {
     loadStyleResources();
     const QString sheetTemplate = resourceText(QStringLiteral(":/styles/application.qss"));
-    const QJsonArray entries =
-        QJsonDocument::fromJson(resourceText(QStringLiteral(":/styles/styles.json")).toUtf8()).array();
+    const QJsonArray entries
+        = QJsonDocument::fromJson(resourceText(QStringLiteral(":/styles/styles.json")).toUtf8()).array();
     for (const QJsonValue& entry : entries)
         ready_.append(makeStyle(entry.toObject(), sheetTemplate));
     systemStyleName_ = QApplication::style()->name();
@@ -144,7 +148,7 @@ bool TStyleManager::TrySetStyle(const QString& name)
 QStringList DockStyleNames()
 {
     return {QStringLiteral("VS2005"), QStringLiteral("VS2010"), QStringLiteral("VS2012"), QStringLiteral("VS2012Blue"),
-            QStringLiteral("VS2012Dark")};
+        QStringLiteral("VS2012Dark")};
 }
 
 QString DockStyleSheet(const QString& name)

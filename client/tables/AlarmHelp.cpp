@@ -35,8 +35,8 @@ QString GetAlarmHelpText(const TInstrumentGrid* setupAlarms, const QString& code
     return help.isEmpty() ? QStringLiteral("No Help Text Found") : help;
 }
 
-void alarmRowHint(const TInstrumentGrid* currentAlarms, const TInstrumentGrid* setupAlarms, int row, QString& title,
-                  QString& hint)
+void alarmRowHint(
+    const TInstrumentGrid* currentAlarms, const TInstrumentGrid* setupAlarms, int row, QString& title, QString& hint)
 {
     title.clear();
     if (currentAlarms->Cells(0, row).isEmpty())

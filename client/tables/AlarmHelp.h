@@ -13,5 +13,5 @@ QString GetAlarmHelpText(const TInstrumentGrid* setupAlarms, const QString& code
 // The hint of a row of the current alarms grid: the title is the alarm's code
 // (column 2) and the text its help. A row without an alarm gives no title and
 // leaves the text as it was.
-void alarmRowHint(const TInstrumentGrid* currentAlarms, const TInstrumentGrid* setupAlarms, int row, QString& title,
-                  QString& hint);
+void alarmRowHint(
+    const TInstrumentGrid* currentAlarms, const TInstrumentGrid* setupAlarms, int row, QString& title, QString& hint);

@@ -5,7 +5,9 @@
 #include <QScopeGuard>
 
 TGridEditCycle::TGridEditCycle(platform::GridSheet& sheet, int editableColumn, QStringList choices)
-    : sheet_(sheet), editableColumn_(editableColumn), choices_(std::move(choices))
+    : sheet_(sheet)
+    , editableColumn_(editableColumn)
+    , choices_(std::move(choices))
 {
 }
 
@@ -87,10 +89,7 @@ bool TGridEditCycle::TableArrived(const QString& text)
     return false;
 }
 
-void TGridEditCycle::GridCleared()
-{
-    held_.reset();
-}
+void TGridEditCycle::GridCleared() { held_.reset(); }
 
 void TGridEditCycle::loadHeldTable()
 {
@@ -126,7 +125,10 @@ namespace {
 
 class TGridCycleView : public TEditCycleView {
 public:
-    explicit TGridCycleView(TInstrumentGrid* grid) : grid_(grid) {}
+    explicit TGridCycleView(TInstrumentGrid* grid)
+        : grid_(grid)
+    {
+    }
     void closeCellEditor() override { grid_->HideCellEdit(); }
     void showEditing(bool editing) override { grid_->SetOptions(editing ? EditOptions : ViewOptions); }
     void showContents() override { sizeGridColumns(grid_); }

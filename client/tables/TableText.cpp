@@ -20,8 +20,7 @@ void fillRows(platform::GridSheet& sheet, const QStringList& lines)
 }
 
 // Fills through `fill`, then sizes the columns whatever happened meanwhile.
-template <class Fill>
-void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
+template <class Fill> void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 {
     grid->BeginUpdate();
     const platform::ScopeGuard sizeColumns([grid] {
@@ -33,25 +32,13 @@ void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 
 } // namespace
 
-int keyColumn(const platform::GridSheet& sheet)
-{
-    return sheet.fixedCols();
-}
+int keyColumn(const platform::GridSheet& sheet) { return sheet.fixedCols(); }
 
-int keyColumn(const TInstrumentGrid* grid)
-{
-    return keyColumn(grid->Sheet());
-}
+int keyColumn(const TInstrumentGrid* grid) { return keyColumn(grid->Sheet()); }
 
-bool isDataRow(const platform::GridSheet& sheet, int row)
-{
-    return !sheet.cell(keyColumn(sheet), row).isEmpty();
-}
+bool isDataRow(const platform::GridSheet& sheet, int row) { return !sheet.cell(keyColumn(sheet), row).isEmpty(); }
 
-bool isDataRow(const TInstrumentGrid* grid, int row)
-{
-    return isDataRow(grid->Sheet(), row);
-}
+bool isDataRow(const TInstrumentGrid* grid, int row) { return isDataRow(grid->Sheet(), row); }
 
 void loadSheetFromText(platform::GridSheet& sheet, const QString& text)
 {

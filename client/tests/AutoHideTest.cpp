@@ -30,9 +30,10 @@ class AutoHide : public OpenWindowFixture {
 protected:
     void SetUp() override
     {
-        openWindow(kFirstSlot, {{"sgScheduledCal", sim::scheduledCalTable(1).toText()},
-                                {"sgScheduledMaint", sim::scheduledMaintTable(1).toText()},
-                                {"sgInstrumentTest", sim::instrumentTestTable(1).toText()}});
+        openWindow(kFirstSlot,
+            {{"sgScheduledCal", sim::scheduledCalTable(1).toText()},
+                {"sgScheduledMaint", sim::scheduledMaintTable(1).toText()},
+                {"sgInstrumentTest", sim::instrumentTestTable(1).toText()}});
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         strip_ = window_->site()->autoHideStrip();
@@ -63,7 +64,7 @@ TEST_F(AutoHide, TheTabSlidesThePanelOutOverTheOthersAtItsWidthWithItsEditedColu
         int editedColumn; // -1: none
     };
     for (const Case c : {Case{"pnlSchedules", "sgScheduledCal", 3}, Case{"pnlSchedules", "sgScheduledMaint", 6},
-                         Case{"pnlIntrumentTest", "sgInstrumentTest", -1}}) {
+             Case{"pnlIntrumentTest", "sgInstrumentTest", -1}}) {
         SCOPED_TRACE(c.grid);
         QDockWidget* sequence = panel("pnlSequence");
         const QRect sequenceBefore = inWindow(sequence);

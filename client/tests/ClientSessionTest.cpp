@@ -39,12 +39,12 @@ struct SessionUnderTest {
             adjust(settings);
         session = std::make_unique<TClientSession>(settings);
         QObject::connect(session.get(), &TClientSession::logLine, [this](const QString& line) { log << line; });
-        QObject::connect(session.get(), &TClientSession::serverListChanged,
-                         [this](const QStringList& entries) { list = entries; });
+        QObject::connect(
+            session.get(), &TClientSession::serverListChanged, [this](const QStringList& entries) { list = entries; });
         QObject::connect(session.get(), &TClientSession::errorBox, [this](const QString& text) { errors << text; });
         QObject::connect(session.get(), &TClientSession::busyChanged, [this](bool busy) { busyChanges << busy; });
-        QObject::connect(session.get(), &TClientSession::viewedInstrumentChanged,
-                         [this](int instrument) { viewed << instrument; });
+        QObject::connect(
+            session.get(), &TClientSession::viewedInstrumentChanged, [this](int instrument) { viewed << instrument; });
         session->start();
     }
 
@@ -55,11 +55,11 @@ struct SessionUnderTest {
         const QDeadlineTimer deadline(kCeilingMs);
         while (list.size() < servers && !deadline.hasExpired()) {
             bool finished = false;
-            const auto ended = QObject::connect(session.get(), &TClientSession::discoveryFinished,
-                                                [&] { finished = true; });
+            const auto ended
+                = QObject::connect(session.get(), &TClientSession::discoveryFinished, [&] { finished = true; });
             session->DiscoverServers();
-            (void)QTest::qWaitFor([&] { return finished || list.size() >= servers; },
-                                  int(qMax<qint64>(1, deadline.remainingTime())));
+            (void)QTest::qWaitFor(
+                [&] { return finished || list.size() >= servers; }, int(qMax<qint64>(1, deadline.remainingTime())));
             QObject::disconnect(ended);
             if (list.size() < servers)
                 session->UpdateServerList();
@@ -69,8 +69,8 @@ struct SessionUnderTest {
     bool connectOnline(const QString& text)
     {
         session->Connect(text);
-        return QTest::qWaitFor([&] { return session->state() == TConnectionState::Online && !session->isBusy(); },
-                               kCeilingMs);
+        return QTest::qWaitFor(
+            [&] { return session->state() == TConnectionState::Online && !session->isBusy(); }, kCeilingMs);
     }
     // Waits until the attempt under way has ended.
     bool attemptEnds()
@@ -153,8 +153,8 @@ TEST(ClientSession, ClicksWhileAStepWaitsAreIgnored)
     // A second Connect while the first attempt is under way.
     client.session->Connect(QStringLiteral("Lab North"));
     client.session->Connect(QStringLiteral("Lab North"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.session->state() == TConnectionState::Online && !client.session->isBusy(); },
-                                kCeilingMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client.session->state() == TConnectionState::Online && !client.session->isBusy(); }, kCeilingMs))
         << client.logText();
     EXPECT_EQ(client.count(QStringLiteral("@ - ")), 1) << client.logText();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() >= 2; }, kCeilingMs));
@@ -171,8 +171,7 @@ TEST(ClientSession, ClicksWhileAStepWaitsAreIgnored)
     EXPECT_EQ(client.viewed, QList<int>{2});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received().size() >= before + 2; }, kCeilingMs));
     QTest::qWait(200);
-    EXPECT_EQ(server.received().mid(before),
-              (QList<QPair<QString, QString>>{{"ViewInst", "2"}, {"Refresh", "All"}}));
+    EXPECT_EQ(server.received().mid(before), (QList<QPair<QString, QString>>{{"ViewInst", "2"}, {"Refresh", "All"}}));
 
     // The panel already viewed sends nothing.
     client.session->SwitchInstrument(QStringLiteral("2"));
@@ -193,12 +192,11 @@ TEST(ClientSession, EveryWayAnAttemptEndsLeavesTheSessionIdle)
     const QString notResponding = QStringLiteral("Server Name \"Lab North\" not responding or not available");
     const Case cases[] = {
         {"a wrong pass phrase", 84,
-         [](TClientSettings& s) { s.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); },
-         serverText("Lab North"), false, false, QStringLiteral("Server Name \"Lab North\" refused the pass phrase")},
+            [](TClientSettings& s) { s.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); },
+            serverText("Lab North"), false, false, QStringLiteral("Server Name \"Lab North\" refused the pass phrase")},
         {"a second client rejected", 85, {}, serverText("Lab North", true), true, false, kRejected},
-        {"a server gone without a word", 86,
-         [](TClientSettings& s) { s.Tethering.pairingAnswerTimeoutMs = 300; }, serverText("Lab North"), false, true,
-         notResponding},
+        {"a server gone without a word", 86, [](TClientSettings& s) { s.Tethering.pairingAnswerTimeoutMs = 300; },
+            serverText("Lab North"), false, true, notResponding},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,7 +214,8 @@ TEST(ClientSession, EveryWayAnAttemptEndsLeavesTheSessionIdle)
         client.session->Connect(QStringLiteral("Lab North"));
         EXPECT_TRUE(client.session->isBusy());
         ASSERT_TRUE(QTest::qWaitFor([&] { return client.errors.contains(c.box); }, kCeilingMs))
-            << client.errors.join(" / ").toStdString() << "\n" << client.logText();
+            << client.errors.join(" / ").toStdString() << "\n"
+            << client.logText();
         EXPECT_FALSE(client.session->isBusy());
         EXPECT_EQ(client.busyChanges.value(client.busyChanges.size() - 1), false);
         EXPECT_FALSE(client.session->isServerConnected());
@@ -266,14 +265,15 @@ TEST(ClientSession, AProfileConnectionRefusedIsTriedAgainAfterFindingTheServerAg
     // The tethering layer itself tries a refused greeting three times.
     constexpr int refused = 3;
     int refusals = 0;
-    QObject::connect(server.profile(), &tethering::TTetheringAppProfile::OnBeforeConnectProfile, server.profile(),
-                     [&](const tethering::TTetheringProfileInfo&, bool& allow) {
-                         if (refusals < refused) {
-                             allow = false;
-                             ++refusals;
-                         }
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        server.profile(), &tethering::TTetheringAppProfile::OnBeforeConnectProfile, server.profile(),
+        [&](const tethering::TTetheringProfileInfo&, bool& allow) {
+            if (refusals < refused) {
+                allow = false;
+                ++refusals;
+            }
+        },
+        Qt::DirectConnection);
     SessionUnderTest client(slot);
     ASSERT_TRUE(client.discover());
     ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();

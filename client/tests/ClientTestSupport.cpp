@@ -8,7 +8,8 @@ namespace {
 tethering::TetheringSettings slotSettings(int slot)
 {
     const quint16 base = testing_support::testPortBase(testing_support::PortBlock::Client, slot);
-    tethering::TetheringSettings settings = tethering::TetheringSettings{}.withPorts(base, base + 19, base + 20, base + 39);
+    tethering::TetheringSettings settings
+        = tethering::TetheringSettings{}.withPorts(base, base + 19, base + 20, base + 39);
     settings.listenAddress = QStringLiteral("127.0.0.1");
     settings.discoveryTargets = QStringLiteral("127.0.0.1");
     settings.discoveryTimeoutMs = 600;

@@ -23,13 +23,7 @@ tethering::TetheringSettings loopbackSettings(int slot);
 TClientSettings nextWindowSettings(const QString& folder, int firstSlot);
 
 // Slots of the resource exchange tests in the client block: 60 to 69.
-inline int exchangeTestSlot(int slot)
-{
-    return 60 + slot;
-}
+inline int exchangeTestSlot(int slot) { return 60 + slot; }
 
 // Discovery of the exchange tests: a longer first window.
-inline void slowDiscovery(TClientSettings& settings)
-{
-    settings.Tethering.discoveryTimeoutMs = 2000;
-}
+inline void slowDiscovery(TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 2000; }

@@ -13,7 +13,10 @@ namespace {
 // (not the window system's restores).
 class ShowCounter : public QObject {
 public:
-    explicit ShowCounter(std::function<void()> shown) : shown_(std::move(shown)) {}
+    explicit ShowCounter(std::function<void()> shown)
+        : shown_(std::move(shown))
+    {
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Show && !event->spontaneous())
@@ -32,7 +35,7 @@ void ClientWindowDriver::followDiscovery()
     showCounter_ = std::make_unique<ShowCounter>([this] { ++discoveriesStarted_; });
     window_->installEventFilter(showCounter_.get());
     QObject::connect(window_->clientManager(), &tethering::TTetheringManager::OnEndManagersDiscovery,
-                     showCounter_.get(), [this] { ++discoveriesEnded_; });
+        showCounter_.get(), [this] { ++discoveriesEnded_; });
 }
 
 bool ClientWindowDriver::waitForServers(int count, Listing listing)
@@ -58,7 +61,7 @@ bool ClientWindowDriver::waitForServers(int count, Listing listing)
         (void)QTest::qWaitFor(
             [&] {
                 return serverList()->count() >= count || discoveriesEnded_ > ended
-                       || (discoveryIdle() && known() >= count);
+                    || (discoveryIdle() && known() >= count);
             },
             int(qMax<qint64>(1, deadline.remainingTime())));
     }

@@ -64,8 +64,8 @@ public:
     {
         serverList()->setCurrentIndex(index);
         button("btConnect")->click();
-        return QTest::qWaitFor([&] { return panelText(0) == QLatin1String("Online"); },
-                               testing_support::kEventWaitCeilingMs);
+        return QTest::qWaitFor(
+            [&] { return panelText(0) == QLatin1String("Online"); }, testing_support::kEventWaitCeilingMs);
     }
 
 private:
@@ -84,5 +84,5 @@ private:
 bool dialogShown(platform::ScriptedDialogService& dialogs, platform::DialogKind kind, const QString& text);
 
 inline const QString Rejected = QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached");
-inline const QString ResetWarning =
-    QStringLiteral("The connection has been reset by the server\rPlease try connecting again");
+inline const QString ResetWarning
+    = QStringLiteral("The connection has been reset by the server\rPlease try connecting again");

@@ -29,8 +29,8 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     platform::ScopedScriptedDialogs dialogs;
     RawPeer raw(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(raw.bound);
-    auto client = std::make_unique<ClientWindowDriver>(
-        slot, [](TClientSettings& s) { s.Tethering.discoveryTimeoutMs = 3000; });
+    auto client
+        = std::make_unique<ClientWindowDriver>(slot, [](TClientSettings& s) { s.Tethering.discoveryTimeoutMs = 3000; });
     auto* manager = client->window().findChild<tethering::TTetheringManager*>(QStringLiteral("tmClientManager"));
     auto* profile = client->window().findChild<tethering::TTetheringAppProfile*>(QStringLiteral("tapClientProfile"));
     ASSERT_TRUE(manager && profile && manager->Enabled());
@@ -44,13 +44,13 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
 
     // Start announcement, then the discovery of the first show.
     EXPECT_EQ(raw.datagramStarting("TetheringNewManager|"),
-              QStringLiteral("TetheringNewManager|%1|1|%2|%3|%4~").arg(cField, C, names).arg(manager->ManagerPort()));
+        QStringLiteral("TetheringNewManager|%1|1|%2|%3|%4~").arg(cField, C, names).arg(manager->ManagerPort()));
     client->window().show();
     EXPECT_EQ(raw.datagramStarting("TetheringDiscoverManagers|"),
-              QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(cField).arg(manager->ManagerPort()));
+        QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(cField).arg(manager->ManagerPort()));
     raw.sendManager(utf8(QStringLiteral("TetheringServerDiscovered|%1|1|%2|%3|Lab Raw|Network~")
                              .arg(sField, S, exchange.serverManagerName)),
-                    manager->ManagerPort());
+        manager->ManagerPort());
     ASSERT_TRUE(client->waitForServers());
     EXPECT_EQ(client->listedServers(), QStringList{"Lab Raw"});
 
@@ -59,28 +59,28 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     client->serverList()->setCurrentIndex(0);
     client->button("btConnect")->click();
     EXPECT_EQ(raw.command("TetheringRequestPair|"),
-              QStringLiteral("TetheringRequestPair|%1|1|%2|%3|%4|Network~").arg(cField, C, names, sField));
+        QStringLiteral("TetheringRequestPair|%1|1|%2|%3|%4|Network~").arg(cField, C, names, sField));
     const QString nonce = QStringLiteral("aB3*x_9+Qz");
-    raw.sendManager(utf8(QStringLiteral("TetheringRequestPassword|%1|0|%2|%3~").arg(sField, S, nonce)),
-                    manager->ManagerPort());
+    raw.sendManager(
+        utf8(QStringLiteral("TetheringRequestPassword|%1|0|%2|%3~").arg(sField, S, nonce)), manager->ManagerPort());
     EXPECT_EQ(raw.command("TetheringPassword|"),
-              QStringLiteral("TetheringPassword|%1|1|%2|%3|%4~")
-                  .arg(cField, tethering::sha1Hex(exchange.passPhrase, nonce), C, names));
+        QStringLiteral("TetheringPassword|%1|1|%2|%3|%4~")
+            .arg(cField, tethering::sha1Hex(exchange.passPhrase, nonce), C, names));
     const QString seed = QStringLiteral("Kp0/7_mQ2e");
     raw.sendManager(utf8(QStringLiteral("TetheringPairAccepted|%1|0|%2|%3|Lab Raw|%4~TetheringDiscoverProfiles|%1|0~")
                              .arg(sField, S, exchange.serverManagerName, seed)),
-                    manager->ManagerPort());
+        manager->ManagerPort());
     EXPECT_EQ(raw.command("TetheringDiscoverProfiles|"), QStringLiteral("TetheringDiscoverProfiles|%1|1~").arg(cField));
     EXPECT_EQ(raw.command("TetheringBeginProfiles|"),
-              QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|%4\\|%5\\|APPLICATION\\|1\\|TCP,Network,127.0.0.1$%6;\n"
-                             "TetheringEndProfiles~")
-                  .arg(cField, C, CP, exchange.clientProfileText, exchange.profileGroup)
-                  .arg(profile->ProfilePort()));
+        QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|%4\\|%5\\|APPLICATION\\|1\\|TCP,Network,127.0.0.1$%6;\n"
+                       "TetheringEndProfiles~")
+            .arg(cField, C, CP, exchange.clientProfileText, exchange.profileGroup)
+            .arg(profile->ProfilePort()));
     raw.sendManager(utf8(QStringLiteral("TetheringBeginProfiles|%1|0|%2\\|%3\\|Instrument\\|%4\\|APPLICATION\\|1\\|"
                                         "TCP,Network,127.0.0.1$%5;\nTetheringEndProfiles~")
                              .arg(sField, S, SP, exchange.profileGroup)
                              .arg(raw.profilePort)),
-                    manager->ManagerPort());
+        manager->ManagerPort());
 
     // The client's link, greeted with the challenge of a server with a password.
     ByteReader* link = raw.incomingProfile();
@@ -123,5 +123,5 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     EXPECT_EQ(raw.datagramStarting("TetheringShutdown|"), QStringLiteral("TetheringShutdown|%1|1|%2~").arg(cField, C));
     QTest::qWait(200);
     EXPECT_TRUE(std::none_of(raw.datagrams.cbegin(), raw.datagrams.cend(),
-                             [](const QByteArray& d) { return d.startsWith("TetheringShutdown|"); }));
+        [](const QByteArray& d) { return d.startsWith("TetheringShutdown|"); }));
 }

@@ -10,7 +10,11 @@ TEST(SecondsToTimeStr, PadsHoursWithABlankAndMinutesAndSecondsWithZeros)
         int seconds;
         const char* text;
     } cases[] = {
-        {0, " 0:00:00"}, {45, " 0:00:45"}, {3725, " 1:02:05"}, {36000, "10:00:00"}, {359999, "99:59:59"},
+        {0, " 0:00:00"},
+        {45, " 0:00:45"},
+        {3725, " 1:02:05"},
+        {36000, "10:00:00"},
+        {359999, "99:59:59"},
         {360000, "100:00:00"},
     };
     for (const auto& c : cases)

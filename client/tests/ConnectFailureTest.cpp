@@ -51,7 +51,7 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
         raw.sendManager(QStringLiteral("TetheringServerDiscovered|%1|1|%2|%3|Lab Raw|Network~")
                             .arg(raw.field(), S, tethering::ExchangeConstants::defaults().serverManagerName)
                             .toUtf8(),
-                        manager->ManagerPort());
+            manager->ManagerPort());
         ASSERT_TRUE(client.waitForServers());
         ASSERT_EQ(client.serverList()->count(), 1);
         client.serverList()->setCurrentIndex(0);
@@ -62,11 +62,12 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
                                            "TetheringBeginProfiles|%1|0|TetheringEndProfiles~")
                                 .arg(raw.field(), S)
                                 .toUtf8(),
-                            manager->ManagerPort());
+                manager->ManagerPort());
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
         // After the pairing's retries the server is looked for again, then
         // given up.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, kEventWaitCeilingMs))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, kEventWaitCeilingMs))
             << dialogs->texts().join(" / ").toStdString();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(client.logHas(kNotResponding));
@@ -82,11 +83,13 @@ TEST(FarlinkConnectFailure, AnEmptyDiscoveryNamesTheTargetsSearchedAndTheSetting
     platform::ScopedScriptedDialogs dialogs;
     ClientWindowDriver client(17);
     client.window().show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("No Server was found")); }, kEventWaitCeilingMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return client.logHas(QStringLiteral("No Server was found")); }, kEventWaitCeilingMs));
     const QStringList log = client.window().eventLogLines();
     const qsizetype at = log.indexOf(QStringLiteral("No Server was found"));
     ASSERT_LT(at + 1, log.size());
-    EXPECT_TRUE(log.at(at + 1).startsWith(QStringLiteral("Searched: 127.0.0.1 (other hosts or networks: discoveryTargets in ")))
+    EXPECT_TRUE(
+        log.at(at + 1).startsWith(QStringLiteral("Searched: 127.0.0.1 (other hosts or networks: discoveryTargets in ")))
         << log.at(at + 1).toStdString();
     EXPECT_TRUE(log.at(at + 1).endsWith(QStringLiteral("Tethering.ini)")));
 }

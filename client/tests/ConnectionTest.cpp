@@ -29,7 +29,6 @@ TestServer::Options serverText(const char* text)
     return options;
 }
 
-
 } // namespace
 
 TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefresh)
@@ -53,8 +52,8 @@ TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefr
     EXPECT_EQ(server.received().at(1), qMakePair(QStringLiteral("Refresh"), QStringLiteral("All")));
     EXPECT_TRUE(client.window().isServerConnected());
     EXPECT_EQ(client.window().serverIdentifier(), server.identifier());
-    for (const char* name : {"btnRequestDataRefresh", "btnRptRequest", "btnAction", "btnCalibration",
-                             "btnEditCalSch", "btnEditMaintSch", "btnEditSequence"})
+    for (const char* name : {"btnRequestDataRefresh", "btnRptRequest", "btnAction", "btnCalibration", "btnEditCalSch",
+             "btnEditMaintSch", "btnEditSequence"})
         EXPECT_TRUE(client.button(name)->isEnabled()) << name;
     EXPECT_FALSE(client.button("btnApplyEditCS")->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -64,7 +63,8 @@ TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefr
     EXPECT_TRUE(log.contains(QStringLiteral("0 - Lab North")));
     EXPECT_TRUE(log.contains(QStringLiteral("Connected to Server ID: ") + server.identifier()));
     EXPECT_TRUE(log.contains(QStringLiteral("Connecting to Remote Profile ...")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Profile Group ID: ") + tethering::ExchangeConstants::defaults().profileGroup));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Profile Group ID: ") + tethering::ExchangeConstants::defaults().profileGroup));
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
         return line.startsWith(QStringLiteral("Connected to Remote Profile : ") + server.identifier() + "|");
     }));
@@ -110,7 +110,8 @@ TEST(FarlinkConnection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
     constexpr int slot = 2;
     platform::ScopedScriptedDialogs dialogs;
     TestServer server(loopbackSettings(slot), serverText("Lab North"));
-    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); });
+    ClientWindowDriver client(
+        slot, [](TClientSettings& settings) { settings.Exchange.passPhrase = QStringLiteral("Not the pass phrase."); });
 
     ASSERT_TRUE(client.showAndWaitForServers());
     client.serverList()->setCurrentIndex(0);
@@ -141,7 +142,8 @@ TEST(FarlinkConnection, ASecondClientIsRejectedWhileTheFirstStaysOnline)
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs))
         << dialogs->texts().join(" / ").toStdString();
     EXPECT_TRUE(second.logHas(QStringLiteral("UnPaired Manager")));
     // The rejection ends the attempt: the normal cursor is back.
@@ -164,18 +166,21 @@ TEST(FarlinkConnection, AResetAnnouncedBeforeTheDisconnectShowsTheResetWarning)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.clients().isEmpty(); }, kEventWaitCeilingMs));
 
     server.resetConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, kEventWaitCeilingMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, kEventWaitCeilingMs))
         << dialogs->texts().join(" / ").toStdString();
     EXPECT_TRUE(client.logHas(QStringLiteral("ServerReset")));
     EXPECT_TRUE(client.logHas(QStringLiteral("Server Disconnected")));
-    EXPECT_TRUE(client.logHas(QStringLiteral("The connection has been reset by the server Please try connecting again")));
+    EXPECT_TRUE(
+        client.logHas(QStringLiteral("The connection has been reset by the server Please try connecting again")));
     EXPECT_EQ(client.panelText(0), QStringLiteral("Offline"));
     EXPECT_FALSE(client.window().isServerConnected());
 
     // The flag is spent: a later unpairing is a rejection again.
     dialogs->clear();
     server.unpairClients();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs));
 }
 
 TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefreshesTheList)
@@ -210,9 +215,14 @@ TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefr
     EXPECT_FALSE(client.button("btnEditSequence")->isEnabled());
 
     // Half a second later the list is rebuilt; Connect stays available.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return client.window().eventLogLines().mid(linesBefore).contains(QStringLiteral("Requested server list refresh"));
-    }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return client.window()
+                .eventLogLines()
+                .mid(linesBefore)
+                .contains(QStringLiteral("Requested server list refresh"));
+        },
+        kEventWaitCeilingMs));
     EXPECT_TRUE(client.button("btConnect")->isEnabled());
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();
 }
@@ -228,7 +238,8 @@ TEST(FarlinkConnection, TheServersShutdownStartsTheWatchdog)
     EXPECT_FALSE(client.window().isWatchdogRunning());
 
     server.shutDown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("1 - WatchDogTimer")); }, kEventWaitCeilingMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return client.logHas(QStringLiteral("1 - WatchDogTimer")); }, kEventWaitCeilingMs))
         << client.window().eventLogLines().join("\n").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.window().isWatchdogRunning(); }, kEventWaitCeilingMs));
     EXPECT_FALSE(client.window().isServerConnected());
@@ -260,9 +271,11 @@ TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailabl
     const qsizetype linesBefore = client.window().eventLogLines().size();
     client.window().hide();
     client.window().show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return client.window().eventLogLines().mid(linesBefore).contains(QStringLiteral("No Server was found"));
-    }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return client.window().eventLogLines().mid(linesBefore).contains(QStringLiteral("No Server was found"));
+        },
+        kEventWaitCeilingMs));
     // ... yet the list keeps the text until it is rebuilt; Connect then fails.
     ASSERT_EQ(client.serverList()->currentText(), QString());
     client.serverList()->setCurrentIndex(0);
@@ -292,11 +305,12 @@ TEST(FarlinkConnection, ChoosingAnotherServerWhileOnlineEndsTheFirstPairingWitho
     // To a server still there: the first pairing ends, the second goes online.
     client.serverList()->setCurrentIndex(southIndex);
     client.button("btConnect")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return client.window().serverIdentifier() == southId && client.panelText(0) == QLatin1String("Online");
-    }, kEventWaitCeilingMs)) << client.window().eventLogLines().join("\n").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client.window().serverIdentifier() == southId && client.panelText(0) == QLatin1String("Online"); },
+        kEventWaitCeilingMs))
+        << client.window().eventLogLines().join("\n").toStdString();
     EXPECT_TRUE(client.logHas(QStringLiteral("Unpair Manager ") + north.identifier() + QStringLiteral(" ,Lab North ,")
-                              + client.window().clientManager()->RemoteManagers().at(northIndex).ConnectionString));
+        + client.window().clientManager()->RemoteManagers().at(northIndex).ConnectionString));
     EXPECT_TRUE(north.manager()->PairedManagers().isEmpty());
     EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected));
 

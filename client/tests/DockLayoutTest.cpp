@@ -27,20 +27,14 @@
 namespace {
 
 // Each window of these tests takes ports of its own: slots 70 to 79.
-TClientSettings settingsIn(const QString& folder)
-{
-    return nextWindowSettings(folder, 70);
-}
+TClientSettings settingsIn(const QString& folder) { return nextWindowSettings(folder, 70); }
 
 QDockWidget* panel(TfrmMain& window, const char* name)
 {
     return window.findChild<QDockWidget*>(QString::fromLatin1(name));
 }
 
-QRect bounds(const QWidget& window)
-{
-    return {window.x(), window.y(), window.width(), window.height()};
-}
+QRect bounds(const QWidget& window) { return {window.x(), window.y(), window.width(), window.height()}; }
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -120,8 +114,8 @@ TEST_F(DockLayout, TheLayoutDocumentHoldsTheSiteAndTheApplicationRecord)
     for (const char* name : {"left", "top", "width", "height"})
         EXPECT_TRUE(application.hasAttribute(QString::fromLatin1(name))) << name;
     EXPECT_EQ(document.panelNames(),
-              (QStringList{"pnlAlarms", "pnlEventLog", "pnlIntrumentTest", "pnlRecentHistory", "pnlResultTrends",
-                           "pnlSchedules", "pnlSequence"}));
+        (QStringList{"pnlAlarms", "pnlEventLog", "pnlIntrumentTest", "pnlRecentHistory", "pnlResultTrends",
+            "pnlSchedules", "pnlSequence"}));
 }
 
 TEST_F(DockLayout, ApplicationRecordReadsWhatIsThereAndKeepsTheRest)
@@ -180,9 +174,9 @@ TEST_F(DockLayout, ALayoutFileThatCannotBeUsedIsReportedAndChangesNothing)
         {"<sitelist><site name=\"Site\"><state>!!!</state></site></sitelist>", QStringLiteral("dock state")},
         {"<sitelist><site name=\"Site\"><state>AAAA</state></site></sitelist>", QStringLiteral("cannot be applied")},
         {withApp({QStringLiteral("pnlEventLog"), QStringLiteral("pnlGhost")}, QStringLiteral("500")),
-         QStringLiteral("names a panel that does not exist: \"pnlGhost\"")},
+            QStringLiteral("names a panel that does not exist: \"pnlGhost\"")},
         {withApp({QStringLiteral("pnlEventLog")}, QStringLiteral("wide")),
-         QStringLiteral("'wide' is not a valid integer value")},
+            QStringLiteral("'wide' is not a valid integer value")},
     };
     for (const Case& c : cases) {
         dialogs_->clear();
@@ -240,8 +234,9 @@ TEST_F(DockLayout, TheViewMenuBringsBackEveryPanel)
     QStringList captions;
     for (const QAction* item : menu->actions())
         captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"Current Alarms", "Event Log", "Instrument Test", "Recent History",
-                                     "Result Trends", "Schedules", "Instrument Sequence"}));
+    EXPECT_EQ(captions,
+        (QStringList{"Current Alarms", "Event Log", "Instrument Test", "Recent History", "Result Trends", "Schedules",
+            "Instrument Sequence"}));
     QDockWidget* trends = panel(*window, "pnlResultTrends");
     trends->close();
     menu->actions()[4]->trigger();
@@ -328,8 +323,10 @@ TEST_F(DockLayout, EveryReadyMadeStyleIsAWholeLook)
         EXPECT_FALSE(style->styleSheet.contains(QLatin1Char('@'))) << name.toStdString();
         EXPECT_NE(style->palette.color(QPalette::Window), style->palette.color(QPalette::WindowText));
     }
-    EXPECT_LT(window->styleManager().ReadyStyle(QStringLiteral("Carbon"))->palette.color(QPalette::Window).lightness(), 100);
-    const QColor ruby = window->styleManager().ReadyStyle(QStringLiteral("Ruby Graphite"))->palette.color(QPalette::Highlight);
+    EXPECT_LT(
+        window->styleManager().ReadyStyle(QStringLiteral("Carbon"))->palette.color(QPalette::Window).lightness(), 100);
+    const QColor ruby
+        = window->styleManager().ReadyStyle(QStringLiteral("Ruby Graphite"))->palette.color(QPalette::Highlight);
     EXPECT_GT(ruby.red(), 2 * ruby.green());
     window->ApplyStyle(QStringLiteral("Windows"));
 }

@@ -23,11 +23,15 @@ struct OnlinePair {
         , client(exchangeTestSlot(slot), slowDiscovery)
     {
         online = client.showAndWaitForServers() && client.connectTo(0)
-                 && QTest::qWaitFor([&] { return !server.clients().isEmpty() && server.received().size() >= 2; }, kEventWaitCeilingMs);
+            && QTest::qWaitFor(
+                [&] { return !server.clients().isEmpty() && server.received().size() >= 2; }, kEventWaitCeilingMs);
     }
 
     // Sends a resource and waits until the client has logged its arrival.
-    bool deliver(const QString& name, const QString& value) { return arrive(name, [&] { server.sendString(name, value); }); }
+    bool deliver(const QString& name, const QString& value)
+    {
+        return arrive(name, [&] { server.sendString(name, value); });
+    }
     bool deliverStream(const QString& name, const QByteArray& value)
     {
         return arrive(name, [&] { server.sendStream(name, value); });
@@ -36,12 +40,14 @@ struct OnlinePair {
     {
         const qsizetype before = client.window().eventLogLines().count(name);
         send();
-        return QTest::qWaitFor([&] { return client.window().eventLogLines().count(name) > before; }, kEventWaitCeilingMs);
+        return QTest::qWaitFor(
+            [&] { return client.window().eventLogLines().count(name) > before; }, kEventWaitCeilingMs);
     }
     // Waits for the server to receive `count` resources more than `before`.
     bool serverGets(qsizetype before, qsizetype count = 1)
     {
-        return QTest::qWaitFor([&] { return server.receivedResources().size() >= before + count; }, kEventWaitCeilingMs);
+        return QTest::qWaitFor(
+            [&] { return server.receivedResources().size() >= before + count; }, kEventWaitCeilingMs);
     }
     QStringList sentSince(qsizetype before) const { return server.receivedNames().mid(before); }
     QString log() { return client.window().eventLogLines().join(QLatin1Char('\n')); }
@@ -160,7 +166,8 @@ TEST(FarlinkExchange, TablesAndChartsFillTheirViewsAndUnusableValuesAreDropped)
     EXPECT_EQ(client.grid("sgSequence")->Cells(1, 1), QStringLiteral("S\u00B5")) << "ANSI without a mark";
     ASSERT_TRUE(pair.deliverStream("sgAlarms", QByteArray("Date,Time,Code\r\n2024,08:00,E101\r\n")));
     EXPECT_EQ(client.grid("sgCurrentAlarms")->Cells(2, 1), QStringLiteral("E101"));
-    ASSERT_TRUE(pair.deliverStream("sgAlarmsSetup", QByteArray("Code,a,b,c,d,e,f,g,h,Help\r\nE101,,,,,,,,,\"^Gas low.^\"\r\n")));
+    ASSERT_TRUE(pair.deliverStream(
+        "sgAlarmsSetup", QByteArray("Code,a,b,c,d,e,f,g,h,Help\r\nE101,,,,,,,,,\"^Gas low.^\"\r\n")));
     EXPECT_EQ(client.grid("sgSetupAlarms")->Cells(9, 1), QStringLiteral("^Gas low.^"));
     EXPECT_TRUE(client.grid("sgSetupAlarms")->IsHiddenColumn(9));
     ASSERT_TRUE(pair.deliverStream("sgScheduledCal", QByteArray("Cal,Interval\r\nDaily,24\r\n")));
@@ -175,7 +182,8 @@ TEST(FarlinkExchange, TablesAndChartsFillTheirViewsAndUnusableValuesAreDropped)
 
     charts::ChartDocument chart;
     chart.title = QStringLiteral("Signal");
-    chart.series << charts::ChartSeries{QStringLiteral("Channel 1"), charts::SeriesKind::Line, Qt::blue, {{0, 1}, {1, 2}}};
+    chart.series << charts::ChartSeries{
+        QStringLiteral("Channel 1"), charts::SeriesKind::Line, Qt::blue, {{0, 1}, {1, 2}}};
     auto* signal = client.window().findChild<QChartView*>(QStringLiteral("chartSignalAnalyser"));
     auto* result = client.window().findChild<QChartView*>(QStringLiteral("chartResultAnalyser"));
     ASSERT_TRUE(pair.deliverStream("chartSignalAnalyser", charts::writeChartStream(chart)));
@@ -256,8 +264,9 @@ TEST(FarlinkExchange, AppliedTablesReachTheServerByteForByte)
     ASSERT_TRUE(pair.online) << pair.log().toStdString();
     ClientWindowDriver& client = pair.client;
     ASSERT_TRUE(pair.deliverStream("sgSeqence", QByteArray("#,Sample,Run\r\n1,S1,\"Yes, twice\"\r\n2,S2,No\r\n")));
-    ASSERT_TRUE(pair.deliverStream("sgScheduledMaint", QByteArray("Task,Interval,Due,Last,Hours,Operator,Enabled\r\n"
-                                                                  "Septum,\"200 runs\",d,l,310,system,Yes\r\n")));
+    ASSERT_TRUE(pair.deliverStream("sgScheduledMaint",
+        QByteArray("Task,Interval,Due,Last,Hours,Operator,Enabled\r\n"
+                   "Septum,\"200 runs\",d,l,310,system,Yes\r\n")));
 
     const qsizetype before = pair.server.receivedResources().size();
     TInstrumentGrid* sequence = client.grid("sgSequence");
@@ -279,6 +288,7 @@ TEST(FarlinkExchange, AppliedTablesReachTheServerByteForByte)
     EXPECT_TRUE(got.at(before).isStream());
     EXPECT_EQ(got.at(before).StreamValue, QByteArray("Yes, twice\r\nOnce\r\n"));
     EXPECT_EQ(got.at(before + 1).Hint, QStringLiteral("sgScheduledMaint"));
-    EXPECT_EQ(got.at(before + 1).StreamValue, QByteArray("Task,Interval,Due,Last,Hours,Operator,Enabled\r\n"
-                                                         "Septum,\"200 runs\",d,l,310,system,No\r\n"));
+    EXPECT_EQ(got.at(before + 1).StreamValue,
+        QByteArray("Task,Interval,Due,Last,Hours,Operator,Enabled\r\n"
+                   "Septum,\"200 runs\",d,l,310,system,No\r\n"));
 }

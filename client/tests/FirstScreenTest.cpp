@@ -22,10 +22,7 @@
 namespace {
 
 // Each window of these tests takes ports of its own: slots 30 to 39.
-TClientSettings settingsIn(const QString& folder)
-{
-    return nextWindowSettings(folder, 30);
-}
+TClientSettings settingsIn(const QString& folder) { return nextWindowSettings(folder, 30); }
 
 TInstrumentGrid* grid(TfrmMain& window, const char* name)
 {
@@ -41,9 +38,9 @@ void fillFromSimulator(TfrmMain& window)
     LoadGridFromText(grid(window, "sgScheduledCal"), sim::scheduledCalTable(1).toText());
     LoadGridFromText(grid(window, "sgScheduledMaint"), sim::scheduledMaintTable(1).toText());
     loadChartFromStream(window.findChild<TChartPanel*>(QStringLiteral("chartSignalAnalyser"))->chart(),
-                        charts::writeChartStream(sim::signalChart(1, 1)));
+        charts::writeChartStream(sim::signalChart(1, 1)));
     loadChartFromStream(window.findChild<TChartPanel*>(QStringLiteral("chartResultAnalyser"))->chart(),
-                        charts::writeChartStream(sim::resultChart(1)));
+        charts::writeChartStream(sim::resultChart(1)));
 }
 
 // The widest text of a grid column plus the room the column sizing adds.
@@ -110,8 +107,8 @@ TEST(FarlinkFirstScreen, EveryPanelShowsItsContentLegibly)
             const char* grid;
             int col;
         };
-        for (const Stretch s : {Stretch{"sgSequence", 7}, Stretch{"sgCurrentAlarms", 7}, Stretch{"sgInstrumentTest", 10},
-                                Stretch{"sgScheduledCal", 2}, Stretch{"sgScheduledMaint", 2}}) {
+        for (const Stretch s : {Stretch{"sgSequence", 7}, Stretch{"sgCurrentAlarms", 7},
+                 Stretch{"sgInstrumentTest", 10}, Stretch{"sgScheduledCal", 2}, Stretch{"sgScheduledMaint", 2}}) {
             const TInstrumentGrid* g = grid(window, s.grid);
             EXPECT_GE(g->ColWidths(s.col), textWidth(g, s.col)) << s.grid;
         }

@@ -79,22 +79,24 @@ QImage headerCell(TInstrumentGrid* grid, int col)
 {
     QHeaderView* header = grid->horizontalHeader();
     const int section = col - grid->colOffset();
-    return inner(header, QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height()), 3);
+    return inner(
+        header, QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height()), 3);
 }
 
 QImage rowNumber(TInstrumentGrid* grid, int row)
 {
     QHeaderView* header = grid->verticalHeader();
     const int section = row - grid->rowOffset();
-    return inner(header, QRect(0, header->sectionViewportPosition(section), header->width(), header->sectionSize(section)), 3);
+    return inner(
+        header, QRect(0, header->sectionViewportPosition(section), header->width(), header->sectionSize(section)), 3);
 }
 
 class Looks : public OpenWindowFixture {
 protected:
     void SetUp() override
     {
-        openWindow(kFirstSlot, {{"sgSequence", sim::sequenceTable(1).toText()},
-                                {"sgScheduledCal", sim::scheduledCalTable(1).toText()}});
+        openWindow(kFirstSlot,
+            {{"sgSequence", sim::sequenceTable(1).toText()}, {"sgScheduledCal", sim::scheduledCalTable(1).toText()}});
         QApplication::processEvents();
     }
     void TearDown() override { window_->ApplyStyle(QStringLiteral("VS2012")); }
@@ -116,7 +118,8 @@ TEST(Contrast, RelativeLuminanceAndRatio)
         {QColor(0x00, 0x7a, 0xcc), Qt::white, 4.51},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " " << c.b.name().toStdString();
+        EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01)
+            << c.a.name().toStdString() << " " << c.b.name().toStdString();
         EXPECT_NEAR(contrastRatio(c.b, c.a), c.ratio, 0.01);
     }
     // Blue stays blue where it is legible and is lightened where it is not.
@@ -193,7 +196,7 @@ TEST_F(Looks, DisabledIconButtonsLookDisabledInTheDefaultAndADarkLook)
     for (const char* look : {"Windows", "Carbon", "VS2012Dark"}) {
         window_->ApplyStyle(QString::fromLatin1(look));
         for (const char* name : {"btnRequestDataRefresh", "btnRptRequest", "btnAction", "btnCalibration",
-                                 "btnEditCalSch", "btnEditSequence"}) {
+                 "btnEditCalSch", "btnEditSequence"}) {
             SCOPED_TRACE(std::string(look) + " " + name);
             auto* button = window_->findChild<QToolButton*>(QString::fromLatin1(name));
             ASSERT_FALSE(button->isEnabled()); // offline

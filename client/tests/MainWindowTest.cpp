@@ -18,10 +18,7 @@
 namespace {
 
 // Each window of these tests takes ports of its own.
-TClientSettings settingsIn(const QString& folder)
-{
-    return nextWindowSettings(folder, 40);
-}
+TClientSettings settingsIn(const QString& folder) { return nextWindowSettings(folder, 40); }
 
 bool enabled(const TfrmMain& window, const char* name)
 {
@@ -70,12 +67,11 @@ TEST(FarlinkWindow, StartsOfflineWithConnectionAndOnlineCommandsDisabled)
     QTemporaryDir folder;
     TfrmMain window(settingsIn(folder.path()));
     for (const char* name : {"btConnect", "cbxServerTarget", "btnRequestDataRefresh", "btnRptRequest", "btnAction",
-                             "btnCalibration", "btnEditCalSch", "btnEditMaintSch", "btnEditSequence",
-                             "btnApplyEditCS", "btnUndoEditCS", "btnApplyEditMS", "btnUndoEditMS",
-                             "btnApplyEditSQ", "btnUndoEditSQ"})
+             "btnCalibration", "btnEditCalSch", "btnEditMaintSch", "btnEditSequence", "btnApplyEditCS", "btnUndoEditCS",
+             "btnApplyEditMS", "btnUndoEditMS", "btnApplyEditSQ", "btnUndoEditSQ"})
         EXPECT_FALSE(enabled(window, name)) << name;
-    for (const char* name : {"btnRefreshSrvList", "GlowButton14", "GlowButton15", "GlowButton13", "btnAbout",
-                             "btnView", "cbStyle", "btnFont", "GlowButton10", "btnScrollDocTabs", "ShapeButton1"})
+    for (const char* name : {"btnRefreshSrvList", "GlowButton14", "GlowButton15", "GlowButton13", "btnAbout", "btnView",
+             "cbStyle", "btnFont", "GlowButton10", "btnScrollDocTabs", "ShapeButton1"})
         EXPECT_TRUE(enabled(window, name)) << name;
     EXPECT_FALSE(window.isServerConnected());
     EXPECT_TRUE(window.serverIdentifier().isEmpty());
@@ -89,8 +85,8 @@ TEST(FarlinkWindow, StatusBarShowsFourPanelsAndHidesTheInstrumentSelectors)
     auto* bar = window.findChild<TStatusBarPro*>(QStringLiteral("StatusBarPro1"));
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->panelCount(), 6);
-    const QStringList texts = {QStringLiteral("Offline"), QStringLiteral("Global Alarm"),
-                               QStringLiteral("00:00:00"), QStringLiteral("Status"), QString(), QString()};
+    const QStringList texts = {QStringLiteral("Offline"), QStringLiteral("Global Alarm"), QStringLiteral("00:00:00"),
+        QStringLiteral("Status"), QString(), QString()};
     const int widths[] = {101, 151, 101, 531, 0, 0};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(bar->panel(i).Text, texts[i]) << i;
@@ -118,8 +114,9 @@ TEST(FarlinkWindow, HoldsTheSevenPanelsInDesignOrderAndTheTwoRibbonPages)
     QStringList captions;
     for (QDockWidget* panel : window.dockPanels())
         captions << panel->windowTitle();
-    EXPECT_EQ(captions, (QStringList{"Current Alarms", "Event Log", "Instrument Test", "Recent History",
-                                     "Result Trends", "Schedules", "Instrument Sequence"}));
+    EXPECT_EQ(captions,
+        (QStringList{"Current Alarms", "Event Log", "Instrument Test", "Recent History", "Result Trends", "Schedules",
+            "Instrument Sequence"}));
 
     auto* ribbon = window.findChild<QTabWidget*>(QStringLiteral("ToolBarPager1"));
     ASSERT_NE(ribbon, nullptr);

@@ -44,7 +44,10 @@ struct Folder {
 };
 
 struct Log {
-    TLogLine sink() { return [this](const QString& line) { lines << line; }; }
+    TLogLine sink()
+    {
+        return [this](const QString& line) { lines << line; };
+    }
     QStringList lines;
 };
 
@@ -58,8 +61,8 @@ TEST(ReportNaming, PeriodsEndTodayAndNameTheFile)
         const char* base;
     };
     for (const Case& c : {Case{TDataPeriod::Today, March10, "T240310_240310"},
-                          Case{TDataPeriod::TwoDays, QDate(2024, 3, 9), "T240309_240310"},
-                          Case{TDataPeriod::SevenDays, QDate(2024, 3, 4), "T240304_240310"}}) {
+             Case{TDataPeriod::TwoDays, QDate(2024, 3, 9), "T240309_240310"},
+             Case{TDataPeriod::SevenDays, QDate(2024, 3, 4), "T240304_240310"}}) {
         const TReportPeriod dates = PeriodDates(c.period, March10);
         EXPECT_EQ(dates.From, c.from);
         EXPECT_EQ(dates.To, March10);
@@ -74,7 +77,7 @@ TEST(ReportNaming, TheRequestSendsBothDatesInTheShortDateFormat)
     const TReportPeriod week = PeriodDates(TDataPeriod::SevenDays, March10);
     EXPECT_EQ(ReportDates(week, platform::FormatSettings::englishUS()), QStringLiteral("3/4/2024;3/10/2024"));
     EXPECT_EQ(ReportDates(week, platform::FormatSettings::fromLocale(QLocale(QStringLiteral("de_DE")))),
-              QStringLiteral("04.03.24;10.03.24"));
+        QStringLiteral("04.03.24;10.03.24"));
 }
 
 TEST(ReportNaming, ATakenNameIsCountedFromTwo)
@@ -88,10 +91,10 @@ TEST(ReportNaming, ATakenNameIsCountedFromTwo)
     EXPECT_EQ(second, folder.reports() + QStringLiteral("T240304_240310 [2].dde"));
     folder.touch(second);
     EXPECT_EQ(NextFreeReportName(folder.reports(), base, QStringLiteral("dde")),
-              folder.reports() + QStringLiteral("T240304_240310 [3].dde"));
+        folder.reports() + QStringLiteral("T240304_240310 [3].dde"));
     // Another extension is a name of its own.
     EXPECT_EQ(FreeReportName(folder.reports(), base, QStringLiteral("dat")),
-              folder.reports() + QStringLiteral("T240304_240310.dat"));
+        folder.reports() + QStringLiteral("T240304_240310.dat"));
 }
 
 TEST(DatePicker, TheDatesFollowThePeriodAndTheFormatGivesTheExtension)
@@ -102,8 +105,8 @@ TEST(DatePicker, TheDatesFollowThePeriodAndTheFormatGivesTheExtension)
     EXPECT_EQ(dialog.period().From, March10);
     EXPECT_EQ(dialog.period().To, March10);
     EXPECT_EQ(dialog.formatExtension(), QStringLiteral("dat"));
-    const QList<QWidget*> pickers = {dialog.findChild<QWidget*>(QStringLiteral("dtpFrom")),
-                                     dialog.findChild<QWidget*>(QStringLiteral("dtpTo"))};
+    const QList<QWidget*> pickers
+        = {dialog.findChild<QWidget*>(QStringLiteral("dtpFrom")), dialog.findChild<QWidget*>(QStringLiteral("dtpTo"))};
     for (QWidget* picker : pickers)
         EXPECT_FALSE(picker->isEnabled());
 
@@ -165,9 +168,11 @@ TEST(ReceivedFiles, AFileThatCannotBeWrittenIsLoggedAndStartsNothing)
     EXPECT_TRUE(ReceiveFileResource(QStringLiteral("Report.dde"), "data", targets, {}, log.sink()));
     EXPECT_TRUE(ReceiveFileResource(QStringLiteral("Calibration.cal"), "data", targets, {}, log.sink()));
     ASSERT_EQ(log.lines.size(), 2) << log.lines.join('\n').toStdString();
-    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("Cannot create file \"%1Reports/T240310_240310.dde\".").arg(app)))
+    EXPECT_TRUE(
+        log.lines[0].startsWith(QStringLiteral("Cannot create file \"%1Reports/T240310_240310.dde\".").arg(app)))
         << log.lines[0].toStdString();
-    EXPECT_TRUE(log.lines[1].startsWith(QStringLiteral("Cannot create file \"%1Calibration/Calibration.cal\".").arg(app)));
+    EXPECT_TRUE(
+        log.lines[1].startsWith(QStringLiteral("Cannot create file \"%1Calibration/Calibration.cal\".").arg(app)));
     EXPECT_EQ(QDir(app).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Tabrix"});
 }
 
@@ -209,12 +214,13 @@ TEST(ReceivedFiles, EachKindStartsItsProgramWithItsParameters)
     EXPECT_EQ(dde.program, QStringLiteral("/opt/lab/Tabrix"));
     EXPECT_EQ(dde.parameters, QLatin1Char('"') + path + QLatin1Char('"'));
     EXPECT_EQ(ViewerFor(TFileKind::ReportDat, app, path, {}).program, QStringLiteral("/opt/lab/Pagesmith"));
-    const TViewerStart lib = ViewerFor(TFileKind::CalibrationLib, app, QStringLiteral("/opt/lab/Calibration/Calibration.lib"),
-                                       {QStringLiteral("itVantor"), QStringLiteral("itOrvex")});
+    const TViewerStart lib
+        = ViewerFor(TFileKind::CalibrationLib, app, QStringLiteral("/opt/lab/Calibration/Calibration.lib"),
+            {QStringLiteral("itVantor"), QStringLiteral("itOrvex")});
     EXPECT_EQ(lib.program, QStringLiteral("/opt/lab/Quorbit"));
     EXPECT_EQ(lib.parameters, QStringLiteral("itVantor \"/opt/lab/Calibration/Calibration.lib\""));
     EXPECT_EQ(ViewerFor(TFileKind::CalibrationCal, app, QStringLiteral("/c.cal"), {}).parameters,
-              QStringLiteral(" \"/c.cal\""));
+        QStringLiteral(" \"/c.cal\""));
     EXPECT_TRUE(ViewerFor(TFileKind::ReportPdf, app, path, {}).program.isEmpty());
 }
 
@@ -244,7 +250,8 @@ TEST(ExecuteProgram, AMissingProgramIsOnlyLogged)
     ReceiveFileResource(QStringLiteral("Report.dde"), "data", targets, {}, log.sink());
     const QString report = folder.reports() + QStringLiteral("T240310_240310.dde");
     EXPECT_EQ(Folder::read(report), "data");
-    EXPECT_EQ(log.lines, (QStringList{folder.app() + QStringLiteral("Tabrix"), QLatin1Char('"') + report + QLatin1Char('"')}));
+    EXPECT_EQ(log.lines,
+        (QStringList{folder.app() + QStringLiteral("Tabrix"), QLatin1Char('"') + report + QLatin1Char('"')}));
 }
 
 TEST(ExecuteProgram, TheProgramStartsDetachedWithItsArgumentsAndNoShell)
@@ -252,9 +259,11 @@ TEST(ExecuteProgram, TheProgramStartsDetachedWithItsArgumentsAndNoShell)
     Folder folder;
     const QString program = folder.app() + QStringLiteral("Quorbit");
     const QString out = folder.app() + QStringLiteral("arguments.txt");
-    folder.touch(program, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
-                              .arg(out)
-                              .toUtf8());
+    folder.touch(program,
+        QStringLiteral(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
+            .arg(out)
+            .toUtf8());
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Log log;
     // A file name that a shell would take apart.

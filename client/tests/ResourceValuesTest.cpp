@@ -17,9 +17,9 @@ TEST(ResourceReceipt, ActsByExactNameAndLogsWhatItDrops)
     QStringList handled;
     TResourceReceipt receipt([&](const QString& line) { log << line; });
     receipt.on(QStringLiteral("Table"), TResourceForm::Stream,
-               [&](const tethering::TRemoteResource& r) { handled << resourceText(r); });
+        [&](const tethering::TRemoteResource& r) { handled << resourceText(r); });
     receipt.on(QStringLiteral("Status"), TResourceForm::Text,
-               [&](const tethering::TRemoteResource& r) { handled << resourceText(r); });
+        [&](const tethering::TRemoteResource& r) { handled << resourceText(r); });
 
     auto resource = [](const char* name, bool stream, const QByteArray& value) {
         tethering::TRemoteResource r;
@@ -41,8 +41,9 @@ TEST(ResourceReceipt, ActsByExactNameAndLogsWhatItDrops)
     receipt.receive(resource("Table", false, "A,B"));
     receipt.receive(resource("Table", true, "\xFF\xFE\xC3"));
     EXPECT_EQ(handled.size(), 3);
-    EXPECT_EQ(log, (QStringList{"Table dropped: a text value where a stream was expected",
-                                "Table dropped: the stream is not UTF-8 text"}));
+    EXPECT_EQ(log,
+        (QStringList{
+            "Table dropped: a text value where a stream was expected", "Table dropped: the stream is not UTF-8 text"}));
 }
 
 TEST(ChartLoading, AStreamReplacesTheChartAndABadOneLeavesItAsItWas)
@@ -52,9 +53,10 @@ TEST(ChartLoading, AStreamReplacesTheChartAndABadOneLeavesItAsItWas)
     document.bottomAxis = {QStringLiteral("Time (min)"), 0.0, 30.0};
     document.leftAxis = {QStringLiteral("Signal (mV)"), std::nullopt, std::nullopt};
     document.series << charts::ChartSeries{QStringLiteral("Channel 1"), charts::SeriesKind::Line, Qt::blue,
-                                           {{0, 1}, {1, 5}, {2, 3}}}
+        {{0, 1}, {1, 5}, {2, 3}}}
                     << charts::ChartSeries{QStringLiteral("Peaks"), charts::SeriesKind::Points, Qt::red, {{1, 5}}}
-                    << charts::ChartSeries{QStringLiteral("Area"), charts::SeriesKind::Bars, Qt::green, {{1, 2}, {2, 4}}};
+                    << charts::ChartSeries{
+                           QStringLiteral("Area"), charts::SeriesKind::Bars, Qt::green, {{1, 2}, {2, 4}}};
     QChart chart;
     loadChartFromStream(&chart, charts::writeChartStream(document));
     ASSERT_EQ(chart.series().size(), 3);
@@ -71,9 +73,10 @@ TEST(ChartLoading, AStreamReplacesTheChartAndABadOneLeavesItAsItWas)
     EXPECT_EQ(left->min(), 0.0) << "bars stand on zero";
     EXPECT_EQ(left->max(), 5.0);
 
-    for (const QByteArray& bad : {QByteArray(), QByteArray("not json"),
-                                  QByteArray(R"({"format":"instrument-chart","version":2,"series":[]})"),
-                                  QByteArray(R"({"format":"instrument-chart","version":1,"series":[{"kind":"line","color":"#000000","points":[[1]]}]})")}) {
+    for (const QByteArray& bad :
+        {QByteArray(), QByteArray("not json"), QByteArray(R"({"format":"instrument-chart","version":2,"series":[]})"),
+            QByteArray(
+                R"({"format":"instrument-chart","version":1,"series":[{"kind":"line","color":"#000000","points":[[1]]}]})")}) {
         try {
             loadChartFromStream(&chart, bad);
             ADD_FAILURE() << "accepted " << bad.constData();

@@ -18,12 +18,14 @@ tethering::TTetheringManagerInfo manager(const char* name, const char* text)
 TEST(FarlinkServerList, ListsOnlyExactServerNamesInDiscoveryOrderDuplicatesIncluded)
 {
     const QList<tethering::TTetheringManagerInfo> managers = {
-        manager("Lab_Instrument_Server", "Lab A"), manager("lab_instrument_server", "Lab B"),
-        manager("Something_Else", "Lab C"), manager("Lab_Instrument_Server", "Lab D"),
+        manager("Lab_Instrument_Server", "Lab A"),
+        manager("lab_instrument_server", "Lab B"),
+        manager("Something_Else", "Lab C"),
+        manager("Lab_Instrument_Server", "Lab D"),
         manager("Lab_Instrument_Server", "Lab A"),
     };
-    EXPECT_EQ(serverEntries(managers, QStringLiteral("Lab_Instrument_Server")),
-              (QStringList{"Lab A", "Lab D", "Lab A"}));
+    EXPECT_EQ(
+        serverEntries(managers, QStringLiteral("Lab_Instrument_Server")), (QStringList{"Lab A", "Lab D", "Lab A"}));
     EXPECT_TRUE(serverEntries({}, QStringLiteral("Lab_Instrument_Server")).isEmpty());
 }
 
@@ -35,5 +37,6 @@ TEST(FarlinkServerList, TheConnectionGateIgnoresOnlyTheCaseOfAsciiLetters)
     EXPECT_FALSE(isServerManagerName(QStringLiteral("Lab_Instrument_Serve"), server));
     EXPECT_FALSE(isServerManagerName(QStringLiteral("Lab_Instrument_Server "), server));
     // Only ASCII letters fold: a dotless capital I is no "i".
-    EXPECT_FALSE(isServerManagerName(QStringLiteral("Lab_\u0130nstrument_Server"), QStringLiteral("Lab_instrument_Server")));
+    EXPECT_FALSE(
+        isServerManagerName(QStringLiteral("Lab_\u0130nstrument_Server"), QStringLiteral("Lab_instrument_Server")));
 }

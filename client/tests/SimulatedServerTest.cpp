@@ -45,15 +45,15 @@ struct SimulatedServer {
 };
 
 // The instrument server program, built beside the tests.
-QString serverProgramPath()
-{
-    return testing_support::binDir() + QStringLiteral("/instrument-server");
-}
+QString serverProgramPath() { return testing_support::binDir() + QStringLiteral("/instrument-server"); }
 
 // The server program on the ports of a test slot, started, killed and
 // started again as a user would.
 struct ServerProgram {
-    explicit ServerProgram(int slot) : ports(loopbackSettings(slot)) {}
+    explicit ServerProgram(int slot)
+        : ports(loopbackSettings(slot))
+    {
+    }
     ~ServerProgram()
     {
         if (process.state() != QProcess::NotRunning) {
@@ -66,20 +66,23 @@ struct ServerProgram {
     {
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(serverProgramPath(),
-                      {QStringLiteral("--manager-ports"),
-                       QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
-                       QStringLiteral("--profile-ports"),
-                       QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
-                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
-                       QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
-                       QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
+            {QStringLiteral("--manager-ports"),
+                QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
+                QStringLiteral("--profile-ports"),
+                QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
+                QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
+                QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
+                QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
         if (!process.waitForStarted(kEventWaitCeilingMs))
             return false;
         output.clear();
-        return QTest::qWaitFor([&] {
-            output += process.readAll();
-            return output.contains("manager port") || process.state() != QProcess::Running;
-        }, kEventWaitCeilingMs) && process.state() == QProcess::Running;
+        return QTest::qWaitFor(
+                   [&] {
+                       output += process.readAll();
+                       return output.contains("manager port") || process.state() != QProcess::Running;
+                   },
+                   kEventWaitCeilingMs)
+            && process.state() == QProcess::Running;
     }
     // As a user at its console ends it.
     void quit()
@@ -131,10 +134,12 @@ TEST(FarlinkWithSimulator, AResetShowsTheResetWarningAndNoRejection)
     ASSERT_TRUE(client.connectTo(0));
 
     simulator.server.resetClients();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, kEventWaitCeilingMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Warning, ResetWarning); }, kEventWaitCeilingMs))
         << client.window().eventLogLines().join("\n").toStdString();
     QTest::qWait(1000);
-    EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected)) << client.window().eventLogLines().join("\n").toStdString();
+    EXPECT_FALSE(dialogShown(*dialogs, DialogKind::Error, Rejected))
+        << client.window().eventLogLines().join("\n").toStdString();
     EXPECT_EQ(client.panelText(0), QStringLiteral("Offline"));
     EXPECT_FALSE(client.window().isServerConnected());
 }
@@ -152,7 +157,8 @@ TEST(FarlinkWithSimulator, WithOneClientOnlyASecondClientIsRejected)
     ASSERT_TRUE(second.showAndWaitForServers());
     second.serverList()->setCurrentIndex(0);
     second.button("btConnect")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogShown(*dialogs, DialogKind::Error, Rejected); }, kEventWaitCeilingMs))
         << second.window().eventLogLines().join("\n").toStdString();
     QTest::qWait(1500);
     EXPECT_FALSE(second.window().isServerConnected());
@@ -210,7 +216,8 @@ TEST(FarlinkWithSimulator, OneConnectAfterTheServerProgramWasKilledAndStartedAga
             << client.window().eventLogLines().mid(from).join("\n").toStdString();
         EXPECT_NE(client.window().serverIdentifier(), oldId);
         const QStringList since = client.window().eventLogLines().mid(from);
-        EXPECT_FALSE(since.contains(QStringLiteral("Connected to Server ID: ") + oldId)) << since.join("\n").toStdString();
+        EXPECT_FALSE(since.contains(QStringLiteral("Connected to Server ID: ") + oldId))
+            << since.join("\n").toStdString();
         EXPECT_FALSE(since.contains(QStringLiteral("Server Disconnected"))) << since.join("\n").toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sequence->Cells(1, 1).isEmpty(); }, 60000));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -226,13 +233,14 @@ struct LiveInstrument {
         : simulator(simulatorOptions(exchangeTestSlot(slot)))
         , client(exchangeTestSlot(slot), slowDiscovery)
     {
-        online = client.showAndWaitForServers() && client.connectTo(0) && QTest::qWaitFor([&] {
-            return client.logHas(QStringLiteral("chartResultAnalyser"));
-        }, kEventWaitCeilingMs);
+        online = client.showAndWaitForServers() && client.connectTo(0)
+            && QTest::qWaitFor(
+                [&] { return client.logHas(QStringLiteral("chartResultAnalyser")); }, kEventWaitCeilingMs);
     }
     qsizetype received(const QString& name) const
     {
-        return simulator.lines.filter(QRegularExpression("^Received " + QRegularExpression::escape(name) + "[ :]")).size();
+        return simulator.lines.filter(QRegularExpression("^Received " + QRegularExpression::escape(name) + "[ :]"))
+            .size();
     }
     QString log() { return client.window().eventLogLines().join(QLatin1Char('\n')); }
 
@@ -266,14 +274,16 @@ TEST(FarlinkWithSimulator, EditedSchedulesAndSequenceReachTheInstrument)
     client.button("btnEditCalSch")->click();
     cal->cellEdited(3, 2, QStringLiteral("Once"));
     client.button("btnApplyEditCS")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledCal.rows.at(1).at(3) == QLatin1String("Once"); }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state.viewed().scheduledCal.rows.at(1).at(3) == QLatin1String("Once"); }, kEventWaitCeilingMs));
     EXPECT_EQ(live.received("sgScheduledCal"), 1);
 
     TInstrumentGrid* maint = client.grid("sgScheduledMaint");
     client.button("btnEditMaintSch")->click();
     maint->cellEdited(6, 4, QStringLiteral("Yes"));
     client.button("btnApplyEditMS")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().scheduledMaint.rows.at(3).at(6) == QLatin1String("Yes"); }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state.viewed().scheduledMaint.rows.at(3).at(6) == QLatin1String("Yes"); }, kEventWaitCeilingMs));
 
     // A sequence that arrives during an edit waits until the edit ends.
     TInstrumentGrid* sequence = client.grid("sgSequence");
@@ -281,11 +291,13 @@ TEST(FarlinkWithSimulator, EditedSchedulesAndSequenceReachTheInstrument)
     sequence->cellEdited(2, 9, QStringLiteral("No"));
     const qsizetype held = client.window().eventLogLines().count("sgSeqence");
     client.button("btnRequestDataRefresh")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.window().eventLogLines().count("sgSeqence") > held; }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client.window().eventLogLines().count("sgSeqence") > held; }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.logHas("sgSeqence held until the edit of its table ends"));
     EXPECT_EQ(sequence->Cells(2, 9), QStringLiteral("No"));
     client.button("btnApplyEditSQ")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.viewed().sequence.rows.at(8).at(2) == QLatin1String("No"); }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state.viewed().sequence.rows.at(8).at(2) == QLatin1String("No"); }, kEventWaitCeilingMs));
     // The held table is loaded, then the instrument's answer shows the change.
     EXPECT_TRUE(QTest::qWaitFor([&] { return sequence->Cells(2, 9) == QLatin1String("No"); }, kEventWaitCeilingMs));
     EXPECT_EQ(live.received("sgSequence"), 1);
@@ -302,7 +314,8 @@ TEST(FarlinkWithSimulator, ActionsAlarmResetsAndTheSecondInstrumentAreLive)
     client.window().findChild<QAction*>(QStringLiteral("actionStart"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.panelText(3) == QLatin1String("Method A"); }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.window().findChild<QTimer*>(QStringLiteral("methodCountdown"))->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(9, 7) == QLatin1String("Running"); }, kEventWaitCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client.grid("sgSequence")->Cells(9, 7) == QLatin1String("Running"); }, kEventWaitCeilingMs));
 
     TInstrumentGrid* alarms = client.grid("sgCurrentAlarms");
     client.window().findChild<QAction*>(QStringLiteral("actionAbort"))->trigger();
@@ -316,12 +329,15 @@ TEST(FarlinkWithSimulator, ActionsAlarmResetsAndTheSecondInstrumentAreLive)
 
     client.window().findChild<QAction*>(QStringLiteral("resetAlarmAll"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return alarms->Cells(0, 1).isEmpty(); }, kEventWaitCeilingMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client.statusBar()->panel(1).ImageIndex == siGreenLamp; }, kEventWaitCeilingMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return client.statusBar()->panel(1).ImageIndex == siGreenLamp; }, kEventWaitCeilingMs));
 
     // The simulator has two instruments: switching shows the second one's.
     TStatusBarPro* bar = client.statusBar();
     ASSERT_GT(bar->panel(5).Width, 0);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->panelRect(5).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.grid("sgSequence")->Cells(1, 1) == QLatin1String("S2-001"); }, kEventWaitCeilingMs));
-    EXPECT_LT(live.simulator.indexOf("Received ViewInst: 2"), live.simulator.lines.lastIndexOf("Received Refresh: All"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client.grid("sgSequence")->Cells(1, 1) == QLatin1String("S2-001"); }, kEventWaitCeilingMs));
+    EXPECT_LT(
+        live.simulator.indexOf("Received ViewInst: 2"), live.simulator.lines.lastIndexOf("Received Refresh: All"));
 }

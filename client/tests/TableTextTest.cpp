@@ -25,7 +25,8 @@ TEST(TableText, LoadingFillsRowsWithBlanksForEmptyValuesAndKeepsTheGridSize)
 {
     auto g = grid(3, 3);
     g->SetCells(2, 2, QStringLiteral("old"));
-    LoadGridFromText(g.get(), QStringLiteral("Code,Name,Help\r\nE1,,\"a, b\",dropped\r\nE2,x,y\r\nbeyond,the,rows\r\n"));
+    LoadGridFromText(
+        g.get(), QStringLiteral("Code,Name,Help\r\nE1,,\"a, b\",dropped\r\nE2,x,y\r\nbeyond,the,rows\r\n"));
     EXPECT_EQ(g->Rows(0), (QStringList{"Code", "Name", "Help"}));
     EXPECT_EQ(g->Rows(1), (QStringList{"E1", " ", "a, b"}));
     EXPECT_EQ(g->Rows(2), (QStringList{"E2", "x", "y"}));
@@ -60,17 +61,19 @@ TEST(TableText, StreamsAreAnsiUnlessAByteOrderMarkSaysOtherwise)
 TEST(TableText, SavingWritesKeyedRowsQuotedInAnsiWithCrLf)
 {
     auto g = grid(4, 6);
-    LoadGridFromText(g.get(), QStringLiteral("Task,Interval,Note,Run\r\n"
-                                             "Septum,\"200 runs\",\"say \"\"hi\"\"\",Yes\r\n"
-                                             "Liner,30,a\u00B5b\u2603,\r\n"
-                                             "Trap,90,x\r\n"));
+    LoadGridFromText(g.get(),
+        QStringLiteral("Task,Interval,Note,Run\r\n"
+                       "Septum,\"200 runs\",\"say \"\"hi\"\"\",Yes\r\n"
+                       "Liner,30,a\u00B5b\u2603,\r\n"
+                       "Trap,90,x\r\n"));
     g->SetCells(3, 3, QString()); // an empty last cell still gives its comma
     g->SetCells(0, 5, QStringLiteral("after the gap"));
     EXPECT_EQ(SaveGridToStream(g.get()),
-              bytes("Task,Interval,Note,Run\r\n"
-                    "Septum,\"200 runs\",\"say \"\"hi\"\"\",Yes\r\n"
-                    "Liner,30,a\xB5" "b?,\" \"\r\n"
-                    "Trap,90,x,\r\n"));
+        bytes("Task,Interval,Note,Run\r\n"
+              "Septum,\"200 runs\",\"say \"\"hi\"\"\",Yes\r\n"
+              "Liner,30,a\xB5"
+              "b?,\" \"\r\n"
+              "Trap,90,x,\r\n"));
 
     g->SetCells(0, 0, QString());
     EXPECT_TRUE(SaveGridToStream(g.get()).isEmpty());
@@ -79,7 +82,8 @@ TEST(TableText, SavingWritesKeyedRowsQuotedInAnsiWithCrLf)
 TEST(TableText, TheKeyIsTheFirstNonFixedColumnAndTheColumnIsWrittenRaw)
 {
     auto g = grid(4, 5, 1);
-    LoadGridFromText(g.get(), QStringLiteral("#,Sample,Run,Type\r\n1,S1,\"Yes, twice\",Blank\r\n2,S2,No,Std\r\n3,,Once,x\r\n"));
+    LoadGridFromText(
+        g.get(), QStringLiteral("#,Sample,Run,Type\r\n1,S1,\"Yes, twice\",Blank\r\n2,S2,No,Std\r\n3,,Once,x\r\n"));
     // Row 3's key holds one blank and counts as filled.
     EXPECT_EQ(SaveGridColToStream(g.get(), 2), bytes("Yes, twice\r\nNo\r\nOnce\r\n"));
     g->SetCells(1, 2, QString());
@@ -228,10 +232,11 @@ TEST(GridEditCycle, RunsOverThePlainTableWithoutAView)
 TEST(AlarmHelp, HelpTextsOfTheSetupTable)
 {
     auto setup = grid(10, 6);
-    LoadGridFromText(setup.get(), QStringLiteral("Code,a,b,c,d,e,f,g,h,Help\r\n"
-                                                 "E101,,,,,,,,,\"^Check the gas.^ Then \t\"\r\n"
-                                                 "e202,,,,,,,,,lower case\r\n"
-                                                 "W1,,,,,,,,,\r\n"));
+    LoadGridFromText(setup.get(),
+        QStringLiteral("Code,a,b,c,d,e,f,g,h,Help\r\n"
+                       "E101,,,,,,,,,\"^Check the gas.^ Then \t\"\r\n"
+                       "e202,,,,,,,,,lower case\r\n"
+                       "W1,,,,,,,,,\r\n"));
     setup->SetCells(0, 5, QStringLiteral("X9"));
     EXPECT_EQ(GetAlarmHelpText(setup.get(), QStringLiteral("E101")), QStringLiteral("Check the gas. Then"));
     EXPECT_EQ(GetAlarmHelpText(setup.get(), QStringLiteral("E202")), QStringLiteral("No Help Text Found"));
@@ -240,7 +245,8 @@ TEST(AlarmHelp, HelpTextsOfTheSetupTable)
         << "the search ends at the first empty code";
 
     auto alarms = grid(11, 4);
-    LoadGridFromText(alarms.get(), QStringLiteral("Date,Time,Code\r\n2024-03-10,08:00,E101\r\n2024-03-10,09:00,Z1\r\n"));
+    LoadGridFromText(
+        alarms.get(), QStringLiteral("Date,Time,Code\r\n2024-03-10,08:00,E101\r\n2024-03-10,09:00,Z1\r\n"));
     QString title = QStringLiteral("old");
     QString hint = QStringLiteral("grid's own");
     alarmRowHint(alarms.get(), setup.get(), 3, title, hint);

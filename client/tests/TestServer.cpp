@@ -19,15 +19,15 @@ TestServer::TestServer(const TetheringSettings& settings, const Options& options
     profile_->SetText(QStringLiteral("Instrument"));
     profile_->SetGroup(constants.profileGroup);
 
-    connect(profile_, &TTetheringAppProfile::OnResourceReceived, this,
-            [this](const TRemoteResource& resource) {
-                received_.append({resource.Hint, resource.isStream() ? QString::fromUtf8(resource.StreamValue) : resource.StringValue});
-                resources_.append(resource);
-            });
+    connect(profile_, &TTetheringAppProfile::OnResourceReceived, this, [this](const TRemoteResource& resource) {
+        received_.append(
+            {resource.Hint, resource.isStream() ? QString::fromUtf8(resource.StreamValue) : resource.StringValue});
+        resources_.append(resource);
+    });
     connect(profile_, &TTetheringAppProfile::OnAfterConnectProfile, this,
-            [this](const TTetheringProfileInfo& client) { clients_.append(client); });
+        [this](const TTetheringProfileInfo& client) { clients_.append(client); });
     connect(profile_, &TTetheringAppProfile::OnDisconnect, this,
-            [this](const TTetheringProfileInfo& client) { clients_.removeAll(client); });
+        [this](const TTetheringProfileInfo& client) { clients_.removeAll(client); });
     if (options.oneClientOnly)
         connect(manager_, &TTetheringManager::OnPairedToRemote, this, [this](const TTetheringManagerInfo& client) {
             if (manager_->PairedManagers().size() > 1)
@@ -42,19 +42,16 @@ TestServer::~TestServer()
     delete manager_;
 }
 
-QString TestServer::identifier() const
-{
-    return manager_->Identifier();
-}
+QString TestServer::identifier() const { return manager_->Identifier(); }
 
 void TestServer::resetConnection()
 {
     bool acknowledged = false;
     auto sent = connect(profile_, &TTetheringAppProfile::OnSendFinished, this,
-                        [&](const TTetheringProfileInfo&, const QString& name, bool) {
-                            if (name == QLatin1String("ServerReset"))
-                                acknowledged = true;
-                        });
+        [&](const TTetheringProfileInfo&, const QString& name, bool) {
+            if (name == QLatin1String("ServerReset"))
+                acknowledged = true;
+        });
     for (const TTetheringProfileInfo& client : clients_)
         profile_->SendString(client, QStringLiteral("ServerReset"), QString());
     if (!QTest::qWaitFor([&] { return acknowledged; }, testing_support::kEventWaitCeilingMs))
@@ -75,10 +72,7 @@ void TestServer::unpairClients()
         manager_->UnPairManager(client);
 }
 
-void TestServer::shutDown()
-{
-    manager_->SetEnabled(false);
-}
+void TestServer::shutDown() { manager_->SetEnabled(false); }
 
 QStringList TestServer::receivedNames() const
 {

@@ -78,8 +78,8 @@ vr::Contents farlinkLike()
     contents.fixed->productVersionLS = 0x00020000;
     contents.translations = {0x04E40809};
     contents.tableName = QStringLiteral("080904E4");
-    contents.strings = {{QStringLiteral("ProductName"), QStringLiteral("Farlink")},
-                        {QStringLiteral("CompanyName"), QString()}};
+    contents.strings
+        = {{QStringLiteral("ProductName"), QStringLiteral("Farlink")}, {QStringLiteral("CompanyName"), QString()}};
     return contents;
 }
 
@@ -112,10 +112,7 @@ protected:
     int count_ = 0;
 };
 
-QString farlinkProgram()
-{
-    return testing_support::binDir() + QStringLiteral("/Farlink");
-}
+QString farlinkProgram() { return testing_support::binDir() + QStringLiteral("/Farlink"); }
 
 } // namespace
 
@@ -187,8 +184,7 @@ TEST_F(VersionFiles, TruncatedAndDamagedFilesNeverReadPastTheirEnd)
 
 TEST(VersionInfo, FileFlagsHonourTheirMask)
 {
-    EXPECT_EQ(FileFlagTexts(0x3F, 0x3F),
-              (QStringList{"Pre-release", "Private build", "Special build", "Debug"}));
+    EXPECT_EQ(FileFlagTexts(0x3F, 0x3F), (QStringList{"Pre-release", "Private build", "Special build", "Debug"}));
     EXPECT_EQ(FileFlagTexts(0x01, 0x3E), QStringList());
     EXPECT_EQ(FileFlagTexts(0x2B, 0x3E), (QStringList{"Pre-release", "Private build", "Special build"}));
     EXPECT_EQ(FileFlagTexts(0x14, 0x3F), QStringList());
@@ -229,8 +225,8 @@ TEST(AboutBox, ShowsTheProductAndVersionOfTheProgram)
     EXPECT_TRUE(box.findChild<QLabel*>(QStringLiteral("CopyrightLabel"))
                     ->text()
                     .contains(QString::number(QDate::currentDate().year())));
-    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("RightsReservedLabel"))->text(),
-              QStringLiteral("All rights reserved."));
+    EXPECT_EQ(
+        box.findChild<QLabel*>(QStringLiteral("RightsReservedLabel"))->text(), QStringLiteral("All rights reserved."));
     EXPECT_EQ(box.size(), QSize(444, 307));
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_FALSE(box.isVisible());

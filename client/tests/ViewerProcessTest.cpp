@@ -41,8 +41,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name :
-             {"SUITE_RUNTIME_DIR", "SUITE_TRACE_FILE", "SUITE_SCREENSHOT", "SUITE_SCREENSHOT_QUIT", "SUITE_SCREENSHOT_DELAY_MS"})
+        for (const char* name : {"SUITE_RUNTIME_DIR", "SUITE_TRACE_FILE", "SUITE_SCREENSHOT", "SUITE_SCREENSHOT_QUIT",
+                 "SUITE_SCREENSHOT_DELAY_MS"})
             qunsetenv(name);
         // Give a viewer that is still grabbing its window the time to end.
         (void)QTest::qWaitFor([&] { return QFile::exists(screenshot()); }, kEventWaitCeilingMs);
@@ -111,7 +111,8 @@ TEST_F(ViewerProcess, ACalibrationLibraryReachesQuorbit)
     Connected session(CalibrationSlot, app());
     ASSERT_TRUE(session.client.showAndWaitForServers());
     ASSERT_TRUE(session.client.connectTo(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.client.window().instrumentTypes().isEmpty(); }, kEventWaitCeilingMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !session.client.window().instrumentTypes().isEmpty(); }, kEventWaitCeilingMs));
     const QString type = session.client.window().instrumentTypes().front();
 
     session.client.window().CalibrationClick(false);

@@ -22,8 +22,7 @@ std::optional<QByteArray> readAt(QFile& file, quint64 offset, quint64 length)
     return bytes;
 }
 
-template <typename T>
-T field(const QByteArray& bytes, qsizetype offset)
+template <typename T> T field(const QByteArray& bytes, qsizetype offset)
 {
     return qFromLittleEndian<T>(bytes.constData() + offset);
 }
@@ -44,16 +43,15 @@ struct Section {
     quint64 link;
 };
 
-template <typename Ehdr, typename Shdr>
-std::optional<TElfSection> find(QFile& file, const QByteArray& sectionName)
+template <typename Ehdr, typename Shdr> std::optional<TElfSection> find(QFile& file, const QByteArray& sectionName)
 {
     const std::optional<QByteArray> header = readAt(file, 0, sizeof(Ehdr));
     if (!header)
         return std::nullopt;
     Layout layout{field<decltype(Ehdr::e_shoff)>(*header, offsetof(Ehdr, e_shoff)),
-                  field<decltype(Ehdr::e_shentsize)>(*header, offsetof(Ehdr, e_shentsize)),
-                  field<decltype(Ehdr::e_shnum)>(*header, offsetof(Ehdr, e_shnum)),
-                  field<decltype(Ehdr::e_shstrndx)>(*header, offsetof(Ehdr, e_shstrndx))};
+        field<decltype(Ehdr::e_shentsize)>(*header, offsetof(Ehdr, e_shentsize)),
+        field<decltype(Ehdr::e_shnum)>(*header, offsetof(Ehdr, e_shnum)),
+        field<decltype(Ehdr::e_shstrndx)>(*header, offsetof(Ehdr, e_shstrndx))};
     if (layout.shoff == 0 || layout.shentsize < sizeof(Shdr))
         return std::nullopt;
 
@@ -62,9 +60,9 @@ std::optional<TElfSection> find(QFile& file, const QByteArray& sectionName)
         if (!bytes)
             return std::nullopt;
         return Section{field<decltype(Shdr::sh_name)>(*bytes, offsetof(Shdr, sh_name)),
-                       field<decltype(Shdr::sh_offset)>(*bytes, offsetof(Shdr, sh_offset)),
-                       field<decltype(Shdr::sh_size)>(*bytes, offsetof(Shdr, sh_size)),
-                       field<decltype(Shdr::sh_link)>(*bytes, offsetof(Shdr, sh_link))};
+            field<decltype(Shdr::sh_offset)>(*bytes, offsetof(Shdr, sh_offset)),
+            field<decltype(Shdr::sh_size)>(*bytes, offsetof(Shdr, sh_size)),
+            field<decltype(Shdr::sh_link)>(*bytes, offsetof(Shdr, sh_link))};
     };
 
     // Many sections: the counts are kept in the first section header.
@@ -117,12 +115,9 @@ std::optional<TElfSection> FindElfSection(const QString& fileName, const QByteAr
     if (!ident || std::memcmp(ident->constData(), ELFMAG, SELFMAG) != 0 || (*ident)[EI_DATA] != ELFDATA2LSB)
         return std::nullopt;
     switch ((*ident)[EI_CLASS]) {
-    case ELFCLASS64:
-        return find<Elf64_Ehdr, Elf64_Shdr>(file, sectionName);
-    case ELFCLASS32:
-        return find<Elf32_Ehdr, Elf32_Shdr>(file, sectionName);
-    default:
-        return std::nullopt;
+    case ELFCLASS64: return find<Elf64_Ehdr, Elf64_Shdr>(file, sectionName);
+    case ELFCLASS32: return find<Elf32_Ehdr, Elf32_Shdr>(file, sectionName);
+    default: return std::nullopt;
     }
 }
 

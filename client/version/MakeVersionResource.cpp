@@ -26,9 +26,8 @@ int main(int argc, char** argv)
     // English (United Kingdom), Windows-1252.
     contents.translations = {0x04E40809};
     contents.tableName = QStringLiteral("080904E4");
-    contents.strings = {{QStringLiteral("FileVersion"), args[2]},
-                        {QStringLiteral("ProductName"), args[3]},
-                        {QStringLiteral("ProductVersion"), args[2]}};
+    contents.strings = {{QStringLiteral("FileVersion"), args[2]}, {QStringLiteral("ProductName"), args[3]},
+        {QStringLiteral("ProductVersion"), args[2]}};
     for (qsizetype i = 4; i < args.size(); ++i) {
         const qsizetype equals = args[i].indexOf(QLatin1Char('='));
         if (equals > 0)

@@ -7,8 +7,16 @@
 namespace {
 
 const char* const KeyNames[] = {
-    "CompanyName", "FileDescription", "FileVersion",  "InternalName",   "LegalCopyright",
-    "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments",
+    "CompanyName",
+    "FileDescription",
+    "FileVersion",
+    "InternalName",
+    "LegalCopyright",
+    "LegalTrademarks",
+    "OriginalFilename",
+    "ProductName",
+    "ProductVersion",
+    "Comments",
 };
 
 std::uint32_t dwordAt(const QByteArray& bytes, int index)
@@ -79,10 +87,18 @@ TVerInfoRes::TVerInfoRes(const QString& AFileName)
     if (!fixed || fixed->size() < version_resource::FixedFileInfoSize)
         throw eNoFixeVerInfo(QStringLiteral("No fixed file info"));
     std::uint32_t* words[] = {
-        &FixedFileInfoBuf.signature,      &FixedFileInfoBuf.strucVersion,  &FixedFileInfoBuf.fileVersionMS,
-        &FixedFileInfoBuf.fileVersionLS,  &FixedFileInfoBuf.productVersionMS, &FixedFileInfoBuf.productVersionLS,
-        &FixedFileInfoBuf.fileFlagsMask,  &FixedFileInfoBuf.fileFlags,     &FixedFileInfoBuf.fileOS,
-        &FixedFileInfoBuf.fileType,       &FixedFileInfoBuf.fileSubtype,   &FixedFileInfoBuf.fileDateMS,
+        &FixedFileInfoBuf.signature,
+        &FixedFileInfoBuf.strucVersion,
+        &FixedFileInfoBuf.fileVersionMS,
+        &FixedFileInfoBuf.fileVersionLS,
+        &FixedFileInfoBuf.productVersionMS,
+        &FixedFileInfoBuf.productVersionLS,
+        &FixedFileInfoBuf.fileFlagsMask,
+        &FixedFileInfoBuf.fileFlags,
+        &FixedFileInfoBuf.fileOS,
+        &FixedFileInfoBuf.fileType,
+        &FixedFileInfoBuf.fileSubtype,
+        &FixedFileInfoBuf.fileDateMS,
         &FixedFileInfoBuf.fileDateLS,
     };
     for (int i = 0; i < 13; ++i)
@@ -100,10 +116,7 @@ QString TVerInfoRes::ProductVersion() const
     return versionText(FixedFileInfoBuf.productVersionMS, FixedFileInfoBuf.productVersionLS);
 }
 
-QString TVerInfoRes::FileOS() const
-{
-    return FileOSText(FixedFileInfoBuf.fileOS);
-}
+QString TVerInfoRes::FileOS() const { return FileOSText(FixedFileInfoBuf.fileOS); }
 
 QString TVerInfoRes::GetPreDefKeyString(TVerInfoType AVerKind) const
 {

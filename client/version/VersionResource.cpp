@@ -39,7 +39,7 @@ void appendKey(QByteArray& out, const QString& key)
 // One block; offsets inside `value` and `children` are relative to the
 // block's own start, which is 32-bit aligned in the whole resource.
 QByteArray block(const QString& key, std::uint16_t type, const QByteArray& value, std::uint16_t valueLength,
-                 const QByteArray& children)
+    const QByteArray& children)
 {
     QByteArray out(HeaderSize, '\0');
     appendKey(out, key);
@@ -64,9 +64,9 @@ QByteArray padded(QByteArray bytes)
 QByteArray fixedBytes(const FixedFileInfo& f)
 {
     QByteArray out;
-    for (std::uint32_t word : {f.signature, f.strucVersion, f.fileVersionMS, f.fileVersionLS, f.productVersionMS,
-                               f.productVersionLS, f.fileFlagsMask, f.fileFlags, f.fileOS, f.fileType, f.fileSubtype,
-                               f.fileDateMS, f.fileDateLS})
+    for (std::uint32_t word :
+        {f.signature, f.strucVersion, f.fileVersionMS, f.fileVersionLS, f.productVersionMS, f.productVersionLS,
+            f.fileFlagsMask, f.fileFlags, f.fileOS, f.fileType, f.fileSubtype, f.fileDateMS, f.fileDateLS})
         appendDword(out, word);
     return out;
 }
@@ -85,10 +85,7 @@ std::uint16_t wordAt(const QByteArray& data, qsizetype offset)
     return qFromLittleEndian<std::uint16_t>(data.constData() + offset);
 }
 
-qsizetype align32(qsizetype offset)
-{
-    return (offset + 3) & ~qsizetype(3);
-}
+qsizetype align32(qsizetype offset) { return (offset + 3) & ~qsizetype(3); }
 
 // The block at `start`, which must end by `limit`.
 std::optional<Block> readBlock(const QByteArray& data, qsizetype start, qsizetype limit)

@@ -64,7 +64,10 @@ public:
     std::optional<QByteArray> query(const QString& path) const;
 
 private:
-    explicit Reader(QByteArray data) : data_(std::move(data)) {}
+    explicit Reader(QByteArray data)
+        : data_(std::move(data))
+    {
+    }
     QByteArray data_;
 };
 

@@ -18,10 +18,7 @@ namespace sim {
 
 namespace {
 
-QByteArray utf8WithBom(const QString& text)
-{
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-}
+QByteArray utf8WithBom(const QString& text) { return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8(); }
 
 QString who(const TTetheringProfileInfo& profile)
 {
@@ -31,7 +28,9 @@ QString who(const TTetheringProfileInfo& profile)
 } // namespace
 
 InstrumentServer::InstrumentServer(const ServerOptions& options, QObject* parent)
-    : QObject(parent), options_(options), state_(options.instrumentTypes)
+    : QObject(parent)
+    , options_(options)
+    , state_(options.instrumentTypes)
 {
     manager_ = new TTetheringManager(options_.tethering, this);
     manager_->SetManagerName(options_.exchange.serverManagerName);
@@ -50,7 +49,7 @@ InstrumentServer::InstrumentServer(const ServerOptions& options, QObject* parent
         log(QStringLiteral("Unpaired %1 (%2)").arg(m.ManagerText, m.ManagerIdentifier));
     });
     connect(manager_, &TTetheringManager::OnRemoteManagerShutdown, this,
-            [this](const QString& id) { log(QStringLiteral("Manager shut down: %1").arg(id)); });
+        [this](const QString& id) { log(QStringLiteral("Manager shut down: %1").arg(id)); });
     connect(profile_, &TTetheringAppProfile::OnBeforeConnectProfile, this, &InstrumentServer::onBeforeConnect);
     connect(profile_, &TTetheringAppProfile::OnAfterConnectProfile, this, &InstrumentServer::onConnected);
     connect(profile_, &TTetheringAppProfile::OnDisconnect, this, &InstrumentServer::onDisconnect);
@@ -90,10 +89,7 @@ void InstrumentServer::shutdown()
     log(QStringLiteral("Manager shut down"));
 }
 
-bool InstrumentServer::isRunning() const
-{
-    return manager_->Enabled();
-}
+bool InstrumentServer::isRunning() const { return manager_->Enabled(); }
 
 void InstrumentServer::setOneClient(bool on)
 {
@@ -107,7 +103,8 @@ QString InstrumentServer::statusText() const
     for (const auto& m : manager_->PairedManagers())
         clients << m.ManagerText;
     return QStringLiteral("%1; paired: %2; connected profiles: %3; viewing instrument %4 (%5): %6")
-        .arg(isRunning() ? QStringLiteral("running on port %1").arg(manager_->ManagerPort()) : QStringLiteral("shut down"))
+        .arg(isRunning() ? QStringLiteral("running on port %1").arg(manager_->ManagerPort())
+                         : QStringLiteral("shut down"))
         .arg(clients.isEmpty() ? QStringLiteral("none") : clients.join(QStringLiteral(", ")))
         .arg(profile_->ConnectedProfiles().size())
         .arg(state_.viewedInstrument())
@@ -129,10 +126,10 @@ void InstrumentServer::onBeforeConnect(const TTetheringProfileInfo& profile, boo
 {
     const auto connected = profile_->ConnectedProfiles();
     allow = !options_.oneClient
-            || std::all_of(connected.cbegin(), connected.cend(), [&](const TTetheringProfileInfo& p) {
-                   return p.ManagerIdentifier == profile.ManagerIdentifier;
-               });
-    log(QStringLiteral("%1 profile %2").arg(allow ? QStringLiteral("Connecting") : QStringLiteral("Refused"), who(profile)));
+        || std::all_of(connected.cbegin(), connected.cend(),
+            [&](const TTetheringProfileInfo& p) { return p.ManagerIdentifier == profile.ManagerIdentifier; });
+    log(QStringLiteral("%1 profile %2")
+            .arg(allow ? QStringLiteral("Connecting") : QStringLiteral("Refused"), who(profile)));
 }
 
 void InstrumentServer::onConnected(const TTetheringProfileInfo& profile)
@@ -166,7 +163,7 @@ void InstrumentServer::resetClients()
     // Paired managers without a connected profile are simply unpaired.
     for (const TTetheringManagerInfo& m : manager_->PairedManagers()) {
         if (std::none_of(connected.cbegin(), connected.cend(),
-                         [&](const TTetheringProfileInfo& p) { return p.ManagerIdentifier == m.ManagerIdentifier; }))
+                [&](const TTetheringProfileInfo& p) { return p.ManagerIdentifier == m.ManagerIdentifier; }))
             unpair(m.ManagerIdentifier);
     }
     log(QStringLiteral("Reset sent"));
@@ -189,7 +186,7 @@ void InstrumentServer::unpair(const QString& managerId)
 void InstrumentServer::raiseAlarm()
 {
     state_.addAlarm(QStringLiteral("E400"), QStringLiteral("Autosampler"), QStringLiteral("High"),
-                    QStringLiteral("Vial not found"), QDateTime::currentDateTime());
+        QStringLiteral("Vial not found"), QDateTime::currentDateTime());
     toEveryClient([this](const TTetheringProfileInfo& c) { sendAlarms(c); });
 }
 
@@ -222,7 +219,8 @@ void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const 
         bool ok = false;
         const int instrument = value.toInt(&ok);
         if (ok && state_.view(instrument))
-            sendText(client, name, QStringLiteral("Viewing instrument %1 (%2)").arg(instrument).arg(state_.viewed().type));
+            sendText(
+                client, name, QStringLiteral("Viewing instrument %1 (%2)").arg(instrument).arg(state_.viewed().type));
         else
             log(QStringLiteral("No instrument %1").arg(value));
     } else if (name == rn::Action) {
@@ -275,8 +273,8 @@ void InstrumentServer::sendReport(const TTetheringProfileInfo& client, const QSt
     const InstrumentState::Instrument& in = state_.viewed();
     const int instrument = state_.viewedInstrument();
     sendBytes(client, name,
-              name == rn::ReportDde ? ddeReport(in.type, instrument, dates->first, dates->second)
-                                                    : datReport(in.type, instrument, dates->first, dates->second));
+        name == rn::ReportDde ? ddeReport(in.type, instrument, dates->first, dates->second)
+                              : datReport(in.type, instrument, dates->first, dates->second));
 }
 
 // ---------------------------------------------------------------- answers
@@ -317,8 +315,7 @@ void InstrumentServer::sendAlarms(const TTetheringProfileInfo& client)
 void InstrumentServer::sendRefresh(const TTetheringProfileInfo& client)
 {
     const InstrumentState::Instrument& in = state_.viewed();
-    sendText(client, rn::DateTime,
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    sendText(client, rn::DateTime, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     sendStatus(client);
     sendAlarms(client);
     // The sequence goes through a string list on the client: a byte-order
@@ -329,10 +326,8 @@ void InstrumentServer::sendRefresh(const TTetheringProfileInfo& client)
     sendBytes(client, rn::ScheduledMaint, in.scheduledMaint.toText().toUtf8());
     sendBytes(client, rn::InstrumentTest, in.instrumentTest.toText().toUtf8());
     ++injection_;
-    sendBytes(client, rn::SignalChart,
-              charts::writeChartStream(signalChart(state_.viewedInstrument(), injection_)));
-    sendBytes(client, rn::ResultChart,
-              charts::writeChartStream(resultChart(state_.viewedInstrument())));
+    sendBytes(client, rn::SignalChart, charts::writeChartStream(signalChart(state_.viewedInstrument(), injection_)));
+    sendBytes(client, rn::ResultChart, charts::writeChartStream(resultChart(state_.viewedInstrument())));
 }
 
 void InstrumentServer::toEveryClient(const std::function<void(const TTetheringProfileInfo&)>& send)

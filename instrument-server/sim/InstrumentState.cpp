@@ -23,10 +23,7 @@ constexpr int kResultColumn = 14;
 const QString Running = QStringLiteral("Running");
 const QString Waiting = QStringLiteral("Waiting");
 
-QString clock(const QDateTime& time)
-{
-    return time.toString(QStringLiteral("hh:mm"));
-}
+QString clock(const QDateTime& time) { return time.toString(QStringLiteral("hh:mm")); }
 
 qsizetype rowWithStatus(const QList<QStringList>& rows, const QString& status)
 {
@@ -37,7 +34,8 @@ qsizetype rowWithStatus(const QList<QStringList>& rows, const QString& status)
 }
 } // namespace
 
-InstrumentState::InstrumentState(QStringList instrumentTypes) : types_(std::move(instrumentTypes))
+InstrumentState::InstrumentState(QStringList instrumentTypes)
+    : types_(std::move(instrumentTypes))
 {
     if (types_.isEmpty())
         types_ << QStringLiteral("itNone");
@@ -95,7 +93,7 @@ bool InstrumentState::applyAction(const QString& hint, const QDateTime& now)
             in.sequence.rows[running][kEndColumn] = clock(now);
         }
         addAlarm(QStringLiteral("E500"), QStringLiteral("Sequencer"), QStringLiteral("High"),
-                 QStringLiteral("Sequence aborted by the operator"), now);
+            QStringLiteral("Sequence aborted by the operator"), now);
     } else if (hint == QLatin1String("5")) {
         in.status = QStringLiteral("Calibration Running");
         in.methodName = QStringLiteral("Calibration");
@@ -122,15 +120,15 @@ bool InstrumentState::resetAlarm(const QString& which)
     return true;
 }
 
-void InstrumentState::addAlarm(const QString& code, const QString& module, const QString& severity,
-                               const QString& message, const QDateTime& now)
+void InstrumentState::addAlarm(
+    const QString& code, const QString& module, const QString& severity, const QString& message, const QDateTime& now)
 {
     QList<QStringList>& rows = viewed().alarms.rows;
     if (rows.size() >= kAlarmRows)
         rows.removeFirst();
     rows << QStringList{now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("hh:mm:ss")), code,
-                        QString::number(viewed_), module, severity, QStringLiteral("Active"), message,
-                        QString::number(++alarmCount_), QStringLiteral("No"), QStringLiteral("system")};
+        QString::number(viewed_), module, severity, QStringLiteral("Active"), message, QString::number(++alarmCount_),
+        QStringLiteral("No"), QStringLiteral("system")};
 }
 
 bool InstrumentState::startNextSample(const QDateTime& now)
@@ -165,7 +163,7 @@ void InstrumentState::finishRunningSample(const QDateTime& end)
     row[kResultColumn] = QString::number(result, 'f', 2);
     if (type == QLatin1String("Control") && result > 16.0)
         addAlarm(QStringLiteral("W420"), QStringLiteral("Detector"), QStringLiteral("Medium"),
-                 QStringLiteral("Control sample %1 outside its limits").arg(row.value(1)), end);
+            QStringLiteral("Control sample %1 outside its limits").arg(row.value(1)), end);
     // A sample run once is not run again.
     if (row.value(kRunColumn) == QLatin1String("Once"))
         row[kRunColumn] = QStringLiteral("No");

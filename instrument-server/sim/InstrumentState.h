@@ -50,7 +50,7 @@ public:
     bool resetAlarm(const QString& which);
     // Lists a new alarm on the viewed instrument.
     void addAlarm(const QString& code, const QString& module, const QString& severity, const QString& message,
-                  const QDateTime& now);
+        const QDateTime& now);
     // Runs the viewed instrument's sequence up to `now`: a sample whose
     // method has ended is done (with its result), the next waiting sample
     // whose run column is not "No" starts; after the last one, or after a

@@ -22,12 +22,12 @@ struct Table {
 
 // The six tables of one instrument (1 or 2), with the grid sizes the client
 // shows: columns and rows including the header.
-Table sequenceTable(int instrument);          // 16 columns, up to 130 rows
-Table currentAlarmsTable(int instrument);     // 11 columns, up to 49 rows
-Table alarmSetupTable(int instrument);        // 10 columns, help text in column 9
-Table instrumentTestTable(int instrument);    // 11 columns, up to 19 rows
-Table scheduledCalTable(int instrument);      // 6 columns, up to 19 rows
-Table scheduledMaintTable(int instrument);    // 7 columns, up to 19 rows
+Table sequenceTable(int instrument);       // 16 columns, up to 130 rows
+Table currentAlarmsTable(int instrument);  // 11 columns, up to 49 rows
+Table alarmSetupTable(int instrument);     // 10 columns, help text in column 9
+Table instrumentTestTable(int instrument); // 11 columns, up to 19 rows
+Table scheduledCalTable(int instrument);   // 6 columns, up to 19 rows
+Table scheduledMaintTable(int instrument); // 7 columns, up to 19 rows
 
 // The values of the editable "No / Once / Yes" columns.
 const QStringList& runChoices();

@@ -45,9 +45,12 @@ QList<Result> resultsOf(int instrument, QDate from, QDate to)
     for (QDate day = from; day <= to; day = day.addDays(1)) {
         for (int run = 0; run < 4; ++run, ++n) {
             const double value = 10.0 + 5.0 * std::sin(0.7 * n + instrument) + run * 0.25;
-            results << Result{day, QStringLiteral("%1:%2:00").arg(8 + run * 2, 2, 10, QLatin1Char('0')).arg(run * 7 % 60, 2, 10, QLatin1Char('0')),
-                              QStringLiteral("S%1-%2").arg(instrument).arg(n + 1, 3, 10, QLatin1Char('0')),
-                              QStringLiteral("Ch%1").arg(run % 2 + 1), value};
+            results << Result{day,
+                QStringLiteral("%1:%2:00")
+                    .arg(8 + run * 2, 2, 10, QLatin1Char('0'))
+                    .arg(run * 7 % 60, 2, 10, QLatin1Char('0')),
+                QStringLiteral("S%1-%2").arg(instrument).arg(n + 1, 3, 10, QLatin1Char('0')),
+                QStringLiteral("Ch%1").arg(run % 2 + 1), value};
         }
     }
     return results;
@@ -72,10 +75,7 @@ QString runUnit(const QString& instrumentType, int run)
     return run % 3 == 2 ? QStringLiteral("ng L-\u00B9") : QStringLiteral("\u00B5g L-\u00B9");
 }
 
-QString fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
+QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
 // One run's section. layout 1: no Mode, nine fields a point; 2: Mode but no
 // FitType; 3: the current layout.
@@ -89,7 +89,7 @@ QStringList calibrationSection(const QString& instrumentType, int run, int layou
         lines << QStringLiteral("Mode=") + (run % 2 == 0 ? QStringLiteral("Height") : QStringLiteral("Area"));
     if (layout >= 3)
         lines << QStringLiteral("FitType=")
-                     + QStringList{"Least Squares", "Equal Weight Slope Average", "Quadratic"}.at(run % 3);
+                + QStringList{"Least Squares", "Equal Weight Slope Average", "Quadratic"}.at(run % 3);
     lines << QStringLiteral("Reslope%=") + (run % 4 == 3 ? QStringLiteral("2.5") : QStringLiteral("0"));
     lines << QStringLiteral("Passed=") + (run % 5 == 4 ? QStringLiteral("0") : QStringLiteral("1"));
     lines << QStringLiteral("Index=CAL-%1").arg(run + 1, 4, 10, QLatin1Char('0'));
@@ -107,7 +107,8 @@ QStringList calibrationSection(const QString& instrumentType, int run, int layou
             fields << fixed(area, 1);
         fields << (point == 4 && run % 3 == 1 ? QStringLiteral("no") : QStringLiteral("yes")) << fixed(residual, 2)
                << fixed(x * residual / 100.0, 4) << QStringLiteral("21.5") << QStringLiteral("1.0")
-               << day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 06:%1").arg(point * 5, 2, 10, QLatin1Char('0'));
+               << day.toString(QStringLiteral("yyyy-MM-dd"))
+                + QStringLiteral(" 06:%1").arg(point * 5, 2, 10, QLatin1Char('0'));
         lines << QStringLiteral("Point%1=").arg(point) + platform::toCommaText(fields);
     }
     return lines;
@@ -138,23 +139,21 @@ std::optional<std::pair<QDate, QDate>> parseReportPeriod(const QString& text, co
 
 QByteArray ddeReport(const QString& instrumentType, int instrument, QDate from, QDate to)
 {
-    QStringList lines{platform::toCommaText(
-        {"Date", "Time", "Sample", "Instrument", "Channel", "Result", "Unit", "Status"})};
+    QStringList lines{
+        platform::toCommaText({"Date", "Time", "Sample", "Instrument", "Channel", "Result", "Unit", "Status"})};
     for (const Result& r : resultsOf(instrument, from, to))
-        lines << platform::toCommaText({r.day.toString(QStringLiteral("yyyy-MM-dd")), r.time, r.sample,
-                                        instrumentType, r.channel, fixed(r.value, 3), unitOf(instrumentType),
-                                        r.value > 14.0 ? QStringLiteral("High") : QStringLiteral("OK")});
+        lines << platform::toCommaText({r.day.toString(QStringLiteral("yyyy-MM-dd")), r.time, r.sample, instrumentType,
+            r.channel, fixed(r.value, 3), unitOf(instrumentType),
+            r.value > 14.0 ? QStringLiteral("High") : QStringLiteral("OK")});
     return windows1252Lines(lines);
 }
 
 QByteArray datReport(const QString& instrumentType, int instrument, QDate from, QDate to)
 {
-    QStringList lines{QStringLiteral("[Report]"),
-                      QStringLiteral("Instrument=%1").arg(instrumentType),
-                      QStringLiteral("From=%1").arg(from.toString(QStringLiteral("yyyy-MM-dd"))),
-                      QStringLiteral("To=%1").arg(to.toString(QStringLiteral("yyyy-MM-dd"))),
-                      QStringLiteral("Unit=%1").arg(unitOf(instrumentType)),
-                      QStringLiteral("[Results]")};
+    QStringList lines{QStringLiteral("[Report]"), QStringLiteral("Instrument=%1").arg(instrumentType),
+        QStringLiteral("From=%1").arg(from.toString(QStringLiteral("yyyy-MM-dd"))),
+        QStringLiteral("To=%1").arg(to.toString(QStringLiteral("yyyy-MM-dd"))),
+        QStringLiteral("Unit=%1").arg(unitOf(instrumentType)), QStringLiteral("[Results]")};
     int n = 0;
     for (const Result& r : resultsOf(instrument, from, to))
         lines << QStringLiteral("R%1=%2 %3;%4;%5;%6")

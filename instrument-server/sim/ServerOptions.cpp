@@ -9,10 +9,7 @@ namespace sim {
 
 namespace {
 
-[[noreturn]] void bad(const QString& what)
-{
-    throw platform::Exception(what + QStringLiteral("\n\n") + serverUsage());
-}
+[[noreturn]] void bad(const QString& what) { throw platform::Exception(what + QStringLiteral("\n\n") + serverUsage()); }
 
 QString valueOf(const QStringList& args, qsizetype& i)
 {
@@ -89,7 +86,7 @@ ServerOptions parseServerOptions(const QStringList& args)
             static const QStringList known{"itVantor", "itOrvex", "itLumet", "itNone"};
             if (o.instrumentTypes.size() > 2
                 || std::any_of(o.instrumentTypes.cbegin(), o.instrumentTypes.cend(),
-                               [](const QString& t) { return !known.contains(t); }))
+                    [](const QString& t) { return !known.contains(t); }))
                 bad(QStringLiteral("--instruments takes one or two of itVantor, itOrvex, itLumet joined by '>'"));
         } else if (arg == QLatin1String("--one-client")) {
             o.oneClient = true;

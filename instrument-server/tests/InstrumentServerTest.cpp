@@ -20,10 +20,7 @@ QStringList lines(const TRemoteResource& r)
     return platform::decodeText(r.StreamValue).split(QRegularExpression("\r\n|\n"), Qt::SkipEmptyParts);
 }
 
-int columns(const QString& line)
-{
-    return int(platform::fromCommaText(line).size());
-}
+int columns(const QString& line) { return int(platform::fromCommaText(line).size()); }
 
 } // namespace
 
@@ -46,9 +43,12 @@ TEST(InstrumentServer, AnswersTheFirstRequestsWithEveryResource)
     EXPECT_FALSE(latest(*client, "DateTime").StringValue.isEmpty());
 
     // The tables: streams of comma-text rows, header first, as wide as the grids.
-    const struct { const char* name; int columns; int rows; } tables[] = {
-        {"sgSeqence", 16, 131}, {"sgAlarms", 11, 50},       {"sgAlarmsSetup", 10, 50},
-        {"sgIntrumentTest", 11, 20}, {"sgScheduledCal", 6, 20}, {"sgScheduledMaint", 7, 20}};
+    const struct {
+        const char* name;
+        int columns;
+        int rows;
+    } tables[] = {{"sgSeqence", 16, 131}, {"sgAlarms", 11, 50}, {"sgAlarmsSetup", 10, 50}, {"sgIntrumentTest", 11, 20},
+        {"sgScheduledCal", 6, 20}, {"sgScheduledMaint", 7, 20}};
     for (const auto& t : tables) {
         const TRemoteResource r = latest(*client, t.name);
         ASSERT_TRUE(r.isStream()) << t.name;
@@ -98,8 +98,8 @@ TEST(InstrumentServer, ChangesStateAsAnInstrumentWould)
 
     // Edited tables come back as the client writes them (ANSI, CR LF).
     client->profile->SendStream(server, "sgScheduledMaint",
-                                platform::encodeWindows1252(u"Task,Interval,\"Next Due\",\"Last Done\",Hours,Operator,Enabled\r\n"
-                                                            u"\"Replace septum\",\"200 runs\",2024-03-14,2024-03-01,310,system,No\r\n"));
+        platform::encodeWindows1252(u"Task,Interval,\"Next Due\",\"Last Done\",Hours,Operator,Enabled\r\n"
+                                    u"\"Replace septum\",\"200 runs\",2024-03-14,2024-03-01,310,system,No\r\n"));
     ASSERT_TRUE(client->waitEvent("resource:sgScheduledMaint"));
     const QStringList maint = lines(latest(*client, "sgScheduledMaint"));
     ASSERT_EQ(maint.size(), 2);

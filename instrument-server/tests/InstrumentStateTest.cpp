@@ -14,9 +14,9 @@ TEST(InstrumentTables, GridSizesAndHelpTexts)
         int maxRows;
     };
     for (int instrument : {1, 2}) {
-        const Case cases[] = {{sequenceTable(instrument), 16, 130},    {currentAlarmsTable(instrument), 11, 49},
-                              {alarmSetupTable(instrument), 10, 49},   {instrumentTestTable(instrument), 11, 19},
-                              {scheduledCalTable(instrument), 6, 19},  {scheduledMaintTable(instrument), 7, 19}};
+        const Case cases[] = {{sequenceTable(instrument), 16, 130}, {currentAlarmsTable(instrument), 11, 49},
+            {alarmSetupTable(instrument), 10, 49}, {instrumentTestTable(instrument), 11, 19},
+            {scheduledCalTable(instrument), 6, 19}, {scheduledMaintTable(instrument), 7, 19}};
         for (const Case& c : cases) {
             EXPECT_EQ(c.table.header.size(), c.columns);
             EXPECT_FALSE(c.table.rows.isEmpty());
@@ -94,7 +94,7 @@ TEST(InstrumentState, TheSequenceAdvancesSampleBySampleAndAnAbortRaisesAnAlarm)
     EXPECT_EQ(status(8), QStringLiteral("Running"));
     EXPECT_FALSE(state.viewed().sequence.rows.at(7).at(14).isEmpty()) << "a result";
     EXPECT_EQ(state.methodTimeText(start.addSecs(2 * InstrumentState::kMethodSeconds + 5)),
-              QStringLiteral("%1>Method A").arg(InstrumentState::kMethodSeconds - 5));
+        QStringLiteral("%1>Method A").arg(InstrumentState::kMethodSeconds - 5));
 
     const qsizetype alarms = state.viewed().alarms.rows.size();
     ASSERT_TRUE(state.applyAction("3", start.addSecs(300)));

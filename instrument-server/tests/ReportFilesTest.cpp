@@ -15,8 +15,10 @@ TEST(ReportFiles, ReportPeriodInTheUsualShortForms)
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
     const QLocale de(QLocale::German, QLocale::Germany);
-    const struct { const char* text; QLocale locale; } cases[] = {
-        {"3/4/2024;3/10/2024", us}, {"3/4/24;3/10/24", us}, {"04/03/2024;10/03/2024", uk},
+    const struct {
+        const char* text;
+        QLocale locale;
+    } cases[] = {{"3/4/2024;3/10/2024", us}, {"3/4/24;3/10/24", us}, {"04/03/2024;10/03/2024", uk},
         {"04.03.24;10.03.24", de}, {"2024-03-04;2024-03-10", us}, {"04.03.2024;10.03.2024", us}};
     for (const auto& [text, locale] : cases) {
         const auto period = parseReportPeriod(text, locale);
@@ -59,7 +61,8 @@ TEST(ReportFiles, CalibrationLibraryInTheViewersLayouts)
             EXPECT_FALSE(ini.value(run, key).isEmpty()) << key;
         EXPECT_EQ(platform::fromCommaText(ini.value(run, "Point1")).size(), 10);
     }
-    const QStringList units{QStringLiteral("\u00B5g L-\u00B9"), QStringLiteral("mg L-\u00B9"), QStringLiteral("ng L-\u00B9")};
+    const QStringList units{
+        QStringLiteral("\u00B5g L-\u00B9"), QStringLiteral("mg L-\u00B9"), QStringLiteral("ng L-\u00B9")};
     for (const QString& run : runs)
         EXPECT_TRUE(units.contains(ini.value(run, "Unit"))) << ini.value(run, "Unit").toStdString();
 

@@ -23,8 +23,8 @@ struct ServerHarness {
 
     std::unique_ptr<tethering_test::TestSide> newClient(const QString& text = QStringLiteral("Client"))
     {
-        auto client = std::make_unique<tethering_test::TestSide>(options.tethering, QStringLiteral("tmClientManager"),
-                                                                 text, options.exchange.profileGroup);
+        auto client = std::make_unique<tethering_test::TestSide>(
+            options.tethering, QStringLiteral("tmClientManager"), text, options.exchange.profileGroup);
         client->passwordAnswer = options.exchange.passPhrase;
         client->manager->SetEnabled(true);
         return client;
@@ -64,7 +64,7 @@ inline tethering::TRemoteResource latest(const tethering_test::TestSide& client,
 }
 
 inline bool waitCount(const tethering_test::TestSide& client, const QString& event, int count,
-                      int timeoutMs = tethering_test::kEventWaitCeilingMs)
+    int timeoutMs = tethering_test::kEventWaitCeilingMs)
 {
     return tethering_test::waitFor([&] { return client.events.count(event) >= count; }, timeoutMs);
 }

@@ -16,10 +16,9 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(defaults.exchange.serverManagerName.size(), 21);
     EXPECT_EQ(defaults.exchange.passPhrase.size(), 35);
 
-    const ServerOptions o = parseServerOptions({"--settings", "/nonexistent/Tethering.ini", "--manager-ports",
-                                                "28000-28009", "--profile-ports", "28010-28029", "--one-client",
-                                                "--no-password", "--text", "Lab 2", "--instruments", "itLumet",
-                                                "--tick", "0"});
+    const ServerOptions o = parseServerOptions(
+        {"--settings", "/nonexistent/Tethering.ini", "--manager-ports", "28000-28009", "--profile-ports", "28010-28029",
+            "--one-client", "--no-password", "--text", "Lab 2", "--instruments", "itLumet", "--tick", "0"});
     EXPECT_EQ(o.tethering.managerPortFirst, 28000);
     EXPECT_EQ(o.tethering.profilePortLast, 28029);
     EXPECT_TRUE(o.oneClient);
@@ -29,7 +28,6 @@ TEST(ServerOptions, CommandLine)
     EXPECT_EQ(o.tickSeconds, 0);
 
     for (const QStringList& bad : {QStringList{"--manager-ports", "2039-2020"}, QStringList{"--manager-ports"},
-                                   QStringList{"--instruments", "itA>itB"}, QStringList{"--tick", "-1"},
-                                   QStringList{"--frobnicate"}})
+             QStringList{"--instruments", "itA>itB"}, QStringList{"--tick", "-1"}, QStringList{"--frobnicate"}})
         EXPECT_THROW(parseServerOptions(bad), platform::Exception) << bad.join(' ').toStdString();
 }

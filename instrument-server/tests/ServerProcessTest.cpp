@@ -13,10 +13,10 @@ TEST(InstrumentServerProgram, ServesAClientAndEndsOnQuit)
     const auto settings = settingsForSlot(70);
     QProcess process;
     process.setProgram(testing_support::binDir() + "/instrument-server");
-    process.setArguments({"--manager-ports", QStringLiteral("%1-%2").arg(settings.managerPortFirst).arg(settings.managerPortLast),
-                          "--profile-ports", QStringLiteral("%1-%2").arg(settings.profilePortFirst).arg(settings.profilePortLast),
-                          "--listen", "127.0.0.1", "--tick", "0", "--text", "Bench Simulator",
-                          "--settings", "/nonexistent/Tethering.ini"});
+    process.setArguments({"--manager-ports",
+        QStringLiteral("%1-%2").arg(settings.managerPortFirst).arg(settings.managerPortLast), "--profile-ports",
+        QStringLiteral("%1-%2").arg(settings.profilePortFirst).arg(settings.profilePortLast), "--listen", "127.0.0.1",
+        "--tick", "0", "--text", "Bench Simulator", "--settings", "/nonexistent/Tethering.ini"});
     process.start();
     ASSERT_TRUE(process.waitForStarted(kEventWaitCeilingMs));
     ASSERT_TRUE(waitFor([&] { return process.canReadLine(); }));

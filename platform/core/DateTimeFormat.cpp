@@ -43,7 +43,11 @@ Parts decode(double serial)
 
 class Formatter {
 public:
-    Formatter(const Parts& parts, const FormatSettings& settings) : p_(parts), s_(settings) {}
+    Formatter(const Parts& parts, const FormatSettings& settings)
+        : p_(parts)
+        , s_(settings)
+    {
+    }
 
     void append(QStringView picture, int depth = 0)
     {
@@ -116,9 +120,7 @@ public:
                 append(run >= 2 ? s_.longTimeFormat : s_.shortTimeFormat, depth + 1);
                 i += std::min<qsizetype>(run, 2);
                 break;
-            case u'A':
-                i += appendDesignator(picture.sliced(i));
-                break;
+            case u'A': i += appendDesignator(picture.sliced(i)); break;
             case u'/':
                 out_ += s_.dateSeparator;
                 i += 1;
@@ -149,15 +151,13 @@ public:
     QString result() const { return out_; }
 
 private:
-    void appendNumber(int value, int width)
-    {
-        out_ += QString::number(value).rightJustified(width, u'0');
-    }
+    void appendNumber(int value, int width) { out_ += QString::number(value).rightJustified(width, u'0'); }
 
     void appendDay(int count, int depth)
     {
         switch (count) {
-        case 1: case 2: appendNumber(p_.day, count); break;
+        case 1:
+        case 2: appendNumber(p_.day, count); break;
         case 3: out_ += s_.shortDayNames[p_.dayOfWeek - 1]; break;
         case 4: out_ += s_.longDayNames[p_.dayOfWeek - 1]; break;
         case 5: append(s_.shortDateFormat, depth + 1); break;

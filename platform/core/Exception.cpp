@@ -3,7 +3,8 @@
 namespace platform {
 
 Exception::Exception(QString message)
-    : message_(std::move(message)), utf8_(message_.toUtf8())
+    : message_(std::move(message))
+    , utf8_(message_.toUtf8())
 {
 }
 

@@ -148,7 +148,10 @@ bool tryStrToFloat(QStringView text, long double& value, const FormatSettings& s
     std::string ascii;
     ascii.reserve(size_t(end - begin));
     qsizetype i = begin;
-    auto take = [&](QChar c) { ascii += char(c.unicode()); ++i; };
+    auto take = [&](QChar c) {
+        ascii += char(c.unicode());
+        ++i;
+    };
     if (i < end && (text[i] == u'+' || text[i] == u'-')) {
         if (text[i] == u'-')
             ascii += '-';

@@ -33,10 +33,7 @@ IniFile IniFile::load(const QString& path)
     return parse(file.readAll());
 }
 
-IniFile IniFile::parse(QByteArrayView bytes)
-{
-    return parseText(decodeText(bytes));
-}
+IniFile IniFile::parse(QByteArrayView bytes) { return parseText(decodeText(bytes)); }
 
 IniFile IniFile::parseText(QStringView text)
 {

@@ -36,8 +36,8 @@ QStringView headerName(QStringView line)
 
 } // namespace
 
-QByteArray replaceIniSections(QByteArrayView file, const std::function<bool(QStringView name)>& owned,
-                              QStringView sections)
+QByteArray replaceIniSections(
+    QByteArrayView file, const std::function<bool(QStringView name)>& owned, QStringView sections)
 {
     qsizetype bom = 0;
     const TextEncoding encoding = detectEncoding(file, &bom);

@@ -13,7 +13,7 @@ namespace platform {
 // stood, or appended at the end when there is none. The result keeps the
 // file's encoding and byte-order mark (Windows-1252 without a mark), so that
 // sections of others survive any number of writes unchanged.
-QByteArray replaceIniSections(QByteArrayView file, const std::function<bool(QStringView name)>& owned,
-                              QStringView sections);
+QByteArray replaceIniSections(
+    QByteArrayView file, const std::function<bool(QStringView name)>& owned, QStringView sections);
 
 } // namespace platform

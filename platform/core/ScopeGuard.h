@@ -13,10 +13,12 @@ namespace platform {
 //
 // The clean-up runs from a destructor, possibly while an exception unwinds,
 // so it must not throw.
-template <class CleanUp>
-class [[nodiscard]] ScopeGuard {
+template <class CleanUp> class [[nodiscard]] ScopeGuard {
 public:
-    explicit ScopeGuard(CleanUp cleanUp) : cleanUp_(std::move(cleanUp)) {}
+    explicit ScopeGuard(CleanUp cleanUp)
+        : cleanUp_(std::move(cleanUp))
+    {
+    }
     ~ScopeGuard()
     {
         if (active_)

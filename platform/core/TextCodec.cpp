@@ -13,10 +13,38 @@ namespace {
 // 0x80..0x9F of Windows-1252; the five unassigned bytes map to the C1 controls
 // of the same value, as the Windows conversion does.
 constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 const QHash<char16_t, char>& reverseHighControls()
@@ -147,8 +175,7 @@ QString decodeText(QByteArrayView bytes)
     TextEncoding encoding = detectEncoding(bytes, &bom);
     QByteArrayView body = bytes.sliced(bom);
     switch (encoding) {
-    case TextEncoding::Utf8:
-        return QString::fromUtf8(body);
+    case TextEncoding::Utf8: return QString::fromUtf8(body);
     case TextEncoding::Utf16LE: {
         QStringDecoder decoder(QStringDecoder::Utf16LE);
         return decoder(body);
@@ -157,8 +184,7 @@ QString decodeText(QByteArrayView bytes)
         QStringDecoder decoder(QStringDecoder::Utf16BE);
         return decoder(body);
     }
-    case TextEncoding::Ansi:
-        break;
+    case TextEncoding::Ansi: break;
     }
     return decodeWindows1252(body);
 }

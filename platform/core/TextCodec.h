@@ -30,8 +30,8 @@ public:
     bool sawNonAscii() const { return nonAscii_; }
 
 private:
-    int pending_ = 0;           // continuation bytes still due
-    unsigned char low_ = 0x80;  // range of the next continuation byte
+    int pending_ = 0;          // continuation bytes still due
+    unsigned char low_ = 0x80; // range of the next continuation byte
     unsigned char high_ = 0xBF;
     bool valid_ = true;
     bool nonAscii_ = false;

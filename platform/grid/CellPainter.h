@@ -24,10 +24,10 @@ struct CellTextLook {
     QFont font;
     QColor color = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    int rotation = 0;        // degrees, counter-clockwise
-    int insetX = 2;          // text distance from the left and right edges
-    int insetY = 0;          // ... from the top and bottom edges
-    bool markup = false;     // a header cell: simple HTML is drawn as such
+    int rotation = 0;    // degrees, counter-clockwise
+    int insetX = 2;      // text distance from the left and right edges
+    int insetY = 0;      // ... from the top and bottom edges
+    bool markup = false; // a header cell: simple HTML is drawn as such
 };
 
 // Draws a cell's text (with line breaks; simple HTML when `look.markup`) into `rect`.

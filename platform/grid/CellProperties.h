@@ -42,15 +42,15 @@ struct TCellPicture {
 // The look and behaviour of one cell beyond its text. Unset members take the
 // grid's (or the row's) defaults.
 struct TCellProperties {
-    QString fontName;                  // empty: the grid's font
-    int fontSize = 0;                  // points; 0: the grid's
+    QString fontName; // empty: the grid's font
+    int fontSize = 0; // points; 0: the grid's
     std::optional<TFontStyles> fontStyle;
-    QColor fontColor;                  // invalid: the row's or the grid's
-    QColor color;                      // invalid: the row's or the grid's
+    QColor fontColor; // invalid: the row's or the grid's
+    QColor color;     // invalid: the row's or the grid's
     std::optional<TAlignment> alignment;
-    int rotation = 0;                  // degrees, counter-clockwise; 0 none
+    int rotation = 0; // degrees, counter-clockwise; 0 none
     bool readOnly = false;
-    QString comment;                   // shown as a tool tip, with a corner mark
+    QString comment;                       // shown as a tool tip, with a corner mark
     std::shared_ptr<TCellPicture> picture; // the same picture when the same pointer
 
     bool isDefault() const;

@@ -7,8 +7,8 @@ namespace platform {
 
 bool TCellProperties::isDefault() const
 {
-    return fontName.isEmpty() && fontSize == 0 && !fontStyle && !fontColor.isValid() && !color.isValid()
-        && !alignment && rotation == 0 && !readOnly && comment.isEmpty() && !picture;
+    return fontName.isEmpty() && fontSize == 0 && !fontStyle && !fontColor.isValid() && !color.isValid() && !alignment
+        && rotation == 0 && !readOnly && comment.isEmpty() && !picture;
 }
 
 bool operator==(const TCellProperties& a, const TCellProperties& b)
@@ -96,8 +96,8 @@ void CellPropertyStore::Row::reserveArray(std::uint32_t end)
     else
         for (std::uint32_t i = 0; i < count_; ++i)
             size = std::max(size, u_.pairs.cols[i] + 1);
-    const std::uint32_t capacity =
-        std::max({end, size, count_ == Array ? u_.array.capacity + u_.array.capacity / 2 : std::uint32_t(0)});
+    const std::uint32_t capacity
+        = std::max({end, size, count_ == Array ? u_.array.capacity + u_.array.capacity / 2 : std::uint32_t(0)});
     auto* data = new Handle[capacity];
     std::fill(data, data + capacity, None);
     if (count_ == Array) {

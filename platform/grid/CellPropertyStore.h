@@ -70,9 +70,13 @@ private:
     // array indexed by column, as long as the row's last such cell.
     class Row {
     public:
-        Row() noexcept {}
+        Row() noexcept { }
         ~Row() { freeArray(); }
-        Row(Row&& other) noexcept : u_(other.u_), count_(std::exchange(other.count_, 0)) {}
+        Row(Row&& other) noexcept
+            : u_(other.u_)
+            , count_(std::exchange(other.count_, 0))
+        {
+        }
         Row& operator=(Row&& other) noexcept
         {
             if (this != &other) {
@@ -103,8 +107,7 @@ private:
         void dropNone(std::uint32_t col);
         bool empty() const { return count_ == 0; }
         // Calls f(handle) for every place the row holds (None ones too).
-        template <class F>
-        void forEach(F&& f) const
+        template <class F> void forEach(F&& f) const
         {
             if (count_ == Array) {
                 for (std::uint32_t i = 0; i < u_.array.size; ++i)

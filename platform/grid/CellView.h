@@ -31,7 +31,12 @@ public:
     friend bool operator==(const CellView& cell, QStringView text) { return QAnyStringView::equal(cell.view(), text); }
 
 private:
-    CellView(const void* data, qsizetype size, bool wide) : data_(data), size_(size), wide_(wide) {}
+    CellView(const void* data, qsizetype size, bool wide)
+        : data_(data)
+        , size_(size)
+        , wide_(wide)
+    {
+    }
 
     const void* data_ = nullptr;
     qsizetype size_ = 0;

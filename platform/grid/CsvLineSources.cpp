@@ -10,7 +10,10 @@ constexpr std::size_t kBlockSize = 1 << 20;
 }
 
 FileLineSource::FileLineSource(QFile& file, qint64 skip)
-    : file_(file), skip_(skip), total_(qMax<qint64>(0, file.size() - skip)), buffer_(kBlockSize)
+    : file_(file)
+    , skip_(skip)
+    , total_(qMax<qint64>(0, file.size() - skip))
+    , buffer_(kBlockSize)
 {
     file_.seek(skip_);
 }

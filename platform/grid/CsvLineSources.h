@@ -12,10 +12,12 @@ namespace platform {
 // the next one is read.
 
 // Lines of a text held in memory.
-template <typename Char>
-class MemoryLineSource {
+template <typename Char> class MemoryLineSource {
 public:
-    explicit MemoryLineSource(std::basic_string_view<Char> text) : text_(text) {}
+    explicit MemoryLineSource(std::basic_string_view<Char> text)
+        : text_(text)
+    {
+    }
 
     bool next(std::basic_string_view<Char>& line)
     {
@@ -64,8 +66,7 @@ public:
     qint64 countLines();
     // Hands the bytes from the start to `take` block by block until it
     // returns false or the file ends; the cursor goes back to the first line.
-    template <typename Take>
-    void scanBytes(Take&& take)
+    template <typename Take> void scanBytes(Take&& take)
     {
         rewind();
         while (fill()) {

@@ -22,7 +22,6 @@ int CountOutsideQuotes(QChar c, QStringView text)
     return open.isNull() ? outside : all;
 }
 
-
 int CountChar(QChar c, QStringView text) { return int(text.count(c)); }
 
 int FindClosingQuote(QChar quote, QStringView text)

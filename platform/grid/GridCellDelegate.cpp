@@ -10,7 +10,11 @@
 
 namespace platform {
 
-GridCellDelegate::GridCellDelegate(TDataGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+GridCellDelegate::GridCellDelegate(TDataGrid& grid)
+    : QStyledItemDelegate(&grid)
+    , grid_(grid)
+{
+}
 
 static QRect pictureRect(const TCellPicture& picture, const QRect& cell)
 {
@@ -82,7 +86,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QWidget* GridCellDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = static_cast<const GridModel*>(index.model());
     TEditorType editor = TEditorType::edNormal;

@@ -40,8 +40,16 @@ struct GridCellStore::Row {
         const unsigned char* p = base() + std::size_t(i) * endBytes;
         switch (endBytes) {
         case 1: return p[0];
-        case 2: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
-        default: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
+        case 2: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        default: {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
         }
     }
     void setEnd(std::uint32_t i, std::uint32_t value)
@@ -49,7 +57,11 @@ struct GridCellStore::Row {
         unsigned char* p = base() + std::size_t(i) * endBytes;
         switch (endBytes) {
         case 1: p[0] = std::uint8_t(value); break;
-        case 2: { const auto v = std::uint16_t(value); std::memcpy(p, &v, 2); break; }
+        case 2: {
+            const auto v = std::uint16_t(value);
+            std::memcpy(p, &v, 2);
+            break;
+        }
         default: std::memcpy(p, &value, 4); break;
         }
     }
@@ -217,8 +229,8 @@ void GridCellStore::Cells::set(int col, std::u16string_view value)
         ends[i] = std::uint32_t(std::int64_t(ends[i]) + delta);
 }
 
-GridCellStore::RowPtr GridCellStore::pack(std::u16string_view text, int leading, const std::uint32_t* ends, int count,
-                                          int cellRoom, int charRoom)
+GridCellStore::RowPtr GridCellStore::pack(
+    std::u16string_view text, int leading, const std::uint32_t* ends, int count, int cellRoom, int charRoom)
 {
     // Trailing empty cells need no storage.
     while (count > 0 && ends[count - 1] == (count == 1 ? 0 : ends[count - 2]))

@@ -68,7 +68,8 @@ private:
     using RowPtr = std::unique_ptr<Row, RowDeleter>;
     RowPtr pack(const Cells& cells, int cellRoom, int charRoom);
     // `leading` empty cells, then the cells of `text` that `ends` mark.
-    RowPtr pack(std::u16string_view text, int leading, const std::uint32_t* ends, int count, int cellRoom, int charRoom);
+    RowPtr pack(
+        std::u16string_view text, int leading, const std::uint32_t* ends, int count, int cellRoom, int charRoom);
     static Cells unpack(const Row* row);
     // Room for a row: small rows come from slabs (one allocation for
     // thousands of rows; the first small, each next twice the last up to a

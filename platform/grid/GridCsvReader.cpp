@@ -36,12 +36,10 @@ const std::array<char16_t, 256>& windows1252()
     return table;
 }
 
-
 // How the bytes of an 8-bit file become characters.
 enum class Bytes { Windows1252, Utf8 };
 
-template <typename Char, Bytes bytes>
-QString toQString(std::basic_string_view<Char> text)
+template <typename Char, Bytes bytes> QString toQString(std::basic_string_view<Char> text)
 {
     if constexpr (!std::is_same_v<Char, char>)
         return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
@@ -53,8 +51,7 @@ QString toQString(std::basic_string_view<Char> text)
 
 // 1-based position of the quote that closes a quoted field (see
 // FindClosingQuote), or 0.
-template <typename Char>
-std::size_t closingQuote(std::basic_string_view<Char> text)
+template <typename Char> std::size_t closingQuote(std::basic_string_view<Char> text)
 {
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -79,14 +76,15 @@ std::size_t closingQuote(std::basic_string_view<Char> text)
 // string routines, with 0 for "not found". Delimiters, quotes and line
 // breaks are ASCII, so UTF-8 bytes split as they stand and only the
 // characters of a field are decoded.
-template <typename Char, Bytes bytes = Bytes::Windows1252>
-class FieldSplitter {
+template <typename Char, Bytes bytes = Bytes::Windows1252> class FieldSplitter {
 public:
     using View = std::basic_string_view<Char>;
 
     FieldSplitter(const TCsvOptions& options, QChar delimiter)
-        : options_(options), delimiter_(Char(delimiter.unicode())), hasDelimiter_(!delimiter.isNull()),
-          ansi_(windows1252().data())
+        : options_(options)
+        , delimiter_(Char(delimiter.unicode()))
+        , hasDelimiter_(!delimiter.isNull())
+        , ansi_(windows1252().data())
     {
     }
 
@@ -238,12 +236,15 @@ public:
 // Lines joined where a quoted cell runs over several of them: a line whose
 // count of double quotes is odd takes the following lines, joined with
 // CR LF, until the count is even; the last line is never examined alone.
-template <typename Char, typename Source>
-class LogicalLines {
+template <typename Char, typename Source> class LogicalLines {
 public:
     using View = std::basic_string_view<Char>;
 
-    LogicalLines(Source& source, bool join) : source_(source), join_(join) {}
+    LogicalLines(Source& source, bool join)
+        : source_(source)
+        , join_(join)
+    {
+    }
 
     // The last line returned joined several lines of the text.
     bool joined() const { return joinedLast_; }
@@ -283,7 +284,11 @@ private:
 // Puts the delimiter setting back however the load ends.
 class DelimiterRestorer {
 public:
-    explicit DelimiterRestorer(TCsvOptions& options) : options_(options), saved_(options.Delimiter) {}
+    explicit DelimiterRestorer(TCsvOptions& options)
+        : options_(options)
+        , saved_(options.Delimiter)
+    {
+    }
     ~DelimiterRestorer() { options_.Delimiter = saved_; }
 
 private:
@@ -317,8 +322,8 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
 
     DelimiterRestorer restorer(options);
     if (options.Delimiter.isNull())
-        options.Delimiter = DetectCsvDelimiter(toQString<Char, bytes>(View(first)),
-                                               hasSecond ? toQString<Char, bytes>(second) : QString());
+        options.Delimiter = DetectCsvDelimiter(
+            toQString<Char, bytes>(View(first)), hasSecond ? toQString<Char, bytes>(second) : QString());
 
     const FieldSplitter<Char, bytes> splitter(options, options.Delimiter);
     // One row's scratch, reused for every row.
@@ -349,7 +354,8 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
             if (joined || splitter.decodedLineBreak()) {
                 std::size_t begin = 0;
                 for (const std::uint32_t end : ends) {
-                    most = std::max(most, cellTextLines(QStringView(chars).sliced(qsizetype(begin), qsizetype(end - begin))));
+                    most = std::max(
+                        most, cellTextLines(QStringView(chars).sliced(qsizetype(begin), qsizetype(end - begin))));
                     begin = end;
                 }
             }
@@ -380,7 +386,8 @@ void parseLines(CsvTarget& target, TCsvOptions& options, Source& source, int max
 
 void parseCsvText(CsvTarget& target, TCsvOptions& options, QString text, int maxRows, int ignoreRows)
 {
-    MemoryLineSource<char16_t> source(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+    MemoryLineSource<char16_t> source(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
     parseLines<char16_t>(target, options, source, maxRows, ignoreRows);
 }
 
@@ -389,7 +396,8 @@ void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileNam
     QFile file(fileName);
     if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
         const QString reason = QFileInfo(fileName).isDir() ? QStringLiteral("Is a directory") : file.errorString();
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason));
+        throw Exception(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), reason));
     }
     if (file.size() == 0)
         return;
@@ -403,7 +411,8 @@ void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileNam
         // that cannot be UTF-8.
         FileLineSource source(file, 0);
         Utf8Validator utf8;
-        source.scanBytes([&](std::string_view block) { return utf8.feed(QByteArrayView(block.data(), qsizetype(block.size()))); });
+        source.scanBytes(
+            [&](std::string_view block) { return utf8.feed(QByteArrayView(block.data(), qsizetype(block.size()))); });
         if (utf8.valid() && utf8.sawNonAscii())
             parseLines<char, FileLineSource, Bytes::Utf8>(target, options, source, maxRows, ignoreRows);
         else
@@ -413,15 +422,16 @@ void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileNam
         {
             const QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
-                throw Exception(
-                    QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+                throw Exception(QStringLiteral("Cannot read file \"%1\". %2")
+                                    .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
             text = decodeText(bytes);
         }
         file.close();
         parseCsvText(target, options, std::move(text), maxRows, ignoreRows);
     }
     if (file.isOpen() && file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+        throw Exception(QStringLiteral("Cannot read file \"%1\". %2")
+                            .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
 }
 
 } // namespace platform

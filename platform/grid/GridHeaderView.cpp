@@ -8,7 +8,9 @@
 
 namespace platform {
 
-GridHeaderView::GridHeaderView(Qt::Orientation orientation, TDataGrid& grid) : QHeaderView(orientation, &grid), grid_(grid)
+GridHeaderView::GridHeaderView(Qt::Orientation orientation, TDataGrid& grid)
+    : QHeaderView(orientation, &grid)
+    , grid_(grid)
 {
     setSectionsClickable(false);
     setHighlightSections(false);

@@ -5,7 +5,11 @@
 
 namespace platform {
 
-GridModel::GridModel(TDataGrid& grid) : QAbstractTableModel(&grid), grid_(grid) {}
+GridModel::GridModel(TDataGrid& grid)
+    : QAbstractTableModel(&grid)
+    , grid_(grid)
+{
+}
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
@@ -28,12 +32,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const int row = gridRow(index);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return grid_.Cells(col, row);
-    case Qt::TextAlignmentRole:
-        return int(grid_.textAlignment(col, row));
-    default:
-        return {};
+    case Qt::EditRole: return grid_.Cells(col, row);
+    case Qt::TextAlignmentRole: return int(grid_.textAlignment(col, row));
+    default: return {};
     }
 }
 

@@ -7,7 +7,10 @@
 namespace platform {
 
 TGridPrintCanvas::TGridPrintCanvas(QPainter& painter, QPointF origin, double dotsPerInchX, double dotsPerInchY)
-    : painter_(painter), origin_(origin), dpiX_(dotsPerInchX), dpiY_(dotsPerInchY)
+    : painter_(painter)
+    , origin_(origin)
+    , dpiX_(dotsPerInchX)
+    , dpiY_(dotsPerInchY)
 {
 }
 

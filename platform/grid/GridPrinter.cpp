@@ -15,9 +15,9 @@ namespace platform {
 namespace {
 
 constexpr double kUnitsPerGridPixel = 254.0 / 96.0;
-constexpr int kCellInset = 10;   // text distance from the cell lines
-constexpr int kEdgeInset = 20;   // header and footer texts from the page edges
-constexpr int kTopLine = 10;     // first header line below the top edge
+constexpr int kCellInset = 10; // text distance from the cell lines
+constexpr int kEdgeInset = 20; // header and footer texts from the page edges
+constexpr int kTopLine = 10;   // first header line below the top edge
 
 int toUnits(int pixels) { return int(std::lround(pixels * kUnitsPerGridPixel)); }
 
@@ -31,10 +31,14 @@ QFont unitFont(QFont font)
 
 } // namespace
 
-GridPrinter::GridPrinter(const GridSheet& sheet, const TPrintSettings& settings, QSizeF printable, StyleOf styleOf,
-                         AlignmentOf alignmentOf)
-    : sheet_(sheet), settings_(settings), printable_(printable), styleOf_(std::move(styleOf)),
-      alignmentOf_(std::move(alignmentOf)), printedAt_(dateTimeToSerial(QDateTime::currentDateTime()))
+GridPrinter::GridPrinter(
+    const GridSheet& sheet, const TPrintSettings& settings, QSizeF printable, StyleOf styleOf, AlignmentOf alignmentOf)
+    : sheet_(sheet)
+    , settings_(settings)
+    , printable_(printable)
+    , styleOf_(std::move(styleOf))
+    , alignmentOf_(std::move(alignmentOf))
+    , printedAt_(dateTimeToSerial(QDateTime::currentDateTime()))
 {
     measureColumns();
     layout(printable);
@@ -77,7 +81,8 @@ void GridPrinter::measureColumns()
             for (int c = 0; c < stored; ++c) {
                 const CellView text = sheet_.cellView(c, r);
                 if (!text.isEmpty())
-                    widest[std::size_t(c)] = qMax(widest[std::size_t(c)], meter.width(text.view(), r < fixedRows || c < fixedCols));
+                    widest[std::size_t(c)]
+                        = qMax(widest[std::size_t(c)], meter.width(text.view(), r < fixedRows || c < fixedCols));
             }
         }
     }
@@ -89,10 +94,7 @@ void GridPrinter::measureColumns()
     }
 }
 
-int GridPrinter::colWidth(int col) const
-{
-    return int(std::lround(widths_[std::size_t(col)] * scale_));
-}
+int GridPrinter::colWidth(int col) const { return int(std::lround(widths_[std::size_t(col)] * scale_)); }
 
 int GridPrinter::rowHeight(int row) const
 {
@@ -138,7 +140,7 @@ void GridPrinter::splitRows()
     for (int r = 0; r < fixed; ++r)
         fixedHeight += rowHeight(r);
     const double room = printable_.height() - settings_.HeaderSize - settings_.FooterSize
-                        - (settings_.RepeatFixedRows ? fixedHeight : 0);
+        - (settings_.RepeatFixedRows ? fixedHeight : 0);
     std::vector<std::pair<int, int>> rowPages;
     int first = fixed;
     double used = settings_.RepeatFixedRows ? 0 : fixedHeight;
@@ -183,8 +185,14 @@ void GridPrinter::drawHeaderAndFooter(TGridPrintCanvas& canvas, int pageNr) cons
         case TPrintPosition::ppTopCenter: x = (width - textWidth) / 2; break;
         case TPrintPosition::ppTopRight: x = width - kEdgeInset - textWidth; break;
         case TPrintPosition::ppBottomLeft: y = bottomY; break;
-        case TPrintPosition::ppBottomCenter: x = (width - textWidth) / 2; y = bottomY; break;
-        case TPrintPosition::ppBottomRight: x = width - kEdgeInset - textWidth; y = bottomY; break;
+        case TPrintPosition::ppBottomCenter:
+            x = (width - textWidth) / 2;
+            y = bottomY;
+            break;
+        case TPrintPosition::ppBottomRight:
+            x = width - kEdgeInset - textWidth;
+            y = bottomY;
+            break;
         case TPrintPosition::ppNone: return;
         }
         canvas.TextOut(x, y, text);
@@ -195,7 +203,7 @@ void GridPrinter::drawHeaderAndFooter(TGridPrintCanvas& canvas, int pageNr) cons
     place(settings_.Date, formatDateTime(settings_.DateFormat, now, locale), -kTopLine, footerTop);
     place(settings_.Time, formatDateTime(locale.longTimeFormat, now, locale), -kTopLine, footerTop);
     place(settings_.PageNr, QString::number(pageNr) + settings_.PageNumSep + QString::number(pageCount()), -kTopLine,
-          footerTop);
+        footerTop);
 
     // The title lines sit at the foot of the header band (or below the page
     // number line in the footer), clear of the top line.
@@ -211,9 +219,7 @@ void GridPrinter::drawBorders(TGridPrintCanvas& canvas, const QRectF& r) const
     painter.save();
     painter.setPen(QPen(Qt::black, qMax(1.0, 2 * canvas.dotsPerInchX() / 254.0)));
     switch (settings_.Borders) {
-    case TPrintBorders::pbSingle:
-        painter.drawRect(r);
-        break;
+    case TPrintBorders::pbSingle: painter.drawRect(r); break;
     case TPrintBorders::pbHorizontal:
         painter.drawLine(r.topLeft(), r.topRight());
         painter.drawLine(r.bottomLeft(), r.bottomRight());
@@ -222,8 +228,7 @@ void GridPrinter::drawBorders(TGridPrintCanvas& canvas, const QRectF& r) const
         painter.drawLine(r.topLeft(), r.bottomLeft());
         painter.drawLine(r.topRight(), r.bottomRight());
         break;
-    case TPrintBorders::pbNoborder:
-        break;
+    case TPrintBorders::pbNoborder: break;
     }
     painter.restore();
 }

@@ -39,7 +39,7 @@ public:
     // here; `layout` splits them into pages again for another page size. The
     // date and time printed on every page are those of this moment.
     GridPrinter(const GridSheet& sheet, const TPrintSettings& settings, QSizeF printable, StyleOf styleOf,
-                AlignmentOf alignmentOf);
+        AlignmentOf alignmentOf);
 
     // Splits the measured columns and the rows into pages of this size.
     void layout(QSizeF printable);
@@ -70,11 +70,11 @@ private:
     QSizeF printable_;
     StyleOf styleOf_;
     AlignmentOf alignmentOf_;
-    double printedAt_ = 0;    // date and time of the print job
+    double printedAt_ = 0;      // date and time of the print job
     std::vector<int> measured_; // unscaled, 0 for hidden columns, before the page width caps them
-    std::vector<int> widths_; // unscaled, 0 for hidden columns
-    int minRowHeight_ = 0;    // one line of the print font and the insets
-    double lineSpacing_ = 0;  // from one line of the print font to the next
+    std::vector<int> widths_;   // unscaled, 0 for hidden columns
+    int minRowHeight_ = 0;      // one line of the print font and the insets
+    double lineSpacing_ = 0;    // from one line of the print font to the next
     double scale_ = 1.0;
     std::vector<Band> bands_;
     std::vector<Page> pages_;

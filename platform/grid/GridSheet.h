@@ -80,7 +80,10 @@ public:
         return stored;
     }
     void setCell(int col, int row, QStringView text);
-    void setRowCells(int row, int firstCol, const std::vector<QString>& texts) { cells_.setCells(row, firstCol, texts); }
+    void setRowCells(int row, int firstCol, const std::vector<QString>& texts)
+    {
+        cells_.setCells(row, firstCol, texts);
+    }
     // The same from a reader's buffer: cell i is chars[ends[i-1]..ends[i]).
     void setRowCells(int row, int firstCol, std::u16string_view chars, const std::vector<std::uint32_t>& ends)
     {
@@ -106,8 +109,7 @@ public:
     }
     // Changes the cell's properties through `change`, which gets them as
     // they read now (the defaults for a cell without properties of its own).
-    template <class Change>
-    void changeProperties(int col, int row, Change&& change)
+    template <class Change> void changeProperties(int col, int row, Change&& change)
     {
         TCellProperties changed = properties(col, row);
         change(changed);
@@ -200,7 +202,7 @@ private:
     TCellProperties noProperties_;
     QHash<int, QColor> rowColors_;
     QHash<int, QColor> rowFontColors_;
-    QHash<std::uint64_t, QSize> mergeAnchors_;     // anchor -> spans
+    QHash<std::uint64_t, QSize> mergeAnchors_;       // anchor -> spans
     QHash<std::uint64_t, std::uint64_t> mergedInto_; // covered cell -> anchor
     std::map<int, TOutlineNode> nodes_;
 };

@@ -27,7 +27,10 @@ namespace {
 // Paints cell (0, 0) on the view's corner button, where the two headers meet.
 class CornerPainter : public QObject {
 public:
-    CornerPainter(TDataGrid& grid, QAbstractButton& corner) : QObject(&grid), grid_(grid), corner_(corner)
+    CornerPainter(TDataGrid& grid, QAbstractButton& corner)
+        : QObject(&grid)
+        , grid_(grid)
+        , corner_(corner)
     {
         corner_.installEventFilter(this);
     }
@@ -82,9 +85,9 @@ Qt::Alignment verticalOf(TVAlignment alignment)
 } // namespace
 
 TDataGrid::TDataGrid(QWidget* parent)
-    : QTableView(parent),
-      sheet_(std::make_shared<GridSheet>()),
-      pageLayout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter)
+    : QTableView(parent)
+    , sheet_(std::make_shared<GridSheet>())
+    , pageLayout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter)
 {
     model_ = new GridModel(*this);
     hHeader_ = new GridHeaderView(Qt::Horizontal, *this);
@@ -681,8 +684,8 @@ void TDataGrid::RemoveComment(int col, int row)
     }
 }
 
-TCellPicture& TDataGrid::CreatePicture(int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign,
-                                       TVAlignment vAlign)
+TCellPicture& TDataGrid::CreatePicture(
+    int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign, TVAlignment vAlign)
 {
     auto picture = std::make_shared<TCellPicture>();
     picture->Transparent = transparent;
@@ -884,7 +887,9 @@ bool TDataGrid::viewportEvent(QEvent* event)
         if (title.isEmpty() && hint.isEmpty()) {
             QToolTip::hideText();
         } else {
-            const QString text = title.isEmpty() ? hint : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), hint.toHtmlEscaped());
+            const QString text = title.isEmpty()
+                ? hint
+                : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), hint.toHtmlEscaped());
             QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
         }
         return true;

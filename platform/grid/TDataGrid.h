@@ -36,7 +36,7 @@ struct TPrintPageInfo {
     int LastCol = 0;
     int FirstRow = 0;
     int LastRow = 0;
-    int PageWidth = 0;   // printed width of the columns of this page
+    int PageWidth = 0; // printed width of the columns of this page
     int HeaderSize = 0;
     QList<int> ColOffsets; // x of each column FirstCol..LastCol
     int ColumnOffset(int col) const { return col >= FirstCol && col <= LastCol ? ColOffsets[col - FirstCol] : 0; }
@@ -176,8 +176,8 @@ public:
     QString CellComment(int col, int row) const { return sheet_->properties(col, row).comment; }
     bool HasComment(int col, int row) const { return !CellComment(col, row).isEmpty(); }
     // A picture in a cell; the caller fills its Picture image.
-    TCellPicture& CreatePicture(int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign,
-                                TVAlignment vAlign);
+    TCellPicture& CreatePicture(
+        int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign, TVAlignment vAlign);
     void RemovePicture(int col, int row);
     const TCellPicture* CellPicture(int col, int row) const { return sheet_->properties(col, row).picture.get(); }
     QColor RowColor(int row) const { return sheet_->rowColor(row); }

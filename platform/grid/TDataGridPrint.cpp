@@ -117,7 +117,7 @@ void TDataGrid::PrintPreview(QPainter& painter, const QRect& target)
     const double pixelsPerMm = qMin(target.width() / paper.width(), target.height() / paper.height());
     const QSizeF paperPixels = paper.size() * pixelsPerMm;
     const QPointF paperTopLeft(target.left() + (target.width() - paperPixels.width()) / 2,
-                               target.top() + (target.height() - paperPixels.height()) / 2);
+        target.top() + (target.height() - paperPixels.height()) / 2);
     painter.save();
     painter.fillRect(QRectF(paperTopLeft, paperPixels), Qt::white);
     painter.setPen(Qt::gray);

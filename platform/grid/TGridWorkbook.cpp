@@ -7,7 +7,8 @@
 
 namespace platform {
 
-TGridWorkbook::TGridWorkbook(QWidget* parent) : QWidget(parent)
+TGridWorkbook::TGridWorkbook(QWidget* parent)
+    : QWidget(parent)
 {
     grid_ = new TDataGrid(this);
     tabs_ = new QTabBar(this);

@@ -14,7 +14,9 @@ constexpr char16_t kSimpleScriptEnd = 0x0590;
 } // namespace
 
 TextWidthMeter::TextWidthMeter(const QFont& font)
-    : font_(font), metrics_(font), advances_(kSimpleScriptEnd, -1.0)
+    : font_(font)
+    , metrics_(font)
+    , advances_(kSimpleScriptEnd, -1.0)
 {
 }
 

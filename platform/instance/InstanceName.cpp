@@ -16,10 +16,7 @@ QString instanceNameForPath(const QString& executablePath)
     return path.toUpper().replace(u'/', u'_');
 }
 
-QString currentExecutablePath()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
+QString currentExecutablePath() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); }
 
 QString instanceRuntimeDir()
 {

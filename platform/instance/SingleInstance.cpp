@@ -32,7 +32,8 @@ QString runtimePath(const QString& baseName, const QString& suffix, qsizetype li
     const QString dir = instanceRuntimeDir();
     QString path = dir + u'/' + baseName + suffix;
     if (path.toUtf8().size() > limit || (baseName + suffix).toUtf8().size() > 250) {
-        const QByteArray digest = QCryptographicHash::hash(baseName.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
+        const QByteArray digest
+            = QCryptographicHash::hash(baseName.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
         path = dir + u'/' + QString::fromLatin1(digest) + suffix;
     }
     return path;
@@ -77,14 +78,16 @@ bool acquireInstanceMarker(const QString& instanceName)
     const QByteArray path = runtimePath(instanceName, QStringLiteral(".lock"), 4000).toUtf8();
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw Exception(QStringLiteral("Cannot create the instance marker: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw Exception(
+            QStringLiteral("Cannot create the instance marker: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true; // held, with the descriptor, until the process ends
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK)
         return false;
-    throw Exception(QStringLiteral("Cannot lock the instance marker: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    throw Exception(
+        QStringLiteral("Cannot lock the instance marker: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 QString handOverSocketPath(const QString& instanceName, const QString& windowClass)
@@ -168,7 +171,8 @@ bool HandOverToRunningInstance(const QString& windowClass, const QStringList& ar
 }
 
 HandOverServer::HandOverServer(const QString& socketPath, std::function<void(const QString&)> handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler))
+    : QObject(parent)
+    , handler_(std::move(handler))
 {
     const QByteArray path = socketPath.toUtf8();
     sockaddr_un address{};

@@ -34,7 +34,7 @@ void holdTestPortSlot(PortBlock block, int slot)
     if (::mkdir(folder, 01777) == 0)
         ::chmod(folder, 01777);
     const std::string path = std::string(folder) + (block == PortBlock::Tethering ? "/tethering-" : "/client-")
-                             + std::to_string(slot) + ".lock";
+        + std::to_string(slot) + ".lock";
     // Not inherited by the programs a test starts; the kernel lets the lock
     // go when this process ends, however it ends.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -43,8 +43,7 @@ void holdTestPortSlot(PortBlock block, int slot)
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return;
     std::fprintf(stderr, "test port slot %s is in use by another run; waiting for it\n", path.c_str());
-    while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) {
-    }
+    while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) { }
 }
 
 } // namespace testing_support

@@ -22,12 +22,15 @@ bool BufferBudget::change(const QString& peer, qint64 from, qint64 to)
 }
 
 BufferLease::BufferLease(std::shared_ptr<BufferBudget> budget, const QHostAddress& peer)
-    : budget_(std::move(budget)), peer_(peer.toString())
+    : budget_(std::move(budget))
+    , peer_(peer.toString())
 {
 }
 
 BufferLease::BufferLease(BufferLease&& other) noexcept
-    : budget_(std::move(other.budget_)), peer_(std::move(other.peer_)), size_(std::exchange(other.size_, 0))
+    : budget_(std::move(other.budget_))
+    , peer_(std::move(other.peer_))
+    , size_(std::exchange(other.size_, 0))
 {
 }
 
@@ -42,10 +45,7 @@ BufferLease& BufferLease::operator=(BufferLease&& other) noexcept
     return *this;
 }
 
-BufferLease::~BufferLease()
-{
-    resize(0);
-}
+BufferLease::~BufferLease() { resize(0); }
 
 bool BufferLease::resize(qint64 bytes)
 {

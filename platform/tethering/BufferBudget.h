@@ -11,7 +11,11 @@ namespace tethering {
 // and resizes it as its buffers grow; a refused resize ends the link.
 class BufferBudget {
 public:
-    BufferBudget(qint64 perPeer, qint64 total) : perPeer_(perPeer), total_(total) {}
+    BufferBudget(qint64 perPeer, qint64 total)
+        : perPeer_(perPeer)
+        , total_(total)
+    {
+    }
 
     qint64 heldBy(const QHostAddress& peer) const { return byPeer_.value(peer.toString()); }
     qint64 held() const { return held_; }

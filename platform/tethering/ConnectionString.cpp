@@ -6,10 +6,7 @@
 
 namespace tethering {
 
-bool ConnectionString::hostUnknown() const
-{
-    return host.isEmpty() || host == QLatin1String(kEmptyToken);
-}
+bool ConnectionString::hostUnknown() const { return host.isEmpty() || host == QLatin1String(kEmptyToken); }
 
 std::optional<ConnectionString> parseConnectionString(const QString& text)
 {
@@ -25,15 +22,12 @@ std::optional<ConnectionString> parseConnectionString(const QString& text)
 
 bool isGuid(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
     return pattern.match(text).hasMatch();
 }
 
-QString newGuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-}
+QString newGuid() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
 bool isValidTetheringText(const QString& text, bool mayBeEmpty)
 {
@@ -41,10 +35,15 @@ bool isValidTetheringText(const QString& text, bool mayBeEmpty)
         return mayBeEmpty;
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '|': case '~': case '$': case '#': case '*': case '\\': case '\n': case '\r':
-            return false;
-        default:
-            break;
+        case '|':
+        case '~':
+        case '$':
+        case '#':
+        case '*':
+        case '\\':
+        case '\n':
+        case '\r': return false;
+        default: break;
         }
     }
     return true;

@@ -12,7 +12,7 @@ bool isDottedIPv4(const QString& text)
     static const QRegularExpression pattern(QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
     QHostAddress address;
     return pattern.match(text).hasMatch() && address.setAddress(text)
-           && address.protocol() == QAbstractSocket::IPv4Protocol;
+        && address.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
 void addInterfaceBroadcasts(QList<DiscoveryTargets::Target>& out)

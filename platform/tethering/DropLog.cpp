@@ -7,8 +7,10 @@
 namespace tethering {
 
 DropLog::DropLog(int intervalMs, int linesPerInterval, Clock clock, Sink sink)
-    : intervalMs_(intervalMs), linesPerInterval_(linesPerInterval), clock_(clock ? std::move(clock) : Clock(monotonicMs)),
-      sink_(sink ? std::move(sink) : Sink([](const QString& line) { qCWarning(lcTethering).noquote() << line; }))
+    : intervalMs_(intervalMs)
+    , linesPerInterval_(linesPerInterval)
+    , clock_(clock ? std::move(clock) : Clock(monotonicMs))
+    , sink_(sink ? std::move(sink) : Sink([](const QString& line) { qCWarning(lcTethering).noquote() << line; }))
 {
     windowStart_ = clock_() - intervalMs_;
 }

@@ -42,9 +42,6 @@ ExchangeConstants ExchangeConstants::load(const platform::IniFile& ini, const QS
     return c;
 }
 
-QString settingsFilePath()
-{
-    return platform::programFolder() + QStringLiteral("Tethering.ini");
-}
+QString settingsFilePath() { return platform::programFolder() + QStringLiteral("Tethering.ini"); }
 
 } // namespace tethering

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-namespace platform { class IniFile; }
+namespace platform {
+class IniFile;
+}
 
 namespace tethering {
 
@@ -22,8 +24,7 @@ struct ExchangeConstants {
     static ExchangeConstants defaults();
     // Defaults overridden by the keys present in the section: ServerManagerName,
     // PassPhrase, ProfileGroup, ClientManagerText, ClientProfileText.
-    static ExchangeConstants load(const platform::IniFile& ini,
-                                  const QString& section = QStringLiteral("Exchange"));
+    static ExchangeConstants load(const platform::IniFile& ini, const QString& section = QStringLiteral("Exchange"));
 };
 
 // "Tethering.ini" in the program folder: both programs read their tethering

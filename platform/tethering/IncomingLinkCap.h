@@ -12,7 +12,10 @@ namespace tethering {
 // make room for a new one. Authenticated links are not counted.
 class IncomingLinkCap {
 public:
-    explicit IncomingLinkCap(int limit) : limit_(limit) {}
+    explicit IncomingLinkCap(int limit)
+        : limit_(limit)
+    {
+    }
 
     // The setting when it is positive, else half of the open-file limit
     // (at least 16, at most 4096).

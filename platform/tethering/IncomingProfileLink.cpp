@@ -32,9 +32,14 @@ bool isName(const QString& name, const char* expected)
 } // namespace
 
 IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings,
-                                         BufferLease lease, std::shared_ptr<ReadPacer> pacer, QObject* parent)
-    : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), greeting_(std::move(greeting)),
-      settings_(settings), lease_(std::move(lease)), pacer_(std::move(pacer))
+    BufferLease lease, std::shared_ptr<ReadPacer> pacer, QObject* parent)
+    : QObject(parent)
+    , socket_(socket)
+    , peer_(plainAddress(socket->peerAddress()))
+    , greeting_(std::move(greeting))
+    , settings_(settings)
+    , lease_(std::move(lease))
+    , pacer_(std::move(pacer))
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -67,10 +72,7 @@ IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, 
     });
 }
 
-IncomingProfileLink::~IncomingProfileLink()
-{
-    socket_->abort();
-}
+IncomingProfileLink::~IncomingProfileLink() { socket_->abort(); }
 
 void IncomingProfileLink::start()
 {
@@ -88,10 +90,7 @@ void IncomingProfileLink::start()
         onReadyRead();
 }
 
-void IncomingProfileLink::onReadyRead()
-{
-    resume();
-}
+void IncomingProfileLink::onReadyRead() { resume(); }
 
 // Goes on at once unless a turn is queued or the pacer will call back.
 void IncomingProfileLink::resume()
@@ -257,8 +256,7 @@ bool IncomingProfileLink::process()
         case State::StreamBody:
         case State::Greeting:
         case State::AwaitDecision:
-        case State::Closed:
-            return false;
+        case State::Closed: return false;
         }
     }
     return false;
@@ -329,7 +327,8 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         if (!isConnected())
             return drop(QStringLiteral("%1 on a link not connected").arg(m.name.toUpper()));
         if (!ours) {
-            qCWarning(lcTethering) << "Ignored" << m.name << "from" << peer_.toString() << "on a link not connected to it";
+            qCWarning(lcTethering) << "Ignored" << m.name << "from" << peer_.toString()
+                                   << "on a link not connected to it";
             return;
         }
         if (isName(m.name, msg::RevProfil))
@@ -477,9 +476,6 @@ void IncomingProfileLink::fail(const QString& reason)
     emit failed(this, reason);
 }
 
-void IncomingProfileLink::drop(const QString& reason, const QString& detail)
-{
-    emit dropped(peer_, reason, detail);
-}
+void IncomingProfileLink::drop(const QString& reason, const QString& detail) { emit dropped(peer_, reason, detail); }
 
 } // namespace tethering

@@ -32,7 +32,7 @@ class IncomingProfileLink : public QObject {
     Q_OBJECT
 public:
     struct Greeting {
-        bool challenge = false;        // our manager has a password
+        bool challenge = false; // our manager has a password
         QString ownManagerId;
         std::function<QString(const QString&)> tokens; // pairing token per manager id
     };
@@ -40,7 +40,7 @@ public:
     // The lease holds the link's share of its manager's buffer budget; the
     // pacer (may be null) shares out the bytes read per turn.
     IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings, BufferLease lease,
-                        std::shared_ptr<ReadPacer> pacer, QObject* parent);
+        std::shared_ptr<ReadPacer> pacer, QObject* parent);
     ~IncomingProfileLink() override;
 
     void start();
@@ -70,7 +70,16 @@ signals:
     void dropped(const QHostAddress& source, const QString& reason, const QString& detail);
 
 private:
-    enum class State { Greeting, GreetConnectorId, GreetAnswer, Messages, AwaitDecision, StreamLength, StreamBody, Closed };
+    enum class State {
+        Greeting,
+        GreetConnectorId,
+        GreetAnswer,
+        Messages,
+        AwaitDecision,
+        StreamLength,
+        StreamBody,
+        Closed
+    };
 
     void onReadyRead();
     void onIdleGap();
@@ -106,7 +115,7 @@ private:
     QString streamDescription_;
     qint64 streamLength_ = 0;
     qint64 streamReceived_ = 0;
-    QByteArray streamContent_; // reserved at the announced length
+    QByteArray streamContent_;    // reserved at the announced length
     qint64 unconnectedBytes_ = 0; // received before the connection was accepted
     BufferLease lease_;
     std::shared_ptr<ReadPacer> pacer_;

@@ -6,10 +6,7 @@ namespace tethering {
 
 namespace {
 
-bool isEscaped(const QString& text, qsizetype i)
-{
-    return i > 0 && text.at(i - 1) == QLatin1Char('\\');
-}
+bool isEscaped(const QString& text, qsizetype i) { return i > 0 && text.at(i - 1) == QLatin1Char('\\'); }
 
 std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
 {
@@ -94,8 +91,7 @@ std::optional<ManagerCommand> decodeManagerCommand(const QString& piece)
     return command;
 }
 
-ManagerCommandBuffer::Status ManagerCommandBuffer::append(const QByteArray& bytes, QStringList& pieces,
-                                                          int& malformed)
+ManagerCommandBuffer::Status ManagerCommandBuffer::append(const QByteArray& bytes, QStringList& pieces, int& malformed)
 {
     buffer_.append(bytes);
     qsizetype start = 0;

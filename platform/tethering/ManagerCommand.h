@@ -12,7 +12,7 @@ namespace tethering {
 // One manager command: "<Name>|<SenderConnectionString>|<Version>|<P1>|...~".
 struct ManagerCommand {
     QString name;
-    QString field;       // the sender's own connection string
+    QString field; // the sender's own connection string
     int version = 1;
     QStringList params;
 
@@ -24,8 +24,8 @@ struct ManagerCommand {
 // of this manager has had).
 struct CommandOrigin {
     QHostAddress address;
-    quint16 port = 0;     // datagrams only: the sender's UDP port
-    quint64 link = 0;     // TCP only
+    quint16 port = 0; // datagrams only: the sender's UDP port
+    quint64 link = 0; // TCP only
     bool viaUdp() const { return link == 0; }
 };
 
@@ -47,7 +47,10 @@ std::optional<ManagerCommand> decodeManagerCommand(const QString& piece);
 // that is not UTF-8.
 class ManagerCommandBuffer {
 public:
-    explicit ManagerCommandBuffer(qint64 maxCommandBytes) : max_(maxCommandBytes) {}
+    explicit ManagerCommandBuffer(qint64 maxCommandBytes)
+        : max_(maxCommandBytes)
+    {
+    }
 
     enum class Status { Ok, TooLong };
     // Appends bytes and moves out the complete pieces (raw, still escaped

@@ -43,11 +43,13 @@ int sweepIntervalMs(const TetheringSettings& s)
 } // namespace
 
 ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
-    : owner_(o), settings_(s),
-      own_{newGuid(), QStringLiteral("TetheringManager1"), QStringLiteral("TetheringManager1"), {}},
-      dropLog_(std::make_unique<DropLog>(s.droppedLogIntervalMs, s.droppedLogLinesPerInterval)),
-      linkCap_(IncomingLinkCap::effectiveLimit(s.maxIncomingLinks)), peers_(settings_),
-      pairing_(peers_, own_, *this, *dropLog_, settings_)
+    : owner_(o)
+    , settings_(s)
+    , own_{newGuid(), QStringLiteral("TetheringManager1"), QStringLiteral("TetheringManager1"), {}}
+    , dropLog_(std::make_unique<DropLog>(s.droppedLogIntervalMs, s.droppedLogLinesPerInterval))
+    , linkCap_(IncomingLinkCap::effectiveLimit(s.maxIncomingLinks))
+    , peers_(settings_)
+    , pairing_(peers_, own_, *this, *dropLog_, settings_)
 {
     peers_.onCreated = [this](Peer& p) {
         pairing_.attach(p);
@@ -73,25 +75,13 @@ QList<TTetheringAppProfile*> ManagerCore::profiles() const
     return list;
 }
 
-void ManagerCore::addProfile(HostedProfile& profile)
-{
-    profiles_ << &profile;
-}
+void ManagerCore::addProfile(HostedProfile& profile) { profiles_ << &profile; }
 
-void ManagerCore::removeProfile(HostedProfile& profile)
-{
-    profiles_.removeAll(&profile);
-}
+void ManagerCore::removeProfile(HostedProfile& profile) { profiles_.removeAll(&profile); }
 
-bool ManagerCore::asksPassword() const
-{
-    return !own_.password.isEmpty();
-}
+bool ManagerCore::asksPassword() const { return !own_.password.isEmpty(); }
 
-void ManagerCore::post(const char* event, std::function<void()> raise)
-{
-    postEvent(this, event, std::move(raise));
-}
+void ManagerCore::post(const char* event, std::function<void()> raise) { postEvent(this, event, std::move(raise)); }
 
 void ManagerCore::dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c)
 {
@@ -100,10 +90,7 @@ void ManagerCore::dropped(const QHostAddress& source, const QString& why, const 
 
 // ---------------------------------------------------------------- switching
 
-QHostAddress ManagerCore::listenAddress() const
-{
-    return parseListenAddress(settings_.listenAddress);
-}
+QHostAddress ManagerCore::listenAddress() const { return parseListenAddress(settings_.listenAddress); }
 
 void ManagerCore::enable()
 {
@@ -143,15 +130,14 @@ void ManagerCore::disable()
     const DiscoveryTargets targets = parseDiscoveryTargets(settings_.discoveryTargets);
     const auto reachedByTargets = [&](const Peer& p) {
         return p.port >= settings_.managerPortFirst && p.port <= settings_.managerPortLast
-               && std::any_of(targets.addresses.cbegin(), targets.addresses.cend(),
-                              [&](const DiscoveryTargets::Target& t) { return t.address == p.address; });
+            && std::any_of(targets.addresses.cbegin(), targets.addresses.cend(),
+                [&](const DiscoveryTargets::Target& t) { return t.address == p.address; });
     };
     for (Peer* p : peers_.all()) {
         // A paired manager that the announcement does not reach hears of it directly, once.
         if (p->pairing == Peer::Pairing::Paired && !reachedByTargets(*p))
             transport_->sendDatagram(p->address, p->port,
-                                     encodeManagerCommand({cmd::Shutdown, ownFieldFor(p->address), p->info.Version,
-                                                           {own_.identifier}}));
+                encodeManagerCommand({cmd::Shutdown, ownFieldFor(p->address), p->info.Version, {own_.identifier}}));
         pairing_.forget(*p, false);
     }
     discoveryTimer_.stop();
@@ -218,8 +204,7 @@ QHostAddress ManagerCore::peerAddress(const QString& managerId) const
     return p ? p->address : QHostAddress();
 }
 
-std::optional<TTetheringProfileInfo> ManagerCore::knownProfile(const QString& managerId,
-                                                               const QString& profileId) const
+std::optional<TTetheringProfileInfo> ManagerCore::knownProfile(const QString& managerId, const QString& profileId) const
 {
     if (const Peer* p = peers_.find(managerId)) {
         for (const TTetheringProfileInfo& profile : p->profiles) {
@@ -230,10 +215,7 @@ std::optional<TTetheringProfileInfo> ManagerCore::knownProfile(const QString& ma
     return std::nullopt;
 }
 
-QString ManagerCore::tokenFor(const QString& managerId) const
-{
-    return pairing_.tokenFor(managerId);
-}
+QString ManagerCore::tokenFor(const QString& managerId) const { return pairing_.tokenFor(managerId); }
 
 QList<TTetheringManagerInfo> ManagerCore::remoteManagers() const
 {
@@ -273,7 +255,7 @@ Peer* ManagerCore::pairedPeerAt(const QHostAddress& source, quint16 port) const
 bool ManagerCore::hasProfileConnections(const QString& managerId) const
 {
     return std::any_of(profiles_.cbegin(), profiles_.cend(),
-                       [&](const HostedProfile* profile) { return profile->hasConnectionWith(managerId); });
+        [&](const HostedProfile* profile) { return profile->hasConnectionWith(managerId); });
 }
 
 void ManagerCore::dropProfileConnections(const QString& managerId)
@@ -299,11 +281,11 @@ void ManagerCore::sweep()
 void ManagerCore::sendCommand(Peer& p, const QString& name, const QStringList& params)
 {
     sendTcpTo(p.address, p.port, p.info.Version, name, params,
-              p.pairing == Peer::Pairing::Paired ? Addressee::Paired : Addressee::Unproven);
+        p.pairing == Peer::Pairing::Paired ? Addressee::Paired : Addressee::Unproven);
 }
 
-void ManagerCore::sendTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                         const QStringList& params)
+void ManagerCore::sendTo(
+    const QHostAddress& address, quint16 port, int version, const QString& name, const QStringList& params)
 {
     sendTcpTo(address, port, version, name, params, Addressee::Unproven);
 }
@@ -314,10 +296,7 @@ void ManagerCore::trustLink(quint64 link)
         transport_->trustLink(link);
 }
 
-bool ManagerCore::linkOpen(quint64 link) const
-{
-    return transport_ && transport_->hasLink(link);
-}
+bool ManagerCore::linkOpen(quint64 link) const { return transport_ && transport_->hasLink(link); }
 
 void ManagerCore::pairingEvent(Event event, const TTetheringManagerInfo& info)
 {
@@ -327,8 +306,7 @@ void ManagerCore::pairingEvent(Event event, const TTetheringManagerInfo& info)
         return post("paired", [this, info] { emit owner_->OnPairedToRemote(info); });
     case Event::AuthenticationError:
         return post("authentication error", [this, info] { emit owner_->OnAuthenticationError(info); });
-    case Event::Unpaired:
-        return post("unpaired", [this, info] { emit owner_->OnUnPairManager(info); });
+    case Event::Unpaired: return post("unpaired", [this, info] { emit owner_->OnUnPairManager(info); });
     case Event::NotAnswered:
         return post("pairing not answered", [this, info] { emit owner_->OnPairingNotAnswered(info); });
     }
@@ -352,10 +330,7 @@ void ManagerCore::askPassword(const QString& managerId, std::function<void(const
     });
 }
 
-void ManagerCore::pairingBegan(Peer& p)
-{
-    startProfileDiscovery(p);
-}
+void ManagerCore::pairingBegan(Peer& p) { startProfileDiscovery(p); }
 
 void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
 {
@@ -374,13 +349,13 @@ void ManagerCore::pairingEnded(const QString& managerId, bool dropNow)
 // ---------------------------------------------------------------- sending
 
 void ManagerCore::sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                            const QStringList& params, Addressee to)
+    const QStringList& params, Addressee to)
 {
     if (!enabled_ || !transport_)
         return;
-    const auto kind = to == Addressee::Paired     ? ManagerTransport::Link::Kept
-                      : to == Addressee::Unproven ? ManagerTransport::Link::Unproven
-                                                  : ManagerTransport::Link::OneShot;
+    const auto kind = to == Addressee::Paired ? ManagerTransport::Link::Kept
+        : to == Addressee::Unproven           ? ManagerTransport::Link::Unproven
+                                              : ManagerTransport::Link::OneShot;
     transport_->sendCommand(address, port, encodeManagerCommand({name, ownFieldFor(address), version, params}), kind);
 }
 
@@ -394,8 +369,8 @@ void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& 
         if (!transport || transport.data() != transport_.get())
             return;
         const QString host = fieldAddress.isNull() ? ownHostFor(address) : fieldAddress.toString();
-        const QByteArray datagram = encodeManagerCommand(
-            {name, ConnectionString{host, managerPort_}.toString(), kOwnVersion, params});
+        const QByteArray datagram
+            = encodeManagerCommand({name, ConnectionString{host, managerPort_}.toString(), kOwnVersion, params});
         // The peer's port is unknown before discovery: every port of the range.
         for (quint32 port = settings_.managerPortFirst; port <= settings_.managerPortLast; ++port)
             transport->sendDatagram(address, quint16(port), datagram);
@@ -548,14 +523,11 @@ void ManagerCore::handleCommand(const CommandOrigin& origin, const ManagerComman
         qCDebug(lcTethering) << "Notification ignored from" << source.toString();
     else
         dropLog_->drop(source, QStringLiteral("unknown command"),
-                       (c.name + QLatin1Char('|') + c.params.join(QLatin1Char('|'))).left(200));
+            (c.name + QLatin1Char('|') + c.params.join(QLatin1Char('|'))).left(200));
 }
 
 // A manager heard from afresh may announce its shutdown again.
-void ManagerCore::heardFrom(const QString& id)
-{
-    shutdownsRaised_.remove(id);
-}
+void ManagerCore::heardFrom(const QString& id) { shutdownsRaised_.remove(id); }
 
 // ---------------------------------------------------------------- announcements and discovery
 
@@ -646,12 +618,11 @@ void ManagerCore::onDiscoverManagers(const QHostAddress& source, const ManagerCo
     if (version > 0)
         params << cmd::Network;
     const Peer* known = pairedPeerAt(source, field.port);
-    sendTcpTo(source, field.port, version, cmd::ServerDiscovered, params,
-              known ? Addressee::Paired : Addressee::Stranger);
+    sendTcpTo(
+        source, field.port, version, cmd::ServerDiscovered, params, known ? Addressee::Paired : Addressee::Stranger);
 }
 
-void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCommand& c,
-                                     const ConnectionString& field)
+void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
 {
     if (c.params.size() < 3 || !isGuid(c.params.at(0)) || c.params.at(1).isEmpty())
         return dropped(source, QStringLiteral("wrong parameters"), c);

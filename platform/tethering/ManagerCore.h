@@ -80,8 +80,8 @@ private:
     bool isPaired(const QString& managerId) const override;
     bool acceptsProfilesOf(const QString& managerId) const override;
     QHostAddress peerAddress(const QString& managerId) const override;
-    std::optional<TTetheringProfileInfo> knownProfile(const QString& managerId,
-                                                      const QString& profileId) const override;
+    std::optional<TTetheringProfileInfo> knownProfile(
+        const QString& managerId, const QString& profileId) const override;
     QString tokenFor(const QString& managerId) const override;
     IncomingLinkCap& linkCap() override { return linkCap_; }
     std::shared_ptr<ReadPacer> readPacer() const override { return pacer_; }
@@ -93,7 +93,7 @@ private:
     // PairingHost
     void sendCommand(Peer& peer, const QString& name, const QStringList& params) override;
     void sendTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                const QStringList& params) override;
+        const QStringList& params) override;
     void trustLink(quint64 link) override;
     bool linkOpen(quint64 link) const override;
     void pairingEvent(Event event, const TTetheringManagerInfo& manager) override;
@@ -127,7 +127,7 @@ private:
 
     enum class Addressee { Paired, Unproven, Stranger };
     void sendTcpTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                   const QStringList& params, Addressee to);
+        const QStringList& params, Addressee to);
     // To the configured discovery targets, or to `targets` when given.
     void sendDatagramToTargets(const QString& name, const QStringList& params, const QString& targets = {});
     void startProfileDiscovery(Peer& peer);

@@ -20,9 +20,12 @@ QHostAddress plainAddress(const QHostAddress& address)
     return isV4 ? QHostAddress(v4) : address;
 }
 
-OutgoingManagerLink::OutgoingManagerLink(const QHostAddress& address, quint16 port, int connectTimeoutMs,
-                                         int idleMs, QObject* parent)
-    : QObject(parent), address_(address), port_(port), connectTimeoutMs_(connectTimeoutMs)
+OutgoingManagerLink::OutgoingManagerLink(
+    const QHostAddress& address, quint16 port, int connectTimeoutMs, int idleMs, QObject* parent)
+    : QObject(parent)
+    , address_(address)
+    , port_(port)
+    , connectTimeoutMs_(connectTimeoutMs)
 {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &OutgoingManagerLink::onFailure);
@@ -70,8 +73,8 @@ void OutgoingManagerLink::flushAndClose(bool waitForConnection)
         return;
     // A link still being made may get a short moment: what was just queued
     // (an unpairing on the way out) should not be lost to a link opened anew.
-    const bool connecting = socket_->state() == QAbstractSocket::ConnectingState
-                            || socket_->state() == QAbstractSocket::HostLookupState;
+    const bool connecting
+        = socket_->state() == QAbstractSocket::ConnectingState || socket_->state() == QAbstractSocket::HostLookupState;
     if (waitForConnection && !queue_.isEmpty() && connecting)
         socket_->waitForConnected(qMin(connectTimeoutMs_, kCloseConnectWaitMs));
     if (socket_->state() == QAbstractSocket::ConnectedState) {
@@ -163,11 +166,16 @@ void OutgoingManagerLink::onFailure()
     emit failed(this);
 }
 
-IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs,
-                                         int commandsPerTurn, QObject* parent)
-    : QObject(parent), socket_(socket), peer_(plainAddress(socket->peerAddress())), id_(id),
-      lastActiveMs_(monotonicMs()), buffer_(maxCommandBytes), chunkBytes_(maxCommandBytes),
-      commandsPerTurn_(commandsPerTurn)
+IncomingManagerLink::IncomingManagerLink(
+    QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn, QObject* parent)
+    : QObject(parent)
+    , socket_(socket)
+    , peer_(plainAddress(socket->peerAddress()))
+    , id_(id)
+    , lastActiveMs_(monotonicMs())
+    , buffer_(maxCommandBytes)
+    , chunkBytes_(maxCommandBytes)
+    , commandsPerTurn_(commandsPerTurn)
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -64,8 +64,8 @@ private:
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
-    IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn,
-                        QObject* parent);
+    IncomingManagerLink(
+        QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn, QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }

@@ -23,16 +23,16 @@ QString addressKey(const QHostAddress& address, quint16 port)
 
 } // namespace
 
-ManagerTransport::ManagerTransport(const TetheringSettings& settings, DropLog& dropLog, IncomingLinkCap& linkCap,
-                                   QObject* parent)
-    : QObject(parent), settings_(settings), dropLog_(dropLog), linkCap_(linkCap)
+ManagerTransport::ManagerTransport(
+    const TetheringSettings& settings, DropLog& dropLog, IncomingLinkCap& linkCap, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+    , dropLog_(dropLog)
+    , linkCap_(linkCap)
 {
 }
 
-ManagerTransport::~ManagerTransport()
-{
-    close();
-}
+ManagerTransport::~ManagerTransport() { close(); }
 
 quint16 ManagerTransport::open(const QHostAddress& listen)
 {
@@ -155,8 +155,8 @@ bool ManagerTransport::makeRoomFor(const QHostAddress& address)
         return nullptr;
     };
     const auto toAddress = [&] {
-        return std::count_if(outLinks_.cbegin(), outLinks_.cend(),
-                             [&](OutgoingManagerLink* l) { return l->address() == address; });
+        return std::count_if(
+            outLinks_.cbegin(), outLinks_.cend(), [&](OutgoingManagerLink* l) { return l->address() == address; });
     };
     while (toAddress() >= settings_.maxOutgoingLinksPerAddress) {
         OutgoingManagerLink* oldest = victim(true);
@@ -232,9 +232,8 @@ void ManagerTransport::onNewConnection()
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
         const QHostAddress source = plainAddress(socket->peerAddress());
-        const auto fromSource = std::count_if(inLinks_.cbegin(), inLinks_.cend(), [&](IncomingManagerLink* l) {
-            return l->peerAddress() == source && !l->trusted();
-        });
+        const auto fromSource = std::count_if(inLinks_.cbegin(), inLinks_.cend(),
+            [&](IncomingManagerLink* l) { return l->peerAddress() == source && !l->trusted(); });
         const char* refusal = nullptr;
         if (fromSource >= settings_.maxIncomingLinksPerAddress)
             refusal = "too many manager links from one address";
@@ -247,15 +246,16 @@ void ManagerTransport::onNewConnection()
             continue;
         }
         auto* link = new IncomingManagerLink(socket, ++lastLinkId_, settings_.maxManagerCommandBytes,
-                                             settings_.managerLinkIdleMs, settings_.maxCommandsPerTurn, this);
+            settings_.managerLinkIdleMs, settings_.maxCommandsPerTurn, this);
         inLinks_ << link;
-        linkCap_.add(link, [link] { return link->lastActiveMs(); }, [link] { link->close(); });
+        linkCap_.add(
+            link, [link] { return link->lastActiveMs(); }, [link] { link->close(); });
         connect(link, &IncomingManagerLink::commandPieces, this,
-                [this](IncomingManagerLink* from, const QStringList& pieces) {
-                    handlePieces(CommandOrigin{from->peerAddress(), 0, from->id()}, pieces);
-                });
+            [this](IncomingManagerLink* from, const QStringList& pieces) {
+                handlePieces(CommandOrigin{from->peerAddress(), 0, from->id()}, pieces);
+            });
         connect(link, &IncomingManagerLink::malformedInput, this,
-                [this](const QHostAddress& from, const QString& what) { dropLog_.drop(from, what); });
+            [this](const QHostAddress& from, const QString& what) { dropLog_.drop(from, what); });
         connect(link, &IncomingManagerLink::finished, this, [this](IncomingManagerLink* l) {
             linkCap_.remove(l);
             inLinks_.removeAll(l);

@@ -28,8 +28,8 @@ class ManagerTransport : public QObject {
     Q_OBJECT
 public:
     // All three outlive it.
-    ManagerTransport(const TetheringSettings& settings, DropLog& dropLog, IncomingLinkCap& linkCap,
-                     QObject* parent = nullptr);
+    ManagerTransport(
+        const TetheringSettings& settings, DropLog& dropLog, IncomingLinkCap& linkCap, QObject* parent = nullptr);
     ~ManagerTransport() override;
 
     // Takes the first port of the range free for both UDP and TCP on that

@@ -16,9 +16,14 @@ constexpr qsizetype kIdLength = 38;
 } // namespace
 
 OutgoingProfileLink::OutgoingProfileLink(Mode mode, const QString& host, quint16 port, Identity identity,
-                                         TokenLookup tokens, const TetheringSettings& settings, QObject* parent)
-    : QObject(parent), mode_(mode), host_(host), port_(port), id_(std::move(identity)), tokens_(std::move(tokens)),
-      settings_(settings)
+    TokenLookup tokens, const TetheringSettings& settings, QObject* parent)
+    : QObject(parent)
+    , mode_(mode)
+    , host_(host)
+    , port_(port)
+    , id_(std::move(identity))
+    , tokens_(std::move(tokens))
+    , settings_(settings)
 {
     responseTimer_.setSingleShot(true);
     idleTimer_.setSingleShot(true);
@@ -39,7 +44,7 @@ OutgoingProfileLink::~OutgoingProfileLink()
 bool OutgoingProfileLink::isBusy() const
 {
     return state_ == State::QuietWait || state_ == State::AwaitString || state_ == State::AwaitStreamOk
-           || state_ == State::AwaitStreamCount;
+        || state_ == State::AwaitStreamCount;
 }
 
 void OutgoingProfileLink::start()
@@ -125,12 +130,8 @@ void OutgoingProfileLink::complete(const QByteArray& message)
     switch (state_) {
     case State::GreetFirst:
     case State::GreetAcceptorId:
-    case State::GreetResult:
-        handleGreeting(message);
-        break;
-    default:
-        handleResponse(message);
-        break;
+    case State::GreetResult: handleGreeting(message); break;
+    default: handleResponse(message); break;
     }
 }
 
@@ -152,8 +153,8 @@ void OutgoingProfileLink::handleGreeting(const QByteArray& message)
         const QString token = tokens_ ? tokens_(id_.remoteManagerId) : QString();
         if (!token.isEmpty())
             writeMessage(sha1Hex(token, greetingNonce_).toLatin1(), true);
-        return await(State::GreetResult, {QByteArrayLiteral("Ok"), QByteArrayLiteral("Error")},
-                     settings_.greetingStepTimeoutMs);
+        return await(
+            State::GreetResult, {QByteArrayLiteral("Ok"), QByteArrayLiteral("Error")}, settings_.greetingStepTimeoutMs);
     }
     if (message == "Ok")
         return sendConProfil();
@@ -162,13 +163,12 @@ void OutgoingProfileLink::handleGreeting(const QByteArray& message)
 
 void OutgoingProfileLink::sendConProfil()
 {
-    writeMessage(encodeProfileMessage(QString::fromLatin1(msg::ConProfil), {id_.ownManagerId, id_.ownProfileId}),
-                 true);
+    writeMessage(encodeProfileMessage(QString::fromLatin1(msg::ConProfil), {id_.ownManagerId, id_.ownProfileId}), true);
     await(State::ConProfil,
-          {encodeProfileMessage(QString::fromLatin1(msg::ResOkCon)),
-           encodeProfileMessage(QString::fromLatin1(msg::ResErCon)),
-           encodeProfileMessage(QString::fromLatin1(msg::ResBadCom))},
-          settings_.responseTimeoutMs);
+        {encodeProfileMessage(QString::fromLatin1(msg::ResOkCon)),
+            encodeProfileMessage(QString::fromLatin1(msg::ResErCon)),
+            encodeProfileMessage(QString::fromLatin1(msg::ResBadCom))},
+        settings_.responseTimeoutMs);
 }
 
 void OutgoingProfileLink::handleResponse(const QByteArray& message)
@@ -182,9 +182,8 @@ void OutgoingProfileLink::handleResponse(const QByteArray& message)
                 writeMessage(encodeProfileMessage(QString::fromLatin1(msg::GetAction)), true);
                 return await(State::GetAction, {}, settings_.responseTimeoutMs);
             }
-            writeMessage(encodeProfileMessage(QString::fromLatin1(msg::RevProfil),
-                                              {id_.ownManagerId, id_.ownProfileId}),
-                         false);
+            writeMessage(
+                encodeProfileMessage(QString::fromLatin1(msg::RevProfil), {id_.ownManagerId, id_.ownProfileId}), false);
             state_ = State::Ready;
             emit established();
             return;
@@ -204,13 +203,12 @@ void OutgoingProfileLink::handleResponse(const QByteArray& message)
         writeMessage(encodeProfileMessage(QString::fromLatin1(msg::GetResrcs)), true);
         return await(State::GetResources, {}, settings_.responseTimeoutMs);
     case State::GetResources:
-        writeMessage(encodeProfileMessage(QString::fromLatin1(msg::RevProfil), {id_.ownManagerId, id_.ownProfileId}),
-                     false);
+        writeMessage(
+            encodeProfileMessage(QString::fromLatin1(msg::RevProfil), {id_.ownManagerId, id_.ownProfileId}), false);
         state_ = State::Ready;
         emit established();
         return;
-    case State::AwaitString:
-        return finishJob(name == QLatin1String(msg::ResStrgCnt));
+    case State::AwaitString: return finishJob(name == QLatin1String(msg::ResStrgCnt));
     case State::AwaitStreamOk: {
         if (name != QLatin1String(msg::SndStrOk))
             return finishJob(false);
@@ -222,14 +220,12 @@ void OutgoingProfileLink::handleResponse(const QByteArray& message)
         socket_->write(length, sizeof length);
         socket_->write(std::exchange(jobContent_, {}));
         return await(State::AwaitStreamCount,
-                     {encodeProfileMessage(QString::fromLatin1(msg::ResStrCnt)),
-                      encodeProfileMessage(QString::fromLatin1(msg::ResErrScn))},
-                     settings_.streamStallTimeoutMs);
+            {encodeProfileMessage(QString::fromLatin1(msg::ResStrCnt)),
+                encodeProfileMessage(QString::fromLatin1(msg::ResErrScn))},
+            settings_.streamStallTimeoutMs);
     }
-    case State::AwaitStreamCount:
-        return finishJob(name == QLatin1String(msg::ResStrCnt));
-    default:
-        return;
+    case State::AwaitStreamCount: return finishJob(name == QLatin1String(msg::ResStrCnt));
+    default: return;
     }
 }
 
@@ -249,9 +245,9 @@ void OutgoingProfileLink::sendString(const QString& description, const QString& 
         jobDescription_ = description;
         writeMessage(encodeProfileMessage(QString::fromLatin1(msg::SndString), {description, valueToWire(text)}), true);
         await(State::AwaitString,
-              {encodeProfileMessage(QString::fromLatin1(msg::ResStrgCnt)),
-               encodeProfileMessage(QString::fromLatin1(msg::ResErrStCn))},
-              settings_.responseTimeoutMs);
+            {encodeProfileMessage(QString::fromLatin1(msg::ResStrgCnt)),
+                encodeProfileMessage(QString::fromLatin1(msg::ResErrStCn))},
+            settings_.responseTimeoutMs);
     });
 }
 
@@ -264,7 +260,7 @@ void OutgoingProfileLink::sendStream(const QString& description, const QByteArra
         jobContent_ = content;
         writeMessage(encodeProfileMessage(QString::fromLatin1(msg::SndStream), {description}), true);
         await(State::AwaitStreamOk, {encodeProfileMessage(QString::fromLatin1(msg::SndStrOk), {description})},
-              settings_.responseTimeoutMs);
+            settings_.responseTimeoutMs);
     });
 }
 
@@ -294,8 +290,8 @@ void OutgoingProfileLink::disconnectGracefully()
 {
     if (state_ == State::Closed || !socket_)
         return;
-    const bool greeted = state_ != State::Connecting && state_ != State::GreetFirst
-                         && state_ != State::GreetAcceptorId && state_ != State::GreetResult;
+    const bool greeted = state_ != State::Connecting && state_ != State::GreetFirst && state_ != State::GreetAcceptorId
+        && state_ != State::GreetResult;
     if (greeted && socket_->state() == QAbstractSocket::ConnectedState)
         socket_->write(encodeProfileMessage(QString::fromLatin1(msg::DisProfil), {id_.ownManagerId, id_.ownProfileId}));
     closeSocket(true);

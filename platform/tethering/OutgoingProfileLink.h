@@ -30,7 +30,7 @@ public:
     using TokenLookup = std::function<QString(const QString& managerId)>;
 
     OutgoingProfileLink(Mode mode, const QString& host, quint16 port, Identity identity, TokenLookup tokens,
-                        const TetheringSettings& settings, QObject* parent);
+        const TetheringSettings& settings, QObject* parent);
     ~OutgoingProfileLink() override;
 
     void start();
@@ -58,8 +58,21 @@ signals:
 
 private:
     enum class State {
-        Idle, Connecting, GreetFirst, GreetAcceptorId, GreetResult, ConProfil, ConRetryWait,
-        GetAction, GetResources, Ready, QuietWait, AwaitString, AwaitStreamOk, AwaitStreamCount, Closed
+        Idle,
+        Connecting,
+        GreetFirst,
+        GreetAcceptorId,
+        GreetResult,
+        ConProfil,
+        ConRetryWait,
+        GetAction,
+        GetResources,
+        Ready,
+        QuietWait,
+        AwaitString,
+        AwaitStreamOk,
+        AwaitStreamCount,
+        Closed
     };
 
     void onConnected();

@@ -7,8 +7,7 @@ namespace tethering {
 
 QString sha1Hex(const QString& secret, const QString& salt)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash((secret + salt).toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray digest = QCryptographicHash::hash((secret + salt).toUtf8(), QCryptographicHash::Sha1);
     return QString::fromLatin1(digest.toHex());
 }
 

@@ -12,8 +12,13 @@
 namespace tethering {
 
 PairingMachine::PairingMachine(PeerTable& peers, const OwnManager& own, PairingHost& host, DropLog& dropLog,
-                               const TetheringSettings& settings, QObject* parent)
-    : QObject(parent), peers_(peers), own_(own), host_(host), dropLog_(dropLog), settings_(settings)
+    const TetheringSettings& settings, QObject* parent)
+    : QObject(parent)
+    , peers_(peers)
+    , own_(own)
+    , host_(host)
+    , dropLog_(dropLog)
+    , settings_(settings)
 {
 }
 
@@ -124,8 +129,8 @@ void PairingMachine::onPasswordChallenge(const CommandOrigin& origin, const Mana
             return;
         current->answeredPassword = true;
         current->passwordGiven = given;
-        self->host_.sendCommand(*current, cmd::Password,
-                                {sha1Hex(given, nonce), self->own_.identifier, self->own_.name, self->own_.text});
+        self->host_.sendCommand(
+            *current, cmd::Password, {sha1Hex(given, nonce), self->own_.identifier, self->own_.name, self->own_.text});
         current->pairTimer.start(self->settings_.pairingAnswerTimeoutMs);
     });
 }
@@ -226,17 +231,17 @@ void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCom
         p->port = field.port;
     }
     host_.sendTo(source, field.port, claim.version, claim.tokenChallenge ? cmd::PairingToken : cmd::RequestPassword,
-                 {own_.identifier, claim.nonce});
+        {own_.identifier, claim.nonce});
 }
 
-const Peer::Claim* PairingMachine::claimToJudge(const CommandOrigin& origin, const ManagerCommand& c, Peer* p,
-                                                bool token)
+const Peer::Claim* PairingMachine::claimToJudge(
+    const CommandOrigin& origin, const ManagerCommand& c, Peer* p, bool token)
 {
     const QString asked = token ? QStringLiteral("no token asked") : QStringLiteral("no password asked");
     if (!p || p->pairing != Peer::Pairing::AwaitingPassword)
         return dropped(origin.address, asked, c), nullptr;
     const auto it = std::find_if(p->claims.cbegin(), p->claims.cend(),
-                                 [&](const Peer::Claim& claim) { return claim.address == origin.address; });
+        [&](const Peer::Claim& claim) { return claim.address == origin.address; });
     if (it == p->claims.cend() || (token && !it->tokenChallenge))
         return dropped(origin.address, asked, c), nullptr;
     // Guessing from many addresses stays slow in all.
@@ -327,11 +332,11 @@ void PairingMachine::deny(Peer& p, const Peer::Claim& claim)
     const QString id = p.info.ManagerIdentifier;
     QTimer::singleShot(int(peers_.pairingDelay(claim.address)), this, [this, id, claim] {
         const Peer* current = peers_.find(id);
-        const bool pairedThere = current && current->pairing == Peer::Pairing::Paired
-                                 && current->address == claim.address;
-        const bool askedAgain =
-            current && std::any_of(current->claims.cbegin(), current->claims.cend(),
-                                   [&](const Peer::Claim& c) { return c.address == claim.address; });
+        const bool pairedThere
+            = current && current->pairing == Peer::Pairing::Paired && current->address == claim.address;
+        const bool askedAgain = current
+            && std::any_of(current->claims.cbegin(), current->claims.cend(),
+                [&](const Peer::Claim& c) { return c.address == claim.address; });
         if (!pairedThere && !askedAgain)
             host_.sendTo(claim.address, claim.port, claim.version, cmd::PairDenied, {own_.identifier});
     });

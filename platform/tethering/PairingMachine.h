@@ -31,8 +31,9 @@ public:
     virtual ~PairingHost() = default;
     virtual void sendCommand(Peer& peer, const QString& name, const QStringList& params) = 0;
     // To a manager port that is not (yet) the peer's known one.
-    virtual void sendTo(const QHostAddress& address, quint16 port, int version, const QString& name,
-                        const QStringList& params) = 0;
+    virtual void sendTo(
+        const QHostAddress& address, quint16 port, int version, const QString& name, const QStringList& params)
+        = 0;
     // The peer authenticated on that incoming link; whether it is still open.
     virtual void trustLink(quint64 link) = 0;
     virtual bool linkOpen(quint64 link) const = 0;
@@ -57,7 +58,7 @@ class PairingMachine : public QObject {
     Q_OBJECT
 public:
     PairingMachine(PeerTable& peers, const OwnManager& own, PairingHost& host, DropLog& dropLog,
-                   const TetheringSettings& settings, QObject* parent = nullptr);
+        const TetheringSettings& settings, QObject* parent = nullptr);
 
     // Wires a new record's pairing timer.
     void attach(Peer& peer);

@@ -13,7 +13,8 @@ constexpr qsizetype kMaxCachedSenders = 1024;
 } // namespace
 
 PeerTable::PeerTable(const TetheringSettings& settings, Clock clock)
-    : settings_(settings), clock_(clock ? std::move(clock) : Clock(monotonicMs))
+    : settings_(settings)
+    , clock_(clock ? std::move(clock) : Clock(monotonicMs))
 {
 }
 
@@ -68,8 +69,8 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
 {
     if (Peer* known = find(id))
         return known;
-    const auto fromSender = std::count_if(peers_.cbegin(), peers_.cend(),
-                                          [&](const auto& entry) { return entry.second->sender == sender; });
+    const auto fromSender = std::count_if(
+        peers_.cbegin(), peers_.cend(), [&](const auto& entry) { return entry.second->sender == sender; });
     if (fromSender >= settings_.maxManagersPerSender) {
         Peer* gone = victim([&](const Peer& p) { return p.sender == sender; });
         if (!gone)
@@ -94,10 +95,7 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
     return slot.get();
 }
 
-void PeerTable::remove(const QString& id)
-{
-    peers_.erase(id);
-}
+void PeerTable::remove(const QString& id) { peers_.erase(id); }
 
 QList<Peer*> PeerTable::all() const
 {
@@ -114,7 +112,8 @@ QList<Peer*> PeerTable::pairedInOrder() const
         if (p->pairing == Peer::Pairing::Paired)
             paired << p.get();
     }
-    std::sort(paired.begin(), paired.end(), [](const Peer* a, const Peer* b) { return a->pairedOrder < b->pairedOrder; });
+    std::sort(
+        paired.begin(), paired.end(), [](const Peer* a, const Peer* b) { return a->pairedOrder < b->pairedOrder; });
     return paired;
 }
 
@@ -134,7 +133,7 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
             if (p->claims.isEmpty())
                 p->pairing = Peer::Pairing::Idle;
         } else if (p->pairing == Peer::Pairing::Idle && !p->discovered
-                   && t - p->lastHeardMs >= settings_.unpairedManagerExpiryMs) {
+            && t - p->lastHeardMs >= settings_.unpairedManagerExpiryMs) {
             stale << id;
         }
     }
@@ -160,8 +159,8 @@ void PeerTable::pairingFailed(const QHostAddress& sender)
     if (penalties_.size() >= kMaxCachedSenders && !penalties_.contains(sender.toString()))
         penalties_.clear();
     Penalty& p = penalties_[sender.toString()];
-    const qint64 delay = qMin<qint64>(qint64(settings_.failedPairingDelayMs) << qMin(p.failures, 20),
-                                      settings_.maxFailedPairingDelayMs);
+    const qint64 delay = qMin<qint64>(
+        qint64(settings_.failedPairingDelayMs) << qMin(p.failures, 20), settings_.maxFailedPairingDelayMs);
     ++p.failures;
     p.untilMs = now() + delay;
     const qint64 second = now() / 1000;
@@ -172,20 +171,14 @@ void PeerTable::pairingFailed(const QHostAddress& sender)
     ++wrongCount_;
 }
 
-int PeerTable::wrongInThisSecond() const
-{
-    return now() / 1000 == wrongSecond_ ? wrongCount_ : 0;
-}
+int PeerTable::wrongInThisSecond() const { return now() / 1000 == wrongSecond_ ? wrongCount_ : 0; }
 
 bool PeerTable::mayJudge(const QHostAddress& sender) const
 {
     return !penalties_.contains(sender.toString()) || wrongInThisSecond() < settings_.maxWrongPassPhrasesPerSecond;
 }
 
-void PeerTable::pairingSucceeded(const QHostAddress& sender)
-{
-    penalties_.remove(sender.toString());
-}
+void PeerTable::pairingSucceeded(const QHostAddress& sender) { penalties_.remove(sender.toString()); }
 
 void PeerTable::rememberOwnHost(const QHostAddress& peer, const QString& host)
 {

@@ -26,33 +26,33 @@ struct Peer {
     struct Claim {
         QHostAddress address;
         quint16 port = 0;
-        quint64 link = 0;             // the link its request came on
+        quint64 link = 0; // the link its request came on
         QString name;
         QString text;
         int version = 1;
-        QString nonce;                // the challenge sent
-        bool tokenChallenge = false;  // the challenge asked for the token
+        QString nonce;               // the challenge sent
+        bool tokenChallenge = false; // the challenge asked for the token
         qint64 sinceMs = 0;
     };
 
     TTetheringManagerInfo info;
     QHostAddress address;
     quint16 port = 0;
-    QHostAddress sender;          // the address that made it known (its quota)
+    QHostAddress sender; // the address that made it known (its quota)
     Pairing pairing = Pairing::Idle;
-    QList<Claim> claims;          // server, while AwaitingPassword: oldest first
+    QList<Claim> claims; // server, while AwaitingPassword: oldest first
     // The incoming manager links the peer authenticated on (pairing answer,
     // acceptance): what changes the pairing is taken from these alone.
     QSet<quint64> links;
     bool answeredPassword = false;
-    QString passwordGiven;        // client: until the acceptance brings the seed
+    QString passwordGiven; // client: until the acceptance brings the seed
     int pairAttempts = 0;
-    bool pairedByPeer = false;    // the peer asked for the pairing and we accepted
+    bool pairedByPeer = false; // the peer asked for the pairing and we accepted
     qint64 pairedOrder = 0;
     qint64 lastHeardMs = 0;
-    qint64 lastLinkMs = 0;        // when a profile link with it was last seen open
-    bool discovered = false;      // answered our latest discovery
-    qint64 shutdownUntilMs = -1;  // an announced shutdown waits for its links to close
+    qint64 lastLinkMs = 0;       // when a profile link with it was last seen open
+    bool discovered = false;     // answered our latest discovery
+    qint64 shutdownUntilMs = -1; // an announced shutdown waits for its links to close
     QList<TTetheringProfileInfo> profiles;
     QTimer pairTimer;
     QTimer profileTimer;
@@ -67,7 +67,7 @@ class PeerTable {
 public:
     using Clock = std::function<qint64()>; // milliseconds, monotonic
 
-    explicit PeerTable(const TetheringSettings& settings, Clock clock = {});  // settings outlive the table
+    explicit PeerTable(const TetheringSettings& settings, Clock clock = {}); // settings outlive the table
     ~PeerTable();
 
     // Called for each new record (the owner wires its timers).
@@ -121,7 +121,7 @@ private:
     Clock clock_;
     std::map<QString, std::unique_ptr<Peer>> peers_;
     QHash<QString, Penalty> penalties_;
-    qint64 wrongSecond_ = -1;   // the second the count below is for
+    qint64 wrongSecond_ = -1; // the second the count below is for
     int wrongCount_ = 0;
     QHash<QString, QString> ownHosts_;
 };

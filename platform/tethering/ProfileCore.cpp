@@ -21,19 +21,15 @@
 namespace tethering {
 
 ProfileCore::ProfileCore(TTetheringAppProfile* o, TTetheringManager* m)
-    : owner_(o), manager_(m), identifier_(newGuid())
+    : owner_(o)
+    , manager_(m)
+    , identifier_(newGuid())
 {
 }
 
-ProfileCore::~ProfileCore()
-{
-    close();
-}
+ProfileCore::~ProfileCore() { close(); }
 
-ProfileHost* ProfileCore::managerHost() const
-{
-    return manager_ ? &manager_->profileHost() : nullptr;
-}
+ProfileHost* ProfileCore::managerHost() const { return manager_ ? &manager_->profileHost() : nullptr; }
 
 void ProfileCore::join()
 {
@@ -63,10 +59,7 @@ void ProfileCore::setEnabled(bool enabled)
     stayOff.dismiss();
 }
 
-void ProfileCore::post(const char* event, std::function<void()> raise)
-{
-    postEvent(this, event, std::move(raise));
-}
+void ProfileCore::post(const char* event, std::function<void()> raise) { postEvent(this, event, std::move(raise)); }
 
 // ---------------------------------------------------------------- port
 
@@ -120,8 +113,8 @@ TTetheringProfileInfo ProfileCore::infoWithHost(const QString& host) const
     info.ProfileIdentifier = identifier_;
     info.ProfileText = text_;
     info.ProfileGroup = group_;
-    info.AllowedConnections << TTetheringConnection{QStringLiteral("TCP"), QStringLiteral("Network"),
-                                                     ConnectionString{host, port_}.toString()};
+    info.AllowedConnections << TTetheringConnection{
+        QStringLiteral("TCP"), QStringLiteral("Network"), ConnectionString{host, port_}.toString()};
     return info;
 }
 
@@ -154,7 +147,7 @@ bool ProfileCore::isConnected(const TTetheringProfileInfo& remote) const
 bool ProfileCore::hasConnectionWith(const QString& managerId) const
 {
     return std::any_of(connections_.cbegin(), connections_.cend(),
-                       [&](const auto& c) { return c->remote.ManagerIdentifier == managerId; });
+        [&](const auto& c) { return c->remote.ManagerIdentifier == managerId; });
 }
 
 QList<TTetheringProfileInfo> ProfileCore::connectedProfiles() const
@@ -200,8 +193,8 @@ void ProfileCore::onNewConnection()
             continue;
         }
         const QHostAddress source = plainAddress(socket->peerAddress());
-        qsizetype fromSource = std::count_if(pending_.cbegin(), pending_.cend(),
-                                             [&](IncomingProfileLink* l) { return l->peerAddress() == source; });
+        qsizetype fromSource = std::count_if(
+            pending_.cbegin(), pending_.cend(), [&](IncomingProfileLink* l) { return l->peerAddress() == source; });
         for (const auto& c : connections_) {
             if (c->in && c->in->peerAddress() == source)
                 ++fromSource;
@@ -217,16 +210,18 @@ void ProfileCore::onNewConnection()
         greeting.ownManagerId = mgr->ownIdentifier();
         QPointer<TTetheringManager> m = manager_;
         greeting.tokens = [m](const QString& id) { return m ? m->profileHost().tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(socket, greeting, mgr->settings(),
-                                             BufferLease(mgr->bufferBudget(), source), mgr->readPacer(), this);
+        auto* link = new IncomingProfileLink(
+            socket, greeting, mgr->settings(), BufferLease(mgr->bufferBudget(), source), mgr->readPacer(), this);
         adoptIncoming(link);
         // Counted among the links no peer has authenticated until it connects.
         const qint64 acceptedMs = monotonicMs();
         QPointer<ProfileCore> self(this);
-        mgr->linkCap().add(link, [acceptedMs] { return acceptedMs; }, [self, link] {
-            if (self && self->pending_.contains(link))
-                self->dropPending(link);
-        });
+        mgr->linkCap().add(
+            link, [acceptedMs] { return acceptedMs; },
+            [self, link] {
+                if (self && self->pending_.contains(link))
+                    self->dropPending(link);
+            });
         link->start();
     }
 }
@@ -241,28 +236,28 @@ void ProfileCore::adoptIncoming(IncomingProfileLink* link)
             teardown(c, false, Cause::Peer); // the peer closes its own link; no DIS_PROFIL back
     });
     connect(link, &IncomingProfileLink::stringReceived, this,
-            [this](IncomingProfileLink* l, const QString& description, const QString& value) {
-                TRemoteResource r;
-                r.Name = r.Hint = description;
-                r.ResType = TResourceType::Data;
-                r.StringValue = value;
-                received(l, std::move(r));
-            });
+        [this](IncomingProfileLink* l, const QString& description, const QString& value) {
+            TRemoteResource r;
+            r.Name = r.Hint = description;
+            r.ResType = TResourceType::Data;
+            r.StringValue = value;
+            received(l, std::move(r));
+        });
     connect(link, &IncomingProfileLink::streamReceived, this,
-            [this](IncomingProfileLink* l, const QString& description, const QByteArray& content) {
-                TRemoteResource r;
-                r.Name = r.Hint = description;
-                r.ResType = TResourceType::Stream;
-                r.StreamValue = content;
-                received(l, std::move(r));
-            });
+        [this](IncomingProfileLink* l, const QString& description, const QByteArray& content) {
+            TRemoteResource r;
+            r.Name = r.Hint = description;
+            r.ResType = TResourceType::Stream;
+            r.StreamValue = content;
+            received(l, std::move(r));
+        });
     connect(link, &IncomingProfileLink::failed, this,
-            [this](IncomingProfileLink* l, const QString&) { onIncomingFailed(l); });
+        [this](IncomingProfileLink* l, const QString&) { onIncomingFailed(l); });
     connect(link, &IncomingProfileLink::dropped, this,
-            [this](const QHostAddress& source, const QString& reason, const QString& detail) {
-                if (ProfileHost* mgr = managerHost())
-                    mgr->dropLog().drop(source, reason, detail);
-            });
+        [this](const QHostAddress& source, const QString& reason, const QString& detail) {
+            if (ProfileHost* mgr = managerHost())
+                mgr->dropLog().drop(source, reason, detail);
+        });
 }
 
 void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
@@ -300,11 +295,11 @@ void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& m
     const auto known = mgr ? mgr->knownProfile(managerId, profileId) : std::nullopt;
     const Connection* existing = find(profileId);
     if (!mgr || !mgr->isEnabled() || !mgr->acceptsProfilesOf(managerId)
-        || mgr->peerAddress(managerId) != link->peerAddress()
-        || !known || (existing && existing->in && existing->in != link)) {
+        || mgr->peerAddress(managerId) != link->peerAddress() || !known
+        || (existing && existing->in && existing->in != link)) {
         if (mgr)
             mgr->dropLog().drop(link->peerAddress(),
-                               QStringLiteral("profile connection refused (not a paired manager's known profile)"));
+                QStringLiteral("profile connection refused (not a paired manager's known profile)"));
         link->refuseConnection();
         return;
     }
@@ -414,9 +409,9 @@ void ProfileCore::startOutgoing(Connection& c, bool connectBack)
     OutgoingProfileLink::Identity id{mgr->ownIdentifier(), identifier_, c.remote.ManagerIdentifier};
     QPointer<TTetheringManager> m = manager_;
     auto tokens = [m](const QString& managerId) { return m ? m->profileHost().tokenFor(managerId) : QString(); };
-    auto* link = new OutgoingProfileLink(connectBack ? OutgoingProfileLink::Mode::ConnectBack
-                                                     : OutgoingProfileLink::Mode::Initiator,
-                                         host, remotePort, id, tokens, mgr->settings(), this);
+    auto* link = new OutgoingProfileLink(
+        connectBack ? OutgoingProfileLink::Mode::ConnectBack : OutgoingProfileLink::Mode::Initiator, host, remotePort,
+        id, tokens, mgr->settings(), this);
     c.out = link;
     const int reverseWait = mgr->settings().reverseConnectionWaitMs;
     connect(link, &OutgoingProfileLink::established, this, [this, link, connectBack, reverseWait] {
@@ -476,8 +471,8 @@ void ProfileCore::goOnline(Connection& c)
 
 // ---------------------------------------------------------------- sending
 
-bool ProfileCore::send(const TTetheringProfileInfo& remote, const QString& description, const QString* value,
-                       const QByteArray* content)
+bool ProfileCore::send(
+    const TTetheringProfileInfo& remote, const QString& description, const QString* value, const QByteArray* content)
 {
     ProfileHost* mgr = managerHost();
     Connection* c = find(remote.ProfileIdentifier);
@@ -526,9 +521,8 @@ void ProfileCore::onJobFinished(Connection& c, bool ok)
     if (ok)
         c.reconnects = 0;
     const TTetheringProfileInfo remote = c.remote;
-    post("send finished", [this, remote, description = job.description, ok] {
-        emit owner_->OnSendFinished(remote, description, ok);
-    });
+    post("send finished",
+        [this, remote, description = job.description, ok] { emit owner_->OnSendFinished(remote, description, ok); });
     pump(c);
 }
 
@@ -556,7 +550,7 @@ void ProfileCore::dropManager(const QString& managerId)
 {
     for (;;) {
         auto it = std::find_if(connections_.begin(), connections_.end(),
-                               [&](const auto& c) { return c->remote.ManagerIdentifier == managerId; });
+            [&](const auto& c) { return c->remote.ManagerIdentifier == managerId; });
         if (it == connections_.end())
             return;
         teardown(it->get(), true);
@@ -587,9 +581,8 @@ void ProfileCore::teardown(Connection* c, bool sayGoodbye, Cause cause)
     }
     const TTetheringProfileInfo remote = owned->remote;
     for (const Job& job : std::as_const(owned->queue)) {
-        post("send finished", [this, remote, description = job.description] {
-            emit owner_->OnSendFinished(remote, description, false);
-        });
+        post("send finished",
+            [this, remote, description = job.description] { emit owner_->OnSendFinished(remote, description, false); });
     }
     ProfileHost* mgr = managerHost();
     if (mgr)
@@ -599,9 +592,8 @@ void ProfileCore::teardown(Connection* c, bool sayGoodbye, Cause cause)
         post("disconnected", [this, remote] { emit owner_->OnDisconnect(remote); });
         return;
     }
-    QTimer::singleShot(grace, this, [this, remote] {
-        post("disconnected", [this, remote] { emit owner_->OnDisconnect(remote); });
-    });
+    QTimer::singleShot(
+        grace, this, [this, remote] { post("disconnected", [this, remote] { emit owner_->OnDisconnect(remote); }); });
 }
 
 } // namespace tethering

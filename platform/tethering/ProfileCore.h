@@ -58,7 +58,7 @@ public:
     bool isConnected(const TTetheringProfileInfo& remote) const;
     QList<TTetheringProfileInfo> connectedProfiles() const;
     bool send(const TTetheringProfileInfo& remote, const QString& description, const QString* text,
-              const QByteArray* content);
+        const QByteArray* content);
 
 private:
     // HostedProfile

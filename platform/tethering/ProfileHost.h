@@ -36,8 +36,8 @@ public:
     // as a client, it is one we chose.
     virtual bool acceptsProfilesOf(const QString& managerId) const = 0;
     virtual QHostAddress peerAddress(const QString& managerId) const = 0;
-    virtual std::optional<TTetheringProfileInfo> knownProfile(const QString& managerId,
-                                                              const QString& profileId) const = 0;
+    virtual std::optional<TTetheringProfileInfo> knownProfile(
+        const QString& managerId, const QString& profileId) const = 0;
     virtual QString tokenFor(const QString& managerId) const = 0;
 
     // Incoming links no peer has authenticated yet, in all.

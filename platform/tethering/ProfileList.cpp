@@ -18,16 +18,14 @@ QString encodeConnections(const QList<TTetheringConnection>& connections)
 {
     QString text;
     for (const TTetheringConnection& c : connections)
-        text += c.ProtocolType + QLatin1Char(',') + c.AdapterType + QLatin1Char(',') + c.Connection
-                + QLatin1Char(';');
+        text += c.ProtocolType + QLatin1Char(',') + c.AdapterType + QLatin1Char(',') + c.Connection + QLatin1Char(';');
     return text;
 }
 
 QString profileDescription(const TTetheringProfileInfo& p)
 {
-    const QStringList fields{p.ManagerIdentifier, p.ProfileIdentifier, p.ProfileText, p.ProfileGroup,
-                             p.ProfileType, QString::number(p.ProfileVersion),
-                             encodeConnections(p.AllowedConnections)};
+    const QStringList fields{p.ManagerIdentifier, p.ProfileIdentifier, p.ProfileText, p.ProfileGroup, p.ProfileType,
+        QString::number(p.ProfileVersion), encodeConnections(p.AllowedConnections)};
     QStringList escaped;
     for (const QString& f : fields)
         escaped << escapeBar(f);

@@ -5,7 +5,9 @@
 namespace tethering {
 
 ReadPacer::ReadPacer(qint64 bytesPerTurn, QObject* parent)
-    : QObject(parent), perTurn_(qMax<qint64>(bytesPerTurn, 1)), left_(perTurn_)
+    : QObject(parent)
+    , perTurn_(qMax<qint64>(bytesPerTurn, 1))
+    , left_(perTurn_)
 {
 }
 

@@ -11,16 +11,14 @@
 namespace tethering {
 
 TTetheringAppProfile::TTetheringAppProfile(TTetheringManager* manager, QObject* parent)
-    : QObject(parent), core_(std::make_unique<ProfileCore>(this, manager))
+    : QObject(parent)
+    , core_(std::make_unique<ProfileCore>(this, manager))
 {
     Q_ASSERT(manager);
     core_->join();
 }
 
-TTetheringAppProfile::~TTetheringAppProfile()
-{
-    core_->leave();
-}
+TTetheringAppProfile::~TTetheringAppProfile() { core_->leave(); }
 
 TTetheringManager* TTetheringAppProfile::Manager() const { return core_->manager(); }
 QString TTetheringAppProfile::Identifier() const { return core_->identifier(); }
@@ -54,30 +52,30 @@ bool TTetheringAppProfile::Enabled() const { return core_->isEnabled(); }
 void TTetheringAppProfile::SetEnabled(bool enabled) { core_->setEnabled(enabled); }
 quint16 TTetheringAppProfile::ProfilePort() const { return core_->port(); }
 
-TTetheringProfileInfo TTetheringAppProfile::Info() const
-{
-    return core_->infoWithHost(QStringLiteral("127.0.0.1"));
-}
+TTetheringProfileInfo TTetheringAppProfile::Info() const { return core_->infoWithHost(QStringLiteral("127.0.0.1")); }
 
 bool TTetheringAppProfile::Connect(const TTetheringProfileInfo& profile) { return core_->connectTo(profile); }
 bool TTetheringAppProfile::Disconnect(const TTetheringProfileInfo& profile) { return core_->disconnectFrom(profile); }
-bool TTetheringAppProfile::IsConnected(const TTetheringProfileInfo& profile) const { return core_->isConnected(profile); }
+bool TTetheringAppProfile::IsConnected(const TTetheringProfileInfo& profile) const
+{
+    return core_->isConnected(profile);
+}
 QList<TTetheringProfileInfo> TTetheringAppProfile::ConnectedProfiles() const { return core_->connectedProfiles(); }
 
-bool TTetheringAppProfile::SendString(const TTetheringProfileInfo& profile, const QString& description,
-                                      const QString& text)
+bool TTetheringAppProfile::SendString(
+    const TTetheringProfileInfo& profile, const QString& description, const QString& text)
 {
     return core_->send(profile, description, &text, nullptr);
 }
 
-bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo& profile, const QString& description,
-                                      const QByteArray& content)
+bool TTetheringAppProfile::SendStream(
+    const TTetheringProfileInfo& profile, const QString& description, const QByteArray& content)
 {
     return core_->send(profile, description, nullptr, &content);
 }
 
-bool TTetheringAppProfile::SendStream(const TTetheringProfileInfo& profile, const QString& description,
-                                      QIODevice* stream)
+bool TTetheringAppProfile::SendStream(
+    const TTetheringProfileInfo& profile, const QString& description, QIODevice* stream)
 {
     if (!stream || !stream->isReadable() || !stream->seek(0))
         return false;

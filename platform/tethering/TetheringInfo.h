@@ -16,9 +16,9 @@ struct TTetheringManagerInfo {
     QString ManagerIdentifier; // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
     QString ManagerName;
     QString ManagerText;
-    QString ConnectionString;  // "host$port": the address we reach it at
-    QString ManagerAdapters;   // the adapters it allows, "Network"
-    int Version = 1;           // protocol version used towards it
+    QString ConnectionString; // "host$port": the address we reach it at
+    QString ManagerAdapters;  // the adapters it allows, "Network"
+    int Version = 1;          // protocol version used towards it
 
     bool isValid() const { return !ManagerIdentifier.isEmpty(); }
     friend bool operator==(const TTetheringManagerInfo&, const TTetheringManagerInfo&) = default;
@@ -60,8 +60,8 @@ struct TRemoteResource {
     QString Name;
     QString Hint;
     TResourceType ResType = TResourceType::Data;
-    QString StringValue;     // ResType == Data
-    QByteArray StreamValue;  // ResType == Stream, whole content
+    QString StringValue;           // ResType == Data
+    QByteArray StreamValue;        // ResType == Stream, whole content
     TTetheringProfileInfo Profile; // the sender
 
     bool isStream() const { return ResType == TResourceType::Stream; }

@@ -9,17 +9,15 @@
 namespace tethering {
 
 TTetheringManager::TTetheringManager(const TetheringSettings& settings, QObject* parent)
-    : QObject(parent), core_(std::make_unique<ManagerCore>(this, settings))
+    : QObject(parent)
+    , core_(std::make_unique<ManagerCore>(this, settings))
 {
     qRegisterMetaType<TTetheringManagerInfo>();
     qRegisterMetaType<TTetheringProfileInfo>();
     qRegisterMetaType<TRemoteResource>();
 }
 
-TTetheringManager::~TTetheringManager()
-{
-    core_->disable();
-}
+TTetheringManager::~TTetheringManager() { core_->disable(); }
 
 QString TTetheringManager::Identifier() const { return core_->own().identifier; }
 
@@ -82,13 +80,13 @@ QList<TTetheringProfileInfo> TTetheringManager::RemoteProfiles() const { return 
 QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const { return core_->pairedManagers(); }
 bool TTetheringManager::PairManager(const TTetheringManagerInfo& manager) { return core_->pairManager(manager); }
 bool TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) { return core_->unPairManager(manager); }
-bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo& manager) { return core_->discoverProfiles(manager); }
+bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo& manager)
+{
+    return core_->discoverProfiles(manager);
+}
 QList<TTetheringAppProfile*> TTetheringManager::Profiles() const { return core_->profiles(); }
 
-ProfileHost& TTetheringManager::profileHost() const
-{
-    return core_->profileHost();
-}
+ProfileHost& TTetheringManager::profileHost() const { return core_->profileHost(); }
 
 qint64 TTetheringManager::PeakBufferedBytes() const
 {

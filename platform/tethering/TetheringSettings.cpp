@@ -19,8 +19,8 @@ qint64 parseNumber(const QString& key, const QString& value, qint64 low, qint64 
 }
 
 template <typename T>
-void readNumber(const platform::IniFile& ini, const QString& section, const char* key, T& target,
-                qint64 low, qint64 high)
+void readNumber(
+    const platform::IniFile& ini, const QString& section, const char* key, T& target, qint64 low, qint64 high)
 {
     const QString name = QString::fromLatin1(key);
     const QString value = ini.value(section, name);
@@ -38,9 +38,9 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "managerPortLast", s.managerPortLast, 1, 65535);
     readNumber(ini, section, "profilePortFirst", s.profilePortFirst, 1, 65535);
     readNumber(ini, section, "profilePortLast", s.profilePortLast, 1, 65535);
-    for (auto [key, target] : {std::pair{"listenAddress", &s.listenAddress},
-                               std::pair{"discoveryTargets", &s.discoveryTargets},
-                               std::pair{"advertisedAddress", &s.advertisedAddress}}) {
+    for (auto [key, target] :
+        {std::pair{"listenAddress", &s.listenAddress}, std::pair{"discoveryTargets", &s.discoveryTargets},
+            std::pair{"advertisedAddress", &s.advertisedAddress}}) {
         const QString value = ini.value(section, QString::fromLatin1(key));
         if (!value.isEmpty())
             *target = value;
@@ -77,11 +77,13 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "maxWrongPassPhrasesPerSecond", s.maxWrongPassPhrasesPerSecond, 1, 100000);
     readNumber(ini, section, "failedPairingDelayMs", s.failedPairingDelayMs, 0, maxInt);
     readNumber(ini, section, "maxFailedPairingDelayMs", s.maxFailedPairingDelayMs, 0, maxInt);
-    readNumber(ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
+    readNumber(
+        ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxBufferedBytesTotal", s.maxBufferedBytesTotal, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxCommandsPerTurn", s.maxCommandsPerTurn, 1, 100000);
     readNumber(ini, section, "maxReadBytesPerTurn", s.maxReadBytesPerTurn, 64, maxInt);
-    readNumber(ini, section, "maxReadBytesPerTurnTotal", s.maxReadBytesPerTurnTotal, 64, std::numeric_limits<qint64>::max());
+    readNumber(
+        ini, section, "maxReadBytesPerTurnTotal", s.maxReadBytesPerTurnTotal, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxUnconnectedProfileBytes", s.maxUnconnectedProfileBytes, 64, maxInt);
     readNumber(ini, section, "droppedLogIntervalMs", s.droppedLogIntervalMs, 0, maxInt);
     readNumber(ini, section, "droppedLogLinesPerInterval", s.droppedLogLinesPerInterval, 1, 100000);
@@ -91,8 +93,8 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     return s;
 }
 
-TetheringSettings TetheringSettings::withPorts(quint16 managerFirst, quint16 managerLast,
-                                               quint16 profileFirst, quint16 profileLast) const
+TetheringSettings TetheringSettings::withPorts(
+    quint16 managerFirst, quint16 managerLast, quint16 profileFirst, quint16 profileLast) const
 {
     TetheringSettings s = *this;
     s.managerPortFirst = managerFirst;

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace platform { class IniFile; }
+namespace platform {
+class IniFile;
+}
 
 namespace tethering {
 
@@ -28,20 +30,20 @@ struct TetheringSettings {
     // means the local address of the route to each peer.
     QString advertisedAddress;
 
-    int discoveryTimeoutMs = 3000;          // manager discovery window
-    int profileDiscoveryTimeoutMs = 5000;   // profile discovery window
-    int connectTimeoutMs = 5000;            // TCP connect
-    int greetingStepTimeoutMs = 5000;       // each step of the profile greeting
-    int responseTimeoutMs = 10000;          // awaited profile response
-    int pairingAnswerTimeoutMs = 5000;      // awaited pairing answer
-    int pairingRetries = 2;                 // pairing requests repeated after a timeout
-    int connectRetries = 2;                 // CON_PROFIL repeated after RES_ERCON
+    int discoveryTimeoutMs = 3000;        // manager discovery window
+    int profileDiscoveryTimeoutMs = 5000; // profile discovery window
+    int connectTimeoutMs = 5000;          // TCP connect
+    int greetingStepTimeoutMs = 5000;     // each step of the profile greeting
+    int responseTimeoutMs = 10000;        // awaited profile response
+    int pairingAnswerTimeoutMs = 5000;    // awaited pairing answer
+    int pairingRetries = 2;               // pairing requests repeated after a timeout
+    int connectRetries = 2;               // CON_PROFIL repeated after RES_ERCON
     int connectRetryDelayMs = 1000;
-    int reverseConnectionWaitMs = 5000;     // wait for the peer's connection back
-    int quietAfterUnansweredMs = 250;       // gap after a message without response
-    int idleGapMs = 50;                     // a profile message ends after this silence
-    int streamStallTimeoutMs = 60000;       // stream body without progress
-    int managerLinkIdleMs = 600000;         // incoming manager link without traffic
+    int reverseConnectionWaitMs = 5000; // wait for the peer's connection back
+    int quietAfterUnansweredMs = 250;   // gap after a message without response
+    int idleGapMs = 50;                 // a profile message ends after this silence
+    int streamStallTimeoutMs = 60000;   // stream body without progress
+    int managerLinkIdleMs = 600000;     // incoming manager link without traffic
     // A connection the peer ended (or lost) is reported this much later, so
     // that an unpairing or shutdown announcement that caused it, travelling on
     // another link, is reported first.
@@ -50,14 +52,14 @@ struct TetheringSettings {
     qint64 maxManagerCommandBytes = 64 * 1024;
     qint64 maxProfileMessageBytes = 16 * 1024 * 1024;
     qint64 maxStreamBytes = 256 * 1024 * 1024;
-    qint64 maxSendStringBytes = 8 * 1024;   // larger texts must go as streams
-    int maxIncomingLinksPerAddress = 16;    // simultaneous, per port kind
+    qint64 maxSendStringBytes = 8 * 1024; // larger texts must go as streams
+    int maxIncomingLinksPerAddress = 16;  // simultaneous, per port kind
 
     // What input from the network may make us keep: no sender without a
     // pairing can lock a genuine peer out.
-    int maxKnownManagers = 256;             // the table of known managers
-    int maxManagersPerSender = 16;          // managers one address makes known
-    int unpairedManagerExpiryMs = 600000;   // an unpaired manager not heard from
+    int maxKnownManagers = 256;           // the table of known managers
+    int maxManagersPerSender = 16;        // managers one address makes known
+    int unpairedManagerExpiryMs = 600000; // an unpaired manager not heard from
     // A manager that paired with us and has had no profile link for this
     // long is unpaired (a crashed client frees its place).
     int pairingIdleExpiryMs = 300000;
@@ -65,7 +67,7 @@ struct TetheringSettings {
     // is given up after this long; such pairings are also the first to give
     // way when a newcomer finds no room.
     int pairingWaitExpiryMs = 30000;
-    int maxOutgoingLinks = 256;             // our links to managers' ports
+    int maxOutgoingLinks = 256; // our links to managers' ports
     int maxOutgoingLinksPerAddress = 4;
     // Our link to a manager not paired with us closes after this long unused
     // (links to paired managers stay open while paired).
@@ -73,7 +75,7 @@ struct TetheringSettings {
     // Incoming links no peer has authenticated yet, manager and profile
     // ports together; 0: half the process's open-file limit.
     int maxIncomingLinks = 0;
-    int failedPairingDelayMs = 500;         // after a wrong pass phrase; doubles with each one
+    int failedPairingDelayMs = 500; // after a wrong pass phrase; doubles with each one
     int maxFailedPairingDelayMs = 30000;
     // Wrong pass phrases judged per second from all senders together; beyond
     // it, answers from senders with failures wait (senders without failures
@@ -83,7 +85,7 @@ struct TetheringSettings {
     // and for the whole manager.
     qint64 maxBufferedBytesPerPeer = 512LL * 1024 * 1024;
     qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
-    int maxCommandsPerTurn = 64;            // input handled per event-loop turn and link
+    int maxCommandsPerTurn = 64; // input handled per event-loop turn and link
     // Bytes an incoming profile link reads per event-loop turn, and all of
     // a manager's incoming profile links together: a fast sender or a flood
     // waits in its socket instead of holding the loop.
@@ -92,8 +94,8 @@ struct TetheringSettings {
     // What a profile link may send before its connection is accepted (a
     // greeting and a few connection requests take a few hundred bytes).
     qint64 maxUnconnectedProfileBytes = 64 * 1024;
-    int droppedLogIntervalMs = 1000;        // dropped input: one line per sender and reason
-    int droppedLogLinesPerInterval = 20;    // and no more than this many in all
+    int droppedLogIntervalMs = 1000;     // dropped input: one line per sender and reason
+    int droppedLogLinesPerInterval = 20; // and no more than this many in all
     // A shutdown announcement from a manager whose profiles are connected
     // counts only when those links close within this time.
     int shutdownConfirmMs = 5000;
@@ -101,13 +103,12 @@ struct TetheringSettings {
     // Settings with these defaults, overridden by the keys present in the
     // INI file's section (key names as the member names above). A value that
     // does not parse is refused with an exception naming the key.
-    static TetheringSettings load(const platform::IniFile& ini,
-                                  const QString& section = QStringLiteral("Tethering"));
+    static TetheringSettings load(const platform::IniFile& ini, const QString& section = QStringLiteral("Tethering"));
 
     // The same settings with other port ranges (a convenience for tests and
     // for command lines: "first-last").
-    TetheringSettings withPorts(quint16 managerFirst, quint16 managerLast,
-                                quint16 profileFirst, quint16 profileLast) const;
+    TetheringSettings withPorts(
+        quint16 managerFirst, quint16 managerLast, quint16 profileFirst, quint16 profileLast) const;
 };
 
 } // namespace tethering

@@ -39,8 +39,8 @@ QColor legibleOn(const QColor& wanted, const QColor& background, double minimum)
     for (int step = 1; step <= 20; ++step) {
         const double t = step / 20.0;
         const QColor mixed = QColor::fromRgbF(float(from.redF() + (end.redF() - from.redF()) * t),
-                                              float(from.greenF() + (end.greenF() - from.greenF()) * t),
-                                              float(from.blueF() + (end.blueF() - from.blueF()) * t));
+            float(from.greenF() + (end.greenF() - from.greenF()) * t),
+            float(from.blueF() + (end.blueF() - from.blueF()) * t));
         if (contrastRatio(mixed, background) >= minimum)
             return mixed;
     }

@@ -50,7 +50,7 @@ void StandardDialogService::error(const QString& text)
 bool StandardDialogService::question(const QString& text)
 {
     return QMessageBox::question(QApplication::activeWindow(), QObject::tr("Confirm"), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 
@@ -75,7 +75,8 @@ QStringList ScriptedDialogService::texts() const
 }
 
 ScopedScriptedDialogs::ScopedScriptedDialogs()
-    : service_(std::make_shared<ScriptedDialogService>()), previous_(DialogService::install(service_))
+    : service_(std::make_shared<ScriptedDialogService>())
+    , previous_(DialogService::install(service_))
 {
 }
 

@@ -66,7 +66,11 @@ public:
     const std::deque<Shown>& shown() const { return shown_; }
     QStringList texts() const;
     int beeps() const { return beeps_; }
-    void clear() { shown_.clear(); beeps_ = 0; }
+    void clear()
+    {
+        shown_.clear();
+        beeps_ = 0;
+    }
 
 private:
     std::deque<DialogAnswer> answers_;

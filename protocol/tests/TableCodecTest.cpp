@@ -17,7 +17,7 @@ TEST(TableText, LinesAreEncodedWithCrLfInAnsiOrUtf8WithAMarkAndDecodeBack)
     const QStringList lines{QStringLiteral("K,V"), QStringLiteral("\u00B5g,\u20AC")};
     EXPECT_EQ(encodeTableLines(lines, TTableEncoding::Ansi), QByteArray("K,V\r\n\xB5g,\x80\r\n"));
     EXPECT_EQ(encodeTableLines(lines, TTableEncoding::Utf8WithMark),
-              QByteArray("\xEF\xBB\xBFK,V\r\n\xC2\xB5g,\xE2\x82\xAC\r\n"));
+        QByteArray("\xEF\xBB\xBFK,V\r\n\xC2\xB5g,\xE2\x82\xAC\r\n"));
     EXPECT_TRUE(encodeTableLines({}, TTableEncoding::Utf8WithMark).isEmpty());
     for (TTableEncoding encoding : {TTableEncoding::Ansi, TTableEncoding::Utf8WithMark})
         EXPECT_EQ(splitTableLines(decodeTableStream(encodeTableLines(lines, encoding))), lines);

@@ -40,7 +40,8 @@ double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double peakMegabytes()
@@ -66,9 +67,12 @@ bool generate(const QString& path, qint64 megabytes)
         chunk.clear();
         for (int i = 0; i < 10000; ++i, ++line) {
             chunk += QByteArray("0") + QByteArray::number(line % 9 + 1) + "/01/2026,08:";
-            chunk += QByteArray::number(10 + line % 50) + ":00,S2601-" + QByteArray::number(line) + ",Hg-Water-01,Sample,";
-            chunk += QByteArray::number((line % 2500) / 100.0, 'f', 4) + ",\xB5g L-\xB9," + QByteArray::number(line * 7 % 100000) + ".5,,";
-            chunk += (line % 17 == 0) ? "\"M\xFCller, A.\",\"Diluted 1:10, see \"\"note\"\"\"\r\n" : "J. Lindqvist,\r\n";
+            chunk += QByteArray::number(10 + line % 50) + ":00,S2601-" + QByteArray::number(line)
+                + ",Hg-Water-01,Sample,";
+            chunk += QByteArray::number((line % 2500) / 100.0, 'f', 4) + ",\xB5g L-\xB9,"
+                + QByteArray::number(line * 7 % 100000) + ".5,,";
+            chunk
+                += (line % 17 == 0) ? "\"M\xFCller, A.\",\"Diluted 1:10, see \"\"note\"\"\"\r\n" : "J. Lindqvist,\r\n";
         }
         file.write(chunk);
         written += chunk.size();
@@ -98,10 +102,11 @@ int floor(const QString& path)
     qint64 lines = 0;
     qint64 read;
     while ((read = file.read(block.data(), qint64(block.size()))) > 0)
-        for (const char* p = block.data(); (p = static_cast<const char*>(std::memchr(p, '\n', block.data() + read - p))); ++p)
+        for (const char* p = block.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', block.data() + read - p))); ++p)
             ++lines;
     std::printf("floor (read the bytes, count %lld lines): %.2f s, %.0f MB peak\n", static_cast<long long>(lines),
-                seconds(timer), peakMegabytes());
+        seconds(timer), peakMegabytes());
     return 0;
 }
 
@@ -130,7 +135,8 @@ int load(const QString& path)
     grid.SetPreviewPage(pages);
     grid.EndPreview();
     const double laidOut = seconds(timer);
-    std::printf("file: %.1f MB, %d rows, %d columns\n", double(QFile(path).size()) / 1048576.0, grid.RowCount(), grid.ColCount());
+    std::printf("file: %.1f MB, %d rows, %d columns\n", double(QFile(path).size()) / 1048576.0, grid.RowCount(),
+        grid.ColCount());
     std::printf("load (LoadFromCSV): %.2f s, %.2f s processor\n", loaded, loadedCpu);
     std::printf("header row, row numbers, column sizing: %.2f s\n", shaped);
     std::printf("another sheet and back: %.2f s\n", switched);

@@ -73,7 +73,7 @@ int main(int argc, char** argv)
             for (int c = 0; c < grid.ColCount(); ++c)
                 ownProperties += grid.Sheet().hasProperties(c, r) ? 1 : 0;
         std::printf("grid %d x %d, %lld cells with properties of their own (%d distinct sets)\n", grid.ColCount(),
-                    grid.RowCount(), static_cast<long long>(ownProperties), grid.Sheet().propertySetCount());
+            grid.RowCount(), static_cast<long long>(ownProperties), grid.Sheet().propertySetCount());
         std::printf("seconds %.3f\n", seconds);
         std::printf("peak memory %.1f MiB\n", double(importPeak) / 1024.0);
         if (!detail)
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
             grid.viewport()->repaint();
         }
         std::printf("scroll to the end and paint %.3f s; 20 pages further, each painted %.3f s\n", scrolled,
-                    double(timer.nsecsElapsed()) / 1e9);
+            double(timer.nsecsElapsed()) / 1e9);
 
         timer.restart();
         grid.BeginPreview();
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         }
         grid.EndPreview();
         std::printf("print preview laid out (%d pages), first page painted %.3f s; last page painted %.3f s\n", pages,
-                    firstPage, double(timer.nsecsElapsed()) / 1e9);
+            firstPage, double(timer.nsecsElapsed()) / 1e9);
         std::printf("peak memory with the view %.1f MiB\n", double(peakKiB()) / 1024.0);
     } catch (const platform::Exception& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());

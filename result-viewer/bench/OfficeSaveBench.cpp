@@ -82,7 +82,7 @@ int main(int argc, char** argv)
 
     std::printf("sheet %d x %d: save with office start %.2f s (new profile), %.2f s (profile kept), "
                 "into a running office %.2f s; cells read back %lld and %lld\n",
-                rows, cols, withStart, withRestart, running, static_cast<long long>(savedCells(first)),
-                static_cast<long long>(savedCells(second)));
+        rows, cols, withStart, withRestart, running, static_cast<long long>(savedCells(first)),
+        static_cast<long long>(savedCells(second)));
     return 0;
 }

@@ -48,7 +48,8 @@ void PaintingWait(int ms)
     while (!deadline.hasExpired()) {
         if (paint)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(kPaintSliceMs, qMax<qint64>(0, deadline.remainingTime()))));
+        QThread::msleep(
+            static_cast<unsigned long>(qMin<qint64>(kPaintSliceMs, qMax<qint64>(0, deadline.remainingTime()))));
     }
 }
 

@@ -106,7 +106,8 @@ private:
 
 } // namespace
 
-void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow)
+void ExportToExcel(
+    platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow)
 {
     // Nothing is started for a sheet the format cannot hold.
     const TransferArray array = TransferArrayFromGrid(grid, withHeaderRow);
@@ -117,15 +118,15 @@ void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const Off
     if (!target.absoluteDir().exists())
         throw platform::Exception(QStringLiteral("Cannot save \"%1\": the folder \"%2\" does not exist.")
                                       .arg(QDir::toNativeSeparators(target.absoluteFilePath()),
-                                           QDir::toNativeSeparators(target.absolutePath())));
+                                          QDir::toNativeSeparators(target.absolutePath())));
 
     // Without the module no office can be reached: none is started.
     if (!OfficeModuleLoads())
         throw platform::Exception(kExcelServerNotFound);
     WaitCursor cursor;
     if (OfficePipeOwnedByOtherUser(settings.pipeName))
-        throw platform::Exception(
-            QStringLiteral("The automation pipe \"%1\" was made by another user; it is not used.").arg(settings.pipeName));
+        throw platform::Exception(QStringLiteral("The automation pipe \"%1\" was made by another user; it is not used.")
+                                      .arg(settings.pipeName));
 
     std::unique_ptr<OfficeAutomation> office;
     std::optional<StartedOffice> started;

@@ -4,7 +4,9 @@
 
 #include <QString>
 
-namespace platform { class TDataGrid; }
+namespace platform {
+class TDataGrid;
+}
 
 namespace tabrix {
 
@@ -21,12 +23,12 @@ extern const QString kExcelServerNotFound;
 // the settings' call timeout: past it, an office started for the save is
 // ended, the connection to a running one dropped, and the save reported as
 // not answered.
-void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
-                   bool withHeaderRow = false);
+void ExportToExcel(
+    platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow = false);
 
 // The grid's entry for the viewer's Save As.
-inline void SaveToXLS(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
-                      bool withHeaderRow = false)
+inline void SaveToXLS(
+    platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow = false)
 {
     ExportToExcel(grid, Filename, settings, withHeaderRow);
 }

@@ -30,7 +30,10 @@ void bounded(const std::shared_ptr<OfficeLink>& link, int timeoutMs, std::functi
 
 } // namespace
 
-OfficeDidNotAnswer::OfficeDidNotAnswer() : platform::Exception(QStringLiteral("the office did not answer")) {}
+OfficeDidNotAnswer::OfficeDidNotAnswer()
+    : platform::Exception(QStringLiteral("the office did not answer"))
+{
+}
 
 OfficeAutomation::OfficeAutomation(std::shared_ptr<OfficeLink> link, int timeoutMs)
     : link_(std::move(link))
@@ -80,7 +83,8 @@ OfficeWorkbook::OfficeWorkbook(std::shared_ptr<OfficeLink> link, int timeoutMs)
 
 OfficeWorkbook::~OfficeWorkbook() = default;
 
-void OfficeWorkbook::PutRange(const QString& address, const TransferArray& array, const platform::FormatSettings& settings)
+void OfficeWorkbook::PutRange(
+    const QString& address, const TransferArray& array, const platform::FormatSettings& settings)
 {
     auto values = std::make_shared<std::vector<QVariant>>();
     values->reserve(array.cells.size());

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <memory>
 
-namespace platform { struct FormatSettings; }
+namespace platform {
+struct FormatSettings;
+}
 
 namespace tabrix {
 

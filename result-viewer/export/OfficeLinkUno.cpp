@@ -33,12 +33,12 @@
 #include <rtl/bootstrap.hxx>
 
 namespace css = com::sun::star;
-using rtl::OUString;
 using css::uno::Any;
 using css::uno::Reference;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
+using rtl::OUString;
 
 namespace tabrix {
 
@@ -80,7 +80,7 @@ Reference<css::uno::XComponentContext> localContext()
     static Reference<css::uno::XComponentContext>* context = [] {
         const QString programDir = QStringLiteral(OFFICE_PROGRAM_DIR);
         rtl::Bootstrap::set(OUString("URE_MORE_TYPES"),
-                            toOUString(QUrl::fromLocalFile(programDir + QStringLiteral("/types/offapi.rdb")).toString()));
+            toOUString(QUrl::fromLocalFile(programDir + QStringLiteral("/types/offapi.rdb")).toString()));
         return new Reference<css::uno::XComponentContext>(cppu::defaultBootstrap_InitialComponentContext(
             toOUString(QUrl::fromLocalFile(programDir + QStringLiteral("/unorc")).toString())));
     }();
@@ -102,10 +102,11 @@ public:
             return false;
         }
         try {
-            const Reference<css::connection::XConnection> connection =
-                css::connection::Connector::create(local)->connect(toOUString(QStringLiteral("pipe,name=") + pipeName));
-            const Reference<css::bridge::XBridge> bridge =
-                css::bridge::BridgeFactory::create(local)->createBridge(OUString(), OUString("urp"), connection, nullptr);
+            const Reference<css::connection::XConnection> connection
+                = css::connection::Connector::create(local)->connect(
+                    toOUString(QStringLiteral("pipe,name=") + pipeName));
+            const Reference<css::bridge::XBridge> bridge = css::bridge::BridgeFactory::create(local)->createBridge(
+                OUString(), OUString("urp"), connection, nullptr);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 connection_ = connection;
@@ -150,8 +151,9 @@ public:
             // Made hidden: a headless office fails on a spreadsheet window
             // that is shown. It stays open in an office that was running.
             const css::beans::PropertyValue hidden = property("Hidden", Any(true));
-            const Reference<css::lang::XComponent> component = desktop()->loadComponentFromURL(
-                OUString("private:factory/scalc"), OUString("_blank"), 0, Sequence<css::beans::PropertyValue>(&hidden, 1));
+            const Reference<css::lang::XComponent> component
+                = desktop()->loadComponentFromURL(OUString("private:factory/scalc"), OUString("_blank"), 0,
+                    Sequence<css::beans::PropertyValue>(&hidden, 1));
             document_.set(component, UNO_QUERY_THROW);
         } catch (const css::uno::Exception& failure) {
             raiseOfficeFailure(failure);
@@ -176,8 +178,8 @@ public:
         try {
             const Reference<css::container::XIndexAccess> sheets(document_->getSheets(), UNO_QUERY_THROW);
             const Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(0), UNO_QUERY_THROW);
-            const Reference<css::sheet::XCellRangeData> range(sheet->getCellRangeByName(toOUString(address)),
-                                                              UNO_QUERY_THROW);
+            const Reference<css::sheet::XCellRangeData> range(
+                sheet->getCellRangeByName(toOUString(address)), UNO_QUERY_THROW);
             range->setDataArray(data);
         } catch (const css::uno::Exception& failure) {
             raiseOfficeFailure(failure);
@@ -193,7 +195,7 @@ public:
                 property("Overwrite", Any(true)),
             };
             storable->storeAsURL(toOUString(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)),
-                                 Sequence<css::beans::PropertyValue>(values, 2));
+                Sequence<css::beans::PropertyValue>(values, 2));
         } catch (const css::uno::Exception& failure) {
             raiseOfficeFailure(failure);
         }
@@ -255,7 +257,4 @@ private:
 
 } // namespace tabrix
 
-extern "C" Q_DECL_EXPORT tabrix::OfficeLink* tabrixCreateOfficeLink()
-{
-    return new tabrix::UnoOfficeLink;
-}
+extern "C" Q_DECL_EXPORT tabrix::OfficeLink* tabrixCreateOfficeLink() { return new tabrix::UnoOfficeLink; }

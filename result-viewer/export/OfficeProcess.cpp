@@ -10,7 +10,10 @@
 
 namespace tabrix {
 
-OfficeProcess::OfficeProcess() : process_(std::make_unique<QProcess>()) {}
+OfficeProcess::OfficeProcess()
+    : process_(std::make_unique<QProcess>())
+{
+}
 
 OfficeProcess::~OfficeProcess()
 {
@@ -22,14 +25,12 @@ OfficeProcess::~OfficeProcess()
 
 QStringList OfficeProcess::arguments(const OfficeSettings& settings)
 {
-    const QString profile = QUrl::fromLocalFile(QDir(settings.profileFolder).absolutePath()).toString(QUrl::FullyEncoded);
-    return {QStringLiteral("--headless"),
-            QStringLiteral("--invisible"),
-            QStringLiteral("--norestore"),
-            QStringLiteral("--nologo"),
-            QStringLiteral("--nofirststartwizard"),
-            QStringLiteral("-env:UserInstallation=") + profile,
-            QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(settings.pipeName)};
+    const QString profile
+        = QUrl::fromLocalFile(QDir(settings.profileFolder).absolutePath()).toString(QUrl::FullyEncoded);
+    return {QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
+        QStringLiteral("--nologo"), QStringLiteral("--nofirststartwizard"),
+        QStringLiteral("-env:UserInstallation=") + profile,
+        QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(settings.pipeName)};
 }
 
 std::unique_ptr<OfficeProcess> OfficeProcess::start(const OfficeSettings& settings)
@@ -81,7 +82,7 @@ QString OfficePipeSocketPath(const QString& pipeName)
 
 bool OfficePipeOwnedByOtherUser(const QString& pipeName)
 {
-    struct stat info {};
+    struct stat info { };
     const QByteArray path = QFile::encodeName(OfficePipeSocketPath(pipeName));
     if (::lstat(path.constData(), &info) != 0)
         return false;

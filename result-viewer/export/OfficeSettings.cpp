@@ -10,10 +10,7 @@
 
 namespace tabrix {
 
-QString OfficeSettings::defaultPipeName()
-{
-    return QStringLiteral("suite_office_%1").arg(::getuid());
-}
+QString OfficeSettings::defaultPipeName() { return QStringLiteral("suite_office_%1").arg(::getuid()); }
 
 QString OfficeSettings::defaultProfileFolder()
 {

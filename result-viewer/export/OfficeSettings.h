@@ -2,7 +2,9 @@
 
 #include <QString>
 
-namespace platform { class IniFile; }
+namespace platform {
+class IniFile;
+}
 
 namespace tabrix {
 
@@ -21,8 +23,8 @@ struct OfficeSettings {
     // The user profile of an office started for a save (kept between saves,
     // so that later starts are quicker).
     QString profileFolder = defaultProfileFolder();
-    int startTimeoutMs = 60000; // an office started for a save must answer within this
-    int quitTimeoutMs = 20000;  // and end within this once told to
+    int startTimeoutMs = 60000;               // an office started for a save must answer within this
+    int quitTimeoutMs = 20000;                // and end within this once told to
     int callTimeoutMs = kOfficeCallTimeoutMs; // each call into an office must be answered within this
 
     static QString defaultPipeName();

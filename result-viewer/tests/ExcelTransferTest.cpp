@@ -17,8 +17,14 @@ TEST(ExcelTransfer, RangeAddressEndsAtTheLastExportedColumnAndRow)
         int cols, rows;
         const char* address;
     } cases[] = {
-        {10, 36, "A1:J36"}, {1, 1, "A1:A1"},     {26, 2, "A1:Z2"},     {27, 2, "A1:AA2"},
-        {52, 3, "A1:AZ3"},  {53, 3, "A1:BA3"},   {702, 4, "A1:ZZ4"},   {703, 4, "A1:AAA4"},
+        {10, 36, "A1:J36"},
+        {1, 1, "A1:A1"},
+        {26, 2, "A1:Z2"},
+        {27, 2, "A1:AA2"},
+        {52, 3, "A1:AZ3"},
+        {53, 3, "A1:BA3"},
+        {702, 4, "A1:ZZ4"},
+        {703, 4, "A1:AAA4"},
         {256, 65536, "A1:IV65536"},
     };
     for (const auto& c : cases)
@@ -99,8 +105,9 @@ TEST(OfficeSettings, KeysOfTheSectionOverrideTheDefaults)
 
     // A pipe name cannot add parts to the connection string.
     for (const char16_t* bad : {u"[Office]\nPipeName=x;urp;Other\n", u"[Office]\nPipeName=a,host=b\n",
-                                u"[Office]\nStartTimeoutMs=soon\n", u"[Office]\nQuitTimeoutMs=-1\n"})
-        EXPECT_THROW(OfficeSettings::load(platform::IniFile::parseText(bad)), platform::Exception) << QString::fromUtf16(bad).toStdString();
+             u"[Office]\nStartTimeoutMs=soon\n", u"[Office]\nQuitTimeoutMs=-1\n"})
+        EXPECT_THROW(OfficeSettings::load(platform::IniFile::parseText(bad)), platform::Exception)
+            << QString::fromUtf16(bad).toStdString();
 }
 
 TEST(OfficeSettings, TheOfficeStartsHeadlessOnThePipeWithItsOwnProfile)

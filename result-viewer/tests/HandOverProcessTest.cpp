@@ -59,11 +59,13 @@ protected:
     {
         QProcess* first = launch(program_, arguments);
         qputenv("SUITE_RUNTIME_DIR", runtime_.path().toUtf8());
-        const QString socket = platform::handOverSocketPath(platform::instanceNameForPath(program_), QStringLiteral("TfrmTabrix"));
+        const QString socket
+            = platform::handOverSocketPath(platform::instanceNameForPath(program_), QStringLiteral("TfrmTabrix"));
         qunsetenv("SUITE_RUNTIME_DIR");
         QElapsedTimer timer;
         timer.start();
-        while (!QFileInfo::exists(socket) && timer.elapsed() < testing_support::kEventWaitCeilingMs && first->state() == QProcess::Running)
+        while (!QFileInfo::exists(socket) && timer.elapsed() < testing_support::kEventWaitCeilingMs
+            && first->state() == QProcess::Running)
             QThread::msleep(50);
         EXPECT_TRUE(QFileInfo::exists(socket));
         return first;
@@ -99,8 +101,9 @@ TEST_F(HandOver, ASecondStartHandsItsPathToTheRunningInstance)
 {
     QProcess* first = launchFirst();
     secondStart({sample_});
-    EXPECT_EQ(traced(), (QStringList{QStringLiteral("received \"%1\"").arg(sample_),
-                                     QStringLiteral("opened %1 into sheet 1").arg(sample_)}));
+    EXPECT_EQ(traced(),
+        (QStringList{
+            QStringLiteral("received \"%1\"").arg(sample_), QStringLiteral("opened %1 into sheet 1").arg(sample_)}));
     secondStart({sample_});
     EXPECT_EQ(traced().value(3), QStringLiteral("opened %1 into sheet 2").arg(sample_));
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -113,10 +116,10 @@ TEST_F(HandOver, WordsAndNoArgumentsOnlyReachTheRunningInstanceAsText)
     secondStart({QStringLiteral("open")});
     secondStart({QStringLiteral("exit")});
     secondStart({QStringLiteral("/") + sample_}); // UNC form: opened by the running instance
-    EXPECT_EQ(traced(), (QStringList{QStringLiteral("received \"\""), QStringLiteral("received \"open\""),
-                                     QStringLiteral("received \"exit\""),
-                                     QStringLiteral("received \"/%1\"").arg(sample_),
-                                     QStringLiteral("opened /%1 into sheet 1").arg(sample_)}));
+    EXPECT_EQ(traced(),
+        (QStringList{QStringLiteral("received \"\""), QStringLiteral("received \"open\""),
+            QStringLiteral("received \"exit\""), QStringLiteral("received \"/%1\"").arg(sample_),
+            QStringLiteral("opened /%1 into sheet 1").arg(sample_)}));
     EXPECT_EQ(first->state(), QProcess::Running); // "exit" acts only in a first instance
 }
 
@@ -146,8 +149,9 @@ TEST_F(HandOver, ACopyInAnotherFolderIsAnInstanceOfItsOwn)
     const QString opened = QStringLiteral("opened %1 into sheet 1").arg(sample_);
     QElapsedTimer timer;
     timer.start();
-    while (!traced().contains(opened) && timer.elapsed() < testing_support::kEventWaitCeilingMs && other->state() == QProcess::Running)
+    while (!traced().contains(opened) && timer.elapsed() < testing_support::kEventWaitCeilingMs
+        && other->state() == QProcess::Running)
         QThread::msleep(50);
-    EXPECT_TRUE(traced().contains(opened)); // it opened the file itself
+    EXPECT_TRUE(traced().contains(opened));       // it opened the file itself
     EXPECT_EQ(other->state(), QProcess::Running); // and keeps running
 }

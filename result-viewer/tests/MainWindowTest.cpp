@@ -62,7 +62,10 @@ protected:
         file.write(bytes);
         return path;
     }
-    QString sample(const char* name) { return testing_support::sourcePath(QStringLiteral("result-viewer/samples/") + QString::fromLatin1(name)); }
+    QString sample(const char* name)
+    {
+        return testing_support::sourcePath(QStringLiteral("result-viewer/samples/") + QString::fromLatin1(name));
+    }
 
     QTemporaryDir dir_;
     platform::ScopedScriptedDialogs dialogs_;
@@ -222,7 +225,8 @@ TEST_F(MainWindow, OtherFilterIndexesGiveLetterHeadersAndKeepTheFirstLine)
     EXPECT_EQ(grid.Cells(1, 0), u"<p align=\"center\">A</p>");
     EXPECT_EQ(grid.Cells(1, 1), u"Level");
     // The index stays for later opens from the file list.
-    window->OpenResultFile(write(QStringLiteral("wide.mrg"), QByteArray("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30\n")));
+    window->OpenResultFile(write(QStringLiteral("wide.mrg"),
+        QByteArray("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30\n")));
     ASSERT_EQ(grid.ColCount(), 31);
     EXPECT_EQ(grid.Cells(26, 0), u"<p align=\"center\">Z</p>");
     EXPECT_EQ(grid.Cells(27, 0), u"<p align=\"center\">AA</p>");
@@ -275,7 +279,8 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
         if (item->text() == u"&Open...")
             open = item;
     }
-    EXPECT_EQ(fileItems, (QStringList{"&Open...", "Save &As...", "&Close", "Print Setup", "Print Preview", "&Print...", "E&xit"}));
+    EXPECT_EQ(fileItems,
+        (QStringList{"&Open...", "Save &As...", "&Close", "Print Setup", "Print Preview", "&Print...", "E&xit"}));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     open->trigger();
@@ -375,7 +380,8 @@ TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
     // The list fills once it is on the screen.
     QListView& list = *window->FileListBox1;
     const auto filled = [&] {
-        return window->fileListModel && list.rootIndex().isValid() && window->fileListModel->rowCount(list.rootIndex()) > 0;
+        return window->fileListModel && list.rootIndex().isValid()
+            && window->fileListModel->rowCount(list.rootIndex()) > 0;
     };
     QElapsedTimer timer;
     timer.start();
@@ -475,7 +481,7 @@ TEST(PrintSetupDialog, ShowsTheOptionsAndWritesThemBackOnlyWhenAsked)
 TEST(PrintSetupDialog, TheTitleBoxShowsItsWholeText)
 {
     for (const QString& title : {QStringLiteral("Your company name can go here"),
-                                 QStringLiteral("Norbrook Water Laboratory, Quality Control")}) {
+             QStringLiteral("Norbrook Water Laboratory, Quality Control")}) {
         SCOPED_TRACE(title.toStdString());
         TPrintOptions options;
         options.myowntitle = title;
@@ -560,8 +566,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
     // A workbook whose worksheet holds a second BOF: its records are damaged.
     using namespace xls_test;
     const QByteArray boundSheet = record(0x0085, u32(0) + u16(0) + biffString("S", 1));
-    const QByteArray damaged =
-        compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
+    const QByteArray damaged = compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
     const struct {
         const char* name;
         QByteArray bytes;

@@ -145,7 +145,6 @@ OfficeProcess* OfficeSave::runningOffice_ = nullptr;
 
 TEST_F(OfficeSave, SaveAsInTheViewerWritesTheSheetIntoARunningOfficeThatStaysOpen)
 {
-
     platform::ScopedScriptedDialogs dialogs;
     const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
     TfrmTabrix& window = *viewer;

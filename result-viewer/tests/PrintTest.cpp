@@ -70,10 +70,11 @@ QList<PrintedPage> readPdf(const QString& path)
         for (auto it = word.globalMatch(chunk); it.hasNext();) {
             const auto w = it.next();
             QString text = w.captured(5);
-            text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+            text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
             text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
             printed.words << Word{text, w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
-                                  w.captured(4).toDouble()};
+                w.captured(4).toDouble()};
         }
         pages << printed;
     }
@@ -235,7 +236,8 @@ TEST_F(Printing, TheTitleFrameIsOnlyOnThePagesOfTheFirstColumnBand)
     int framed = 0;
     for (const PrintedPage& page : pages) {
         const bool firstBand = page.text().contains(QStringLiteral("Head1 "));
-        EXPECT_EQ(page.text().contains(QStringLiteral("Norbrook Water Lab")), firstBand) << page.text().left(200).toStdString();
+        EXPECT_EQ(page.text().contains(QStringLiteral("Norbrook Water Lab")), firstBand)
+            << page.text().left(200).toStdString();
         framed += firstBand;
     }
     EXPECT_GT(framed, 0);
@@ -363,7 +365,8 @@ TEST_F(Printing, ThePreviewShowsTheWholePageAsItPrints)
         if (!firstColumn.match(w.text).hasMatch())
             continue;
         const QString next = QString(w.text).replace(QStringLiteral("c1x"), QStringLiteral("c2x"));
-        const auto it = std::find_if(page.words.begin(), page.words.end(), [&](const Word& o) { return o.text == next; });
+        const auto it
+            = std::find_if(page.words.begin(), page.words.end(), [&](const Word& o) { return o.text == next; });
         ASSERT_NE(it, page.words.end()) << next.toStdString();
         EXPECT_LT(w.xMax, it->x) << w.text.toStdString();
         ++rows;

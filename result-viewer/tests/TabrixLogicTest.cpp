@@ -25,18 +25,21 @@ TEST(TabrixLogic, OpenFailuresNameTheFile)
         const char* shown;
     } cases[] = {
         {"The file \"\" is invalid", "/r/plain.xls", "The file \"\" is invalid\n/r/plain.xls"},
-        {"Error reading Excel records. File invalid", "/r/b.xls", "Error reading Excel records. File invalid\n/r/b.xls"},
+        {"Error reading Excel records. File invalid", "/r/b.xls",
+            "Error reading Excel records. File invalid\n/r/b.xls"},
         {"Cannot open file \"/r/b.xls\". No such file", "/r/b.xls", "Cannot open file \"/r/b.xls\". No such file"},
         {"File is empty", "", "File is empty"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OpenFailureMessage(QString::fromUtf8(c.message), QString::fromUtf8(c.file)), QString::fromUtf8(c.shown))
+        EXPECT_EQ(
+            OpenFailureMessage(QString::fromUtf8(c.message), QString::fromUtf8(c.file)), QString::fromUtf8(c.shown))
             << c.message;
 }
 
 TEST(TabrixLogic, SpreadsheetColumnNames)
 {
-    const QList<QPair<int, QString>> names = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
+    const QList<QPair<int, QString>> names
+        = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
     for (const auto& [column, name] : names)
         EXPECT_EQ(SpreadsheetColumnName(column), name) << column;
     EXPECT_EQ(ColumnHeaderCell(3), u"<p align=\"center\">C</p>");
@@ -57,7 +60,8 @@ TEST(TabrixLogic, HandedOverTextSplitsIntoLinesOfPaths)
 {
     EXPECT_EQ(HandedOverPaths(QStringLiteral("/a/b.dde")), QStringList{"/a/b.dde"});
     EXPECT_EQ(HandedOverPaths(QStringLiteral("//srv/x.dde")), QStringList{"//srv/x.dde"});
-    EXPECT_EQ(HandedOverPaths(QStringLiteral("/a/1.dde\r\nopen\n/b/2.csv\r/c\n")), (QStringList{"/a/1.dde", "/b/2.csv"}));
+    EXPECT_EQ(
+        HandedOverPaths(QStringLiteral("/a/1.dde\r\nopen\n/b/2.csv\r/c\n")), (QStringList{"/a/1.dde", "/b/2.csv"}));
     EXPECT_EQ(HandedOverPaths(QString()), QStringList());
     EXPECT_EQ(HandedOverPaths(QStringLiteral("open")), QStringList());
     // Two paths handed over together arrive joined: one (unreadable) path.

@@ -29,10 +29,7 @@ inline bool SpanHolds(TByteSpan Bytes, qint64 Pos, qint64 Count)
 
 // ---- bare pointers: the caller keeps Pos inside the bytes --------------------
 
-inline quint16 GetWord(const quint8* Data, int Pos)
-{
-    return quint16(Data[Pos] | (Data[Pos + 1] << 8));
-}
+inline quint16 GetWord(const quint8* Data, int Pos) { return quint16(Data[Pos] | (Data[Pos + 1] << 8)); }
 
 inline quint32 GetCardinal(const quint8* Data, int Pos)
 {
@@ -46,10 +43,7 @@ inline quint64 GetInt64(const quint8* Data, int Pos)
 }
 
 // An IEEE double stored little-endian.
-inline double GetDouble(const quint8* Data, int Pos)
-{
-    return std::bit_cast<double>(GetInt64(Data, Pos));
-}
+inline double GetDouble(const quint8* Data, int Pos) { return std::bit_cast<double>(GetInt64(Data, Pos)); }
 
 inline void SetWord(quint8* Data, int Pos, quint32 Value)
 {

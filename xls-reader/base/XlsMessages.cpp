@@ -19,7 +19,9 @@ const char* kindName(TXlsErrorKind Kind)
 } // namespace
 
 EExcelException::EExcelException(const QString& Message, TXlsErrorKind Kind, TXlsErrorContext Context)
-    : platform::Exception(Message), FKind(Kind), FContext(std::move(Context))
+    : platform::Exception(Message)
+    , FKind(Kind)
+    , FContext(std::move(Context))
 {
 }
 
@@ -109,7 +111,7 @@ void XlsRaise(const char* Text, TXlsErrorKind Kind, TXlsErrorContext Context)
 void XlsRaiseInvalidRecord(int RecordId, qint64 Expected, qint64 Found)
 {
     XlsRaise(XlsFormat(msg::ErrInvalidRecord, unsigned(RecordId)), TXlsErrorKind::Invalid,
-             {.RecordId = RecordId, .Expected = Expected, .Found = Found});
+        {.RecordId = RecordId, .Expected = Expected, .Found = Found});
 }
 
 } // namespace xls

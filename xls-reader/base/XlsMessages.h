@@ -37,8 +37,7 @@ inline constexpr const char* ErrStrLenLength = "StrLenLength should be 1 or 2";
 inline constexpr const char* ErrInvalidRow = "Invalid Row (%d)";
 inline constexpr const char* ErrInvalidColumn = "Invalid Column (%d)";
 inline constexpr const char* ErrShrFmlaNotFound = "Can't find Shared Formula";
-inline constexpr const char* ErrFormulaNotSupported =
-    "Formula at Row %d, column %d is not supported. Token Id: 0x%2x";
+inline constexpr const char* ErrFormulaNotSupported = "Formula at Row %d, column %d is not supported. Token Id: 0x%2x";
 inline constexpr const char* ErrTokenNotSupported = "Error reading formula, Token Id: 0x%2x is not supported";
 inline constexpr const char* ErrStringStackEmpty = "String Stack is empty";
 inline constexpr const char* ErrIndexOutOfRange = "The index \"%d\" of the property \"%s\" is not in the range %d-%d";
@@ -85,8 +84,8 @@ struct TXlsErrorContext {
 // details() adds the kind and the context.
 class EExcelException : public platform::Exception {
 public:
-    explicit EExcelException(const QString& Message, TXlsErrorKind Kind = TXlsErrorKind::Invalid,
-                             TXlsErrorContext Context = {});
+    explicit EExcelException(
+        const QString& Message, TXlsErrorKind Kind = TXlsErrorKind::Invalid, TXlsErrorContext Context = {});
 
     TXlsErrorKind kind() const { return FKind; }
     const TXlsErrorContext& context() const { return FContext; }
@@ -109,19 +108,20 @@ private:
 namespace detail {
 
 template <typename T>
-inline constexpr bool IsFormatNumber = std::is_integral_v<std::remove_cvref_t<T>>
-                                       && !std::is_same_v<std::remove_cvref_t<T>, bool>
-                                       && !std::is_same_v<std::remove_cvref_t<T>, char>;
+inline constexpr bool IsFormatNumber
+    = std::is_integral_v<std::remove_cvref_t<
+          T>> && !std::is_same_v<std::remove_cvref_t<T>, bool> && !std::is_same_v<std::remove_cvref_t<T>, char>;
 template <typename T>
-inline constexpr bool IsFormatText = std::is_convertible_v<const T&, QString>
-                                     || std::is_convertible_v<const T&, const char*>;
+inline constexpr bool IsFormatText
+    = std::is_convertible_v<const T&, QString> || std::is_convertible_v<const T&, const char*>;
 
 void FormatMismatch(); // not constexpr: reaching it in a constant evaluation fails the build
 
 template <typename... A> struct TCheckedText {
     template <typename S>
-        requires std::convertible_to<const S&, const char*>
-    consteval TCheckedText(const S& Source) : Text(Source)
+    requires std::convertible_to<const S&, const char*>
+    consteval TCheckedText(const S& Source)
+        : Text(Source)
     {
         constexpr bool numbers[] = {IsFormatNumber<A>..., false};
         int used = 0;
@@ -151,12 +151,19 @@ template <typename... A> struct TCheckedText {
 // One argument: a number or a text.
 struct TFormatArg {
     template <typename T>
-        requires IsFormatNumber<T>
-    TFormatArg(T Value) : IsNumber(true), Number(qint64(Value))
+    requires IsFormatNumber<T> TFormatArg(T Value)
+        : IsNumber(true)
+        , Number(qint64(Value))
     {
     }
-    TFormatArg(const QString& Value) : Text(Value) {}
-    TFormatArg(const char* Value) : Text(QString::fromUtf8(Value)) {}
+    TFormatArg(const QString& Value)
+        : Text(Value)
+    {
+    }
+    TFormatArg(const char* Value)
+        : Text(QString::fromUtf8(Value))
+    {
+    }
 
     bool IsNumber = false;
     qint64 Number = 0;
@@ -168,8 +175,8 @@ QString FormatArgs(const char* Text, std::initializer_list<TFormatArg> Args);
 } // namespace detail
 
 template <typename... A>
-    requires((detail::IsFormatNumber<A> || detail::IsFormatText<A>) && ...)
-QString XlsFormat(detail::TCheckedText<std::type_identity_t<A>...> Text, const A&... Args)
+requires((detail::IsFormatNumber<A> || detail::IsFormatText<A>)&&...) QString
+    XlsFormat(detail::TCheckedText<std::type_identity_t<A>...> Text, const A&... Args)
 {
     return detail::FormatArgs(Text.Text, {detail::TFormatArg(Args)...});
 }
@@ -179,9 +186,9 @@ QString XlsFormat(detail::TCheckedText<std::type_identity_t<A>...> Text, const A
 [[noreturn]] void XlsRaiseInvalidRecord(int RecordId, qint64 Expected = -1, qint64 Found = -1);
 
 // Raises EExcelException with a message text (already filled).
-[[noreturn]] void XlsRaise(const QString& Text, TXlsErrorKind Kind = TXlsErrorKind::Invalid,
-                           TXlsErrorContext Context = {});
-[[noreturn]] void XlsRaise(const char* Text, TXlsErrorKind Kind = TXlsErrorKind::Invalid,
-                           TXlsErrorContext Context = {});
+[[noreturn]] void XlsRaise(
+    const QString& Text, TXlsErrorKind Kind = TXlsErrorKind::Invalid, TXlsErrorContext Context = {});
+[[noreturn]] void XlsRaise(
+    const char* Text, TXlsErrorKind Kind = TXlsErrorKind::Invalid, TXlsErrorContext Context = {});
 
 } // namespace xls

@@ -19,7 +19,8 @@ QByteArray workbookWith(int pictures)
     QByteArray records;
     for (int i = 0; i < pictures; ++i) {
         const quint16 row = quint16(2 * i);
-        const QByteArray shape = pictureShape(quint32(2000 + i), 1, anchorBody(1, 0, row, 0, 3, 0, quint16(row + 1), 0));
+        const QByteArray shape
+            = pictureShape(quint32(2000 + i), 1, anchorBody(1, 0, row, 0, 3, 0, quint16(row + 1), 0));
         shapes += shape;
         records += msoDrawing(shape) + objRecord(8, quint16(i + 1));
     }
@@ -31,7 +32,7 @@ QByteArray workbookWith(int pictures)
         notes += noteRecord(quint16(2 * i), 4, quint16(pictures + i + 1));
     return xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({bse(6, png)})))
         + xls_fixture::sheet(xls_fixture::numberRecord(quint16(2 * pictures), 0, 1)
-                             + msoDrawing(sheetDrawingStart(length)) + records + notes);
+            + msoDrawing(sheetDrawingStart(length)) + records + notes);
 }
 
 } // namespace
@@ -58,8 +59,8 @@ int main()
             for (int k = 0; k < file->GetCommentsCount(r); ++k)
                 comments += !file->GetCommentText(r, k).isEmpty();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%8d  %9lld  %12.1f  %14.1f   (%d comments)\n", n, static_cast<long long>(stream.size()), ms, 1000 * ms / n,
-                    comments);
+        std::printf("%8d  %9lld  %12.1f  %14.1f   (%d comments)\n", n, static_cast<long long>(stream.size()), ms,
+            1000 * ms / n, comments);
     }
     return 0;
 }

@@ -114,8 +114,8 @@ QByteArray globals(quint32 stringReferences, quint32 sheetOffset, bool formats)
     out += record(0x003D, QByteArray(10, '\0') + u16(0) + u16(0) + u16(1) + u16(600)); // WINDOW1
     out += record(0x0022, u16(0));                                                     // DATEMODE
     for (int i = 0; i < 4; ++i)                                                        // FONT
-        out += record(0x0031, u16(200) + u16(0) + u16(0x7FFF) + u16(400) + QByteArray(6, '\0')
-                                  + biffString("Arial", 1));
+        out += record(
+            0x0031, u16(200) + u16(0) + u16(0x7FFF) + u16(400) + QByteArray(6, '\0') + biffString("Arial", 1));
     for (int i = 0; i <= CellXF; ++i) // XF: 15 style formats, then the cell format
         out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
     if (formats)
@@ -127,8 +127,9 @@ QByteArray globals(quint32 stringReferences, quint32 sheetOffset, bool formats)
 
 QByteArray formulaCell(int row, int col, const QByteArray& result, int expRow)
 {
-    return record(0x0006, u16(quint16(row)) + u16(quint16(col)) + u16(CellXF) + result + u16(0x0008) + u32(0)
-                              + u16(5) + u8(0x01) + u16(quint16(expRow)) + u16(quint16(col)));
+    return record(0x0006,
+        u16(quint16(row)) + u16(quint16(col)) + u16(CellXF) + result + u16(0x0008) + u32(0) + u16(5) + u8(0x01)
+            + u16(quint16(expRow)) + u16(quint16(col)));
 }
 
 QByteArray numberResult(double v) { return f64(v); }
@@ -145,15 +146,16 @@ QByteArray sharedFormula(int firstRow, int lastRow, int col)
 {
     QByteArray tokens;
     switch (col) {
-    case 14: tokens = refN(col, 0) + refN(col, 1) + u8(0x03); break;                // A+B
-    case 15: tokens = refN(col, 2) + u8(0x1E) + u16(2) + u8(0x05); break;           // C*2
-    case 16: tokens = refN(col, 6) + refN(col, 7) + u8(0x04); break;                // G-H
-    case 17: tokens = refN(col, 3) + refN(col, 4) + u8(0x06); break;                // D/E
+    case 14: tokens = refN(col, 0) + refN(col, 1) + u8(0x03); break;                    // A+B
+    case 15: tokens = refN(col, 2) + u8(0x1E) + u16(2) + u8(0x05); break;               // C*2
+    case 16: tokens = refN(col, 6) + refN(col, 7) + u8(0x04); break;                    // G-H
+    case 17: tokens = refN(col, 3) + refN(col, 4) + u8(0x06); break;                    // D/E
     case 18: tokens = refN(col, 10) + u8(0x17) + u8(1) + u8(0) + "x" + u8(0x08); break; // K&"x"
-    default: tokens = refN(col, 5) + u8(0x1E) + u16(100) + u8(0x0D); break;         // F>100
+    default: tokens = refN(col, 5) + u8(0x1E) + u16(100) + u8(0x0D); break;             // F>100
     }
-    return record(0x04BC, u16(quint16(firstRow)) + u16(quint16(lastRow)) + u8(quint8(col)) + u8(quint8(col))
-                              + u8(0) + u8(quint8(lastRow - firstRow + 1)) + u16(quint16(tokens.size())) + tokens);
+    return record(0x04BC,
+        u16(quint16(firstRow)) + u16(quint16(lastRow)) + u8(quint8(col)) + u8(quint8(col)) + u8(0)
+            + u8(quint8(lastRow - firstRow + 1)) + u16(quint16(tokens.size())) + tokens);
 }
 
 QByteArray rowCells(int r, int blockStart, int blockEnd)
@@ -204,8 +206,8 @@ QByteArray valueRowCells(int r)
         if (c % 2 == 0)
             out += record(0x0203, numberBody(quint16(r), quint16(c), CellXF, (r + 1) * 1.000123 + c / 3.0));
         else
-            out += record(0x00FD, labelSstBody(quint16(r), quint16(c), CellXF,
-                                               quint32((r * 10 + c / 2) % UniqueStrings)));
+            out += record(
+                0x00FD, labelSstBody(quint16(r), quint16(c), CellXF, quint32((r * 10 + c / 2) % UniqueStrings)));
     }
     return out;
 }
@@ -221,25 +223,27 @@ QByteArray formulaRowCells(int r, int blockStart, int blockEnd)
 {
     const int a = r % 1000 + 1;
     const int b = r % 7 + 1;
-    QByteArray out = record(0x00BD, u16(quint16(r)) + u16(0) + u16(CellXF) + u32(quint32(a) << 2 | 0x02) + u16(CellXF)
-                                        + u32(quint32(b) << 2 | 0x02) + u16(1));
+    QByteArray out = record(0x00BD,
+        u16(quint16(r)) + u16(0) + u16(CellXF) + u32(quint32(a) << 2 | 0x02) + u16(CellXF) + u32(quint32(b) << 2 | 0x02)
+            + u16(1));
     const QByteArray own[4] = {
-        ref(r, 0) + ref(r, 1) + u8(0x03),                                     // A+B
-        ref(r, 0) + ref(r, 1) + u8(0x05),                                     // A*B
-        ref(r, 0) + ref(r, 1) + u8(0x06),                                     // A/B
-        ref(r, 0) + ref(r, 1) + u8(0x04) + u8(0x1E) + u16(2) + u8(0x05),      // (A-B)*2
+        ref(r, 0) + ref(r, 1) + u8(0x03),                                // A+B
+        ref(r, 0) + ref(r, 1) + u8(0x05),                                // A*B
+        ref(r, 0) + ref(r, 1) + u8(0x06),                                // A/B
+        ref(r, 0) + ref(r, 1) + u8(0x04) + u8(0x1E) + u16(2) + u8(0x05), // (A-B)*2
     };
     const double ownResults[4] = {double(a + b), double(a * b), double(a) / b, (a - b) * 2.0};
     for (int k = 0; k < 4; ++k)
-        out += record(0x0006, u16(quint16(r)) + u16(quint16(2 + k)) + u16(CellXF) + f64(ownResults[k]) + u16(0)
-                                  + u32(0) + u16(quint16(own[k].size())) + own[k]);
+        out += record(0x0006,
+            u16(quint16(r)) + u16(quint16(2 + k)) + u16(CellXF) + f64(ownResults[k]) + u16(0) + u32(0)
+                + u16(quint16(own[k].size())) + own[k]);
     for (int col = 6; col < FormulaColumns; ++col) {
         out += formulaCell(r, col, numberResult(double(a + b)), blockStart);
         if (r == blockStart) {
             const QByteArray tokens = refN(col, 0) + refN(col, 1) + u8(quint8(0x03 + col - 6)); // A+B, A-B, A*B, A/B
-            out += record(0x04BC, u16(quint16(blockStart)) + u16(quint16(blockEnd)) + u8(quint8(col)) + u8(quint8(col))
-                                      + u8(0) + u8(quint8(blockEnd - blockStart + 1)) + u16(quint16(tokens.size()))
-                                      + tokens);
+            out += record(0x04BC,
+                u16(quint16(blockStart)) + u16(quint16(blockEnd)) + u8(quint8(col)) + u8(quint8(col)) + u8(0)
+                    + u8(quint8(blockEnd - blockStart + 1)) + u16(quint16(tokens.size())) + tokens);
         }
     }
     return out;
@@ -251,7 +255,7 @@ QByteArray formatRowCells(int r)
 {
     QByteArray out;
     const double date = 36526 + (r * 37) % 12000 + (r % 96) / 96.0; // 2000 to 2032, on the quarter hour
-    const double amount = ((r * 7919) % 2000003 - 1000000) / 7.0;    // about +-142,857, some negative
+    const double amount = ((r * 7919) % 2000003 - 1000000) / 7.0;   // about +-142,857, some negative
     for (int c = 0; c < FormatColumns; ++c) {
         double v = 0;
         if (c < 6)
@@ -277,10 +281,13 @@ struct KindOption {
     int defaultCount;
 };
 constexpr KindOption KindOptions[] = {
-    {"--values", Kind::Values, 65536},    {"--formulas", Kind::Formulas, 16384},
+    {"--values", Kind::Values, 65536},
+    {"--formulas", Kind::Formulas, 16384},
     {"--formats", Kind::Formats, 65536},
-    {"--sheets", Kind::Sheets, 20000},    {"--blanks", Kind::Blanks, 13000},
-    {"--pagebreaks", Kind::PageBreaks, 65535}, {"--merged", Kind::Merged, 65536},
+    {"--sheets", Kind::Sheets, 20000},
+    {"--blanks", Kind::Blanks, 13000},
+    {"--pagebreaks", Kind::PageBreaks, 65535},
+    {"--merged", Kind::Merged, 65536},
 };
 
 QByteArray worksheet(int rows, Kind kind)
@@ -288,12 +295,13 @@ QByteArray worksheet(int rows, Kind kind)
     const int columns = kind == Kind::Formulas ? FormulaColumns : kind == Kind::Formats ? FormatColumns : Columns;
     QByteArray out = bof(0x0010);
     out += record(0x0200, u32(0) + u32(quint32(rows)) + u16(0) + u16(quint16(columns)) + u16(0)); // DIMENSIONS
-    out += record(0x0055, u16(8));                                                     // DEFCOLWIDTH
+    out += record(0x0055, u16(8));                                                                // DEFCOLWIDTH
     for (int blockStart = 0; blockStart < rows; blockStart += BlockRows) {
         const int blockEnd = std::min(rows, blockStart + BlockRows) - 1;
         for (int r = blockStart; r <= blockEnd; ++r)
-            out += record(0x0208, u16(quint16(r)) + u16(0) + u16(quint16(columns)) + u16(255) + u16(0) + u16(0)
-                                      + u16(0x0100) + u16(CellXF));
+            out += record(0x0208,
+                u16(quint16(r)) + u16(0) + u16(quint16(columns)) + u16(255) + u16(0) + u16(0) + u16(0x0100)
+                    + u16(CellXF));
         for (int r = blockStart; r <= blockEnd; ++r) {
             switch (kind) {
             case Kind::Mixed: out += rowCells(r, blockStart, blockEnd); break;
@@ -329,8 +337,9 @@ int main(int argc, char** argv)
     else if (kind == Kind::PageBreaks)
         maxCount = 65535;
     if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: xls-make-bench-workbook [--values | --formulas | --formats | --sheets | --blanks | "
-                             "--pagebreaks | --merged] FILE [N]\n");
+        std::fprintf(stderr,
+            "usage: xls-make-bench-workbook [--values | --formulas | --formats | --sheets | --blanks | "
+            "--pagebreaks | --merged] FILE [N]\n");
         return 2;
     }
     if (args.size() > 1)

@@ -82,8 +82,9 @@ int main(int argc, char** argv)
                             const xls::TXlsCellRange b = file.GetCellMergedBounds(r, c);
                             inRanges += b.Left != b.Right || b.Top != b.Bottom;
                         }
-                    std::printf("merged bounds %s: %.3f s (%lld cells in ranges)\n", step < 0 ? "descending" : "ascending",
-                                double(walkTimer.nsecsElapsed()) / 1e9, static_cast<long long>(inRanges));
+                    std::printf("merged bounds %s: %.3f s (%lld cells in ranges)\n",
+                        step < 0 ? "descending" : "ascending", double(walkTimer.nsecsElapsed()) / 1e9,
+                        static_cast<long long>(inRanges));
                 };
                 walk(65536, 1, -1);
                 walk(1, 65536, 1);
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
             std::printf("cells %lld\n", static_cast<long long>(cells));
             std::printf("seconds %.3f (open %.3f, read %.3f)\n", seconds, openSeconds, seconds - openSeconds);
             std::printf("peak memory %.1f MiB (%.1f MiB above the %.1f MiB before opening)\n", double(peak) / 1024.0,
-                        double(peak - baseline) / 1024.0, double(baseline) / 1024.0);
+                double(peak - baseline) / 1024.0, double(baseline) / 1024.0);
             std::printf("file size %.1f MiB\n", double(fileSize) / 1048576.0);
         }
         file.CloseFile();

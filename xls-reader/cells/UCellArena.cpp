@@ -95,8 +95,8 @@ void TCellArena::Compact(std::vector<TLiveBlock>& Blocks)
     std::sort(starts.begin(), starts.end());
     const auto chunkOf = [&starts](const void* Memory) {
         const auto address = reinterpret_cast<std::uintptr_t>(Memory);
-        const auto after = std::upper_bound(starts.begin(), starts.end(), address,
-                                            [](std::uintptr_t a, const auto& start) { return a < start.first; });
+        const auto after = std::upper_bound(
+            starts.begin(), starts.end(), address, [](std::uintptr_t a, const auto& start) { return a < start.first; });
         return (after - 1)->second;
     };
     std::vector<std::pair<std::pair<size_t, std::uintptr_t>, size_t>> order;

@@ -33,9 +33,8 @@ void TMergedRangeIndex::Reset(std::vector<TExcelRange> Ranges)
     std::sort(FBounds.begin(), FBounds.end());
     FBounds.erase(std::unique(FBounds.begin(), FBounds.end()), FBounds.end());
     const int pieces = std::max(0, int(FBounds.size()) - 1);
-    const auto pieceOf = [this](int Row) {
-        return int(std::lower_bound(FBounds.begin(), FBounds.end(), Row) - FBounds.begin());
-    };
+    const auto pieceOf
+        = [this](int Row) { return int(std::lower_bound(FBounds.begin(), FBounds.end(), Row) - FBounds.begin()); };
 
     // Two passes: count the ranges of each node, then file them in stored order.
     FFirst.assign(size_t(2 * pieces + 1), 0);
@@ -76,10 +75,7 @@ const std::vector<int>& TMergedRangeIndex::NodesAt(int aRow)
     return FNodes;
 }
 
-bool TMergedRangeIndex::CrossesRow(int aRow)
-{
-    return !NodesAt(aRow).empty();
-}
+bool TMergedRangeIndex::CrossesRow(int aRow) { return !NodesAt(aRow).empty(); }
 
 bool TMergedRangeIndex::Find(int aRow, int aCol, TExcelRange& Found)
 {

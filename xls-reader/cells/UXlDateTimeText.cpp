@@ -59,9 +59,22 @@ void ElapsedChars(double Value, int Factor, int Width, std::string& Out)
 bool isDateRunChar(QChar c)
 {
     switch (c.toUpper().unicode()) {
-    case u'.': case u'/': case u':': case u'\\':
-    case u'A': case u'C': case u'D': case u'H': case u'M': case u'N':
-    case u'P': case u'Q': case u'S': case u'T': case u'W': case u'Y': return true;
+    case u'.':
+    case u'/':
+    case u':':
+    case u'\\':
+    case u'A':
+    case u'C':
+    case u'D':
+    case u'H':
+    case u'M':
+    case u'N':
+    case u'P':
+    case u'Q':
+    case u'S':
+    case u'T':
+    case u'W':
+    case u'Y': return true;
     default: return false;
     }
 }
@@ -95,8 +108,7 @@ int TDateRun::SameLetters(int k) const
 {
     const QChar upper = Items[size_t(k)].Char.toUpper();
     int run = 1;
-    while (k + run < Count() && !At(k + run).Literal && !At(k + run).Designator
-           && At(k + run).Char.toUpper() == upper)
+    while (k + run < Count() && !At(k + run).Literal && !At(k + run).Designator && At(k + run).Char.toUpper() == upper)
         ++run;
     return run;
 }

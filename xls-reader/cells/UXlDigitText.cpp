@@ -20,8 +20,20 @@ namespace numfmt {
 bool isNumberRunChar(QChar c)
 {
     switch (c.unicode()) {
-    case u' ': case u'"': case u'#': case u'%': case u'*': case u'+': case u',':
-    case u'-': case u'.': case u'0': case u'?': case u'E': case u'\\': case u'e': return true;
+    case u' ':
+    case u'"':
+    case u'#':
+    case u'%':
+    case u'*':
+    case u'+':
+    case u',':
+    case u'-':
+    case u'.':
+    case u'0':
+    case u'?':
+    case u'E':
+    case u'\\':
+    case u'e': return true;
     default: return false;
     }
 }
@@ -37,11 +49,11 @@ QString roundedFixed(double x, int Decimals)
 // One piece of a digit format.
 struct TDigitItem {
     enum Kind { Zero, Hash, Point, Exponent, Literal, Comma } Type; // Comma: grouping, or text without placeholders
-    QString Text;             // Literal: the text; Exponent: "+" or "-"
+    QString Text;                                                   // Literal: the text; Exponent: "+" or "-"
 };
 
 QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double Value, bool ShowSign,
-                     const platform::FormatSettings& Settings)
+    const platform::FormatSettings& Settings)
 {
     // Where the parts are: integer placeholders, decimals, exponent digits.
     int pointAt = -1, exponentAt = -1;
@@ -181,7 +193,7 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
 }
 
 bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
-                     const platform::FormatSettings& Settings, QString& Text)
+    const platform::FormatSettings& Settings, QString& Text)
 {
     // Quoted text at the start is literal text, not a digit run's.
     if (Pos >= Section.size() || !isNumberRunChar(Section[Pos]) || Section[Pos] == u'"')
@@ -192,12 +204,29 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
     while (i < Section.size() && isNumberRunChar(Section[i])) {
         const QChar c = Section[i];
         switch (c.unicode()) {
-        case u'0': items.push_back({TDigitItem::Zero, {}}); ++i; break;
+        case u'0':
+            items.push_back({TDigitItem::Zero, {}});
+            ++i;
+            break;
         case u'#':
-        case u'?': items.push_back({TDigitItem::Hash, {}}); ++i; break;
-        case u'.': items.push_back({TDigitItem::Point, {}}); ++i; break;
-        case u',': items.push_back({TDigitItem::Comma, {}}); grouping = true; ++i; break;
-        case u'%': items.push_back({TDigitItem::Literal, QStringLiteral("%")}); Value *= 100; ++i; break;
+        case u'?':
+            items.push_back({TDigitItem::Hash, {}});
+            ++i;
+            break;
+        case u'.':
+            items.push_back({TDigitItem::Point, {}});
+            ++i;
+            break;
+        case u',':
+            items.push_back({TDigitItem::Comma, {}});
+            grouping = true;
+            ++i;
+            break;
+        case u'%':
+            items.push_back({TDigitItem::Literal, QStringLiteral("%")});
+            Value *= 100;
+            ++i;
+            break;
         case u'*':
         case u'\\':
             if (i + 1 < Section.size())
@@ -224,7 +253,10 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
                 ++i;
             }
             break;
-        default: items.push_back({TDigitItem::Literal, QString(c)}); ++i; break;
+        default:
+            items.push_back({TDigitItem::Literal, QString(c)});
+            ++i;
+            break;
         }
     }
     Pos = i;

@@ -60,12 +60,32 @@ TSectionCondition EvaluateCondition(int Op, double b, double x)
     TSectionCondition Condition;
     Condition.HasCondition = true;
     switch (Op) {
-    case 0: satisfied = x <= b; Condition.DropSign = b <= 0; Condition.DropSecondSign = true; break;
-    case 1: satisfied = x != b; Condition.DropSecondSign = true; break;
-    case 2: satisfied = x >= b; Condition.DropSecondSign = b <= 0; break;
-    case 3: satisfied = x < b; Condition.DropSign = b <= 0; Condition.DropSecondSign = true; break;
-    case 4: satisfied = x > b; Condition.DropSecondSign = b <= 0; break;
-    default: satisfied = x == b; Condition.DropSign = true; break;
+    case 0:
+        satisfied = x <= b;
+        Condition.DropSign = b <= 0;
+        Condition.DropSecondSign = true;
+        break;
+    case 1:
+        satisfied = x != b;
+        Condition.DropSecondSign = true;
+        break;
+    case 2:
+        satisfied = x >= b;
+        Condition.DropSecondSign = b <= 0;
+        break;
+    case 3:
+        satisfied = x < b;
+        Condition.DropSign = b <= 0;
+        Condition.DropSecondSign = true;
+        break;
+    case 4:
+        satisfied = x > b;
+        Condition.DropSecondSign = b <= 0;
+        break;
+    default:
+        satisfied = x == b;
+        Condition.DropSign = true;
+        break;
     }
     Condition.NotSatisfied = !satisfied;
     return Condition;

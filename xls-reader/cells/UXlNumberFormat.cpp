@@ -39,10 +39,7 @@ bool isNumberType(const QVariant& v)
     }
 }
 
-bool isDateType(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
-}
+bool isDateType(const QVariant& v) { return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate; }
 
 double dateSerial(const QVariant& v)
 {
@@ -220,8 +217,7 @@ QString RenderNumber(double x, bool IsDate, const TParsedSections& Format, TRend
 }
 
 void RenderParsed(const QVariant& Value, const QString& Format, const TParsedSections* Parsed, bool Dates1904,
-                  QString& Text, const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate,
-                  quint32& Color)
+    QString& Text, const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)
 {
     HasTime = false;
     HasDate = false;
@@ -262,7 +258,7 @@ void RenderParsed(const QVariant& Value, const QString& Format, const TParsedSec
 using namespace numfmt;
 
 void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
-                          const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)
+    const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color)
 {
     RenderParsed(Value, Format, nullptr, Dates1904, Text, Settings, HasTime, HasDate, Color);
 }
@@ -284,11 +280,11 @@ const TParsedSections& TNumberFormatCache::Get(const QString& Format)
 }
 
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
-                     const platform::FormatSettings* Settings, quint32& Color, TNumberFormatCache& Cache)
+    const platform::FormatSettings* Settings, quint32& Color, TNumberFormatCache& Cache)
 {
     bool hasTime = false, hasDate = false;
     RenderParsed(Value, Format, Format.isEmpty() ? nullptr : &Cache.Get(Format), Dates1904, Text, Settings, hasTime,
-                 hasDate, Color);
+        hasDate, Color);
 }
 
 void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings, std::u16string& Text)
@@ -302,7 +298,7 @@ void AppendGeneralNumber(double Value, const platform::FormatSettings* Settings,
 }
 
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
-                     const platform::FormatSettings* Settings, quint32& Color)
+    const platform::FormatSettings* Settings, quint32& Color)
 {
     bool hasTime = false, hasDate = false;
     RenderFormattedValue(Value, Format, Dates1904, Text, Settings, hasTime, hasDate, Color);

@@ -24,7 +24,7 @@ namespace xls {
 // Renders Value with Format. Settings may be null (the user's locale). Color
 // changes only when the chosen section names a colour.
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
-                     const platform::FormatSettings* Settings, quint32& Color);
+    const platform::FormatSettings* Settings, quint32& Color);
 
 struct TParsedSections;
 
@@ -50,11 +50,11 @@ private:
 
 // FormatCellValue with the formats parsed once through Cache.
 void FormatCellValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
-                     const platform::FormatSettings* Settings, quint32& Color, TNumberFormatCache& Cache);
+    const platform::FormatSettings* Settings, quint32& Color, TNumberFormatCache& Cache);
 
 // The same, also telling whether the section showed a date or a time part.
 void RenderFormattedValue(const QVariant& Value, const QString& Format, bool Dates1904, QString& Text,
-                          const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color);
+    const platform::FormatSettings* Settings, bool& HasTime, bool& HasDate, quint32& Color);
 
 // Appends what FormatCellValue gives for a number without a format (General),
 // for filling many cells without a string for each.

@@ -21,8 +21,8 @@ namespace numfmt {
 
 // One section's condition.
 struct TSectionCondition {
-    bool DropSign = false;         // when chosen by this condition
-    bool DropSecondSign = false;   // of the second section, when this first-section condition fails
+    bool DropSign = false;       // when chosen by this condition
+    bool DropSecondSign = false; // of the second section, when this first-section condition fails
     bool NotSatisfied = false;
     bool HasCondition = false;
 };
@@ -133,7 +133,7 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
 
 // A run of digit placeholders (UXlDigitText.cpp), the same way.
 bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
-                     const platform::FormatSettings& Settings, QString& Text);
+    const platform::FormatSettings& Settings, QString& Text);
 
 // x as General shows it, with the locale's decimal separator.
 QString plainNumber(double x, const platform::FormatSettings& Settings);

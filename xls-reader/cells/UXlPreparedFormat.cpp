@@ -32,9 +32,9 @@ struct TDigitRun {
     int PointAt = -1, ExponentAt = -1, IntEnd = 0, DecEnd = 0;
     int IntPlaces = 0, IntZeros = 0, Decimals = 0, DecZeros = 0, ExpZeros = 0;
     bool IntHash = false;
-    int IntLiteralLength = 0; // of the literals before the point
+    int IntLiteralLength = 0;   // of the literals before the point
     int OtherLiteralLength = 0; // of the literals after it and in the exponent
-    bool DecLiterals = false; // literals among the decimals
+    bool DecLiterals = false;   // literals among the decimals
     bool NoPlaceholder = false; // then Literals is all the run shows
     std::u16string Literals;
 
@@ -61,13 +61,13 @@ struct TDatePart {
         Hour12,
         Second,
         Millisecond,
-        AmPm,          // Text: the designator's own letters, "AM" then "PM" as written
-        APLetter,      // Text: the two letters
-        LocaleAmPm,    // the locale's designators as they stand
+        AmPm,       // Text: the designator's own letters, "AM" then "PM" as written
+        APLetter,   // Text: the two letters
+        LocaleAmPm, // the locale's designators as they stand
         DateSeparator,
         TimeSeparator,
-        ClockHour,     // the hour on a 12-hour clock, from the value's fraction
-        ClockAmPm,     // AM or PM from the value's fraction
+        ClockHour, // the hour on a 12-hour clock, from the value's fraction
+        ClockAmPm, // AM or PM from the value's fraction
     } Type;
     int Width = 0;
     std::u16string Text;
@@ -75,10 +75,10 @@ struct TDatePart {
 
 struct TStep {
     enum Kind { Literal, Digits, Date, Elapsed, Plain } Type;
-    std::u16string Text;  // Literal
-    int Index = 0;        // Digits, Date: the run's index
-    int Factor = 0;       // Elapsed: 24, 1440 or 86400
-    int Width = 0;        // Elapsed: the least digits
+    std::u16string Text; // Literal
+    int Index = 0;       // Digits, Date: the run's index
+    int Factor = 0;      // Elapsed: 24, 1440 or 86400
+    int Width = 0;       // Elapsed: the least digits
 };
 
 struct TPreparedSection {
@@ -93,9 +93,8 @@ constexpr std::array<double, 11> DecimalScale = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6
 constexpr std::array<double, 11> FastFixedLimit = {1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2, 1e1};
 
 // 10^0 .. 10^22, every one exact as a double.
-constexpr std::array<double, 23> ExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> ExactPowersOfTen = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // 10^k as std::pow gives it: from the table where the power is exact (and
 // so is pow's), else from pow.
@@ -122,7 +121,10 @@ constexpr char16_t DesignatorMark = 0xE000;
 constexpr char16_t ClockHourMark1 = 0xE001;
 constexpr char16_t ClockHourMark2 = 0xE002;
 
-std::u16string toU16(QStringView Text) { return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size())); }
+std::u16string toU16(QStringView Text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()));
+}
 
 constexpr std::array<char, 200> DigitPairs = [] {
     std::array<char, 200> pairs{};
@@ -140,7 +142,12 @@ class TSink {
     std::u16string& FStore;
 
 public:
-    explicit TSink(std::u16string& Store) : FStore(Store), P(Store.data()), FEnd(Store.data() + Store.size()) {}
+    explicit TSink(std::u16string& Store)
+        : FStore(Store)
+        , P(Store.data())
+        , FEnd(Store.data() + Store.size())
+    {
+    }
     void Need(std::size_t Count)
     {
         if (std::size_t(FEnd - P) < Count)
@@ -276,8 +283,11 @@ bool decodeSerial(double Serial, TDateParts& P)
 class TSectionPreparer {
 public:
     TSectionPreparer(const QString& Section, bool TwelveHour, std::vector<TDigitRun>& Runs,
-                     std::vector<std::vector<TDatePart>>& DateRuns)
-        : S(Section), FTwelveHour(TwelveHour), FRuns(Runs), FDateRuns(DateRuns)
+        std::vector<std::vector<TDatePart>>& DateRuns)
+        : S(Section)
+        , FTwelveHour(TwelveHour)
+        , FRuns(Runs)
+        , FDateRuns(DateRuns)
     {
     }
 
@@ -488,8 +498,10 @@ private:
                 const int count = int(std::min<qsizetype>(run, 6));
                 if (count >= 5)
                     return false;
-                Parts.push_back({count <= 2 ? TDatePart::Day : count == 3 ? TDatePart::DayShortName : TDatePart::DayLongName,
-                                 count, {}});
+                Parts.push_back({count <= 2 ? TDatePart::Day
+                        : count == 3        ? TDatePart::DayShortName
+                                            : TDatePart::DayLongName,
+                    count, {}});
                 i += count;
                 break;
             }
@@ -527,8 +539,7 @@ private:
                 i += run >= 3 ? 3 : 1;
                 break;
             case u'C':
-            case u'T':
-                return false;
+            case u'T': return false;
             case u'A': {
                 const QStringView at = Picture.sliced(i);
                 if (startsWith(at, u"am/pm")) {
@@ -562,7 +573,8 @@ private:
                 const QStringView quotedText = Picture.sliced(i + 1, close - i - 1);
                 if (quotedText.size() == 1 && quotedText[0] == QChar(DesignatorMark))
                     Parts.push_back({TDatePart::ClockAmPm, 0, {}});
-                else if (quotedText.size() == 1 && (quotedText[0] == QChar(ClockHourMark1) || quotedText[0] == QChar(ClockHourMark2)))
+                else if (quotedText.size() == 1
+                    && (quotedText[0] == QChar(ClockHourMark1) || quotedText[0] == QChar(ClockHourMark2)))
                     Parts.push_back({TDatePart::ClockHour, quotedText[0] == QChar(ClockHourMark2) ? 2 : 1, {}});
                 else
                     text(toU16(quotedText));
@@ -609,12 +621,29 @@ private:
         while (i < S.size() && isNumberRunChar(S[i])) {
             const QChar c = S[i];
             switch (c.unicode()) {
-            case u'0': r.Items.push_back({TDigitPiece::Zero, {}}); ++i; break;
+            case u'0':
+                r.Items.push_back({TDigitPiece::Zero, {}});
+                ++i;
+                break;
             case u'#':
-            case u'?': r.Items.push_back({TDigitPiece::Hash, {}}); ++i; break;
-            case u'.': r.Items.push_back({TDigitPiece::Point, {}}); ++i; break;
-            case u',': r.Items.push_back({TDigitPiece::Comma, {}}); r.Grouping = true; ++i; break;
-            case u'%': r.Items.push_back({TDigitPiece::Literal, u"%"}); ++r.Percents; ++i; break;
+            case u'?':
+                r.Items.push_back({TDigitPiece::Hash, {}});
+                ++i;
+                break;
+            case u'.':
+                r.Items.push_back({TDigitPiece::Point, {}});
+                ++i;
+                break;
+            case u',':
+                r.Items.push_back({TDigitPiece::Comma, {}});
+                r.Grouping = true;
+                ++i;
+                break;
+            case u'%':
+                r.Items.push_back({TDigitPiece::Literal, u"%"});
+                ++r.Percents;
+                ++i;
+                break;
             case u'*':
             case u'\\':
                 if (i + 1 < S.size())
@@ -641,7 +670,10 @@ private:
                     ++i;
                 }
                 break;
-            default: r.Items.push_back({TDigitPiece::Literal, std::u16string(1, c.unicode())}); ++i; break;
+            default:
+                r.Items.push_back({TDigitPiece::Literal, std::u16string(1, c.unicode())});
+                ++i;
+                break;
             }
         }
         Pos = i;
@@ -744,12 +776,12 @@ struct TPreparedNumberFormat::TImpl {
     // value's fraction of a day.
     std::vector<std::size_t> DateRoom;
     std::vector<bool> DateFraction;
-    std::u16string Am, Pm; // the designators of a 12-hour clock
+    std::u16string Am, Pm;     // the designators of a 12-hour clock
     bool NoConditions = false; // the section follows from the sign alone
     mutable std::string Fixed;
     mutable std::u16string IntPart;
     mutable std::u16string Scratch; // the number's text as it is written
-    mutable char FixedBuffer[48]; // up to 20 integer digits and 18 decimals
+    mutable char FixedBuffer[48];   // up to 20 integer digits and 18 decimals
 
     // The longest text a date part writes.
     std::size_t partRoom(const TDatePart& Part) const
@@ -796,8 +828,8 @@ struct TPreparedNumberFormat::TImpl {
 
     // p holds the value's date and time, decoded by the first date run that
     // needs them; Decoded says whether the value is a date at all.
-    void appendDate(int Run, double Value, bool Dates1904, std::optional<bool>& Decoded, TDateParts& p,
-                    TSink& Out) const
+    void appendDate(
+        int Run, double Value, bool Dates1904, std::optional<bool>& Decoded, TDateParts& p, TSink& Out) const
     {
         if (!Decoded)
             Decoded = decodeSerial(Dates1904 ? Value + 1462 : Value, p);
@@ -1030,7 +1062,7 @@ struct TPreparedNumberFormat::TImpl {
         // The sign, the integer part with a separator a digit, the point,
         // the decimals, the exponent and every literal.
         Out.Need(std::size_t(4 + 2 * intTotal + R.IntLiteralLength + R.OtherLiteralLength + decCount)
-                 + PaddedRoom(R.ExpZeros));
+            + PaddedRoom(R.ExpZeros));
         if (showSign && Value < 0 && fixed.NonZero)
             Out.Put(u'-');
         const char16_t thousands = Settings.thousandSeparator.unicode();
@@ -1109,24 +1141,29 @@ struct TPreparedNumberFormat::TImpl {
     }
 };
 
-TPreparedNumberFormat::TPreparedNumberFormat(std::unique_ptr<TImpl> Impl) : FImpl(std::move(Impl)) {}
+TPreparedNumberFormat::TPreparedNumberFormat(std::unique_ptr<TImpl> Impl)
+    : FImpl(std::move(Impl))
+{
+}
 
 TPreparedNumberFormat::~TPreparedNumberFormat() = default;
 
-std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(const QString& Format,
-                                                                      const platform::FormatSettings& Settings)
+std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(
+    const QString& Format, const platform::FormatSettings& Settings)
 {
     if (Format.isEmpty() || hasLineBreak(Format) || settingsUnfit(Settings))
         return nullptr;
     for (QChar c : Format)
         if (c.unicode() >= DesignatorMark && c.unicode() <= ClockHourMark2)
             return nullptr;
-    auto impl = std::unique_ptr<TImpl>(new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, false, {}, {}, {}, {}});
+    auto impl = std::unique_ptr<TImpl>(
+        new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, false, {}, {}, {}, {}});
     for (qsizetype i = 0; i < impl->Parsed.Texts.size(); ++i) {
         if (impl->Parsed.LongDate[size_t(i)] || impl->Parsed.LongTime[size_t(i)])
             return nullptr;
         TPreparedSection section;
-        TSectionPreparer preparer(impl->Parsed.Texts[i], impl->Parsed.TwelveHour[size_t(i)], impl->Runs, impl->DateRuns);
+        TSectionPreparer preparer(
+            impl->Parsed.Texts[i], impl->Parsed.TwelveHour[size_t(i)], impl->Runs, impl->DateRuns);
         if (!preparer.Prepare(section))
             return nullptr;
         impl->Sections.push_back(std::move(section));

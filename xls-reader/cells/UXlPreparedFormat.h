@@ -21,8 +21,8 @@ public:
     // Null when the format holds a part that only FormatCellValue renders
     // (the locale's long date and time forms and its own date pictures,
     // line breaks). Settings must outlive the prepared format.
-    static std::unique_ptr<TPreparedNumberFormat> Prepare(const QString& Format,
-                                                          const platform::FormatSettings& Settings);
+    static std::unique_ptr<TPreparedNumberFormat> Prepare(
+        const QString& Format, const platform::FormatSettings& Settings);
     ~TPreparedNumberFormat();
     TPreparedNumberFormat(const TPreparedNumberFormat&) = delete;
     TPreparedNumberFormat& operator=(const TPreparedNumberFormat&) = delete;

@@ -75,7 +75,7 @@ constexpr std::array<TUInt128, MaxScale + 1> PowersOfTen = [] {
         powers[size_t(k)] = powers[size_t(k - 1)] * 10;
     return powers;
 }();
-constexpr std::uint64_t FifteenDigitFloor = 100'000'000'000'000;   // 10^14
+constexpr std::uint64_t FifteenDigitFloor = 100'000'000'000'000;     // 10^14
 constexpr std::uint64_t FifteenDigitCeiling = 1'000'000'000'000'000; // 10^15
 
 constexpr std::array<char, 200> DigitPairs = [] {
@@ -370,7 +370,8 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Text)
     }
     if (x == std::trunc(x)) { // an integer of at most 15 digits: as it stands
         char whole[20];
-        Text.assign(whole, std::size_t(std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr - whole));
+        Text.assign(
+            whole, std::size_t(std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr - whole));
         if (Decimals > 0)
             Text.append(1, '.').append(std::size_t(Decimals), '0');
         return true;

@@ -51,10 +51,7 @@ TNumberRecord::TNumberRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(14); // the double follows the cell position
 }
 
-double TNumberRecord::AsNumber() const
-{
-    return GetDouble(Body(), 6);
-}
+double TNumberRecord::AsNumber() const { return GetDouble(Body(), 6); }
 
 TBoolErrRecord::TBoolErrRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     : TCellRecord(aId, std::move(aData), aDataSize)

@@ -15,8 +15,8 @@ TColInfoRecord::TColInfoRecord(quint16 aId, TRecordData aData, quint16 aDataSize
 TColInfoDat TColInfoRecord::D() const
 {
     const TByteSpan d = Body();
-    return TColInfoDat{GetWord(d, 0), GetWord(d, 2), GetWord(d, 4),
-                       GetWord(d, 6), GetWord(d, 8), quint16(DataSize() >= 12 ? GetWord(d, 10) : 0)};
+    return TColInfoDat{GetWord(d, 0), GetWord(d, 2), GetWord(d, 4), GetWord(d, 6), GetWord(d, 8),
+        quint16(DataSize() >= 12 ? GetWord(d, 10) : 0)};
 }
 
 void TColInfoList::AddRecord(std::unique_ptr<TColInfoRecord> R)
@@ -35,12 +35,11 @@ void TColInfoList::AddRecord(std::unique_ptr<TColInfoRecord> R)
 bool TColInfoList::Find(int aColumn, int& Index)
 {
     if (!Sorted) {
-        std::sort(FList.begin(), FList.end(),
-                  [](const TColInfo& a, const TColInfo& b) { return a.Column < b.Column; });
+        std::sort(FList.begin(), FList.end(), [](const TColInfo& a, const TColInfo& b) { return a.Column < b.Column; });
         Sorted = true;
     }
-    const auto it = std::lower_bound(FList.begin(), FList.end(), aColumn,
-                                     [](const TColInfo& info, int column) { return info.Column < column; });
+    const auto it = std::lower_bound(
+        FList.begin(), FList.end(), aColumn, [](const TColInfo& info, int column) { return info.Column < column; });
     Index = int(it - FList.begin());
     return it != FList.end() && it->Column == aColumn;
 }

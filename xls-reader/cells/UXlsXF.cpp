@@ -39,8 +39,7 @@ THXlAlignment TXFRecord::HAlign() const
 {
     const int code = Data()[6] & 0x07;
     // 7 (distributed, a later Excel's) is not one of the reader's alignments.
-    return code <= int(THXlAlignment::fha_center_across_selection) ? THXlAlignment(code)
-                                                                    : THXlAlignment::fha_general;
+    return code <= int(THXlAlignment::fha_center_across_selection) ? THXlAlignment(code) : THXlAlignment::fha_general;
 }
 
 TVXlAlignment TXFRecord::VAlign() const
@@ -100,8 +99,8 @@ TXlFormat TXFRecord::XlFormat(const TFontRecordList& FontList, TFormatRecordList
     return XlFormat(FontList, FormatList, DefaultFormatSettings());
 }
 
-TXlFormat TXFRecord::XlFormat(const TFontRecordList& FontList, TFormatRecordList& FormatList,
-                              const platform::FormatSettings& Settings) const
+TXlFormat TXFRecord::XlFormat(
+    const TFontRecordList& FontList, TFormatRecordList& FormatList, const platform::FormatSettings& Settings) const
 {
     TXlFormat result;
 
@@ -150,10 +149,7 @@ TFontRecord::TFontRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     RequireDataSize(14); // the fields before the name; the name checks itself
 }
 
-QString TFontRecord::Name() const
-{
-    return ReadStringAt(1, *this, 14);
-}
+QString TFontRecord::Name() const { return ReadStringAt(1, *this, 14); }
 
 quint16 TFontRecord::Height() const { return GetWord(Body(), 0); }
 quint16 TFontRecord::ColorIndex() const { return GetWord(Body(), 4); }
@@ -213,10 +209,7 @@ TFormatRecord::TFormatRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 
 quint16 TFormatRecord::FormatId() const { return GetWord(Body(), 0); }
 
-QString TFormatRecord::Value() const
-{
-    return ReadStringAt(2, *this, 2);
-}
+QString TFormatRecord::Value() const { return ReadStringAt(2, *this, 2); }
 
 int TFormatRecordList::Add(std::unique_ptr<TFormatRecord> aRecord)
 {
@@ -240,10 +233,7 @@ bool TFormatRecordList::Find(int FormatId, int& Index)
     return BinarySearch(Count(), FormatId, Index, [this](int i) { return int(GetItems(i)->FormatId()); });
 }
 
-QString TFormatRecordList::GetFormat(int FormatId)
-{
-    return GetFormat(FormatId, DefaultFormatSettings());
-}
+QString TFormatRecordList::GetFormat(int FormatId) { return GetFormat(FormatId, DefaultFormatSettings()); }
 
 QString TFormatRecordList::GetFormat(int FormatId, const platform::FormatSettings& Settings)
 {
@@ -258,37 +248,37 @@ QString TFormatRecordList::GetFormat(int FormatId, const platform::FormatSetting
 namespace {
 
 constexpr const char* kBuiltInFormats[50] = {
-    "",                              // 0 General
-    "0",                             // 1
-    "0.00",                          // 2
-    "#,##0",                         // 3
-    "#,##0.00",                      // 4
-    "", "", "", "",                  // 5-8
-    "0%",                            // 9
-    "0.00%",                         // 10
-    "0.00E+00",                      // 11
-    "?/?",                           // 12
-    "# ?\?/?\?",                     // 13 (escaped: not a trigraph)
-    "mm/dd/YYYY",                    // 14
-    "DD-MMM-YY",                     // 15
-    "DD-MMM",                        // 16
-    "MMM-YY",                        // 17
-    "h:mm AM/PM",                    // 18
-    "h:mm:ss AM/PM",                 // 19
-    "hh:mm",                         // 20
-    "hh:mm:ss",                      // 21
-    "mm/dd/YYYY hh:mm",              // 22
+    "",                                                     // 0 General
+    "0",                                                    // 1
+    "0.00",                                                 // 2
+    "#,##0",                                                // 3
+    "#,##0.00",                                             // 4
+    "", "", "", "",                                         // 5-8
+    "0%",                                                   // 9
+    "0.00%",                                                // 10
+    "0.00E+00",                                             // 11
+    "?/?",                                                  // 12
+    "# ?\?/?\?",                                            // 13 (escaped: not a trigraph)
+    "mm/dd/YYYY",                                           // 14
+    "DD-MMM-YY",                                            // 15
+    "DD-MMM",                                               // 16
+    "MMM-YY",                                               // 17
+    "h:mm AM/PM",                                           // 18
+    "h:mm:ss AM/PM",                                        // 19
+    "hh:mm",                                                // 20
+    "hh:mm:ss",                                             // 21
+    "mm/dd/YYYY hh:mm",                                     // 22
     "", "", "", "", "", "", "", "", "", "", "", "", "", "", // 23-36
-    "#,##0 _$;-#,##0 _$",            // 37
-    "#,##0 _$;[Red]-#,##0 _$",       // 38
-    "#,##0.00 _$;-#,##0.00 _$",      // 39
-    "#,##0.00 _$;[Red]-#,##0.00 _$", // 40
-    "", "", "", "",                  // 41-44
-    "mm:ss",                         // 45
-    "[h]:mm:ss",                     // 46
-    "mm:ss,0",                       // 47
-    "##0.0E+0",                      // 48
-    "@",                             // 49
+    "#,##0 _$;-#,##0 _$",                                   // 37
+    "#,##0 _$;[Red]-#,##0 _$",                              // 38
+    "#,##0.00 _$;-#,##0.00 _$",                             // 39
+    "#,##0.00 _$;[Red]-#,##0.00 _$",                        // 40
+    "", "", "", "",                                         // 41-44
+    "mm:ss",                                                // 45
+    "[h]:mm:ss",                                            // 46
+    "mm:ss,0",                                              // 47
+    "##0.0E+0",                                             // 48
+    "@",                                                    // 49
 };
 
 // The date part of ids 14 and 22 in the order of the user's short date

@@ -125,16 +125,16 @@ public:
 
     TXlFormat XlFormat(const TFontRecordList& FontList, TFormatRecordList& FormatList) const;
     // The same with the locale settings that built-in formats 14 and 22 follow.
-    TXlFormat XlFormat(const TFontRecordList& FontList, TFormatRecordList& FormatList,
-                       const platform::FormatSettings& Settings) const;
+    TXlFormat XlFormat(
+        const TFontRecordList& FontList, TFormatRecordList& FormatList, const platform::FormatSettings& Settings) const;
 
     quint16 FontIndex() const;
     quint16 FormatIndex() const;
     THXlAlignment HAlign() const;
     TVXlAlignment VAlign() const;
-    int CellPattern() const;        // as stored, 0..63
-    int CellFgColorIndex() const;   // BIFF colour index, as stored
-    int CellBgColorIndex() const;   // BIFF colour index, as stored
+    int CellPattern() const;      // as stored, 0..63
+    int CellFgColorIndex() const; // BIFF colour index, as stored
+    int CellBgColorIndex() const; // BIFF colour index, as stored
     TXlBorderStyle GetBorderStyle(TXlBorderSide Side) const;
     int GetBorderColorIndex(TXlBorderSide Side) const; // BIFF colour index, as stored
     TXlDiagonalBorder DiagonalStyle() const;

@@ -38,33 +38,29 @@ template <typename T> void unregister(T*& Slot, T* Record)
 // ---- Containers ----------------------------------------------------------------
 
 TEscherBStoreRecord::TEscherBStoreRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                                         TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherContainerRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     registerOnce(DwgGroupCache->BStore, this, msg::ErrBStoreDuplicated);
 }
 
-TEscherBStoreRecord::~TEscherBStoreRecord()
-{
-    unregister(DwgGroupCache->BStore, this);
-}
+TEscherBStoreRecord::~TEscherBStoreRecord() { unregister(DwgGroupCache->BStore, this); }
 
 void TEscherBStoreRecord::SortEntries()
 {
     // Entries first, by body length and identifier; anything else after them.
     std::stable_sort(ContainedRecords().begin(), ContainedRecords().end(),
-                     [](const std::unique_ptr<TEscherRecord>& a, const std::unique_ptr<TEscherRecord>& b) {
-                         auto* ea = dynamic_cast<const TEscherBSERecord*>(a.get());
-                         auto* eb = dynamic_cast<const TEscherBSERecord*>(b.get());
-                         if (!ea || !eb)
-                             return ea && !eb;
-                         return ea->CompareRec(*eb) < 0;
-                     });
+        [](const std::unique_ptr<TEscherRecord>& a, const std::unique_ptr<TEscherRecord>& b) {
+            auto* ea = dynamic_cast<const TEscherBSERecord*>(a.get());
+            auto* eb = dynamic_cast<const TEscherBSERecord*>(b.get());
+            if (!ea || !eb)
+                return ea && !eb;
+            return ea->CompareRec(*eb) < 0;
+        });
 }
 
 TEscherSpgrContainerRecord::TEscherSpgrContainerRecord(const TEscherRecordHeader& aHeader,
-                                                       TEscherDwgGroupCache* aDwgGroupCache,
-                                                       TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherContainerRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     if (DwgCache->HasIndexes && !DwgCache->Patriarch)
@@ -72,9 +68,7 @@ TEscherSpgrContainerRecord::TEscherSpgrContainerRecord(const TEscherRecordHeader
 }
 
 TEscherSolverContainerRecord::TEscherSolverContainerRecord(const TEscherRecordHeader& aHeader,
-                                                           TEscherDwgGroupCache* aDwgGroupCache,
-                                                           TEscherDwgCache* aDwgCache,
-                                                           TEscherContainerRecord* aParent)
+    TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherContainerRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     if (DwgCache->HasIndexes)
@@ -94,21 +88,15 @@ void TEscherSolverContainerRecord::FixPointers()
 // ---- Atoms ----------------------------------------------------------------
 
 TEscherDggRecord::TEscherDggRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                                   TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     registerOnce(DwgGroupCache->Dgg, this, msg::ErrDggDuplicated);
 }
 
-TEscherDggRecord::~TEscherDggRecord()
-{
-    unregister(DwgGroupCache->Dgg, this);
-}
+TEscherDggRecord::~TEscherDggRecord() { unregister(DwgGroupCache->Dgg, this); }
 
-TDgg TEscherDggRecord::FDgg() const
-{
-    return {BodyCardinal(0), BodyCardinal(4), BodyCardinal(8), BodyCardinal(12)};
-}
+TDgg TEscherDggRecord::FDgg() const { return {BodyCardinal(0), BodyCardinal(4), BodyCardinal(8), BodyCardinal(12)}; }
 
 int TEscherBSERecord::CompareRec(const TEscherBSERecord& aRecord) const
 {
@@ -124,20 +112,17 @@ int TEscherBSERecord::CompareRec(const TEscherBSERecord& aRecord) const
 }
 
 TEscherDgRecord::TEscherDgRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                                 TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     if (DwgCache->HasIndexes)
         registerOnce(DwgCache->Dg, this, msg::ErrDgDuplicated);
 }
 
-TDg TEscherDgRecord::Dg() const
-{
-    return {BodyCardinal(0), BodyCardinal(4)};
-}
+TDg TEscherDgRecord::Dg() const { return {BodyCardinal(0), BodyCardinal(4)}; }
 
 TEscherSPRecord::TEscherSPRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                                 TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     TEscherSpContainerRecord* container = shapeContainer(aParent);
@@ -149,7 +134,7 @@ TEscherSPRecord::TEscherSPRecord(const TEscherRecordHeader& aHeader, TEscherDwgG
 }
 
 TEscherOPTRecord::TEscherOPTRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                                   TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(aParent))
@@ -201,8 +186,7 @@ void TEscherOPTRecord::GetImageFromStream(QByteArray& Data, TXlsImgTypes& DataTy
 }
 
 TEscherClientAnchorRecord::TEscherClientAnchorRecord(const TEscherRecordHeader& aHeader,
-                                                     TEscherDwgGroupCache* aDwgGroupCache,
-                                                     TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     TEscherSpContainerRecord* container = shapeContainer(aParent);
@@ -227,8 +211,7 @@ TClientAnchor TEscherClientAnchorRecord::Anchor() const
 }
 
 TEscherClientDataRecord::TEscherClientDataRecord(const TEscherRecordHeader& aHeader,
-                                                 TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache,
-                                                 TEscherContainerRecord* aParent)
+    TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TEscherDataRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     if (DwgCache->HasIndexes)
@@ -250,10 +233,7 @@ void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> 
         DwgCache->MaxObjId = FClientData->Id();
 }
 
-quint16 TEscherClientDataRecord::ObjId() const
-{
-    return FClientData ? FClientData->Id() : 0;
-}
+quint16 TEscherClientDataRecord::ObjId() const { return FClientData ? FClientData->Id() : 0; }
 
 QString TEscherClientTextBoxRecord::Value() const
 {
@@ -266,8 +246,8 @@ QString TEscherClientTextBoxRecord::Value() const
 TEscherSPRecord* TRuleRecord::FindShape(quint32 aShapeId) const
 {
     const std::vector<TEscherSPRecord*>& shapes = DwgCache->Shape;
-    auto it = std::lower_bound(shapes.begin(), shapes.end(), aShapeId,
-                               [](const TEscherSPRecord* s, quint32 id) { return s->ShapeId() < id; });
+    auto it = std::lower_bound(
+        shapes.begin(), shapes.end(), aShapeId, [](const TEscherSPRecord* s, quint32 id) { return s->ShapeId() < id; });
     return it != shapes.end() && (*it)->ShapeId() == aShapeId ? *it : nullptr;
 }
 
@@ -283,9 +263,8 @@ void TEscherConnectorRuleRecord::FixPointers()
         Shapes[i] = FindShape(rule.SpIds[i]);
 }
 
-TEscherAlignRuleRecord::TEscherAlignRuleRecord(const TEscherRecordHeader& aHeader,
-                                               TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache,
-                                               TEscherContainerRecord* aParent)
+TEscherAlignRuleRecord::TEscherAlignRuleRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
+    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
     : TRuleRecord(aHeader, aDwgGroupCache, aDwgCache, aParent)
 {
     XlsRaise(XlsFormat(msg::ErrNotImplemented, "Align Rule"), TXlsErrorKind::Unsupported);

@@ -40,7 +40,7 @@ inline constexpr quint16 SplitMenuColors = 0xF11E;
 class TEscherBStoreRecord : public TEscherContainerRecord {
 public:
     TEscherBStoreRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     ~TEscherBStoreRecord() override;
     // Orders the entries by body length, then by their identifiers.
     void SortEntries();
@@ -49,7 +49,7 @@ public:
 class TEscherSpgrContainerRecord : public TEscherContainerRecord {
 public:
     TEscherSpgrContainerRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                               TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
 };
 
 class TEscherSpContainerRecord : public TEscherContainerRecord {
@@ -63,7 +63,7 @@ public:
 class TEscherSolverContainerRecord : public TEscherContainerRecord {
 public:
     TEscherSolverContainerRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                                 TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     // Links every rule to its shapes (the shape index must be sorted).
     void FixPointers();
 };
@@ -85,7 +85,7 @@ struct TDg {
 class TEscherDggRecord : public TEscherDataRecord {
 public:
     TEscherDggRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                     TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     ~TEscherDggRecord() override;
     TDgg FDgg() const;
 };
@@ -103,14 +103,14 @@ public:
 class TEscherDgRecord : public TEscherDataRecord {
 public:
     TEscherDgRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     TDg Dg() const;
 };
 
 class TEscherSPRecord : public TEscherDataRecord {
 public:
     TEscherSPRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     quint32 ShapeId() const { return BodyCardinal(0); }
 };
 
@@ -118,7 +118,7 @@ public:
 class TEscherOPTRecord : public TEscherDataRecord {
 public:
     TEscherOPTRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                     TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     void AfterCreate() override;
 
     // The picture-store entries its blip references name, in property order.
@@ -133,7 +133,7 @@ public:
 class TEscherClientAnchorRecord : public TEscherDataRecord {
 public:
     TEscherClientAnchorRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                              TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     TClientAnchor Anchor() const;
 };
 
@@ -146,7 +146,7 @@ public:
 class TEscherClientDataRecord : public TEscherDataRecord {
 public:
     TEscherClientDataRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                            TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
     ~TEscherClientDataRecord() override;
     bool WaitingClientData(TClientType& ClientType) const override;
     void AssignClientData(std::unique_ptr<TBaseClientData> aClientData) override;
@@ -201,8 +201,8 @@ class TEscherAlignRuleRecord : public TRuleRecord {
 public:
     // Refused: creation fails with the not-implemented message.
     TEscherAlignRuleRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                           TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
-    void FixPointers() override {}
+        TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+    void FixPointers() override { }
 };
 
 struct TArcRule {

@@ -7,10 +7,7 @@
 
 namespace xls {
 
-void RaiseInvalidTypecast()
-{
-    XlsRaise(msg::ErrInvalidTypecast);
-}
+void RaiseInvalidTypecast() { XlsRaise(msg::ErrInvalidTypecast); }
 
 TEscherRecordHeader ReadEscherHeader(const TBaseRecord*& aRecord, int& aPos)
 {
@@ -44,14 +41,14 @@ void TEscherDwgCache::Reset()
 // ---- TEscherRecord ----------------------------------------------------------------
 
 TEscherRecord::TEscherRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                             TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
-    : Pre(aHeader.Pre),
-      Id(aHeader.Id),
-      TotalDataSize(aHeader.Size),
-      FParent(aParent),
-      DwgGroupCache(aDwgGroupCache),
-      DwgCache(aDwgCache),
-      FDepth(aParent ? aParent->FDepth + 1 : 0)
+    TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
+    : Pre(aHeader.Pre)
+    , Id(aHeader.Id)
+    , TotalDataSize(aHeader.Size)
+    , FParent(aParent)
+    , DwgGroupCache(aDwgGroupCache)
+    , DwgCache(aDwgCache)
+    , FDepth(aParent ? aParent->FDepth + 1 : 0)
 {
     if (FDepth > MaxEscherDepth)
         XlsRaise(msg::ErrLoadingEscher);
@@ -70,10 +67,7 @@ bool TEscherRecord::WaitingClientData(TClientType& ClientType) const
     return false;
 }
 
-void TEscherRecord::AssignClientData(std::unique_ptr<TBaseClientData>)
-{
-    XlsRaise(msg::ErrLoadingEscher);
-}
+void TEscherRecord::AssignClientData(std::unique_ptr<TBaseClientData>) { XlsRaise(msg::ErrLoadingEscher); }
 
 TEscherRecord* TEscherRecord::FindRoot()
 {
@@ -89,10 +83,7 @@ TEscherRecord* TEscherRecord::FindRoot()
     return nullptr;
 }
 
-TEscherSpgrContainerRecord* TEscherRecord::Patriarch() const
-{
-    return DwgCache ? DwgCache->Patriarch : nullptr;
-}
+TEscherSpgrContainerRecord* TEscherRecord::Patriarch() const { return DwgCache ? DwgCache->Patriarch : nullptr; }
 
 // ---- TEscherDataRecord ----------------------------------------------------------------
 
@@ -192,8 +183,7 @@ TEscherRecord* TEscherContainerRecord::LastRecord() const
 // ---- Factory ----------------------------------------------------------------
 
 std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& aHeader,
-                                                  TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache,
-                                                  TEscherContainerRecord* aParent)
+    TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent)
 {
     const auto h = aHeader;
     const auto g = aDwgGroupCache;

@@ -73,14 +73,14 @@ struct TEscherDwgCache {
 
 class TEscherRecord {
 public:
-    TEscherRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache,
-                  TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
+    TEscherRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache,
+        TEscherContainerRecord* aParent);
     virtual ~TEscherRecord() = default;
     TEscherRecord(const TEscherRecord&) = delete;
     TEscherRecord& operator=(const TEscherRecord&) = delete;
 
     // Called once the record is completely read.
-    virtual void AfterCreate() {}
+    virtual void AfterCreate() { }
     // Reads body bytes from aRecord at aPos, moving on into its CONTINUE parts.
     virtual void Load(const TBaseRecord*& aRecord, int& aPos) = 0;
     virtual qint64 TotalSizeNoSplit() const { return 8; }
@@ -156,8 +156,7 @@ private:
 // Creates the record of the class that the header's type selects, with its
 // set-up in the contexts (drawing/UEscherOtherRecords.h).
 std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& aHeader,
-                                                  TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache,
-                                                  TEscherContainerRecord* aParent);
+    TEscherDwgGroupCache* aDwgGroupCache, TEscherDwgCache* aDwgCache, TEscherContainerRecord* aParent);
 
 // Raises the platform's invalid-typecast error.
 [[noreturn]] void RaiseInvalidTypecast();

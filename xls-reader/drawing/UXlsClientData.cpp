@@ -14,19 +14,13 @@ constexpr quint16 kCmoPicture = 8;
 
 // Every part of a chain is owned by the record the walk started from; the
 // walk's const view of a part is the part itself.
-TBaseRecord* owned(const TBaseRecord* Part)
-{
-    return const_cast<TBaseRecord*>(Part);
-}
+TBaseRecord* owned(const TBaseRecord* Part) { return const_cast<TBaseRecord*>(Part); }
 
 } // namespace
 
 TBaseClientData::~TBaseClientData() = default;
 
-void TBaseClientData::Clear()
-{
-    RemainingData.reset();
-}
+void TBaseClientData::Clear() { RemainingData.reset(); }
 
 // ---- TMsObj ----------------------------------------------------------------
 
@@ -48,8 +42,8 @@ void TMsObj::Clear()
     FImData.reset();
 }
 
-void TMsObj::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                            TSST* SST)
+void TMsObj::LoadFromStream(
+    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST)
 {
     Clear();
     std::unique_ptr<TObjRecord> obj(static_cast<TObjRecord*>(First.release()));

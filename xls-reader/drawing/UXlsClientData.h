@@ -23,8 +23,9 @@ class TBOFRecord;
 class TEmbeddedChart {
 public:
     virtual ~TEmbeddedChart() = default;
-    virtual void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
-                                TSST* SST) = 0;
+    virtual void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST)
+        = 0;
     // The CONTINUE records that followed the chart's EOF.
     virtual std::unique_ptr<TContinueRecord> TakeRemainingData() = 0;
 };
@@ -40,8 +41,9 @@ public:
     virtual quint16 Id() const { return 0; }
     virtual void Clear();
     // First is the OBJ or TXO record just read; the object owns it.
-    virtual void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                                TSST* SST) = 0;
+    virtual void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST)
+        = 0;
 
     // CONTINUE parts after the object's own data, or none.
     std::unique_ptr<TContinueRecord> RemainingData;
@@ -54,8 +56,8 @@ public:
     // The object id of the common-object sub-record; 0 without one.
     quint16 Id() const override;
     void Clear() override;
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                        TSST* SST) override;
+    void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST) override;
 
     TObjRecord* ObjRecord() const { return FObjRecord.get(); }
     TEmbeddedChart* Chart() const { return FChart.get(); }
@@ -74,8 +76,8 @@ public:
     TTXO();
     ~TTXO() override;
     void Clear() override;
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                        TSST* SST) override;
+    void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST) override;
 
     // The text, read anew on each call; the runs are dropped.
     QString Value();

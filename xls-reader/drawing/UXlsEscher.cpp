@@ -13,7 +13,7 @@ namespace {
 // Moves Current on to the next record of the drawing when the bytes of the
 // current one are used up; the next one must be of the drawing's kind.
 void nextDrawingRecord(TOle2File& DataStream, TRecordHeader& RecordHeader, quint16 Kind,
-                       std::unique_ptr<TBaseRecord>& Current, const TBaseRecord*& Part, int& Pos)
+    std::unique_ptr<TBaseRecord>& Current, const TBaseRecord*& Part, int& Pos)
 {
     if (!AtEndAcrossContinue(Part, Pos))
         return;
@@ -31,10 +31,7 @@ void nextDrawingRecord(TOle2File& DataStream, TRecordHeader& RecordHeader, quint
 
 TDrawingGroup::TDrawingGroup() = default;
 
-TDrawingGroup::~TDrawingGroup()
-{
-    Clear();
-}
+TDrawingGroup::~TDrawingGroup() { Clear(); }
 
 void TDrawingGroup::Clear()
 {
@@ -42,8 +39,8 @@ void TDrawingGroup::Clear()
     FRecordCache = {};
 }
 
-void TDrawingGroup::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
-                                   std::unique_ptr<TBaseRecord> First)
+void TDrawingGroup::LoadFromStream(
+    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First)
 {
     if (FDggContainer)
         XlsRaise(msg::ErrExcelInvalid);
@@ -66,7 +63,8 @@ void TDrawingGroup::SortStore()
 
 // ---- TDrawing ----------------------------------------------------------------
 
-TDrawing::TDrawing(TDrawingGroup* aDrawingGroup) : FDrawingGroup(aDrawingGroup)
+TDrawing::TDrawing(TDrawingGroup* aDrawingGroup)
+    : FDrawingGroup(aDrawingGroup)
 {
     FRecordCache.HasIndexes = true;
 }
@@ -86,8 +84,8 @@ void TDrawing::Clear()
     FObjIndexBuilt = false;
 }
 
-void TDrawing::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                              TSST* SST)
+void TDrawing::LoadFromStream(
+    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST)
 {
     if (!FDrawingGroup)
         XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal); // a sheet drawing always has the workbook's group
@@ -100,8 +98,8 @@ void TDrawing::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
     const TBaseRecord* part = First.get();
     int pos = 0;
     const TEscherRecordHeader header = ReadEscherHeader(part, pos);
-    FDgContainer = std::make_unique<TEscherContainerRecord>(header, FDrawingGroup->GetRecordCache(), &FRecordCache,
-                                                            nullptr);
+    FDgContainer
+        = std::make_unique<TEscherContainerRecord>(header, FDrawingGroup->GetRecordCache(), &FRecordCache, nullptr);
     std::unique_ptr<TBaseRecord> current;
     for (;;) {
         TClientType clientType = TClientType::None;
@@ -137,7 +135,7 @@ void TDrawing::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
     }
 
     std::stable_sort(FRecordCache.Shape.begin(), FRecordCache.Shape.end(),
-                     [](const TEscherSPRecord* a, const TEscherSPRecord* b) { return a->ShapeId() < b->ShapeId(); });
+        [](const TEscherSPRecord* a, const TEscherSPRecord* b) { return a->ShapeId() < b->ShapeId(); });
     FRecordCache.ShapeSorted = true;
     if (FRecordCache.Solver)
         FRecordCache.Solver->FixPointers();

@@ -54,8 +54,8 @@ public:
     void Clear();
     // Reads the sheet drawing from the MSODRAWING record First, together with
     // the OBJ, TXO and CONTINUE records it meets.
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
-                        TSST* SST);
+    void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST);
 
     // Number of pictures; 0 without a drawing.
     int DrawingCount() const { return FDgContainer ? int(FRecordCache.Blip.size()) : 0; }

@@ -99,8 +99,8 @@ extern "C" {
 // Renders an EMF (kind 0) or a placeable WMF (kind 1) as SVG. 1 on success,
 // with the SVG in *svg (free it with xlsMetafileFree) and its byte count in
 // *length; 0 when the metafile cannot be rendered.
-__attribute__((visibility("default"))) int xlsMetafileToSvg(int kind, const char* data, std::size_t size, char** svg,
-                                                            std::size_t* length)
+__attribute__((visibility("default"))) int xlsMetafileToSvg(
+    int kind, const char* data, std::size_t size, char** svg, std::size_t* length)
 {
     *svg = nullptr;
     *length = 0;
@@ -113,9 +113,6 @@ __attribute__((visibility("default"))) int xlsMetafileToSvg(int kind, const char
     }
 }
 
-__attribute__((visibility("default"))) void xlsMetafileFree(char* svg)
-{
-    std::free(svg);
-}
+__attribute__((visibility("default"))) void xlsMetafileFree(char* svg) { std::free(svg); }
 
 } // extern "C"

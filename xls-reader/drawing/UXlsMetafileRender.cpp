@@ -25,7 +25,8 @@ struct MetafileModule {
 
 MetafileModule loadModule()
 {
-    QLibrary* library = platform::loadRuntimeModule(QLatin1String(kModuleName), {"xlsMetafileToSvg", "xlsMetafileFree"});
+    QLibrary* library
+        = platform::loadRuntimeModule(QLatin1String(kModuleName), {"xlsMetafileToSvg", "xlsMetafileFree"});
     if (!library)
         return {};
     MetafileModule module;

@@ -11,8 +11,8 @@ namespace xls {
 namespace {
 
 // Offsets in a picture-store entry's body.
-constexpr int kNameLength = 33;    // length of the name before the embedded blip
-constexpr int kEmbeddedBlip = 36;  // header of the embedded blip record
+constexpr int kNameLength = 33;   // length of the name before the embedded blip
+constexpr int kEmbeddedBlip = 36; // header of the embedded blip record
 constexpr int kFirstIdentifier = 44;
 constexpr int kIdentifierSize = 16;
 
@@ -39,11 +39,11 @@ QByteArray placeableHeader(const QByteArray& Source)
     appendWord(header, 0);      // handle
     for (int i = 0; i < 4; ++i) // left, top, right, bottom: the low 16 bits
         appendWord(header, quint16(GetCardinal(src, kBounds + 4 * i)));
-    appendWord(header, 96);     // units per inch
-    appendWord(header, 0);      // reserved
+    appendWord(header, 96); // units per inch
+    appendWord(header, 0);  // reserved
     appendWord(header, 0);
-    appendWord(header, PlaceableHeaderChecksum(
-                           std::span<const quint8, 20>(reinterpret_cast<const quint8*>(header.constData()), 20)));
+    appendWord(header,
+        PlaceableHeaderChecksum(std::span<const quint8, 20>(reinterpret_cast<const quint8*>(header.constData()), 20)));
     return header;
 }
 

@@ -21,8 +21,7 @@ TXlsImgTypes BlipImageType(quint8 BlipType);
 // Writes the metafile file for the metafile blip bytes Source (as a
 // picture-store entry writes them) into Dest. Fails with "Wmf file is
 // invalid" when deflated data is broken, cut short or too large.
-void RebuildMetafile(QByteArray& Dest, const QByteArray& Source, TXlsImgTypes PicType,
-                     qint64 Limit = MaxMetafileSize);
+void RebuildMetafile(QByteArray& Dest, const QByteArray& Source, TXlsImgTypes PicType, qint64 Limit = MaxMetafileSize);
 
 // Exclusive-or of the first ten 16-bit words of a placeable metafile header.
 quint16 PlaceableHeaderChecksum(std::span<const quint8, 20> Header);

@@ -36,10 +36,7 @@ TFormulaRecord::TFormulaRecord(quint16 aId, TRecordData aData, quint16 aDataSize
     RequireDataSize(22); // cached result, options and the token length
 }
 
-bool TFormulaRecord::HasTextResult() const
-{
-    return GetWord(Body(), 12) == 0xFFFF && Data()[6] == 0;
-}
+bool TFormulaRecord::HasTextResult() const { return GetWord(Body(), 12) == 0xFFFF && Data()[6] == 0; }
 
 TFormulaRecord::TExtras& TFormulaRecord::Extras()
 {
@@ -185,10 +182,7 @@ TNameRecord* TNameRecordList::GetItems(int Index) const
     return static_cast<TNameRecord*>(FList[size_t(Index)].get());
 }
 
-int TNameRecordList::Add(std::unique_ptr<TNameRecord> aRecord)
-{
-    return TBaseRecordList::Add(std::move(aRecord));
-}
+int TNameRecordList::Add(std::unique_ptr<TNameRecord> aRecord) { return TBaseRecordList::Add(std::move(aRecord)); }
 
 TShrFmlaRecord* TShrFmlaRecordList::GetItems(int Index) const
 {

@@ -17,18 +17,17 @@ namespace xls {
 
 namespace {
 
-constexpr quint8 tExp = 0x01, tTbl = 0x02, tAdd = 0x03, tRange = 0x11, tUplus = 0x12, tUminus = 0x13,
-                 tPercent = 0x14, tParen = 0x15, tMissArg = 0x16, tStr = 0x17, tAttr = 0x19, tSheet = 0x1A,
-                 tEndSheet = 0x1B, tErr = 0x1C, tBool = 0x1D, tInt = 0x1E, tNum = 0x1F, tArray = 0x20,
-                 tFunc = 0x21, tFuncVar = 0x22, tName = 0x23, tRef = 0x24, tArea = 0x25, tMemArea = 0x26,
-                 tMemErr = 0x27, tMemNoMem = 0x28, tMemFunc = 0x29, tRefErr = 0x2A, tAreaErr = 0x2B, tRefN = 0x2C,
-                 tAreaN = 0x2D, tMemAreaN = 0x2E, tMemNoMemN = 0x2F, tNameX = 0x39, tRef3d = 0x3A, tArea3d = 0x3B,
-                 tRefErr3d = 0x3C, tAreaErr3d = 0x3D;
+constexpr quint8 tExp = 0x01, tTbl = 0x02, tAdd = 0x03, tRange = 0x11, tUplus = 0x12, tUminus = 0x13, tPercent = 0x14,
+                 tParen = 0x15, tMissArg = 0x16, tStr = 0x17, tAttr = 0x19, tSheet = 0x1A, tEndSheet = 0x1B,
+                 tErr = 0x1C, tBool = 0x1D, tInt = 0x1E, tNum = 0x1F, tArray = 0x20, tFunc = 0x21, tFuncVar = 0x22,
+                 tName = 0x23, tRef = 0x24, tArea = 0x25, tMemArea = 0x26, tMemErr = 0x27, tMemNoMem = 0x28,
+                 tMemFunc = 0x29, tRefErr = 0x2A, tAreaErr = 0x2B, tRefN = 0x2C, tAreaN = 0x2D, tMemAreaN = 0x2E,
+                 tMemNoMemN = 0x2F, tNameX = 0x39, tRef3d = 0x3A, tArea3d = 0x3B, tRefErr3d = 0x3C, tAreaErr3d = 0x3D;
 
 constexpr quint8 AttrChoose = 0x04, AttrSum = 0x10, AttrSpace = 0x40;
 
-constexpr QStringView BinaryOperators[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=",
-                                           u"=", u">=", u">", u"<>", u" ", u",", u":"};
+constexpr QStringView BinaryOperators[]
+    = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=", u"=", u">=", u">", u"<>", u" ", u",", u":"};
 
 quint8 normalised(quint8 Id)
 {
@@ -132,7 +131,11 @@ void appendAreaReference(TTextBuffer& Out, quint16 Row1, quint16 Row2, quint16 C
 // Bounded reads over the record body.
 class TTokenReader {
 public:
-    TTokenReader(const quint8* Data, int DataSize) : FData(Data), FSize(DataSize) {}
+    TTokenReader(const quint8* Data, int DataSize)
+        : FData(Data)
+        , FSize(DataSize)
+    {
+    }
 
     void Need(int Pos, int Count) const
     {
@@ -338,7 +341,9 @@ private:
 class TFormulaWriter {
 public:
     TFormulaWriter(const TTokenReader& Reader, TFormulaContext& Context, bool InArray)
-        : R(Reader), Cells(Context), FInArray(InArray)
+        : R(Reader)
+        , Cells(Context)
+        , FInArray(InArray)
     {
     }
 
@@ -391,7 +396,8 @@ private:
             return 4;
         }
         case tTbl:
-            Stack.PushPlain(u'{' + QStringLiteral("=TABLE(") + TableInputs(R.Word(P), R.Word(P + 2)) + QStringLiteral(")}"));
+            Stack.PushPlain(
+                u'{' + QStringLiteral("=TABLE(") + TableInputs(R.Word(P), R.Word(P + 2)) + QStringLiteral(")}"));
             FBraced = true;
             return 4;
         case tUplus: Stack.Prefix(u"+"); return 0;
@@ -416,7 +422,10 @@ private:
             appendNumber(Stack.Text(), R.Word(P));
             return 2;
         case tNum: pushOperand(FormulaNumberText(R.Double(P))); return 8;
-        case tArray: pushOperand(ArrayConstant()); R.Need(P, 7); return 7;
+        case tArray:
+            pushOperand(ArrayConstant());
+            R.Need(P, 7);
+            return 7;
         case tFunc: {
             const TFunctionEntry& f = FunctionEntry(R.Word(P));
             Stack.Call(f.Name, f.MaxArgCount, false);
@@ -432,7 +441,10 @@ private:
             }
             return 3;
         }
-        case tName: pushOperand(Cells.GetName(-1, int(R.Word(P)) - 1)); R.Need(P, 4); return 4;
+        case tName:
+            pushOperand(Cells.GetName(-1, int(R.Word(P)) - 1));
+            R.Need(P, 4);
+            return 4;
         case tRef:
         case tRefN: {
             quint16 row = R.Word(P), col = R.Word(P + 2);
@@ -462,8 +474,14 @@ private:
         case tMemNoMem:
         case tMemNoMemN: R.Need(P, 6); return 6;
         case tMemFunc: R.Need(P, 2); return 2;
-        case tRefErr: R.Need(P, 4); pushOperand(u"#REF!"); return 4;
-        case tAreaErr: R.Need(P, 8); pushOperand(u"#REF!"); return 8;
+        case tRefErr:
+            R.Need(P, 4);
+            pushOperand(u"#REF!");
+            return 4;
+        case tAreaErr:
+            R.Need(P, 8);
+            pushOperand(u"#REF!");
+            return 8;
         case tNameX: {
             R.Need(P, 6);
             const int sheetRef = R.Word(P);
@@ -492,8 +510,14 @@ private:
             appendCellReference(out, row2, col2);
             return 10;
         }
-        case tRefErr3d: R.Need(P, 6); pushOperand(u"#REF!"); return 6;
-        case tAreaErr3d: R.Need(P, 10); pushOperand(u"#REF!"); return 10;
+        case tRefErr3d:
+            R.Need(P, 6);
+            pushOperand(u"#REF!");
+            return 6;
+        case tAreaErr3d:
+            R.Need(P, 10);
+            pushOperand(u"#REF!");
+            return 10;
         default: throw ETokenException(Raw);
         }
     }
@@ -533,15 +557,26 @@ private:
                 const quint8 type = R.Byte(FExtra);
                 ++FExtra;
                 switch (type) {
-                case 1: text += FormulaNumberText(R.Double(FExtra)); FExtra += 8; break;
+                case 1:
+                    text += FormulaNumberText(R.Double(FExtra));
+                    FExtra += 8;
+                    break;
                 case 2: {
                     int size = 0;
                     text += quotedString(R.String(true, FExtra, size));
                     FExtra += size;
                     break;
                 }
-                case 4: R.Need(FExtra, 8); text += R.Byte(FExtra) == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); FExtra += 8; break;
-                case 16: R.Need(FExtra, 8); text += errorText(R.Byte(FExtra)); FExtra += 8; break;
+                case 4:
+                    R.Need(FExtra, 8);
+                    text += R.Byte(FExtra) == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    FExtra += 8;
+                    break;
+                case 16:
+                    R.Need(FExtra, 8);
+                    text += errorText(R.Byte(FExtra));
+                    FExtra += 8;
+                    break;
                 default: throw ETokenException(type);
                 }
             }

@@ -7,7 +7,8 @@
 namespace xls {
 
 ETokenException::ETokenException(quint8 aToken)
-    : EExcelException(XlsFormat(msg::ErrTokenNotSupported, unsigned(aToken)), TXlsErrorKind::Unsupported), Token(aToken)
+    : EExcelException(XlsFormat(msg::ErrTokenNotSupported, unsigned(aToken)), TXlsErrorKind::Unsupported)
+    , Token(aToken)
 {
 }
 
@@ -17,10 +18,10 @@ namespace {
 // (0x40..0x7F) share their low five bits.
 constexpr quint8 tExp = 0x01, tTbl = 0x02, tStr = 0x17, tAttr = 0x19, tErr = 0x1C, tBool = 0x1D, tInt = 0x1E,
                  tNum = 0x1F;
-constexpr quint8 tArray = 0x20, tFunc = 0x21, tFuncVar = 0x22, tName = 0x23, tRef = 0x24, tArea = 0x25,
-                 tMemArea = 0x26, tMemErr = 0x27, tMemNoMem = 0x28, tMemFunc = 0x29, tMemAreaN = 0x2E,
-                 tMemNoMemN = 0x2F, tRefErr = 0x2A, tAreaErr = 0x2B, tRefN = 0x2C, tAreaN = 0x2D, tNameX = 0x39,
-                 tRef3d = 0x3A, tArea3d = 0x3B, tRefErr3d = 0x3C, tAreaErr3d = 0x3D;
+constexpr quint8 tArray = 0x20, tFunc = 0x21, tFuncVar = 0x22, tName = 0x23, tRef = 0x24, tArea = 0x25, tMemArea = 0x26,
+                 tMemErr = 0x27, tMemNoMem = 0x28, tMemFunc = 0x29, tMemAreaN = 0x2E, tMemNoMemN = 0x2F, tRefErr = 0x2A,
+                 tAreaErr = 0x2B, tRefN = 0x2C, tAreaN = 0x2D, tNameX = 0x39, tRef3d = 0x3A, tArea3d = 0x3B,
+                 tRefErr3d = 0x3C, tAreaErr3d = 0x3D;
 constexpr quint8 tAttrChoose = 0x04;
 
 quint8 baseToken(quint8 id) { return quint8((id & 0x1F) | 0x20); }

@@ -384,7 +384,8 @@ constexpr std::array<TFunctionEntry, FunctionCount> Functions{{
 const TFunctionEntry& FunctionEntry(int Index)
 {
     if (Index < 0 || Index >= FunctionCount)
-        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Function name", 0, FunctionCount - 1), TXlsErrorKind::OutOfRange);
+        XlsRaise(XlsFormat(msg::ErrIndexOutOfRange, Index, "Function name", 0, FunctionCount - 1),
+            TXlsErrorKind::OutOfRange);
     return Functions[size_t(Index)];
 }
 

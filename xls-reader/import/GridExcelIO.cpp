@@ -47,7 +47,9 @@ struct TCellLook {
 class TCellLooks {
 public:
     TCellLooks(TExcelFile& Workbook, double z, const platform::FormatSettings& Settings)
-        : FWorkbook(Workbook), FZoom(z), FSettings(Settings)
+        : FWorkbook(Workbook)
+        , FZoom(z)
+        , FSettings(Settings)
     {
     }
 
@@ -160,7 +162,7 @@ struct TCellChanges {
 
     // True when anything was set.
     bool Apply(platform::TCellProperties& Cell, const TCellLook& Look, platform::TAlignment Alignment, quint32 Color,
-               const TCellRow& Row) const
+        const TCellRow& Row) const
     {
         bool changed = false;
         if (ReadOnly) {
@@ -207,8 +209,11 @@ struct TCellChanges {
 // held in the sheet while it fills and given to each cell by handle.
 class TCellPropertySets {
 public:
-    TCellPropertySets(platform::GridSheet& Sheet, const TCellChanges& Changes, const platform::TCellProperties& Defaults)
-        : FSheet(Sheet), FChanges(Changes), FDefaults(Defaults)
+    TCellPropertySets(
+        platform::GridSheet& Sheet, const TCellChanges& Changes, const platform::TCellProperties& Defaults)
+        : FSheet(Sheet)
+        , FChanges(Changes)
+        , FDefaults(Defaults)
     {
     }
     ~TCellPropertySets()
@@ -219,12 +224,12 @@ public:
     TCellPropertySets(const TCellPropertySets&) = delete;
     TCellPropertySets& operator=(const TCellPropertySets&) = delete;
 
-    platform::CellPropertyStore::Handle Get(int FormatIndex, const TCellLook& Look, platform::TAlignment Alignment,
-                                            quint32 Color, const TCellRow& Row)
+    platform::CellPropertyStore::Handle Get(
+        int FormatIndex, const TCellLook& Look, platform::TAlignment Alignment, quint32 Color, const TCellRow& Row)
     {
-        const std::uint64_t key = (std::uint64_t(std::uint32_t(FormatIndex)) << 32) | (std::uint64_t(Color & 0xFFFFFF) << 8)
-            | (std::uint64_t(Alignment) << 4) | (Row.Fixed ? 4 : 0) | (Row.RowColored ? 2 : 0)
-            | (Row.RowFontColored ? 1 : 0);
+        const std::uint64_t key = (std::uint64_t(std::uint32_t(FormatIndex)) << 32)
+            | (std::uint64_t(Color & 0xFFFFFF) << 8) | (std::uint64_t(Alignment) << 4) | (Row.Fixed ? 4 : 0)
+            | (Row.RowColored ? 2 : 0) | (Row.RowFontColored ? 1 : 0);
         // The last sets looked up, by key: the columns of a sheet mostly
         // keep to a few formats each.
         TRecent& recent = FRecent[std::size_t(((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull) >> 58)];
@@ -257,7 +262,11 @@ private:
 // Keeps the grid's update bracket closed on every path out.
 class TGridUpdate {
 public:
-    explicit TGridUpdate(platform::TDataGrid& Grid) : FGrid(Grid) { FGrid.BeginUpdate(); }
+    explicit TGridUpdate(platform::TDataGrid& Grid)
+        : FGrid(Grid)
+    {
+        FGrid.BeginUpdate();
+    }
     ~TGridUpdate() { FGrid.EndUpdate(); }
     TGridUpdate(const TGridUpdate&) = delete;
     TGridUpdate& operator=(const TGridUpdate&) = delete;
@@ -268,9 +277,15 @@ private:
 
 } // namespace
 
-QColor PaletteQColor(quint32 Color) { return QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)); }
+QColor PaletteQColor(quint32 Color)
+{
+    return QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+}
 
-TGridExcelIO::TGridExcelIO(QObject* parent) : QObject(parent) {}
+TGridExcelIO::TGridExcelIO(QObject* parent)
+    : QObject(parent)
+{
+}
 
 TGridExcelIO::~TGridExcelIO() = default;
 
@@ -391,8 +406,8 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     if (options.ImportPrintOptions) {
         const quint8 flags = Workbook.PrintOptions();
         if (!(flags & 4))
-            grid.PrintSettings().Orientation = (flags & 2) ? platform::TPrintOrientation::poPortrait
-                                                           : platform::TPrintOrientation::poLandscape;
+            grid.PrintSettings().Orientation
+                = (flags & 2) ? platform::TPrintOrientation::poPortrait : platform::TPrintOrientation::poLandscape;
     }
 
     const int maxRow = Workbook.MaxRow();
@@ -454,8 +469,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     if (options.ImportCellSizes)
         for (int c = XlsStartCol; c <= lastCol; ++c)
             grid.SetColWidths(GridStartCol + c - XlsStartCol,
-                              int(std::lround(Workbook.GetColumnWidth(c) / ColumnUnitsPerPixel * z * dpi))
-                                  + offset.x());
+                int(std::lround(Workbook.GetColumnWidth(c) / ColumnUnitsPerPixel * z * dpi)) + offset.x());
 
     // The look of the workbook's default format (font, numbers to the right)
     // becomes what cells without properties of their own show; only the
@@ -471,12 +485,10 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         defaults.alignment = platform::TAlignment::taRightJustify;
         grid.Sheet().setCellDefaults(defaults);
     }
-    const TCellChanges changes{properties,
-                               setAll,
-                               options.ImportLockedCellsAsReadonly,
-                               defaults.fontName.isEmpty() ? grid.Font().family() : defaults.fontName,
-                               defaults.fontSize > 0 ? defaults.fontSize : grid.Font().pointSize(),
-                               defaults.alignment.value_or(platform::TAlignment::taLeftJustify)};
+    const TCellChanges changes{properties, setAll, options.ImportLockedCellsAsReadonly,
+        defaults.fontName.isEmpty() ? grid.Font().family() : defaults.fontName,
+        defaults.fontSize > 0 ? defaults.fontSize : grid.Font().pointSize(),
+        defaults.alignment.value_or(platform::TAlignment::taLeftJustify)};
     platform::GridSheet& sheet = grid.Sheet();
     TCellPropertySets sets(sheet, changes, defaults);
     const bool dates1904 = Workbook.Options1904Dates();
@@ -533,13 +545,13 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
             // into the row's texts.
             const bool general = format.Format.isEmpty();
             const bool generalNumber = general && type == QMetaType::Double;
-            const QString* generalText =
-                general && type == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
+            const QString* generalText
+                = general && type == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
             bool preparedNumber = false;
             if (look.Numbers && type == QMetaType::Double) {
                 std::u16string& target = options.ImportCellFormats ? rowChars : unshown;
-                preparedNumber = look.Numbers->AppendNumber(*static_cast<const double*>(value.constData()), dates1904,
-                                                            target, color);
+                preparedNumber = look.Numbers->AppendNumber(
+                    *static_cast<const double*>(value.constData()), dates1904, target, color);
                 unshown.clear();
             }
             if (!generalNumber && !generalText && !preparedNumber)

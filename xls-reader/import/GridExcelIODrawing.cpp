@@ -26,7 +26,10 @@ constexpr const char* kNotHandled = "Not handled";
 // A metafile kept as a vector drawing: parsed once, drawn where it shows.
 class MetafileDrawing final : public platform::TCellDrawing {
 public:
-    explicit MetafileDrawing(const QByteArray& svg) : renderer_(svg) {}
+    explicit MetafileDrawing(const QByteArray& svg)
+        : renderer_(svg)
+    {
+    }
     bool isValid() const { return renderer_.isValid(); }
     void draw(QPainter& painter, const QRectF& target) const override
     {
@@ -41,8 +44,8 @@ private:
 // A picture as the grid shows it, at the anchor's size at zoom z: a
 // metafile as a drawing of that size, anything else drawn stretched into a
 // bitmap of it (within the bitmap cap).
-platform::TCellPicture cellPicture(TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream,
-                                   TXlsImgTypes Kind, double z)
+platform::TCellPicture cellPicture(
+    TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream, TXlsImgTypes Kind, double z)
 {
     int w = 0;
     int h = 0;
@@ -127,8 +130,8 @@ void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
         } catch (const platform::Exception&) {
             continue;
         }
-        platform::TCellPicture& cell = grid.CreatePicture(gc, gr, false, false, 0, platform::TAlignment::taLeftJustify,
-                                                          platform::TVAlignment::vtaTop);
+        platform::TCellPicture& cell = grid.CreatePicture(
+            gc, gr, false, false, 0, platform::TAlignment::taLeftJustify, platform::TVAlignment::vtaTop);
         cell.Picture = std::move(shown.Picture);
         cell.Drawing = std::move(shown.Drawing);
         cell.Size = shown.Size;
@@ -141,8 +144,8 @@ void TGridExcelIO::ImportRowComments(TExcelFile& Workbook, int Row, int GridRow)
     platform::TDataGrid& grid = Grid();
     const int count = Workbook.GetCommentsCount(Row);
     for (int k = 0; k < count; ++k)
-        grid.AddComment(Workbook.GetCommentColumn(Row, k) + GridStartCol - XlsStartCol, GridRow,
-                        Workbook.GetCommentText(Row, k));
+        grid.AddComment(
+            Workbook.GetCommentColumn(Row, k) + GridStartCol - XlsStartCol, GridRow, Workbook.GetCommentText(Row, k));
 }
 
 } // namespace xls

@@ -155,9 +155,6 @@ TRowRecord* TRowRecordList::GetItems(int Index) const
 
 TRowFields TRowRecordList::Fields(int Index) const { return TRowFields(Slot(Index).Body.data()); }
 
-int TRowRecordList::RowHeight(int aRow) const
-{
-    return HasRow(aRow) ? Fields(aRow).Height() : 0;
-}
+int TRowRecordList::RowHeight(int aRow) const { return HasRow(aRow) ? Fields(aRow).Height() : 0; }
 
 } // namespace xls

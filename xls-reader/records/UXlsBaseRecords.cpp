@@ -13,7 +13,9 @@ namespace xls {
 // ---- TBaseRecord ----------------------------------------------------------------
 
 TBaseRecord::TBaseRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
-    : FId(aId), FDataSize(aDataSize), FData(std::move(aData))
+    : FId(aId)
+    , FDataSize(aDataSize)
+    , FData(std::move(aData))
 {
 }
 
@@ -35,10 +37,7 @@ void TBaseRecord::AddContinue(std::unique_ptr<TContinueRecord> aContinue)
     FContinue = std::move(aContinue);
 }
 
-std::unique_ptr<TContinueRecord> TBaseRecord::TakeContinue()
-{
-    return std::move(FContinue);
-}
+std::unique_ptr<TContinueRecord> TBaseRecord::TakeContinue() { return std::move(FContinue); }
 
 void TBaseRecord::ReplaceData(TRecordData aData, quint16 aDataSize)
 {
@@ -167,8 +166,8 @@ void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHead
 {
     TBaseRecord* current = &Record;
     while (RecordHeader.Id == xlr::CONTINUE) {
-        auto next = std::make_unique<TContinueRecord>(xlr::CONTINUE, readBody(DataStream, RecordHeader.Size),
-                                                      RecordHeader.Size);
+        auto next = std::make_unique<TContinueRecord>(
+            xlr::CONTINUE, readBody(DataStream, RecordHeader.Size), RecordHeader.Size);
         TContinueRecord* linked = next.get();
         current->AddContinue(std::move(next));
         current = linked;
@@ -237,9 +236,8 @@ void ReadAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count, v
 QByteArray ReadBytesAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Count)
 {
     QByteArray bytes;
-    walkAcrossContinue(Record, Offset, Count, [&bytes](const quint8* Piece, qint64 n) {
-        bytes.append(reinterpret_cast<const char*>(Piece), qsizetype(n));
-    });
+    walkAcrossContinue(Record, Offset, Count,
+        [&bytes](const quint8* Piece, qint64 n) { bytes.append(reinterpret_cast<const char*>(Piece), qsizetype(n)); });
     return bytes;
 }
 
@@ -253,8 +251,8 @@ bool AtEndAcrossContinue(const TBaseRecord* Record, int Offset)
     return true;
 }
 
-void ReadStringAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide,
-                              const TStringPieceHandler& OnPiece)
+void ReadStringAcrossContinue(
+    const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide, const TStringPieceHandler& OnPiece)
 {
     while (CharCount > 0) {
         const qint64 left = bytesLeft(Record, Offset);
@@ -279,9 +277,8 @@ void ReadStringAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 Ch
 QString ReadTextAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide)
 {
     QString text;
-    ReadStringAcrossContinue(Record, Offset, CharCount, Wide, [&text](bool PieceWide, const quint8* Chars, int n) {
-        text += StoredChars(Chars, n, PieceWide);
-    });
+    ReadStringAcrossContinue(Record, Offset, CharCount, Wide,
+        [&text](bool PieceWide, const quint8* Chars, int n) { text += StoredChars(Chars, n, PieceWide); });
     return text;
 }
 

@@ -257,7 +257,6 @@ void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader);
 // Creates the record object for an id from its body (the factory).
 std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
 
-
 // Copies Count bytes of a record body that may run on into its
 // continuations, from Offset of Record, into Destination (skips them when
 // Destination is null). Record and Offset end after the last byte read.
@@ -275,16 +274,16 @@ bool AtEndAcrossContinue(const TBaseRecord* Record, int Offset);
 // byte is a new option byte whose bit 0 sets the width of the characters
 // that follow in it. OnPiece receives each run of characters of one width.
 using TStringPieceHandler = std::function<void(bool Wide, const quint8* Chars, int CharCount)>;
-void ReadStringAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide,
-                              const TStringPieceHandler& OnPiece);
+void ReadStringAcrossContinue(
+    const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide, const TStringPieceHandler& OnPiece);
 // The same, gathering the characters into a text.
 QString ReadTextAcrossContinue(const TBaseRecord*& Record, int& Offset, qint64 CharCount, bool Wide);
 
 } // namespace xls
 
 // A record class that adds nothing to TBaseRecord but its type.
-#define XLS_RECORD_CLASS(Name)                \
-    class Name : public xls::TBaseRecord {    \
-    public:                                   \
-        using xls::TBaseRecord::TBaseRecord;  \
+#define XLS_RECORD_CLASS(Name)                                                                                         \
+    class Name : public xls::TBaseRecord {                                                                             \
+    public:                                                                                                            \
+        using xls::TBaseRecord::TBaseRecord;                                                                           \
     }

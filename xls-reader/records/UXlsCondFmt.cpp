@@ -4,7 +4,8 @@
 
 namespace xls {
 
-TCFRecord::TCFRecord(quint16 aId, TRecordData aData, quint16 aDataSize) : TBaseRecord(aId, std::move(aData), aDataSize)
+TCFRecord::TCFRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
+    : TBaseRecord(aId, std::move(aData), aDataSize)
 {
     const TByteSpan d = Body();
     const int size = DataSize();

@@ -2,10 +2,7 @@
 
 namespace xls {
 
-qint64 THLinkRecord::TotalSize() const
-{
-    return TBaseRecord::TotalSize() + (FToolTip ? FToolTip->TotalSize() : 0);
-}
+qint64 THLinkRecord::TotalSize() const { return TBaseRecord::TotalSize() + (FToolTip ? FToolTip->TotalSize() : 0); }
 
 void THLinkList::Add(std::unique_ptr<THLinkRecord> aRecord)
 {

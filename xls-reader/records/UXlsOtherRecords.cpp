@@ -144,7 +144,6 @@ bool T1904Record::Is1904() const { return GetWord(Body(), 0) == 1; }
 
 // ---- Names ----------------------------------------------------------------
 
-
 // ---- SST, OBJ, sub-list ----------------------------------------------------------------
 
 TSSTRecord::TSSTRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
@@ -165,6 +164,10 @@ TObjRecord::TObjRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
     }
 }
 
-TSubListRecord::TSubListRecord(TBaseRecordList* aSubList) : TBaseRecord(0, nullptr, 0), FSubList(aSubList) {}
+TSubListRecord::TSubListRecord(TBaseRecordList* aSubList)
+    : TBaseRecord(0, nullptr, 0)
+    , FSubList(aSubList)
+{
+}
 
 } // namespace xls

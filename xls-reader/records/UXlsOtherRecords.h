@@ -40,7 +40,10 @@ public:
     static constexpr quint16 StandardHeight = 0x00FF;
     static constexpr quint16 StandardXF = 15;
 
-    explicit TRowFields(const quint8* aBody) : FBody(aBody) {}
+    explicit TRowFields(const quint8* aBody)
+        : FBody(aBody)
+    {
+    }
     quint16 Row() const { return GetWord(FBody, 0); }
     quint16 MinCol() const { return GetWord(FBody, 2); }
     quint16 MaxCol() const { return GetWord(FBody, 4); }
@@ -195,7 +198,6 @@ class TPageFooterRecord : public TPageHeaderFooterRecord {
 public:
     using TPageHeaderFooterRecord::TPageHeaderFooterRecord;
 };
-
 
 XLS_RECORD_CLASS(TPrintGridLinesRecord);
 XLS_RECORD_CLASS(TMarginRecord);

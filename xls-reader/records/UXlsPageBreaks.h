@@ -89,14 +89,12 @@ template <typename TData> void TPageBreakList<TData>::Sort() const
 {
     if (Sorted)
         return;
-    const auto byKey = [](const TPageBreak<TData>& a, const TPageBreak<TData>& b) {
-        return a.BreakData.Key() < b.BreakData.Key();
-    };
+    const auto byKey
+        = [](const TPageBreak<TData>& a, const TPageBreak<TData>& b) { return a.BreakData.Key() < b.BreakData.Key(); };
     // Breaks of one key keep the order they were read in; the first stays.
     std::stable_sort(FList.begin(), FList.end(), byKey);
-    const auto sameKey = [](const TPageBreak<TData>& a, const TPageBreak<TData>& b) {
-        return a.BreakData.Key() == b.BreakData.Key();
-    };
+    const auto sameKey
+        = [](const TPageBreak<TData>& a, const TPageBreak<TData>& b) { return a.BreakData.Key() == b.BreakData.Key(); };
     FList.erase(std::unique(FList.begin(), FList.end(), sameKey), FList.end());
     Sorted = true;
 }
@@ -105,7 +103,7 @@ template <typename TData> bool TPageBreakList<TData>::Find(quint16 Key, int& Ind
 {
     Sort();
     const auto at = std::lower_bound(FList.begin(), FList.end(), Key,
-                                     [](const TPageBreak<TData>& item, quint16 key) { return item.BreakData.Key() < key; });
+        [](const TPageBreak<TData>& item, quint16 key) { return item.BreakData.Key() < key; });
     Index = int(at - FList.begin());
     return at != FList.end() && at->BreakData.Key() == Key;
 }

@@ -14,15 +14,9 @@ namespace {
 quint16 word(const quint8* d, int pos) { return GetWord(d, pos); }
 quint32 cardinal(const quint8* d, int pos) { return GetCardinal(d, pos); }
 
-[[noreturn]] void raiseFileInvalid()
-{
-    XlsRaise(XlsFormat(msg::ErrFileIsInvalid, ""));
-}
+[[noreturn]] void raiseFileInvalid() { XlsRaise(XlsFormat(msg::ErrFileIsInvalid, "")); }
 
-[[noreturn]] void raiseExcelInvalid()
-{
-    XlsRaise(msg::ErrExcelInvalid);
-}
+[[noreturn]] void raiseExcelInvalid() { XlsRaise(msg::ErrExcelInvalid); }
 
 [[noreturn]] void raiseInvalidOleOperation(const QString& streamName)
 {
@@ -122,9 +116,12 @@ quint32 TOle2Directory::xulSize() const { return cardinal(Data.data(), 120); }
 
 // ---- TSectorBuffer ----------------------------------------------------------------
 
-TSectorBuffer::TSectorBuffer(const TOle2Header& aHeader, QIODevice* aDataStream, const TOle2FAT& aFAT,
-                             quint64 aFileSectors)
-    : Header(aHeader), DataStream(aDataStream), FAT(aFAT), FileSectors(aFileSectors)
+TSectorBuffer::TSectorBuffer(
+    const TOle2Header& aHeader, QIODevice* aDataStream, const TOle2FAT& aFAT, quint64 aFileSectors)
+    : Header(aHeader)
+    , DataStream(aDataStream)
+    , FAT(aFAT)
+    , FileSectors(aFileSectors)
 {
 }
 
@@ -138,7 +135,7 @@ const quint8* TSectorBuffer::Load(quint32 SectNo)
     const quint32 maxRun = WindowBytes / size;
     quint32 run = 1;
     while (run < maxRun && quint64(SectNo) + run < FileSectors && quint64(SectNo) + run - 1 < FAT.Entries.size()
-           && FAT.Entries[SectNo + run - 1] == SectNo + run)
+        && FAT.Entries[SectNo + run - 1] == SectNo + run)
         ++run;
     Count = 0;
     Data.resize(size_t(run) * size);
@@ -155,7 +152,8 @@ const quint8* TSectorBuffer::Load(quint32 SectNo)
 
 // ---- TOle2File ----------------------------------------------------------------
 
-TOle2File::TOle2File(QIODevice* aStream) : FStream(aStream)
+TOle2File::TOle2File(QIODevice* aStream)
+    : FStream(aStream)
 {
     ReadHeader();
     LoadFAT();
@@ -331,10 +329,7 @@ void TOle2File::SelectStream(const QString& StreamName)
     MiniFAT.ResetCache();
 }
 
-qint64 TOle2File::RootLength() const
-{
-    return std::min<qint64>(ROOT->ulSize, Capacity());
-}
+qint64 TOle2File::RootLength() const { return std::min<qint64>(ROOT->ulSize, Capacity()); }
 
 void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
 {
@@ -347,7 +342,7 @@ void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
     if (StreamPos + Count > length) {
         const qint64 missing = StreamPos + Count - length;
         XlsRaise(XlsFormat(msg::ErrEofReached, int(std::min<qint64>(missing, INT_MAX))), TXlsErrorKind::Invalid,
-                 {.Offset = StreamPos, .Expected = Count, .Found = length - StreamPos});
+            {.Offset = StreamPos, .Expected = Count, .Found = length - StreamPos});
     }
     quint8* buffer = static_cast<quint8*>(aBuffer);
     if (quint64(DIR->ulSize) >= Header.ulMiniSectorCutoff)

@@ -9,7 +9,6 @@
 // messages instead of reading past a buffer, reserving memory for a made-up
 // count or walking a cycle forever.
 
-
 #include <QIODevice>
 #include <QString>
 #include <array>
@@ -84,7 +83,10 @@ private:
 
 class TOle2FAT : public TOle2AllocationTable {
 public:
-    explicit TOle2FAT(const TOle2Header& aHeader) : Header(aHeader) {}
+    explicit TOle2FAT(const TOle2Header& aHeader)
+        : Header(aHeader)
+    {
+    }
     // A FAT sector holds 2 to this power entries.
     quint32 uFATEntryShift() const { return Header.uSectorShift - 2; }
     const TOle2Header& Header;
@@ -92,7 +94,10 @@ public:
 
 class TOle2MiniFAT : public TOle2AllocationTable {
 public:
-    explicit TOle2MiniFAT(const TOle2Header& aHeader) : Header(aHeader) {}
+    explicit TOle2MiniFAT(const TOle2Header& aHeader)
+        : Header(aHeader)
+    {
+    }
     const TOle2Header& Header;
 };
 

@@ -53,7 +53,7 @@ std::vector<double> roundingValues()
         const std::string text = std::to_string(digits) + "5e" + std::to_string(exponent - 15);
         const double h = std::strtod(text.c_str(), nullptr);
         for (double x : {h, std::nextafter(h, 0.0), std::nextafter(h, 1e300),
-                         std::nextafter(std::nextafter(h, 0.0), 0.0), std::nextafter(std::nextafter(h, 1e300), 1e300)})
+                 std::nextafter(std::nextafter(h, 0.0), 0.0), std::nextafter(std::nextafter(h, 1e300), 1e300)})
             values.push_back(x);
         const double uniform = double(random() >> 11) / double(std::uint64_t(1) << 53);
         values.push_back(std::pow(10.0, exponent) * (1 + 9 * uniform));
@@ -62,14 +62,14 @@ std::vector<double> roundingValues()
         const int places = int(random() % 6);
         const double half = (double(random() % 10'000'000) + 0.5) / std::pow(10.0, places);
         for (double x : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300),
-                         half + 0.00099 / std::pow(10.0, places), half - 0.00101 / std::pow(10.0, places)})
+                 half + 0.00099 / std::pow(10.0, places), half - 0.00101 / std::pow(10.0, places)})
             values.push_back(x);
     }
     // Around the powers of ten, where the exponent of a number may change.
     for (int k = -10; k <= 23; ++k) {
         const double power = std::pow(10.0, k);
         for (double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300), power * (1 + 1e-13),
-                         power * (1 - 1e-13), power * (1 + 3e-14), power * (1 - 3e-14)})
+                 power * (1 - 1e-13), power * (1 + 3e-14), power * (1 - 3e-14)})
             values.push_back(x);
     }
     return values;
@@ -127,7 +127,6 @@ TEST(NumberFormat, FifteenDigitRoundingFollowsTheShortestText)
 
 TEST(NumberFormat, RendersEveryKindOfSection)
 {
-
     const Case cases[] = {
         {0.5, u"", u"0.5"},
         {true, u"", u"True"},
@@ -136,7 +135,7 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {3.14159, u"0.00", u"3.14"},
         {-3.14159, u"0.00", u"-3.14"},
         {2.675, u"0.00", u"2.68"},
-        {44687.22900390625, u"0.00000000000", u"44687.22900390630"}, // halfway at 15 digits: away from zero
+        {44687.22900390625, u"0.00000000000", u"44687.22900390630"},   // halfway at 15 digits: away from zero
         {1.234567890123455, u"0.00000000000000", u"1.23456789012346"}, // from its shortest text, as General
         {-1234, u"#,##0 _$;[Red]-#,##0 _$", u"-1,234  ", Red},
         {1234567.891, u"#,##0.00", u"1,234,567.89"},
@@ -242,42 +241,25 @@ TEST(NumberFormat, GeneralNumbersHaveFifteenSignificantDigits)
         double value;
         const char16_t* text;
     } cases[] = {
-        {-0.0, u"0"},
-        {123456789012345, u"123456789012345"},
-        {-987654321, u"-987654321"},
-        {1e15, u"1E+15"},
-        {1234567890123456789.0, u"1.23456789012346E+18"},
-        {0.1 + 0.2, u"0.3"},
+        {-0.0, u"0"}, {123456789012345, u"123456789012345"}, {-987654321, u"-987654321"}, {1e15, u"1E+15"},
+        {1234567890123456789.0, u"1.23456789012346E+18"}, {0.1 + 0.2, u"0.3"},
         // Fifteen digits taken from the shortest text that reads back as
         // the value: a 16th digit 5 there rounds away from zero.
-        {-37.73299999999995, u"-37.733"},
-        {37.73299999999995, u"37.733"},
-        {1.0000000000000002, u"1"},
-        {0.30000000000000004, u"0.3"},
-        {1.0 / 3, u"0.333333333333333"},
-        {0.0001, u"0.0001"},
-        {0.00001234, u"1.234E-05"},
-        {1e-300, u"1E-300"},
-        {65537 * 1.000123 + 1 / 3.0, u"65545.3943843333"},
+        {-37.73299999999995, u"-37.733"}, {37.73299999999995, u"37.733"}, {1.0000000000000002, u"1"},
+        {0.30000000000000004, u"0.3"}, {1.0 / 3, u"0.333333333333333"}, {0.0001, u"0.0001"}, {0.00001234, u"1.234E-05"},
+        {1e-300, u"1E-300"}, {65537 * 1.000123 + 1 / 3.0, u"65545.3943843333"},
         // Exactly halfway between two 15-digit texts: rounded away from zero.
-        {44687.22900390625, u"44687.2290039063"},
-        {-44687.22900390625, u"-44687.2290039063"},
-        {1184.613525390625, u"1184.61352539063"},
-        {123456789012346.5, u"123456789012347"},
+        {44687.22900390625, u"44687.2290039063"}, {-44687.22900390625, u"-44687.2290039063"},
+        {1184.613525390625, u"1184.61352539063"}, {123456789012346.5, u"123456789012347"},
         {11.0 / (1 << 20), u"1.04904174804688E-05"},
         // Shortest texts that end in a 16th digit 5 while the value is not
         // halfway: rounded by that text, away from zero.
-        {1.234567890123455, u"1.23456789012346"},
-        {12345.67890123455, u"12345.6789012346"},
+        {1.234567890123455, u"1.23456789012346"}, {12345.67890123455, u"12345.6789012346"},
         {9.9999999999998746e-308, u"9.99999999999988E-308"},
         // Rounding carries into a new digit and may change the form.
-        {999999999999999.9, u"1E+15"},
-        {0.00009999999999999999, u"0.0001"},
-        {9.999999999999999e-6, u"1E-05"},
+        {999999999999999.9, u"1E+15"}, {0.00009999999999999999, u"0.0001"}, {9.999999999999999e-6, u"1E-05"},
         // Just below a power of ten: the digits stay as they are.
-        {999999999999999.4, u"999999999999999"},
-        {9.99999999999999e-6, u"9.99999999999999E-06"},
-        {0.00001, u"1E-05"},
+        {999999999999999.4, u"999999999999999"}, {9.99999999999999e-6, u"9.99999999999999E-06"}, {0.00001, u"1E-05"},
         {5e-324, u"4.94065645841247E-324"}, // subnormal: fewer digits than shown
     };
     for (const auto& c : cases) {
@@ -306,22 +288,66 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
     // Formats of every kind that a prepared format takes on, each with
     // values that reach its sections, roundings, carries and date limits.
     const char16_t* const formats[] = {
-        u"0", u"0.00", u"#,##0", u"#,##0.00", u"0%", u"0.00%", u"0.00E+00", u"##0.0E+0", u"0.0E-0", u"#.00", u"000",
-        u"# ?/?", u"0.0,", u"#,##0;(#,##0)", u"#,##0 _$;[Red]-#,##0 _$", u"[Blue]0.0;[Red]-0.0;[Green]\"zero\"",
-        u"[>100]\"big\";[<-100]\"small\";0", u"[<=0]0;0.0", u"0;-0;", u"0 \"pcs\"", u"\\(0\\)", u"$#,##0.00",
-        u"[$\u20AC-407] #,##0.00", u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)",
-        u"_-\"\u00A3\"* #,##0.00_-;\\-\"\u00A3\"* #,##0.00_-;_-\"\u00A3\"* \"-\"??_-;_-@_-", u"0.0 \"kg\"", u"0\" \"%",
-        u"mm/dd/YYYY", u"DD-MMM-YY", u"MMM-YY", u"mmmm d, yyyy", u"dddd, mmmm d, yyyy", u"ddd d mmm yy",
-        u"yyyy-mm-dd hh:mm:ss", u"mm/dd/YYYY hh:mm", u"h:mm AM/PM", u"h:mm:ss am/pm", u"hh:mm a/p", u"hh:mm",
-        u"mm:ss", u"mm:ss.0", u"[h]:mm:ss", u"[mm]:ss", u"[ss]", u"[h] mm", u"d/m/y h\\h", u"General", u"G",
-        u"hh:mm:ss.000", u"mmmmm yyyyy", u"dd\\.mm\\.yyyy", u"@", u"", u"0;0;0;@",
+        u"0",
+        u"0.00",
+        u"#,##0",
+        u"#,##0.00",
+        u"0%",
+        u"0.00%",
+        u"0.00E+00",
+        u"##0.0E+0",
+        u"0.0E-0",
+        u"#.00",
+        u"000",
+        u"# ?/?",
+        u"0.0,",
+        u"#,##0;(#,##0)",
+        u"#,##0 _$;[Red]-#,##0 _$",
+        u"[Blue]0.0;[Red]-0.0;[Green]\"zero\"",
+        u"[>100]\"big\";[<-100]\"small\";0",
+        u"[<=0]0;0.0",
+        u"0;-0;",
+        u"0 \"pcs\"",
+        u"\\(0\\)",
+        u"$#,##0.00",
+        u"[$\u20AC-407] #,##0.00",
+        u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)",
+        u"_-\"\u00A3\"* #,##0.00_-;\\-\"\u00A3\"* #,##0.00_-;_-\"\u00A3\"* \"-\"??_-;_-@_-",
+        u"0.0 \"kg\"",
+        u"0\" \"%",
+        u"mm/dd/YYYY",
+        u"DD-MMM-YY",
+        u"MMM-YY",
+        u"mmmm d, yyyy",
+        u"dddd, mmmm d, yyyy",
+        u"ddd d mmm yy",
+        u"yyyy-mm-dd hh:mm:ss",
+        u"mm/dd/YYYY hh:mm",
+        u"h:mm AM/PM",
+        u"h:mm:ss am/pm",
+        u"hh:mm a/p",
+        u"hh:mm",
+        u"mm:ss",
+        u"mm:ss.0",
+        u"[h]:mm:ss",
+        u"[mm]:ss",
+        u"[ss]",
+        u"[h] mm",
+        u"d/m/y h\\h",
+        u"General",
+        u"G",
+        u"hh:mm:ss.000",
+        u"mmmmm yyyyy",
+        u"dd\\.mm\\.yyyy",
+        u"@",
+        u"",
+        u"0;0;0;@",
     };
-    const double values[] = {0, 1, -1, 0.5, -0.5, 2.675, 1234.5, -1234.5, 123456, -123456, 0.125, -0.0049,
-                             1e-7, 9.999999, 99.95, 45000, 45000.75, 45000.999999, 0.999999999, 36526.5, 1.5,
-                             -37.73299999999995, 1e15, -2.5e15, 1e20, 1e300, 2958465.5, 2958466, -700000,
-                             123456789012.345, 0.1 + 0.2,
-                             // 15 digits from a rounding up at the places shown
-                             1.0049999999999995, -2.6749999999999995, 0.49999999999999994, 99.994999999999995};
+    const double values[] = {0, 1, -1, 0.5, -0.5, 2.675, 1234.5, -1234.5, 123456, -123456, 0.125, -0.0049, 1e-7,
+        9.999999, 99.95, 45000, 45000.75, 45000.999999, 0.999999999, 36526.5, 1.5, -37.73299999999995, 1e15, -2.5e15,
+        1e20, 1e300, 2958465.5, 2958466, -700000, 123456789012.345, 0.1 + 0.2,
+        // 15 digits from a rounding up at the places shown
+        1.0049999999999995, -2.6749999999999995, 0.49999999999999994, 99.994999999999995};
     for (const bool dates1904 : {false, true}) {
         for (const char16_t* f : formats) {
             const QString format = QString::fromUtf16(f);
@@ -345,8 +371,8 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
     }
     // Digit formats against the general path where the 15th digit is in
     // doubt, and for the numbers around them.
-    for (const char16_t* f : {u"0", u"0.00", u"#,##0.000", u"0.00%", u"0.000000000", u"0.00E+00", u"##0.0E+0",
-                              u"0.0000000000000"}) {
+    for (const char16_t* f :
+        {u"0", u"0.00", u"#,##0.000", u"0.00%", u"0.000000000", u"0.00E+00", u"##0.0E+0", u"0.0000000000000"}) {
         const QString format = QString::fromUtf16(f);
         const auto prepared = xls::TPreparedNumberFormat::Prepare(format, enUS());
         ASSERT_TRUE(prepared);
@@ -362,7 +388,8 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
     // The long date and time forms and the locale's own pictures are left
     // to the general path, as are values it alone writes.
     for (const char16_t* f : {u"[$-F800]dddd, mmmm dd, yyyy", u"[$-F400]h:mm:ss AM/PM", u"c", u"tt", u"ddddd"})
-        EXPECT_FALSE(xls::TPreparedNumberFormat::Prepare(QString::fromUtf16(f), enUS())) << QString::fromUtf16(f).toStdString();
+        EXPECT_FALSE(xls::TPreparedNumberFormat::Prepare(QString::fromUtf16(f), enUS()))
+            << QString::fromUtf16(f).toStdString();
     const auto prepared = xls::TPreparedNumberFormat::Prepare(QStringLiteral("[h]:mm"), enUS());
     std::u16string text;
     quint32 color = Unchanged;

@@ -250,7 +250,8 @@ TEST(Ole2File, CyclesEndWithAMessage)
         writer.addStream("Workbook", pattern(200000));
         QByteArray bytes = writer.build();
         const quint32 dif = writer.difatSectors[0];
-        put32(bytes, writer.sectorOffset(dif), 0xFFFFFFFE); // no slots in it, so the bound on slots never stops the walk
+        put32(
+            bytes, writer.sectorOffset(dif), 0xFFFFFFFE); // no slots in it, so the bound on slots never stops the walk
         put32(bytes, writer.sectorOffset(dif) + 508, dif);
         put32(bytes, 72, 0xFFFFFFFF);
         EXPECT_XLS_MESSAGE(Container c(bytes), kExcelInvalid);
@@ -310,14 +311,12 @@ TEST(Ole2File, PrepareForWriteChecksTheOtherChains)
         CompoundFileWriter writer;
         Container c(build(writer));
         c.file->SelectStream("Workbook");
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Missing"),
-                           "Invalid OLE Stream operation on stream: \"\"");
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Missing"), "Invalid OLE Stream operation on stream: \"\"");
         c.file->PrepareForWrite("Workbook");
         EXPECT_TRUE(c.file->IsPreparedForWrite());
         char byte;
         EXPECT_XLS_MESSAGE(c.file->ReadMem(&byte, 1), "Invalid OLE Stream operation on stream: \"\"");
         EXPECT_XLS_MESSAGE(c.file->SelectStream("Big"), "Invalid OLE Stream operation on stream: \"Big\"");
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"),
-                           "Invalid OLE Stream operation on stream: \"\"");
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), "Invalid OLE Stream operation on stream: \"\"");
     }
 }

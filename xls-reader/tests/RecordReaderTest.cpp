@@ -115,7 +115,8 @@ TEST(RecordReader, RecordsThatBelongToAnotherRecordComeAloneElsewhere)
         EXPECT_TRUE(s.nextAs<TScreenTipRecord>());
     }
     {
-        WorkbookStream s(record(xlr::HLINK, QByteArray(32, '\0')) + record(xlr::HLINKTOOLTIP, QByteArray(10, '\0')) + eof());
+        WorkbookStream s(
+            record(xlr::HLINK, QByteArray(32, '\0')) + record(xlr::HLINKTOOLTIP, QByteArray(10, '\0')) + eof());
         auto link = s.nextAs<THLinkRecord>();
         ASSERT_TRUE(link);
         EXPECT_TRUE(link->ToolTip());
@@ -136,7 +137,7 @@ TEST(RecordReader, RecordsThatBelongToAnotherRecordComeAloneElsewhere)
 TEST(RecordReader, ContinueRecordsFormAChainInStreamOrder)
 {
     WorkbookStream s(record(xlr::TXO, QByteArray(18, '\0')) + record(xlr::CONTINUE, "a") + record(xlr::CONTINUE, "bb")
-                     + record(xlr::CONTINUE, "ccc") + eof());
+        + record(xlr::CONTINUE, "ccc") + eof());
     auto txo = s.next();
     std::vector<int> sizes;
     for (const TBaseRecord* c = txo->Continue(); c; c = c->Continue())
@@ -185,7 +186,7 @@ TEST(RecordReader, ReadAcrossContinue)
     EXPECT_XLS_MESSAGE(ReadAcrossContinue(start, past, 0, nullptr), kReadingRecord);
 
     EXPECT_XLS_MESSAGE(rec->AddContinue(std::make_unique<TContinueRecord>(xlr::CONTINUE, nullptr, 0)),
-                       "Trying to add more than one CONTINUE record to the same record");
+        "Trying to add more than one CONTINUE record to the same record");
 }
 
 // Every id of the factory creates its class; ids outside stay plain records.

@@ -38,20 +38,35 @@ std::unique_ptr<TCellRecord> blankAt(quint16 col)
 TEST(RecordClasses, ConstructorChecks)
 {
     EXPECT_XLS_MESSAGE(makeRecord(xlr::BOF, u16(0x0500) + u16(0x0005) + QByteArray(4, '\0')),
-                       "Template file is saved with an invalid Excel version");
+        "Template file is saved with an invalid Excel version");
     auto bofRecord = makeRecordAs<TBOFRecord>(xlr::BOF, u16(0x0600) + u16(0x0010));
     EXPECT_EQ(bofRecord->BOFType(), 0x0010);
 
     // Bodies shorter than the fields their class reads are refused.
     const std::pair<quint16, int> tooShort[] = {
-        {xlr::LABELSST, 3}, {xlr::LABELSST, 9}, {xlr::NOTE, 3}, {xlr::BLANK, 5},   {xlr::NUMBER, 13},
-        {xlr::ROW, 15},     {xlr::BOF, 3},      {xlr::WINDOW1, 15}, {xlr::WINDOW2, 1}, {xlr::SCL, 3},
-        {xlr::DIMENSIONS, 13}, {xlr::SETUP, 11}, {xlr::DEFCOLWIDTH, 1}, {xlr::STANDARDWIDTH, 1},
-        {xlr::DEFAULTROWHEIGHT, 3}, {xlr::DATEMODE, 1}, {xlr::SST, 7}, {xlr::OBJ, 1}, {xlr::FORMULA, 21},
+        {xlr::LABELSST, 3},
+        {xlr::LABELSST, 9},
+        {xlr::NOTE, 3},
+        {xlr::BLANK, 5},
+        {xlr::NUMBER, 13},
+        {xlr::ROW, 15},
+        {xlr::BOF, 3},
+        {xlr::WINDOW1, 15},
+        {xlr::WINDOW2, 1},
+        {xlr::SCL, 3},
+        {xlr::DIMENSIONS, 13},
+        {xlr::SETUP, 11},
+        {xlr::DEFCOLWIDTH, 1},
+        {xlr::STANDARDWIDTH, 1},
+        {xlr::DEFAULTROWHEIGHT, 3},
+        {xlr::DATEMODE, 1},
+        {xlr::SST, 7},
+        {xlr::OBJ, 1},
+        {xlr::FORMULA, 21},
     };
     for (auto [id, size] : tooShort)
         EXPECT_XLS_MESSAGE(makeRecord(id, (u16(0x0600) + QByteArray(size, '\0')).left(size)),
-                           XlsFormat(msg::ErrInvalidRecord, unsigned(id)));
+            XlsFormat(msg::ErrInvalidRecord, unsigned(id)));
     // An OBJ whose first sub-record is common object data needs its object type.
     EXPECT_XLS_MESSAGE(makeRecord(xlr::OBJ, u16(0x15) + u16(18)), "Record with ID 0x5d is invalid");
     auto obj = makeRecordAs<TObjRecord>(xlr::OBJ, u16(0x15) + u16(18) + u16(8));
@@ -79,7 +94,9 @@ TEST(RecordClasses, FieldAccessors)
 {
     const std::pair<std::pair<int, int>, int> zooms[] = {{{3, 4}, 75}, {{1, 0}, 100}, {{1, 8}, 12}, {{3, 8}, 38}};
     for (auto [fraction, zoom] : zooms)
-        EXPECT_EQ(makeRecordAs<TSCLRecord>(xlr::SCL, u16(quint16(fraction.first)) + u16(quint16(fraction.second)))->Zoom(), zoom);
+        EXPECT_EQ(
+            makeRecordAs<TSCLRecord>(xlr::SCL, u16(quint16(fraction.first)) + u16(quint16(fraction.second)))->Zoom(),
+            zoom);
 
     auto window1 = makeRecordAs<TWindow1Record>(xlr::WINDOW1, QByteArray(18, '\x7F'));
     window1->SetActiveSheet(2);
@@ -95,23 +112,28 @@ TEST(RecordClasses, FieldAccessors)
     window2->SetSelected(false);
     EXPECT_EQ(GetWord(window2->Data(), 0), 0x00B6);
 
-    const TDimensionsRec dim = makeRecordAs<TDimensionsRecord>(xlr::DIMENSIONS, u32(1) + u32(70000) + u16(2) + u16(9) + u16(0))->Dim();
+    const TDimensionsRec dim
+        = makeRecordAs<TDimensionsRecord>(xlr::DIMENSIONS, u32(1) + u32(70000) + u16(2) + u16(9) + u16(0))->Dim();
     EXPECT_EQ(dim.FirstRow, 1u);
     EXPECT_EQ(dim.LastRow, 70000u);
     EXPECT_EQ(dim.FirstCol, 2);
     EXPECT_EQ(dim.LastCol, 9);
 
-    EXPECT_EQ(makeRecordAs<TSetupRecord>(xlr::SETUP, QByteArray(10, '\0') + u16(0x44) + QByteArray(22, '\0'))->PrintOptions(), 0x44);
+    EXPECT_EQ(
+        makeRecordAs<TSetupRecord>(xlr::SETUP, QByteArray(10, '\0') + u16(0x44) + QByteArray(22, '\0'))->PrintOptions(),
+        0x44);
     EXPECT_TRUE(makeRecordAs<T1904Record>(xlr::DATEMODE, u16(1))->Is1904());
     EXPECT_FALSE(makeRecordAs<T1904Record>(xlr::DATEMODE, u16(2))->Is1904());
     EXPECT_EQ(makeRecordAs<TDefRowHeightRecord>(xlr::DEFAULTROWHEIGHT, u16(0) + u16(300))->Height(), 300);
     EXPECT_EQ(makeRecordAs<TDefColWidthRecord>(xlr::DEFCOLWIDTH, u16(9))->Width(), 9);
     EXPECT_EQ(makeRecordAs<TStandardWidthRecord>(xlr::STANDARDWIDTH, u16(2300))->Width(), 2300);
     EXPECT_EQ(makeRecordAs<TSSTRecord>(xlr::SST, u32(10) + u32(4))->Count(), 4u);
-    EXPECT_EQ(makeRecordAs<TBoundSheetRecord>(xlr::BOUNDSHEET, u32(0) + u16(0) + biffString("Data", 1))->SheetName(), "Data");
+    EXPECT_EQ(
+        makeRecordAs<TBoundSheetRecord>(xlr::BOUNDSHEET, u32(0) + u16(0) + biffString("Data", 1))->SheetName(), "Data");
     EXPECT_EQ(makeRecordAs<TCodeNameRecord>(xlr::CODENAME, biffString("Sheet1"))->SheetName(), "Sheet1");
-    EXPECT_XLS_MESSAGE(makeRecordAs<TBoundSheetRecord>(xlr::BOUNDSHEET, u32(0) + u16(0) + u8(9) + u8(0) + "ab")->SheetName(),
-                       "Error reading record");
+    EXPECT_XLS_MESSAGE(
+        makeRecordAs<TBoundSheetRecord>(xlr::BOUNDSHEET, u32(0) + u16(0) + u8(9) + u8(0) + "ab")->SheetName(),
+        "Error reading record");
 }
 
 TEST(RecordClasses, SizeBookkeeping)

@@ -37,16 +37,25 @@ TEST(ExcelString, WidthSwitchesInContinueRecords)
     };
     const QString eAcute = QString::fromUtf16(u"\u00e9");
     const Case cases[] = {
-        {"8-bit then 16-bit", record(0x0042, u16(5) + u8(0) + "ab") + record(xlr::CONTINUE, u8(1) + chars(QString::fromUtf16(u"c\u0416e"), true)),
-         QString::fromUtf16(u"abc\u0416e"), true},
-        {"16-bit then 8-bit", record(0x0042, u16(4) + u8(1) + chars("ab", true)) + record(xlr::CONTINUE, u8(0) + "c\xE9"),
-         "abc" + eAcute, true},
-        {"option byte last in record", record(0x0042, u16(3) + u8(0)) + record(xlr::CONTINUE, u8(1) + chars("xyz", true)),
-         "xyz", true},
-        {"8-bit byte 0xE9", record(0x0042, u16(2) + u8(0) + "\xE9" "a"), eAcute + "a", false},
-        {"8-bit in three pieces", record(0x0042, u16(3) + u8(0) + "a") + record(xlr::CONTINUE, u8(0) + "b")
-                                      + record(xlr::CONTINUE, {}) + record(xlr::CONTINUE, u8(0) + "c"),
-         "abc", false},
+        {"8-bit then 16-bit",
+            record(0x0042, u16(5) + u8(0) + "ab")
+                + record(xlr::CONTINUE, u8(1) + chars(QString::fromUtf16(u"c\u0416e"), true)),
+            QString::fromUtf16(u"abc\u0416e"), true},
+        {"16-bit then 8-bit",
+            record(0x0042, u16(4) + u8(1) + chars("ab", true)) + record(xlr::CONTINUE, u8(0) + "c\xE9"), "abc" + eAcute,
+            true},
+        {"option byte last in record",
+            record(0x0042, u16(3) + u8(0)) + record(xlr::CONTINUE, u8(1) + chars("xyz", true)), "xyz", true},
+        {"8-bit byte 0xE9",
+            record(0x0042,
+                u16(2) + u8(0)
+                    + "\xE9"
+                      "a"),
+            eAcute + "a", false},
+        {"8-bit in three pieces",
+            record(0x0042, u16(3) + u8(0) + "a") + record(xlr::CONTINUE, u8(0) + "b") + record(xlr::CONTINUE, {})
+                + record(xlr::CONTINUE, u8(0) + "c"),
+            "abc", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +90,8 @@ TEST(ExcelString, RunsAndFarEastDataStartingInAContinueRecord)
 
 TEST(ExcelString, StringRunningPastItsRecordFails)
 {
-    for (const QByteArray& body : {u16(5) + u8(0) + "ab", u16(2) + u8(1) + "abc", u16(1) + u8(4) + u32(0xFFFFFFF0) + "a"}) {
+    for (const QByteArray& body :
+        {u16(5) + u8(0) + "ab", u16(2) + u8(1) + "abc", u16(1) + u8(4) + u32(0xFFFFFFF0) + "a"}) {
         WorkbookStream s(record(0x0042, body) + eof());
         std::unique_ptr<TBaseRecord> keep;
         EXPECT_XLS_MESSAGE(readString(s, keep), kReadingRecord);
@@ -102,7 +112,8 @@ TEST(ExcelString, MadeFromTextAndWrittenBack)
             str.CopyToPtr(reinterpret_cast<quint8*>(bytes.data()), 3);
             QString back;
             qint64 size = 0;
-            ReadBiffString(true, reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(), 3, false, 0, back, size);
+            ReadBiffString(
+                true, reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(), 3, false, 0, back, size);
             EXPECT_EQ(back, text);
             EXPECT_EQ(size, str.TotalSize());
         }
@@ -136,10 +147,14 @@ TEST(ExcelString, FlatBufferStrings)
 
 namespace {
 
-QByteArray sstRecord(quint32 stated, const QByteArray& strings) { return record(xlr::SST, u32(stated) + u32(stated) + strings); }
+QByteArray sstRecord(quint32 stated, const QByteArray& strings)
+{
+    return record(xlr::SST, u32(stated) + u32(stated) + strings);
+}
 
 struct LoadedSST {
-    explicit LoadedSST(const QByteArray& records) : stream(records + eof())
+    explicit LoadedSST(const QByteArray& records)
+        : stream(records + eof())
     {
         auto table = stream.nextAs<TSSTRecord>();
         sst.Load(*table);
@@ -177,7 +192,7 @@ TEST(SharedStrings, IndexMustBeBelowTheCount)
 TEST(SharedStrings, StatedCountAboveWhatTheTableHolds)
 {
     LoadedSST t(sstRecord(5, biffString("a") + biffString("b")) + record(xlr::CONTINUE, biffString("c"))
-                + record(xlr::CONTINUE, {}));
+        + record(xlr::CONTINUE, {}));
     EXPECT_EQ(t.sst.Count(), 3);
     EXPECT_XLS_MESSAGE(t.cell(3), kExcelInvalid);
 
@@ -281,12 +296,13 @@ TEST(TextCells, LabelAndRString)
 {
     auto label = makeRecordAs<TLabelRecord>(xlr::LABEL, u16(1) + u16(2) + u16(15) + biffString("label"));
     EXPECT_EQ(label->GetValue().toString(), "label");
-    auto rstring = makeRecordAs<TRStringRecord>(xlr::RSTRING, u16(1) + u16(2) + u16(15) + biffString("rich") + u16(2)
-                                                                  + u16(0) + u16(3) + u16(2) + u16(4));
+    auto rstring = makeRecordAs<TRStringRecord>(
+        xlr::RSTRING, u16(1) + u16(2) + u16(15) + biffString("rich") + u16(2) + u16(0) + u16(3) + u16(2) + u16(4));
     const TRichString value = rstring->AsRichString();
     EXPECT_EQ(value.Value, "rich");
     EXPECT_EQ(value.RTFRuns, (TRTFRunList{{0, 3}, {2, 4}}));
     EXPECT_EQ(rstring->GetValue().toString(), "rich");
-    auto shortRuns = makeRecordAs<TRStringRecord>(xlr::RSTRING, u16(1) + u16(2) + u16(15) + biffString("r") + u16(2) + u16(0));
+    auto shortRuns
+        = makeRecordAs<TRStringRecord>(xlr::RSTRING, u16(1) + u16(2) + u16(15) + biffString("r") + u16(2) + u16(0));
     EXPECT_XLS_MESSAGE(shortRuns->AsRichString(), kReadingRecord);
 }

@@ -37,8 +37,8 @@ TEST(XlsByteAccessors, SpansAndDoublesByBytes)
     const struct {
         qint64 pos, count;
         bool holds;
-    } cases[] = {{0, 11, true}, {9, 2, true}, {10, 2, false}, {11, 0, true}, {12, 0, false},
-                 {-1, 2, false}, {0, -1, false}, {1, INT64_MAX, false}};
+    } cases[] = {{0, 11, true}, {9, 2, true}, {10, 2, false}, {11, 0, true}, {12, 0, false}, {-1, 2, false},
+        {0, -1, false}, {1, INT64_MAX, false}};
     for (const auto& c : cases)
         EXPECT_EQ(SpanHolds(span, c.pos, c.count), c.holds) << c.pos << "+" << c.count;
 }
@@ -57,8 +57,8 @@ TEST(XlsTextConversions, CompressedAndWide)
 
 TEST(XlsHelpers, ColumnLetters)
 {
-    const std::pair<int, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"},
-                                                 {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
+    const std::pair<int, const char*> cases[]
+        = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
     for (auto [n, letters] : cases)
         EXPECT_EQ(ColumnLetters(n), QString::fromLatin1(letters)) << n;
 }
@@ -108,14 +108,17 @@ TEST(XlsMessagesText, FilledVerbatim)
 {
     EXPECT_EQ(XlsFormat(msg::ErrInvalidRecord, 0xFD), "Record with ID 0xfd is invalid");
     EXPECT_EQ(XlsFormat(msg::ErrFileIsInvalid, ""), "The file \"\" is invalid");
-    EXPECT_EQ(XlsFormat(msg::ErrFormulaNotSupported, 1, 2, 0x3), "Formula at Row 1, column 2 is not supported. Token Id: 0x 3");
+    EXPECT_EQ(XlsFormat(msg::ErrFormulaNotSupported, 1, 2, 0x3),
+        "Formula at Row 1, column 2 is not supported. Token Id: 0x 3");
     EXPECT_EQ(XlsFormat(msg::ErrTokenNotSupported, 0x1FF), "Error reading formula, Token Id: 0x1ff is not supported");
-    EXPECT_EQ(XlsFormat(msg::ErrDuplicatedSheetName, QStringLiteral("S\u00e9")), QStringLiteral("Sheet name already exists: S\u00e9"));
+    EXPECT_EQ(XlsFormat(msg::ErrDuplicatedSheetName, QStringLiteral("S\u00e9")),
+        QStringLiteral("Sheet name already exists: S\u00e9"));
     EXPECT_EQ(XlsFormat(msg::ErrIndexOutOfRange, -1, "Name Index", 0, 4),
-              "The index \"-1\" of the property \"Name Index\" is not in the range 0-4");
+        "The index \"-1\" of the property \"Name Index\" is not in the range 0-4");
     // Only numbers and texts are taken (a text for %d, or a wrong count of
     // arguments, fails the build too).
-    static_assert(!std::is_invocable_v<decltype([](auto... a) -> decltype(XlsFormat(msg::ErrInvalidRow, a...)) {}), double>);
+    static_assert(
+        !std::is_invocable_v<decltype([](auto... a) -> decltype(XlsFormat(msg::ErrInvalidRow, a...)) {}), double>);
     try {
         XlsRaise(msg::ErrReadingRecord);
         FAIL();

@@ -49,10 +49,16 @@ bool hasXlsFloatShape(const std::string& s)
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
     size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) { ++i; ++digits; }
+    while (i < s.size() && isDigit(s[i])) {
+        ++i;
+        ++digits;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++digits; }
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0)
         return false;
@@ -61,7 +67,10 @@ bool hasXlsFloatShape(const std::string& s)
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
             ++i;
         size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++expDigits; }
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++expDigits;
+        }
         if (expDigits == 0)
             return false;
     }
@@ -91,13 +100,9 @@ bool TryStrToXlsFloat(const QString& Text, long double& Value)
     return true;
 }
 
-QString UpperCaseWide(const QString& Text)
-{
-    return Text.toUpper();
-}
+QString UpperCaseWide(const QString& Text) { return Text.toUpper(); }
 
-QString XlsFormatDateTime(const QString& Format, bool Is1904, const platform::FormatSettings& Settings,
-                          double Value)
+QString XlsFormatDateTime(const QString& Format, bool Is1904, const platform::FormatSettings& Settings, double Value)
 {
     if (Is1904)
         Value += 1462;
@@ -116,10 +121,8 @@ QString XlsFormatDateTime(const QString& Format, bool Is1904, double Value)
 QString VariantToText(const QVariant& Value)
 {
     switch (Value.typeId()) {
-    case QMetaType::UnknownType:
-        return QString();
-    case QMetaType::Bool:
-        return Value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::UnknownType: return QString();
+    case QMetaType::Bool: return Value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Float: {
         QString text = QString::number(Value.toDouble(), 'g', 15);
@@ -128,8 +131,7 @@ QString VariantToText(const QVariant& Value)
             text.replace(u'.', separator);
         return text;
     }
-    default:
-        return Value.toString();
+    default: return Value.toString();
     }
 }
 

@@ -122,8 +122,7 @@ QString UpperCaseWide(const QString& Text);
 
 // Formats a workbook date serial; Is1904 adds the 1462 days between the two
 // date systems. Any failure gives "##".
-QString XlsFormatDateTime(const QString& Format, bool Is1904, const platform::FormatSettings& Settings,
-                          double Value);
+QString XlsFormatDateTime(const QString& Format, bool Is1904, const platform::FormatSettings& Settings, double Value);
 QString XlsFormatDateTime(const QString& Format, bool Is1904, double Value);
 
 // Text of a cell value as the platform's variant conversion gives it. Kept

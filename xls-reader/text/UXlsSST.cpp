@@ -180,16 +180,10 @@ void TLabelSSTRecord::AttachToSST(TSST* aSST)
     SST = aSST;
 }
 
-QString TLabelSSTRecord::AsString() const
-{
-    return SST ? SST->EntryText(pSSTEntry) : QString();
-}
+QString TLabelSSTRecord::AsString() const { return SST ? SST->EntryText(pSSTEntry) : QString(); }
 
 QVariant TLabelSSTRecord::GetValue() const { return AsString(); }
 
-TRichString TLabelSSTRecord::AsRichString() const
-{
-    return SST ? SST->EntryRichString(pSSTEntry) : TRichString{};
-}
+TRichString TLabelSSTRecord::AsRichString() const { return SST ? SST->EntryRichString(pSSTEntry) : TRichString{}; }
 
 } // namespace xls

@@ -4,20 +4,11 @@
 
 namespace xls {
 
-QString TStringRecord::GetValue() const
-{
-    return ReadStringAt(2, *this, 0);
-}
+QString TStringRecord::GetValue() const { return ReadStringAt(2, *this, 0); }
 
-QString TBoundSheetRecord::SheetName() const
-{
-    return ReadStringAt(1, *this, 6);
-}
+QString TBoundSheetRecord::SheetName() const { return ReadStringAt(1, *this, 6); }
 
-QString TCodeNameRecord::SheetName() const
-{
-    return ReadStringAt(2, *this, 0);
-}
+QString TCodeNameRecord::SheetName() const { return ReadStringAt(2, *this, 0); }
 
 TBoundSheetRecord* TBoundSheetRecordList::GetItems(int Index) const
 {
@@ -29,9 +20,6 @@ int TBoundSheetRecordList::Add(std::unique_ptr<TBoundSheetRecord> aRecord)
     return TBaseRecordList::Add(std::move(aRecord));
 }
 
-QString TBoundSheetRecordList::GetSheetName(int Index) const
-{
-    return GetItems(Index)->SheetName();
-}
+QString TBoundSheetRecordList::GetSheetName(int Index) const { return GetItems(Index)->SheetName(); }
 
 } // namespace xls

@@ -24,7 +24,8 @@ void checkStrLenLength(int width)
 
 } // namespace
 
-TExcelString::TExcelString(int aStrLenLength, const TBaseRecord*& aRecord, int& Ofs) : StrLenLength(aStrLenLength)
+TExcelString::TExcelString(int aStrLenLength, const TBaseRecord*& aRecord, int& Ofs)
+    : StrLenLength(aStrLenLength)
 {
     checkStrLenLength(StrLenLength);
     StrLen = quint16(readCount(StrLenLength, aRecord, Ofs));
@@ -62,7 +63,8 @@ TExcelString::TExcelString(int aStrLenLength, const TBaseRecord*& aRecord, int& 
     FarEastData = ReadBytesAcrossContinue(aRecord, Ofs, FarEastDataSize);
 }
 
-TExcelString::TExcelString(int aStrLenLength, const QString& s, bool ForceWide) : StrLenLength(aStrLenLength)
+TExcelString::TExcelString(int aStrLenLength, const QString& s, bool ForceWide)
+    : StrLenLength(aStrLenLength)
 {
     if (StrLenLength == 1 && s.size() > 255)
         XlsRaise(msg::ErrInvalidStringRecord);
@@ -83,10 +85,7 @@ QString ReadStringAt(int StrLenLength, const TBaseRecord& Record, int Offset)
     return TExcelString(StrLenLength, record, Offset).GetValue();
 }
 
-QString TExcelString::GetValue() const
-{
-    return (OptionFlags & STR_WIDE) ? WideData : CompressedToWide(ShortData);
-}
+QString TExcelString::GetValue() const { return (OptionFlags & STR_WIDE) ? WideData : CompressedToWide(ShortData); }
 
 TRTFRunList TExcelString::Runs() const
 {
@@ -154,8 +153,8 @@ struct FlatString {
     qint64 size = 0; // from Pos, all included
 };
 
-FlatString scanFlatString(bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven,
-                          quint16 GivenCount)
+FlatString scanFlatString(
+    bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven, quint16 GivenCount)
 {
     FlatString s;
     qint64 p = Pos;
@@ -195,32 +194,26 @@ FlatString scanFlatString(bool TwoByteCount, const quint8* Data, qint64 DataSize
 } // namespace
 
 void ReadBiffString(bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven,
-                    quint16 GivenCount, QString& Text, qint64& StoredSize)
+    quint16 GivenCount, QString& Text, qint64& StoredSize)
 {
     const FlatString s = scanFlatString(TwoByteCount, Data, DataSize, Pos, CountGiven, GivenCount);
     Text = StoredChars(Data + s.charsPos, s.count, s.wide);
     StoredSize = s.size;
 }
 
-qint64 BiffStringSize(bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven,
-                      quint16 GivenCount)
+qint64 BiffStringSize(
+    bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven, quint16 GivenCount)
 {
     return scanFlatString(TwoByteCount, Data, DataSize, Pos, CountGiven, GivenCount).size;
 }
 
 // ---- LABEL and RSTRING ----------------------------------------------------------------
 
-QString TLabelRecord::AsString() const
-{
-    return ReadStringAt(2, *this, 6);
-}
+QString TLabelRecord::AsString() const { return ReadStringAt(2, *this, 6); }
 
 QVariant TLabelRecord::GetValue() const { return AsString(); }
 
-QString TRStringRecord::AsString() const
-{
-    return ReadStringAt(2, *this, 6);
-}
+QString TRStringRecord::AsString() const { return ReadStringAt(2, *this, 6); }
 
 QVariant TRStringRecord::GetValue() const { return AsString(); }
 

@@ -58,9 +58,9 @@ QString ReadStringAt(int StrLenLength, const TBaseRecord& Record, int Offset);
 // Pos and includes the runs and far-east bytes, which are skipped. Fails with
 // "Error reading record" when the string runs past DataSize.
 void ReadBiffString(bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven,
-                    quint16 GivenCount, QString& Text, qint64& StoredSize);
-qint64 BiffStringSize(bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven,
-                      quint16 GivenCount);
+    quint16 GivenCount, QString& Text, qint64& StoredSize);
+qint64 BiffStringSize(
+    bool TwoByteCount, const quint8* Data, qint64 DataSize, qint64 Pos, bool CountGiven, quint16 GivenCount);
 
 // LABEL: a cell whose text is stored in the record (count width 2).
 class TLabelRecord : public TCellRecord {

@@ -19,12 +19,12 @@ TSheet* TSheetList::Add(std::unique_ptr<TSheet> Sheet)
     return FList.back().get();
 }
 
-void TSheetList::Clear()
-{
-    FList.clear();
-}
+void TSheetList::Clear() { FList.clear(); }
 
-TWorkbook::TWorkbook() : FGlobals(std::make_unique<TWorkbookGlobals>()) {}
+TWorkbook::TWorkbook()
+    : FGlobals(std::make_unique<TWorkbookGlobals>())
+{
+}
 
 TWorkbook::~TWorkbook()
 {

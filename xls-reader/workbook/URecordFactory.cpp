@@ -159,10 +159,7 @@ bool mayPrecedeString(const TBaseRecord* record)
 
 } // namespace
 
-std::span<const TRecordFactoryEntry> RecordFactoryTable()
-{
-    return kFactory;
-}
+std::span<const TRecordFactoryEntry> RecordFactoryTable() { return kFactory; }
 
 std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
 {
@@ -176,8 +173,8 @@ std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint1
 
 std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader& RecordHeader)
 {
-    std::unique_ptr<TBaseRecord> record =
-        CreateRecord(RecordHeader.Id, ReadRecordData(DataStream, RecordHeader.Size), RecordHeader.Size);
+    std::unique_ptr<TBaseRecord> record
+        = CreateRecord(RecordHeader.Id, ReadRecordData(DataStream, RecordHeader.Size), RecordHeader.Size);
     if (AdvanceRecordHeader(DataStream, RecordHeader))
         AttachFollowingRecords(DataStream, *record, RecordHeader);
     return record;
@@ -207,8 +204,7 @@ void AttachFollowingRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordH
         if (!mayPrecedeString(&Record))
             XlsRaise(msg::ErrExcelInvalid);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -38,7 +38,8 @@ private:
 } // namespace
 
 TXLSFile::TXLSFile(QObject* aAdapter, bool aAllowOverwritingFiles)
-    : FAdapter(aAdapter), AllowOverwritingFiles(aAllowOverwritingFiles)
+    : FAdapter(aAdapter)
+    , AllowOverwritingFiles(aAllowOverwritingFiles)
 {
 }
 
@@ -62,7 +63,7 @@ void TXLSFile::OpenFile(const QString& FileName)
     TReadOnlyFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         XlsRaise(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
-                 TXlsErrorKind::Invalid, {.File = FileName});
+            TXlsErrorKind::Invalid, {.File = FileName});
     try {
         OpenWorkbookStream(&file);
     } catch (EExcelException& e) {
@@ -275,8 +276,8 @@ TXlFormat TXLSFile::GetFormatList(int index)
         return TXlFormat{}; // a workbook without formats
     if (index < 0 || index >= xf.Count())
         index = 0;
-    return xf.GetItems(index)->XlFormat(globals.Fonts(), globals.Formats(),
-                                        FFormatSettings ? *FFormatSettings : DefaultFormatSettings());
+    return xf.GetItems(index)->XlFormat(
+        globals.Fonts(), globals.Formats(), FFormatSettings ? *FFormatSettings : DefaultFormatSettings());
 }
 
 bool TXLSFile::Options1904Dates() const { return Loaded().Globals().Is1904(); }

@@ -47,14 +47,14 @@ public:
     void Connect() override;
     void Disconnect() override;
     void OpenFile(const QString& FileName) override;
-    void CloseFile() override {}
+    void CloseFile() override { }
     int SheetCount() const override;
     void SelectSheet(int SheetNo) override;
     QVariant GetCellData(int aRow, int aColOffset) override;
     int MaxRow() const override;
     int MaxCol() const override;
     bool IsEmptyRow(int aRow) const override;
-    void ParseComments() override {}
+    void ParseComments() override { }
     int GetRowOutlineLevel(int aRow) override;
     int DefaultFormatId() const override { return 15; }
     int GetCommentsCount(int Row) override;

@@ -82,7 +82,8 @@ void TCellRowList::Trim(quint32 Capacity, TCellArena& Arena)
 void TCellRowList::Sort()
 {
     if (!Sorted) {
-        std::stable_sort(FCells, FCells + FCount, [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
+        std::stable_sort(
+            FCells, FCells + FCount, [](const TCellEntry& a, const TCellEntry& b) { return a.Col < b.Col; });
         Sorted = true;
     }
 }
@@ -105,8 +106,8 @@ bool TCellRowList::Find(int aCol, int& Index)
             return true;
         }
     }
-    const TCellEntry* it =
-        std::upper_bound(FCells, end, aCol, [](int col, const TCellEntry& e) { return col < e.Col; });
+    const TCellEntry* it
+        = std::upper_bound(FCells, end, aCol, [](int col, const TCellEntry& e) { return col < e.Col; });
     if (it != FCells && (it - 1)->Col == aCol) {
         Index = int(it - FCells) - 1;
         FNext = quint32(Index) + 1;
@@ -118,7 +119,10 @@ bool TCellRowList::Find(int aCol, int& Index)
 
 // ---- TCellList ----------------------------------------------------------------
 
-TCellList::TCellList(TWorkbookGlobals* aGlobals) : FGlobals(aGlobals) {}
+TCellList::TCellList(TWorkbookGlobals* aGlobals)
+    : FGlobals(aGlobals)
+{
+}
 
 TCellList::~TCellList() { FreeRecords(); }
 
@@ -171,7 +175,7 @@ void TCellList::ShrinkToFit()
 size_t TCellList::MemoryBytes() const
 {
     return FArena.Reserved() + (FFormulaArena ? FFormulaArena->Reserved() : 0) + FRows.MemoryBytes()
-           + FFormulaExtras.capacity() * sizeof(TFormulaExtras);
+        + FFormulaExtras.capacity() * sizeof(TFormulaExtras);
 }
 
 const TCellRowList& TCellList::Row(int Index) const
@@ -517,8 +521,8 @@ void TCellList::FixFormulas()
                     // whose tokens cannot be stepped over is not linked.
                     const TShrFmlaRecord* shared = ShrFmlas.GetItems(index);
                     cell.Shared = ExpandSharedFormula(cell.Body(), shared->Data(), shared->DataSize(), scratch)
-                                      ? shared
-                                      : nullptr;
+                        ? shared
+                        : nullptr;
                 }
             } else if (entry.Kind == TCellKind::FormulaRecord) {
                 auto* formula = static_cast<TFormulaRecord*>(entry.Record);
@@ -531,7 +535,10 @@ void TCellList::FixFormulas()
 
 // ---- TCells ----------------------------------------------------------------
 
-TCells::TCells(TWorkbookGlobals* aGlobals) : FCellList(aGlobals) {}
+TCells::TCells(TWorkbookGlobals* aGlobals)
+    : FCellList(aGlobals)
+{
+}
 
 void TCells::PrepareRow(int aRow)
 {
@@ -579,10 +586,7 @@ void TCells::AddMultipleCells(TMultipleValueRecord& aRecord)
     FCellList.AddMultipleCells(aRecord);
 }
 
-void TCells::AddRow(std::unique_ptr<TRowRecord> aRecord)
-{
-    FRowList.AddRecord(std::move(aRecord));
-}
+void TCells::AddRow(std::unique_ptr<TRowRecord> aRecord) { FRowList.AddRecord(std::move(aRecord)); }
 
 void TCells::AddRowBody(const quint8* Body) { FRowList.AddBody(Body); }
 

@@ -39,11 +39,11 @@ class TShrFmlaRecord;
 
 enum class TCellKind : quint8 {
     Blank,
-    Number,       // NUMBER, RK and the cells of MULRK
-    BoolErr,      // Value and ErrorFlag as stored
-    SharedString, // SSTEntry: the string's entry in the shared string table
-    Record,       // LABEL, RSTRING: Record holds the cell
-    Formula,      // Formula holds the compact cell
+    Number,        // NUMBER, RK and the cells of MULRK
+    BoolErr,       // Value and ErrorFlag as stored
+    SharedString,  // SSTEntry: the string's entry in the shared string table
+    Record,        // LABEL, RSTRING: Record holds the cell
+    Formula,       // Formula holds the compact cell
     FormulaRecord, // Record holds the TFormulaRecord
 };
 
@@ -73,7 +73,10 @@ struct TCellEntry {
         TCellRecord* Record; // owned by the cell list, which frees it
         TFormulaCell* Formula;
     };
-    TCellEntry() : Number(0) {}
+    TCellEntry()
+        : Number(0)
+    {
+    }
     bool IsFormula() const { return Kind == TCellKind::Formula || Kind == TCellKind::FormulaRecord; }
     // Whether Record is set (and owned by the cell list).
     bool HoldsRecord() const { return Kind == TCellKind::Record || Kind == TCellKind::FormulaRecord; }
@@ -241,7 +244,7 @@ private:
 
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
-    TCellArena FArena;        // the rows' cells
+    TCellArena FArena;                         // the rows' cells
     std::unique_ptr<TCellArena> FFormulaArena; // the formula bodies, which never move; made with the first
     TRowPages<TCellRowList> FRows;
     int FTopRow = -1; // the row cells went to last: its block is the arena's last

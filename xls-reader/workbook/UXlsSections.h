@@ -25,8 +25,9 @@ public:
     // Loads the section whose BOF record First has just been read;
     // RecordHeader holds the header of the record after it and, on return,
     // the header of the record after the section's EOF.
-    virtual void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
-                                TSST* SST) = 0;
+    virtual void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST)
+        = 0;
 
     TBOFRecord* BOF() const { return FBOF.get(); }
     TEOFRecord* EOF_() const { return FEOF.get(); }

@@ -15,7 +15,10 @@ namespace xls {
 
 // ---- TSheet ----------------------------------------------------------------
 
-TSheet::TSheet(TWorkbookGlobals* aWorkbookGlobals) : FWorkbookGlobals(aWorkbookGlobals) {}
+TSheet::TSheet(TWorkbookGlobals* aWorkbookGlobals)
+    : FWorkbookGlobals(aWorkbookGlobals)
+{
+}
 
 void TSheet::Clear()
 {
@@ -67,10 +70,7 @@ void TSheet::CacheSheetRecord(TBaseRecord* Record)
     }
 }
 
-void TSheet::SetCodeName(std::unique_ptr<TBaseRecord> Record)
-{
-    FCodeName = TakeAs<TCodeNameRecord>(Record);
-}
+void TSheet::SetCodeName(std::unique_ptr<TBaseRecord> Record) { FCodeName = TakeAs<TCodeNameRecord>(Record); }
 
 void TSheet::SetDimensions(const TBaseRecord& Record)
 {
@@ -95,7 +95,7 @@ struct SectionReader {
     // True when the sheet is to remember the record (CacheSheetRecord).
     bool Caches() const { return true; }
     // Sees the section's EOF before the sheet keeps it.
-    void AtEOF(TBaseRecord&) {}
+    void AtEOF(TBaseRecord&) { }
     // True when the section ends after the record.
     bool EndsAfter(quint16 Id) { return Id == xlr::EOF_; }
 };
@@ -141,9 +141,9 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 // ---- TWorkSheet ----------------------------------------------------------------
 
 TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
-    : TSheet(aWorkbookGlobals),
-      FCells(aWorkbookGlobals),
-      FDrawingGroup(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
+    : TSheet(aWorkbookGlobals)
+    , FCells(aWorkbookGlobals)
+    , FDrawingGroup(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
 {
     FPrintRecords = &FMiscRecords1;
 }
@@ -257,15 +257,12 @@ private:
 };
 
 // Records that a FORMULA record object carries when they follow it.
-bool carriedByFormula(quint16 Id)
-{
-    return Id == xlr::CONTINUE || Id == xlr::ARRAY || Id == xlr::TABLE;
-}
+bool carriedByFormula(quint16 Id) { return Id == xlr::CONTINUE || Id == xlr::ARRAY || Id == xlr::TABLE; }
 
 } // namespace
 
-void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
-                                std::unique_ptr<TBOFRecord> First, TSST* SST)
+void TWorkSheet::LoadFromStream(
+    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST)
 {
     Clear();
     struct CellReader : SectionReader {
@@ -276,7 +273,12 @@ void TWorkSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHead
         DefaultWidthTracker Widths;
         std::vector<quint8> Body;
 
-        CellReader(TWorkSheet& aSheet, TSST* aSST) : Sheet(aSheet), SST(aSST), Misc(&aSheet.FMiscRecords1) {}
+        CellReader(TWorkSheet& aSheet, TSST* aSST)
+            : Sheet(aSheet)
+            , SST(aSST)
+            , Misc(&aSheet.FMiscRecords1)
+        {
+        }
 
         bool ReadInPlace(TOle2File& DataStream, TRecordHeader& RecordHeader)
         {
@@ -463,7 +465,8 @@ TXlsCellRange TWorkSheet::CellMergedBounds(int aRow, int aCol) const
 
 // ---- TXlChart ----------------------------------------------------------------
 
-TXlChart::TXlChart(TWorkbookGlobals* aWorkbookGlobals) : TSheet(aWorkbookGlobals)
+TXlChart::TXlChart(TWorkbookGlobals* aWorkbookGlobals)
+    : TSheet(aWorkbookGlobals)
 {
     FPrintRecords = &FChartRecords;
 }
@@ -479,8 +482,8 @@ void TXlChart::Clear()
 
 std::unique_ptr<TEmbeddedChart> MakeEmbeddedChart() { return std::make_unique<TXlChart>(nullptr); }
 
-void TXlChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
-                              TSST* SST)
+void TXlChart::LoadFromStream(
+    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST)
 {
     Clear();
     // BEGIN opens a level and END closes it; an EOF closes the level it is
@@ -491,7 +494,10 @@ void TXlChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
         TXlChart& Chart;
         int Depth = 0;
 
-        explicit ChartReader(TXlChart& aChart) : Chart(aChart) {}
+        explicit ChartReader(TXlChart& aChart)
+            : Chart(aChart)
+        {
+        }
         bool Caches() const { return Depth == 0; }
         void AtEOF(TBaseRecord& Eof) { Chart.FRemainingData = Eof.TakeContinue(); }
         void Take(TOle2File&, TRecordHeader&, quint16, std::unique_ptr<TBaseRecord> Record)
@@ -517,7 +523,8 @@ void TXlChart::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
 
 // ---- TXlUnsupportedSheet ----------------------------------------------------------------
 
-TXlUnsupportedSheet::TXlUnsupportedSheet(TWorkbookGlobals* aWorkbookGlobals) : TSheet(aWorkbookGlobals)
+TXlUnsupportedSheet::TXlUnsupportedSheet(TWorkbookGlobals* aWorkbookGlobals)
+    : TSheet(aWorkbookGlobals)
 {
     FPrintRecords = &FSheetRecords;
 }
@@ -530,13 +537,16 @@ void TXlUnsupportedSheet::Clear()
     FSheetRecords.Clear();
 }
 
-void TXlUnsupportedSheet::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
-                                         std::unique_ptr<TBOFRecord> First, TSST* SST)
+void TXlUnsupportedSheet::LoadFromStream(
+    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST)
 {
     Clear();
     struct KeepAll : SectionReader {
         TSheetRecordList& Records;
-        explicit KeepAll(TSheetRecordList& aRecords) : Records(aRecords) {}
+        explicit KeepAll(TSheetRecordList& aRecords)
+            : Records(aRecords)
+        {
+        }
         void Take(TOle2File&, TRecordHeader&, quint16, std::unique_ptr<TBaseRecord> Record)
         {
             Records.Add(std::move(Record));

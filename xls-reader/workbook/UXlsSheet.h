@@ -95,8 +95,8 @@ public:
     ~TWorkSheet() override;
 
     void Clear() override;
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
-                        TSST* SST) override;
+    void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST) override;
     TWorkSheet* AsWorkSheet() override { return this; }
 
     TCells& Cells() { return FCells; }
@@ -140,7 +140,7 @@ private:
     TRangeList FRanges;
     TMergedRangeIndex& MergedIndex() const;
     mutable std::unique_ptr<TMergedRangeIndex> FMergedIndex; // made on the first question after a load
-    mutable int FMergedIndexEntries = -1;  // range entries it was built from; -1: not built
+    mutable int FMergedIndexEntries = -1;                    // range entries it was built from; -1: not built
     THPageBreakList FHPageBreaks;
     TVPageBreakList FVPageBreaks;
     THLinkList FHLinks;
@@ -157,8 +157,8 @@ public:
     ~TXlChart() override;
 
     void Clear() override;
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
-                        TSST* SST) override;
+    void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST) override;
 
     const TChartRecordList& ChartRecords() const { return FChartRecords; }
     // The CONTINUE records that followed the chart's EOF.
@@ -166,13 +166,12 @@ public:
     std::unique_ptr<TContinueRecord> TakeRemainingData() override { return std::move(FRemainingData); }
 
 private:
-
     TChartRecordList FChartRecords;
     std::unique_ptr<TContinueRecord> FRemainingData;
 };
 
 // The records of a sheet of another kind, in file order.
-class TSheetRecordList : public TBaseRecordList {};
+class TSheetRecordList : public TBaseRecordList { };
 
 class TXlUnsupportedSheet : public TSheet {
 public:
@@ -180,8 +179,8 @@ public:
     ~TXlUnsupportedSheet() override;
 
     void Clear() override;
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
-                        TSST* SST) override;
+    void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST) override;
 
     const TSheetRecordList& SheetRecords() const { return FSheetRecords; }
 

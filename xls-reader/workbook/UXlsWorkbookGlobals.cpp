@@ -22,7 +22,11 @@ void TBoundSheetList::Clear()
 
 // ---- TWorkbookGlobals ----------------------------------------------------------------
 
-TWorkbookGlobals::TWorkbookGlobals() : FSST(std::make_unique<TSST>()), FDrawingGroup(std::make_unique<TDrawingGroup>()) {}
+TWorkbookGlobals::TWorkbookGlobals()
+    : FSST(std::make_unique<TSST>())
+    , FDrawingGroup(std::make_unique<TDrawingGroup>())
+{
+}
 
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 
@@ -57,8 +61,8 @@ void TWorkbookGlobals::Clear()
 
 QString TWorkbookGlobals::NameText(int Index) const { return FNames.GetItems(Index)->Name(); }
 
-void TWorkbookGlobals::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
-                                      std::unique_ptr<TBOFRecord> First, TSST*)
+void TWorkbookGlobals::LoadFromStream(
+    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST*)
 {
     Clear();
     quint16 id = 0;

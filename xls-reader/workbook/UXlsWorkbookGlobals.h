@@ -45,8 +45,8 @@ public:
 
     void Clear() override;
     // SST is not used: the globals fill their own table.
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First,
-                        TSST* SST) override;
+    void LoadFromStream(
+        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST) override;
 
     int SheetCount() const override { return FBoundSheets.BoundSheets().Count(); }
     QString GetSheetName(int Index) const override { return FBoundSheets.BoundSheets().GetSheetName(Index); }

@@ -41,7 +41,7 @@ int main()
         }
         const double ms = double(best) / 1e6;
         std::printf("INI parse of %2d MB (%lld sections): %8.1f ms, %6.1f ms per MB\n", megabytes,
-                    static_cast<long long>(sections), ms, ms / megabytes);
+            static_cast<long long>(sections), ms, ms / megabytes);
     }
     return 0;
 }

@@ -8,7 +8,10 @@ using platform::toCommaText;
 
 TEST(CommaText, WritesQuotingOnlyWhatNeedsIt)
 {
-    struct Case { QStringList values; QString text; };
+    struct Case {
+        QStringList values;
+        QString text;
+    };
     const Case cases[] = {
         {{"a", "b", "c"}, "a,b,c"},
         {{"a b", "c"}, "\"a b\",c"},
@@ -26,7 +29,10 @@ TEST(CommaText, WritesQuotingOnlyWhatNeedsIt)
 
 TEST(CommaText, ReadsBlanksCommasAndQuotes)
 {
-    struct Case { QString text; QStringList values; };
+    struct Case {
+        QString text;
+        QStringList values;
+    };
     const Case cases[] = {
         {"a,b,c", {"a", "b", "c"}},
         {"a b c", {"a", "b", "c"}},
@@ -41,7 +47,7 @@ TEST(CommaText, ReadsBlanksCommasAndQuotes)
         {"", {}},
         {"   ", {}},
         {"1,0.05,1234.5,0.000,yes,,,25.0,\"1.0\",\"01/02/2024 10:00\"",
-         {"1", "0.05", "1234.5", "0.000", "yes", "", "", "25.0", "1.0", "01/02/2024 10:00"}},
+            {"1", "0.05", "1234.5", "0.000", "yes", "", "", "25.0", "1.0", "01/02/2024 10:00"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fromCommaText(c.text), c.values) << c.text.toStdString();

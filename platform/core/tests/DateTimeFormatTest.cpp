@@ -9,7 +9,10 @@ TEST(DateTimeFormat, PicturesWithUsSettings)
 {
     const FormatSettings us = FormatSettings::englishUS();
     const double serial = dateTimeToSerial(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 45)));
-    struct Case { const char16_t* picture; const char* text; };
+    struct Case {
+        const char16_t* picture;
+        const char* text;
+    };
     const Case cases[] = {
         {u"yymmdd", "240305"},
         {u"YYMMDD", "240305"},
@@ -27,13 +30,14 @@ TEST(DateTimeFormat, PicturesWithUsSettings)
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatDateTime(c.picture, serial, us), QString(c.text)) << c.text;
-    EXPECT_EQ(formatDateTime(u"c", dateTimeToSerial(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), us), QString("3/5/2024"));
+    EXPECT_EQ(
+        formatDateTime(u"c", dateTimeToSerial(QDateTime(QDate(2024, 3, 5), QTime(0, 0))), us), QString("3/5/2024"));
 }
 
 TEST(DateTimeFormat, SerialDaysAndBounds)
 {
     EXPECT_EQ(serialToDateTime(0).date(), QDate(1899, 12, 30));
-    EXPECT_EQ(serialToDateTime(1462).date(), QDate(1903, 12, 31) .addDays(1));
+    EXPECT_EQ(serialToDateTime(1462).date(), QDate(1903, 12, 31).addDays(1));
     EXPECT_EQ(serialToDateTime(36526.5).time(), QTime(12, 0));
     EXPECT_EQ(serialToDateTime(-1.25).date(), QDate(1899, 12, 29));
     EXPECT_EQ(serialToDateTime(-1.25).time(), QTime(6, 0));

@@ -11,12 +11,16 @@ FormatSettings german() { return FormatSettings::fromLocale(QLocale(QLocale::Ger
 
 TEST(FloatFormat, FixedWidthLikePrintfWithLocaleSeparator)
 {
-    struct Case { long double value; int width, decimals; QString us, de; };
+    struct Case {
+        long double value;
+        int width, decimals;
+        QString us, de;
+    };
     const Case cases[] = {
         {1.5L, 11, 5, "    1.50000", "    1,50000"},
         {-0.0015L, 11, 4, "    -0.0015", "    -0,0015"},
         {2.5L, 11, 2, "       2.50", "       2,50"},
-        {0.125L, 11, 2, "       0.13", "       0,13"},   // half away from zero
+        {0.125L, 11, 2, "       0.13", "       0,13"},     // half away from zero
         {-0.000001L, 11, 5, "    0.00000", "    0,00000"}, // no negative zero
         {123456789.123456L, 11, 5, "123456789.12346", "123456789,12346"},
         {0.99999999L, 11, 4, "     1.0000", "     1,0000"},
@@ -39,12 +43,28 @@ TEST(FloatFormat, FixedPrecision20AndSpecials)
 
 TEST(FloatFormat, ParsesLocaleNumbersWithBlanks)
 {
-    struct Case { QString text; bool ok; long double value; };
+    struct Case {
+        QString text;
+        bool ok;
+        long double value;
+    };
     const Case usCases[] = {
-        {"1.5", true, 1.5L}, {"  2.25  ", true, 2.25L}, {"-3", true, -3}, {"+4.", true, 4},
-        {".5", true, 0.5L}, {"1e3", true, 1000}, {"1.5E-2", true, 0.015L},
-        {"", false, 0}, {" ", false, 0}, {"1,5", false, 0}, {"abc", false, 0}, {"1e", false, 0},
-        {"1.5x", false, 0}, {".", false, 0}, {"1 000", false, 0}, {"\t1", false, 0},
+        {"1.5", true, 1.5L},
+        {"  2.25  ", true, 2.25L},
+        {"-3", true, -3},
+        {"+4.", true, 4},
+        {".5", true, 0.5L},
+        {"1e3", true, 1000},
+        {"1.5E-2", true, 0.015L},
+        {"", false, 0},
+        {" ", false, 0},
+        {"1,5", false, 0},
+        {"abc", false, 0},
+        {"1e", false, 0},
+        {"1.5x", false, 0},
+        {".", false, 0},
+        {"1 000", false, 0},
+        {"\t1", false, 0},
     };
     for (const Case& c : usCases) {
         long double v = -99;

@@ -9,19 +9,18 @@ using platform::IniFile;
 
 TEST(IniFile, KeepsFileOrderAndValuesAsStored)
 {
-    const IniFile ini = IniFile::parse(
-        "; comment\r\n"
-        "orphan=before any section\r\n"
-        "[Run B]\r\n"
-        "Unit=pg\r\n"
-        "  1 = 1,0.05,\"a b\"  \r\n"
-        "no equals sign here\r\n"
-        "=no key\r\n"
-        "Mode=Height\n"
-        "[Run A]\n"
-        "Index=\"quoted\"\n"
-        "[broken\n"
-        "[Empty]\n");
+    const IniFile ini = IniFile::parse("; comment\r\n"
+                                       "orphan=before any section\r\n"
+                                       "[Run B]\r\n"
+                                       "Unit=pg\r\n"
+                                       "  1 = 1,0.05,\"a b\"  \r\n"
+                                       "no equals sign here\r\n"
+                                       "=no key\r\n"
+                                       "Mode=Height\n"
+                                       "[Run A]\n"
+                                       "Index=\"quoted\"\n"
+                                       "[broken\n"
+                                       "[Empty]\n");
     EXPECT_EQ(ini.sectionNames(), (QStringList{"Run B", "Run A", "Empty"}));
     EXPECT_EQ(ini.keyNames("Run B"), (QStringList{"Unit", "1", "Mode"}));
     EXPECT_EQ(ini.value("Run B", "1"), QString("1,0.05,\"a b\""));
@@ -92,9 +91,10 @@ TEST(IniSections, OwnSectionsAreReplacedInPlaceAndEveryOtherByteKept)
     const QList<Case> cases = {
         {"ansi", [](const QString& t) { return platform::encodeWindows1252(t); }},
         {"utf-8", [](const QString& t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); }},
-        {"utf-16", [](const QString& t) {
-             return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
-         }},
+        {"utf-16",
+            [](const QString& t) {
+                return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+            }},
     };
     for (const Case& c : cases) {
         const QByteArray file = c.encode(before + old + after);
@@ -105,7 +105,7 @@ TEST(IniSections, OwnSectionsAreReplacedInPlaceAndEveryOtherByteKept)
         EXPECT_EQ(written, c.encode(before + mine + after)) << c.name;
         // Without sections of its own, the file gains them at its end.
         EXPECT_EQ(platform::replaceIniSections(c.encode(QStringLiteral("[Operator]\r\nName=Müller")), owned, mine),
-                  c.encode(QStringLiteral("[Operator]\r\nName=Müller\r\n") + mine))
+            c.encode(QStringLiteral("[Operator]\r\nName=Müller\r\n") + mine))
             << c.name;
     }
     EXPECT_EQ(platform::replaceIniSections({}, owned, mine), platform::encodeWindows1252(mine));

@@ -29,7 +29,11 @@ int cleanUpsAfter(bool stepThrows, bool dismissAfterStep)
 
 TEST(ScopeGuard, CleansUpOnceUnlessDismissed)
 {
-    struct Case { bool stepThrows; bool dismiss; int cleanUps; };
+    struct Case {
+        bool stepThrows;
+        bool dismiss;
+        int cleanUps;
+    };
     const Case cases[] = {
         {false, false, 1}, // left normally: cleaned up
         {true, false, 1},  // left by an exception: cleaned up, the exception goes on

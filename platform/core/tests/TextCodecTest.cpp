@@ -16,8 +16,14 @@ TEST(TextCodec, Windows1252RoundTrip)
 TEST(TextCodec, ByteOrderMarkSelectsEncoding)
 {
     EXPECT_EQ(decodeText(QByteArray("\xEF\xBB\xBF\xC2\xB5g")), QString::fromUtf8("µg"));
-    EXPECT_EQ(decodeText(QByteArray("\xFF\xFE" "a\0b\0", 6)), QString("ab"));
-    EXPECT_EQ(decodeText(QByteArray("\xFE\xFF" "\0a\0b", 6)), QString("ab"));
+    EXPECT_EQ(decodeText(QByteArray("\xFF\xFE"
+                                    "a\0b\0",
+                  6)),
+        QString("ab"));
+    EXPECT_EQ(decodeText(QByteArray("\xFE\xFF"
+                                    "\0a\0b",
+                  6)),
+        QString("ab"));
     EXPECT_EQ(decodeText(QByteArray("\xB5g")), QString::fromUtf8("µg"));
     EXPECT_EQ(decodeText(QByteArray("\xEF\xBB\xBF")), QString());
     EXPECT_EQ(decodeText(QByteArray()), QString());

@@ -45,7 +45,7 @@ TEST(DataGrid, HeaderCellsReachAssistiveToolsAsTheirPlainText)
 {
     TDataGrid grid;
     fillGrid(grid, 4, 3,
-             {{1, 0, "<p align=\"center\">A</p>"}, {2, 0, "<p align=\"center\">AB</p>"}, {3, 0, "Result"}, {0, 1, "1"}});
+        {{1, 0, "<p align=\"center\">A</p>"}, {2, 0, "<p align=\"center\">AB</p>"}, {3, 0, "Result"}, {0, 1, "1"}});
     grid.show();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
     ASSERT_TRUE(table);
@@ -154,7 +154,8 @@ TEST(DataGrid, AutoSizeFitsTheWidestTextAndKeepsEmptyColumns)
     grid.AutoSizeColumns(true);
     const QFontMetrics metrics(grid.Font());
     EXPECT_GE(grid.ColWidths(1), metrics.horizontalAdvance(QStringLiteral("a much longer text in here")));
-    EXPECT_LE(grid.ColWidths(1), metrics.horizontalAdvance(QStringLiteral("a much longer text in here")) + 2 * grid.XYOffset().x() + 2);
+    EXPECT_LE(grid.ColWidths(1),
+        metrics.horizontalAdvance(QStringLiteral("a much longer text in here")) + 2 * grid.XYOffset().x() + 2);
     EXPECT_LT(grid.ColWidths(0), 30);
     EXPECT_EQ(grid.ColWidths(2), 64);
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), grid.ColWidths(1));
@@ -257,7 +258,7 @@ TEST(DataGrid, DataCellsThatLookLikeMarkupShowTheirText)
                 dark += qGray(image.pixel(x, y)) < 128;
         return dark;
     };
-    EXPECT_GT(inkIn(0), 10);          // <LOD>
+    EXPECT_GT(inkIn(0), 10);           // <LOD>
     EXPECT_GT(inkIn(1), 2 * inkIn(2)); // <5 and >2 against 2
 }
 

@@ -132,7 +132,7 @@ TEST(GridSheet, CellDefaultsApplyToCellsWithoutPropertiesBelowTheFixedOnes)
     defaults.alignment = platform::TAlignment::taRightJustify;
     sheet.setCellDefaults(defaults);
     EXPECT_EQ(sheet.properties(2, 2).fontName, "Arial");
-    EXPECT_EQ(sheet.properties(0, 2).fontName, ""); // fixed cells keep their own look
+    EXPECT_EQ(sheet.properties(0, 2).fontName, "");                              // fixed cells keep their own look
     sheet.changeProperties(2, 3, [](TCellProperties& p) { p.color = Qt::red; }); // starts from the defaults
     EXPECT_EQ(sheet.properties(2, 3).fontName, "Arial");
     EXPECT_EQ(sheet.properties(2, 3).alignment, platform::TAlignment::taRightJustify);

@@ -28,8 +28,7 @@ protected:
 };
 
 // Runs the event loop until the condition holds or a real hang is plain.
-template <typename Condition>
-bool pumpUntil(Condition condition)
+template <typename Condition> bool pumpUntil(Condition condition)
 {
     QElapsedTimer timer;
     timer.start();
@@ -72,7 +71,7 @@ TEST(InstanceName, IsTheUpperCasedPathWithSlashesReplaced)
 {
     EXPECT_EQ(instanceNameForPath(QStringLiteral("/no/such/Tools/Viewer.bin")), u"_NO_SUCH_TOOLS_VIEWER.BIN");
     EXPECT_EQ(instanceNameForPath(QStringLiteral("/no/such/tools/viewer.BIN")),
-              instanceNameForPath(QStringLiteral("/NO/SUCH/TOOLS/VIEWER.bin")));
+        instanceNameForPath(QStringLiteral("/NO/SUCH/TOOLS/VIEWER.bin")));
     EXPECT_NE(instanceNameForPath(QStringLiteral("/a/Viewer")), instanceNameForPath(QStringLiteral("/b/Viewer")));
 }
 
@@ -142,7 +141,7 @@ TEST_F(PrivateRuntime, OnlyTheOwnerMayConnectAndTheSocketGoesWithTheServer)
         HandOverServer server(path, [](const QString&) {});
         ASSERT_TRUE(server.isListening());
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                          | QFile::WriteOther | QFile::ExeOther;
+            | QFile::WriteOther | QFile::ExeOther;
         EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
         EXPECT_TRUE(handOverWhilePumping(path, QStringLiteral("x")));
     }

@@ -72,8 +72,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no link to the manager port\n");
         return 1;
     }
-    const QByteArray one =
-        QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(settings.managerPortLast).toUtf8();
+    const QByteArray one
+        = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(settings.managerPortLast).toUtf8();
     QByteArray burst;
     for (int i = 0; i < 200000; ++i)
         burst += one;
@@ -87,6 +87,6 @@ int main(int argc, char** argv)
     std::printf("%d answered sends, quiet session:          %8.1f ms (%.1f ms each)\n", Pings, quiet, quiet / Pings);
     std::printf("%d answered sends, during the flood:       %8.1f ms (%.1f ms each)\n", Pings, busy, busy / Pings);
     std::printf("flood of %.1f MB (%d commands) taken in:  %8.1f ms (%.1f MB/s)%s\n", double(burst.size()) / 1048576.0,
-                200000, drainMs, double(burst.size()) / 1048576.0 / (drainMs / 1000), drained ? "" : " (not drained)");
+        200000, drainMs, double(burst.size()) / 1048576.0 / (drainMs / 1000), drained ? "" : " (not drained)");
     return quiet < 0 || busy < 0 || !drained ? 1 : 0;
 }

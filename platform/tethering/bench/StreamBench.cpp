@@ -110,7 +110,7 @@ public:
         longest_ = std::max(longest_, since_.elapsed());
         const qint64 peakKb = statusKb("VmHWM:");
         std::printf("result %s bytes=%lld stall=%lld growth=%lld\n", kind, static_cast<long long>(bytes),
-                    static_cast<long long>(longest_), static_cast<long long>((peakKb - baseKb_) * 1024));
+            static_cast<long long>(longest_), static_cast<long long>((peakKb - baseKb_) * 1024));
         std::fflush(stdout);
     }
 
@@ -230,16 +230,19 @@ struct Sample {
 
 class Sender {
 public:
-    explicit Sender(quint16 base) : base_(base), manager_(benchSettings(base)), profile_(&manager_)
+    explicit Sender(quint16 base)
+        : base_(base)
+        , manager_(benchSettings(base))
+        , profile_(&manager_)
     {
         manager_.SetManagerName(QStringLiteral("BenchServerManager"));
         manager_.SetText(kServerText);
         profile_.SetText(kServerText);
         profile_.SetGroup(kGroup);
         QObject::connect(&profile_, &TTetheringAppProfile::OnAfterConnectProfile,
-                         [this](const TTetheringProfileInfo& p) { client_ = p; });
+            [this](const TTetheringProfileInfo& p) { client_ = p; });
         QObject::connect(&profile_, &TTetheringAppProfile::OnSendFinished,
-                         [this](const TTetheringProfileInfo&, const QString&, bool ok) { sent_ = ok ? 1 : -1; });
+            [this](const TTetheringProfileInfo&, const QString&, bool ok) { sent_ = ok ? 1 : -1; });
         manager_.SetEnabled(true);
         plain_.listen(QHostAddress::LocalHost, 0);
     }
@@ -249,12 +252,12 @@ public:
         QProcess receiver;
         receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QByteArray output;
-        QObject::connect(&receiver, &QProcess::readyReadStandardOutput,
-                         [&] { output += receiver.readAllStandardOutput(); });
+        QObject::connect(
+            &receiver, &QProcess::readyReadStandardOutput, [&] { output += receiver.readAllStandardOutput(); });
         client_ = {};
         receiver.start(QCoreApplication::applicationFilePath(),
-                       {tethering ? QStringLiteral("--receive-tethering") : QStringLiteral("--receive-plain"),
-                        QString::number(tethering ? base_ : plain_.serverPort()), QString::number(idleGapMs)});
+            {tethering ? QStringLiteral("--receive-tethering") : QStringLiteral("--receive-plain"),
+                QString::number(tethering ? base_ : plain_.serverPort()), QString::number(idleGapMs)});
         const auto gone = [&] { return receiver.state() == QProcess::NotRunning; };
         const auto failed = [&](const char* why) -> std::optional<Sample> {
             std::fprintf(stderr, "%s; receiver said: %s\n", why, output.constData());
@@ -367,7 +370,7 @@ int main(int argc, char** argv)
     Sender sender(base);
     std::printf("whole send: from the call to the acknowledgement; net: less an empty stream's send\n");
     std::printf("%6s %8s %8s %6s %8s %6s %9s %7s %7s %7s\n", "MiB", "plain", "whole", "ratio", "net", "ratio",
-                "empty ms", "stall", "plain", "memory");
+        "empty ms", "stall", "plain", "memory");
     for (int mib : sizes) {
         QByteArray content(qsizetype(mib) * 1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < content.size(); ++i)
@@ -393,12 +396,10 @@ int main(int argc, char** argv)
             }
         }
         std::printf("%6d %8.0f %8.0f %6.2f %8.0f %6.2f %9.1f %7.0f %7.0f %6.2fx\n", mib, median(plainRate),
-                    median(tetherRate), median(tetherRate) / median(plainRate), median(netRate),
-                    median(netRate) / median(plainRate), median(handshake), median(stall), median(plainStall),
-                    median(growth));
+            median(tetherRate), median(tetherRate) / median(plainRate), median(netRate),
+            median(netRate) / median(plainRate), median(handshake), median(stall), median(plainStall), median(growth));
         std::printf("%6s longest stall of the tethering runs %.0f ms, largest memory %.2fx\n", "",
-                    *std::max_element(stall.begin(), stall.end()),
-                    *std::max_element(growth.begin(), growth.end()));
+            *std::max_element(stall.begin(), stall.end()), *std::max_element(growth.begin(), growth.end()));
         std::fflush(stdout);
     }
     return 0;

@@ -27,35 +27,47 @@ QList<CommandCase> commandCases()
     const QString lf = QStringLiteral("\n");
     return {
         {"TetheringNewManager|EMPTYTOKEN$2020|1|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|Name|Text|2020~",
-         {"TetheringNewManager", "EMPTYTOKEN$2020", 1, {kServerId, "Name", "Text", "2020"}}},
+            {"TetheringNewManager", "EMPTYTOKEN$2020", 1, {kServerId, "Name", "Text", "2020"}}},
         {"TetheringShutdown|192.168.1.10$2021|1|{7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}~",
-         {"TetheringShutdown", "192.168.1.10$2021", 1, {kClientId}}},
+            {"TetheringShutdown", "192.168.1.10$2021", 1, {kClientId}}},
         {"TetheringDiscoverManagers|192.168.1.10$2021|1|2021~",
-         {"TetheringDiscoverManagers", "192.168.1.10$2021", 1, {"2021"}}},
-        {"TetheringServerDiscovered|192.168.1.20$2020|1|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|TetheringManager1|Instrument|Network~",
-         {"TetheringServerDiscovered", "192.168.1.20$2020", 1, {kServerId, "TetheringManager1", "Instrument", "Network"}}},
-        {"TetheringRequestPair|192.168.1.10$2021|1|{7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}|ClientManager|Client|192.168.1.20$2020|Network~",
-         {"TetheringRequestPair", "192.168.1.10$2021", 1, {kClientId, "ClientManager", "Client", "192.168.1.20$2020", "Network"}}},
+            {"TetheringDiscoverManagers", "192.168.1.10$2021", 1, {"2021"}}},
+        {"TetheringServerDiscovered|192.168.1.20$2020|1|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|TetheringManager1|"
+         "Instrument|Network~",
+            {"TetheringServerDiscovered", "192.168.1.20$2020", 1,
+                {kServerId, "TetheringManager1", "Instrument", "Network"}}},
+        {"TetheringRequestPair|192.168.1.10$2021|1|{7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}|ClientManager|Client|192.168."
+         "1.20$2020|Network~",
+            {"TetheringRequestPair", "192.168.1.10$2021", 1,
+                {kClientId, "ClientManager", "Client", "192.168.1.20$2020", "Network"}}},
         {"TetheringRequestPassword|192.168.1.20$2020|0|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|aB3*x_9+Qz~",
-         {"TetheringRequestPassword", "192.168.1.20$2020", 0, {kServerId, "aB3*x_9+Qz"}}},
+            {"TetheringRequestPassword", "192.168.1.20$2020", 0, {kServerId, "aB3*x_9+Qz"}}},
         {"TetheringPairingToken|192.168.1.20$2020|0|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|Ty4-0pW*aa~",
-         {"TetheringPairingToken", "192.168.1.20$2020", 0, {kServerId, "Ty4-0pW*aa"}}},
-        {"TetheringPassword|192.168.1.10$2021|1|a10d0118c1307bb7916ded53e803703adc436ebd|{7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}|ClientManager|Client~",
-         {"TetheringPassword", "192.168.1.10$2021", 1, {"a10d0118c1307bb7916ded53e803703adc436ebd", kClientId, "ClientManager", "Client"}}},
-        {"TetheringGeneratedToken|192.168.1.10$2021|1|{7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}|ClientManager|Client|58f2e3a78614f9e4a6a7a01d8973a970251125c2~",
-         {"TetheringGeneratedToken", "192.168.1.10$2021", 1, {kClientId, "ClientManager", "Client", "58f2e3a78614f9e4a6a7a01d8973a970251125c2"}}},
-        {"TetheringPairAccepted|192.168.1.20$2020|0|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|TetheringManager1|Instrument|EMPTYTOKEN~",
-         {"TetheringPairAccepted", "192.168.1.20$2020", 0, {kServerId, "TetheringManager1", "Instrument", "EMPTYTOKEN"}}},
+            {"TetheringPairingToken", "192.168.1.20$2020", 0, {kServerId, "Ty4-0pW*aa"}}},
+        {"TetheringPassword|192.168.1.10$2021|1|a10d0118c1307bb7916ded53e803703adc436ebd|{7A0B3C9E-1D2F-4E5A-9B8C-"
+         "0D1E2F3A4B5C}|ClientManager|Client~",
+            {"TetheringPassword", "192.168.1.10$2021", 1,
+                {"a10d0118c1307bb7916ded53e803703adc436ebd", kClientId, "ClientManager", "Client"}}},
+        {"TetheringGeneratedToken|192.168.1.10$2021|1|{7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}|ClientManager|Client|"
+         "58f2e3a78614f9e4a6a7a01d8973a970251125c2~",
+            {"TetheringGeneratedToken", "192.168.1.10$2021", 1,
+                {kClientId, "ClientManager", "Client", "58f2e3a78614f9e4a6a7a01d8973a970251125c2"}}},
+        {"TetheringPairAccepted|192.168.1.20$2020|0|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|TetheringManager1|"
+         "Instrument|EMPTYTOKEN~",
+            {"TetheringPairAccepted", "192.168.1.20$2020", 0,
+                {kServerId, "TetheringManager1", "Instrument", "EMPTYTOKEN"}}},
         {"TetheringPairDenied|192.168.1.20$2020|0|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}~",
-         {"TetheringPairDenied", "192.168.1.20$2020", 0, {kServerId}}},
-        {"TetheringDiscoverProfiles|192.168.1.20$2020|0~",
-         {"TetheringDiscoverProfiles", "192.168.1.20$2020", 0, {}}},
-        {"TetheringNotification|192.168.1.20$2020|0|{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}|NOT_UPDPRO|{11111111-2222-3333-4444-555555555555}~",
-         {"TetheringNotification", "192.168.1.20$2020", 0, {kClientProfile, "NOT_UPDPRO", kServerProfile}}},
+            {"TetheringPairDenied", "192.168.1.20$2020", 0, {kServerId}}},
+        {"TetheringDiscoverProfiles|192.168.1.20$2020|0~", {"TetheringDiscoverProfiles", "192.168.1.20$2020", 0, {}}},
+        {"TetheringNotification|192.168.1.20$2020|0|{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}|NOT_UPDPRO|{11111111-2222-"
+         "3333-4444-555555555555}~",
+            {"TetheringNotification", "192.168.1.20$2020", 0, {kClientProfile, "NOT_UPDPRO", kServerProfile}}},
         {"TetheringRequestUnPair|192.168.1.10$2021|1|{7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}|ClientManager|Client~",
-         {"TetheringRequestUnPair", "192.168.1.10$2021", 1, {kClientId, "ClientManager", "Client"}}},
-        {"TetheringServerDiscovered|192.168.1.20$2020|1|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|Lab\\|A\\~2|Instrument|Network\\|Bluetooth~",
-         {"TetheringServerDiscovered", "192.168.1.20$2020", 1, {kServerId, "Lab|A~2", "Instrument", "Network|Bluetooth"}}},
+            {"TetheringRequestUnPair", "192.168.1.10$2021", 1, {kClientId, "ClientManager", "Client"}}},
+        {"TetheringServerDiscovered|192.168.1.20$2020|1|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}|Lab\\|A\\~2|Instrument|"
+         "Network\\|Bluetooth~",
+            {"TetheringServerDiscovered", "192.168.1.20$2020", 1,
+                {kServerId, "Lab|A~2", "Instrument", "Network|Bluetooth"}}},
     };
 }
 
@@ -83,9 +95,10 @@ TEST(ManagerCommandCodec, ProfileListTravelsEscapedWithLineFeeds)
     server.AllowedConnections << TTetheringConnection{"TCP", "Network", "192.168.1.20$2040"};
     const QString list = encodeProfileList({server});
     const QByteArray wire = encodeManagerCommand({"TetheringBeginProfiles", "192.168.1.20$2020", 0, {list}});
-    EXPECT_EQ(wire, QByteArray("TetheringBeginProfiles|192.168.1.20$2020|0|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}\\|"
-                               "{11111111-2222-3333-4444-555555555555}\\|Instrument\\|\\|APPLICATION\\|1\\|"
-                               "TCP,Network,192.168.1.20$2040;\nTetheringEndProfiles~"));
+    EXPECT_EQ(wire,
+        QByteArray("TetheringBeginProfiles|192.168.1.20$2020|0|{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}\\|"
+                   "{11111111-2222-3333-4444-555555555555}\\|Instrument\\|\\|APPLICATION\\|1\\|"
+                   "TCP,Network,192.168.1.20$2040;\nTetheringEndProfiles~"));
 
     const auto decoded = decodeManagerCommand(splitManagerCommands(QString::fromUtf8(wire)).first());
     ASSERT_TRUE(decoded);
@@ -104,7 +117,8 @@ TEST(ManagerCommandCodec, ProfileListSkipsBadRecordsAndEntries)
     EXPECT_EQ(skipped, 1);
     ASSERT_EQ(profiles.size(), 1);
     EXPECT_EQ(profiles.first().AllowedConnections.size(), 2);
-    EXPECT_EQ(profileDescription(profiles.first()), QStringLiteral("{M}|{P}|Text||APPLICATION|1|TCP,Network,h$1;UDP,x,h$2;"));
+    EXPECT_EQ(
+        profileDescription(profiles.first()), QStringLiteral("{M}|{P}|Text||APPLICATION|1|TCP,Network,h$1;UDP,x,h$2;"));
 }
 
 TEST(ManagerCommandCodec, DecodingKeepsThePeersQuirksAndRefusesJunk)
@@ -126,8 +140,8 @@ TEST(ManagerCommandCodec, BufferJoinsSplitReadsAndEnforcesTheLimit)
     ManagerCommandBuffer buffer(64);
     QStringList pieces;
     int malformed = 0;
-    EXPECT_EQ(buffer.append("TetheringDiscoverProfiles|127.0.0.1$20", pieces, malformed),
-              ManagerCommandBuffer::Status::Ok);
+    EXPECT_EQ(
+        buffer.append("TetheringDiscoverProfiles|127.0.0.1$20", pieces, malformed), ManagerCommandBuffer::Status::Ok);
     EXPECT_TRUE(pieces.isEmpty());
     buffer.append("21|1~Next|h$1|1|a\\~", pieces, malformed);
     EXPECT_EQ(pieces, QStringList{QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$2021|1")});
@@ -150,7 +164,7 @@ TEST(ProfileMessageCodec, LiteralExamples)
         {"SND_STRING$1$Run\\#1#cost \\$5", {"SND_STRING", 1, {"Run#1", "cost $5"}}},
         {"RES_OKCON$1$", {"RES_OKCON", 1, {}}},
         {"CON_PROFIL$1${7A0B3C9E-1D2F-4E5A-9B8C-0D1E2F3A4B5C}#{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}",
-         {"CON_PROFIL", 1, {kClientId, kClientProfile}}},
+            {"CON_PROFIL", 1, {kClientId, kClientProfile}}},
         {"SND_STREAM$1$Report.dde", {"SND_STREAM", 1, {"Report.dde"}}},
         {"SND_STROK$1$Report.dde", {"SND_STROK", 1, {"Report.dde"}}},
         {"RES_ACTASY$1$2", {"RES_ACTASY", 1, {"2"}}},

@@ -31,10 +31,12 @@ TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDel
             floods << socket;
         }
     }
-    ASSERT_TRUE(waitFor([&] {
-        return std::all_of(floods.cbegin(), floods.cend(),
-                           [](QTcpSocket* s) { return s->state() != QAbstractSocket::ConnectingState; });
-    }, 60000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::all_of(floods.cbegin(), floods.cend(),
+                [](QTcpSocket* s) { return s->state() != QAbstractSocket::ConnectingState; });
+        },
+        60000));
 
     // Meanwhile the server's alarm and a report reach the client.
     const QByteArray report = bytePattern(2 * 1024 * 1024 + 3);
@@ -47,10 +49,12 @@ TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDel
 
     // Each flooding link was closed after a little more than a connection
     // request may take.
-    EXPECT_TRUE(waitFor([&] {
-        return std::all_of(floods.cbegin(), floods.cend(),
-                           [](QTcpSocket* s) { return s->state() == QAbstractSocket::UnconnectedState; });
-    }, 60000));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::all_of(floods.cbegin(), floods.cend(),
+                [](QTcpSocket* s) { return s->state() == QAbstractSocket::UnconnectedState; });
+        },
+        60000));
     EXPECT_EQ(live.client.profile->ConnectedProfiles().size(), 1);
     // Summed up per sender, not a line for each link.
     EXPECT_LT(LogLineCounter::lines.load(), int(floods.size()) / 2);

@@ -32,7 +32,7 @@ void forgeThenSync(TestSide& target, TestSide& victim, const QStringList& forged
     ASSERT_TRUE(waitFor(
         [&] {
             return std::any_of(victim.events.cbegin() + before, victim.events.cend(),
-                               [](const QString& e) { return e.startsWith("endProfiles:"); });
+                [](const QString& e) { return e.startsWith("endProfiles:"); });
         },
         60000));
     link.abort();
@@ -81,10 +81,11 @@ TEST(TetheringForgery, AShutdownFromAnotherPortLeavesAPairedClientToConnect)
     // from the same socket, whose answer shows the shutdown was handled.
     RawPeer forger(s.settings.managerPortLast, s.settings.profilePortLast);
     ASSERT_TRUE(forger.bound);
-    forger.datagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(managerField(s.client), s.client.manager->Identifier()),
-                    s.server.manager->ManagerPort());
+    forger.datagram(
+        QStringLiteral("TetheringShutdown|%1|1|%2~").arg(managerField(s.client), s.client.manager->Identifier()),
+        s.server.manager->ManagerPort());
     forger.datagram(QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(forger.field()).arg(forger.port),
-                    s.server.manager->ManagerPort());
+        s.server.manager->ManagerPort());
     ASSERT_FALSE(forger.command("TetheringServerDiscovered|").isEmpty());
     EXPECT_FALSE(s.server.has("shutdown:" + s.client.manager->Identifier()));
     ASSERT_EQ(s.server.manager->PairedManagers().size(), 1);

@@ -42,7 +42,7 @@ TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsRe
     // From the server's own address, as anyone on its host (or faking it) can send.
     QUdpSocket forger;
     forger.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(managerField(live.server), serverId).toUtf8(),
-                         QHostAddress::LocalHost, live.client.manager->ManagerPort());
+        QHostAddress::LocalHost, live.client.manager->ManagerPort());
     QTest::qWait(live.settings.shutdownConfirmMs > 0 ? 600 : 0);
     EXPECT_FALSE(live.client.has("shutdown:" + serverId));
     EXPECT_EQ(live.client.manager->PairedManagers().size(), 1);
@@ -69,11 +69,14 @@ TEST(TetheringHostile, AfterForgedAnnouncementsAndDiscoveryRequestsAGenuineClien
     for (int i = 0; i < 1000; ++i) {
         const QString id = newGuid();
         forger.writeDatagram(QStringLiteral("TetheringNewManager|127.0.0.1$%1|1|%2|Forged|Forged %3|%1~")
-                                 .arg(settings.managerPortLast - 1).arg(id).arg(i).toUtf8(),
-                             QHostAddress::LocalHost, server.manager->ManagerPort());
+                                 .arg(settings.managerPortLast - 1)
+                                 .arg(id)
+                                 .arg(i)
+                                 .toUtf8(),
+            QHostAddress::LocalHost, server.manager->ManagerPort());
         // Each names another port to answer on: links that fail at once.
         forger.writeDatagram(QStringLiteral("TetheringDiscoverManagers|127.0.0.1$%1|1|%1~").arg(1024 + i).toUtf8(),
-                             QHostAddress::LocalHost, server.manager->ManagerPort());
+            QHostAddress::LocalHost, server.manager->ManagerPort());
         if (i % 100 == 99)
             QTest::qWait(5);
     }
@@ -101,7 +104,8 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
     QTcpSocket flood;
     flood.connectToHost(QHostAddress::LocalHost, live.server.manager->ManagerPort());
     ASSERT_TRUE(flood.waitForConnected(kEventWaitCeilingMs));
-    const QByteArray one = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(live.settings.managerPortLast).toUtf8();
+    const QByteArray one
+        = QStringLiteral("TetheringDiscoverProfiles|127.0.0.1$%1|1~").arg(live.settings.managerPortLast).toUtf8();
     QByteArray burst;
     for (int i = 0; i < 25000; ++i)
         burst += one;
@@ -122,7 +126,8 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
     const TTetheringProfileInfo serverProfile = live.client.profile->ConnectedProfiles().value(0);
     for (int i = 0; i < 5; ++i) {
         live.client.profile->SendString(serverProfile, QStringLiteral("Ping%1").arg(i), "x");
-        ASSERT_TRUE(runLoopUntil([&] { return live.client.has(QStringLiteral("sent:Ping%1:ok").arg(i)); }, kEventWaitCeilingMs))
+        ASSERT_TRUE(
+            runLoopUntil([&] { return live.client.has(QStringLiteral("sent:Ping%1:ok").arg(i)); }, kEventWaitCeilingMs))
             << live.client.events.join(", ").toStdString();
     }
     sessionDone = true;

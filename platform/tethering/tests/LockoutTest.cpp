@@ -18,10 +18,7 @@ namespace {
 
 const QString kSecret = QStringLiteral("secret");
 
-QHostAddress loopback(int n)
-{
-    return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
-}
+QHostAddress loopback(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n)); }
 
 QByteArray requestPair(const RawPeer& raw, const QString& id, const TestSide& server)
 {
@@ -39,7 +36,11 @@ QByteArray wrongPassword(const RawPeer& raw, const QString& id)
 
 // A server asking the pass phrase, switched on, and a client that knows it.
 struct Sides : LiveSession {
-    explicit Sides(const TetheringSettings& s) : LiveSession(s, kSecret) { server.manager->SetEnabled(true); }
+    explicit Sides(const TetheringSettings& s)
+        : LiveSession(s, kSecret)
+    {
+        server.manager->SetEnabled(true);
+    }
 };
 
 // Attackers on addresses 127.0.0.first.. each on their own manager port.
@@ -48,8 +49,8 @@ std::vector<std::unique_ptr<RawPeer>> attackers(const TetheringSettings& s, int 
     std::vector<std::unique_ptr<RawPeer>> list;
     for (int a = 0; a < addresses; ++a) {
         for (int p = 0; p < portsEach; ++p)
-            list.push_back(std::make_unique<RawPeer>(quint16(s.managerPortLast - p), quint16(s.profilePortLast - p),
-                                                     loopback(first + a)));
+            list.push_back(std::make_unique<RawPeer>(
+                quint16(s.managerPortLast - p), quint16(s.profilePortLast - p), loopback(first + a)));
     }
     return list;
 }
@@ -90,13 +91,13 @@ TEST(TetheringLockout, AClaimOnTheClientsIdentifierFromElsewhereDoesNotBlockIt)
     RawPeer raw(sides.settings.managerPortLast, sides.settings.profilePortLast, loopback(2));
     ASSERT_TRUE(raw.bound);
     // The client's identifier is public (its announcements carry it).
-    raw.sendManager(requestPair(raw, sides.client.manager->Identifier(), sides.server),
-                    sides.server.manager->ManagerPort());
+    raw.sendManager(
+        requestPair(raw, sides.client.manager->Identifier(), sides.server), sides.server.manager->ManagerPort());
     ASSERT_FALSE(raw.command("TetheringRequestPassword|").isEmpty());
     EXPECT_TRUE(connectSides(sides.client, sides.server));
     // Paired now, the identifier is the client's: a further claim from elsewhere is refused.
-    raw.sendManager(requestPair(raw, sides.client.manager->Identifier(), sides.server),
-                    sides.server.manager->ManagerPort());
+    raw.sendManager(
+        requestPair(raw, sides.client.manager->Identifier(), sides.server), sides.server.manager->ManagerPort());
     raw.sendManager(requestPair(raw, newGuid(), sides.server), sides.server.manager->ManagerPort());
     ASSERT_FALSE(raw.command("TetheringRequestPassword|").isEmpty());
     EXPECT_FALSE(raw.inbox.contains("TetheringRequestPassword|"));

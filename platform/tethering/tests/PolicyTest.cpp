@@ -17,10 +17,7 @@ using namespace tethering;
 
 namespace {
 
-QString idOf(int n)
-{
-    return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0'));
-}
+QString idOf(int n) { return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0')); }
 
 struct TableFixture {
     TableFixture()
@@ -221,7 +218,8 @@ TEST(DropLogPolicy, AFloodBecomesOneLinePerSenderAndIntervalWithItsCount)
 {
     qint64 clock = 0;
     QStringList lines;
-    DropLog log(1000, 3, [&] { return clock; }, [&](const QString& line) { lines << line; });
+    DropLog log(
+        1000, 3, [&] { return clock; }, [&](const QString& line) { lines << line; });
     for (int i = 0; i < 100000; ++i)
         log.drop(kA, QStringLiteral("not paired"));
     ASSERT_EQ(lines.size(), 1);
@@ -266,14 +264,17 @@ TEST(IncomingLinkCapPolicy, AtTheLimitTheLinkIdleLongestIsClosedForTheNewcomer)
     QList<int> closed;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(cap.makeRoom());
-        cap.add(&links[i], [&, i] { return lastActive[i]; }, [&, i] { closed << i; });
+        cap.add(
+            &links[i], [&, i] { return lastActive[i]; }, [&, i] { closed << i; });
     }
     ASSERT_TRUE(cap.makeRoom());
     EXPECT_EQ(closed, QList<int>{1});
-    cap.add(&links[3], [&] { return lastActive[3]; }, [&] { closed << 3; });
+    cap.add(
+        &links[3], [&] { return lastActive[3]; }, [&] { closed << 3; });
     // Equally idle: the one added first goes.
     cap.remove(&links[0]); // authenticated: no longer counted
-    cap.add(&links[0], [] { return qint64(10); }, [&] { closed << 0; });
+    cap.add(
+        &links[0], [] { return qint64(10); }, [&] { closed << 0; });
     ASSERT_TRUE(cap.makeRoom());
     EXPECT_EQ(closed, (QList<int>{1, 3}));
 }

@@ -13,7 +13,9 @@ QByteArray profileRequest(const QString& verb, const QString& manager, const QSt
     return QStringLiteral("%1$1$%2#%3").arg(verb, manager, profile).toUtf8();
 }
 
-ByteReader::ByteReader(QTcpSocket* s, QObject* parent) : QObject(parent), socket(s)
+ByteReader::ByteReader(QTcpSocket* s, QObject* parent)
+    : QObject(parent)
+    , socket(s)
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this] { bytes += socket->readAll(); });
@@ -52,11 +54,14 @@ bool ByteReader::waitClosed(int timeoutMs)
 }
 
 RawPeer::RawPeer(quint16 managerPort, quint16 profilePortNumber, const QHostAddress& addr)
-    : id(tethering::newGuid()), profileId(tethering::newGuid()), port(managerPort), profilePort(profilePortNumber),
-      address(addr)
+    : id(tethering::newGuid())
+    , profileId(tethering::newGuid())
+    , port(managerPort)
+    , profilePort(profilePortNumber)
+    , address(addr)
 {
     bound = udp.bind(address, port) && managerListener.listen(address, port)
-            && profileListener.listen(address, profilePort);
+        && profileListener.listen(address, profilePort);
     if (!bound)
         ADD_FAILURE() << "raw peer cannot take ports " << port << " and " << profilePort;
     connect(&udp, &QUdpSocket::readyRead, this, [this] {
@@ -76,10 +81,7 @@ RawPeer::RawPeer(quint16 managerPort, quint16 profilePortNumber, const QHostAddr
     });
 }
 
-QString RawPeer::field() const
-{
-    return address.toString() + QLatin1Char('$') + QString::number(port);
-}
+QString RawPeer::field() const { return address.toString() + QLatin1Char('$') + QString::number(port); }
 
 void RawPeer::datagram(const QString& text, quint16 toPort)
 {
@@ -166,15 +168,16 @@ bool RawPeer::pairWith(quint16 serverPort, const QString& group)
                     .arg(field(), id)
                     .arg(serverPort)
                     .toUtf8(),
-                serverPort);
+        serverPort);
     if (command("TetheringPairAccepted|").isEmpty())
         return false;
-    sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,Network,%5$%6;\n"
-                               "TetheringEndProfiles~")
-                    .arg(field(), id, profileId, group, address.toString())
-                    .arg(profilePort)
-                    .toUtf8(),
-                serverPort);
+    sendManager(
+        QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,Network,%5$%6;\n"
+                       "TetheringEndProfiles~")
+            .arg(field(), id, profileId, group, address.toString())
+            .arg(profilePort)
+            .toUtf8(),
+        serverPort);
     return !command("TetheringDiscoverProfiles|").isEmpty();
 }
 

@@ -50,8 +50,8 @@ public:
     QUdpSocket udp;
     QTcpServer managerListener;
     QTcpServer profileListener;
-    QByteArray inbox; // every byte that reached our manager port over TCP
-    int managerLinksClosed = 0; // links to our manager port that their opener closed
+    QByteArray inbox;            // every byte that reached our manager port over TCP
+    int managerLinksClosed = 0;  // links to our manager port that their opener closed
     QList<QByteArray> datagrams; // every datagram that reached our manager port
     QList<ByteReader*> incomingProfiles;
     bool bound = false; // all three ports taken (a test stops at once otherwise)

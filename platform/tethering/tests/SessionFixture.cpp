@@ -28,13 +28,10 @@ TetheringSettings settingsForSlot(int slot)
     return s;
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
-}
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) { return QTest::qWaitFor(condition, timeoutMs); }
 
-TestSide::TestSide(const TetheringSettings& settings, const QString& managerName, const QString& text,
-                   const QString& group)
+TestSide::TestSide(
+    const TetheringSettings& settings, const QString& managerName, const QString& text, const QString& group)
 {
     manager = new TTetheringManager(settings, this);
     manager->SetManagerName(managerName);
@@ -43,43 +40,47 @@ TestSide::TestSide(const TetheringSettings& settings, const QString& managerName
     profile->SetText(text);
     profile->SetGroup(group);
 
-    connect(manager, &TTetheringManager::OnEndManagersDiscovery, this,
-            [this](const QList<TTetheringManagerInfo>& list) { events << QStringLiteral("endManagers:%1").arg(list.size()); });
-    connect(manager, &TTetheringManager::OnEndProfilesDiscovery, this,
-            [this](const QList<TTetheringProfileInfo>& list) { events << QStringLiteral("endProfiles:%1").arg(list.size()); });
+    connect(
+        manager, &TTetheringManager::OnEndManagersDiscovery, this, [this](const QList<TTetheringManagerInfo>& list) {
+            events << QStringLiteral("endManagers:%1").arg(list.size());
+        });
+    connect(
+        manager, &TTetheringManager::OnEndProfilesDiscovery, this, [this](const QList<TTetheringProfileInfo>& list) {
+            events << QStringLiteral("endProfiles:%1").arg(list.size());
+        });
     connect(manager, &TTetheringManager::OnNewManager, this,
-            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("newManager:") + m.ManagerText; });
+        [this](const TTetheringManagerInfo& m) { events << QStringLiteral("newManager:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnPairedToRemote, this,
-            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("paired:") + m.ManagerText; });
+        [this](const TTetheringManagerInfo& m) { events << QStringLiteral("paired:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnRequestManagerPassword, this, [this](const QString&, QString& password) {
         events << QStringLiteral("password");
         password = passwordAnswer;
     });
     connect(manager, &TTetheringManager::OnAuthenticationError, this,
-            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("authError:") + m.ManagerText; });
+        [this](const TTetheringManagerInfo& m) { events << QStringLiteral("authError:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnUnPairManager, this,
-            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("unpaired:") + m.ManagerText; });
+        [this](const TTetheringManagerInfo& m) { events << QStringLiteral("unpaired:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnPairingNotAnswered, this,
-            [this](const TTetheringManagerInfo& m) { events << QStringLiteral("notAnswered:") + m.ManagerText; });
+        [this](const TTetheringManagerInfo& m) { events << QStringLiteral("notAnswered:") + m.ManagerText; });
     connect(manager, &TTetheringManager::OnRemoteManagerShutdown, this,
-            [this](const QString& id) { events << QStringLiteral("shutdown:") + id; });
+        [this](const QString& id) { events << QStringLiteral("shutdown:") + id; });
     connect(profile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
-            [this](const TTetheringProfileInfo& p, bool& allow) {
-                events << QStringLiteral("before:") + p.ProfileText;
-                allow = allowConnect;
-            });
+        [this](const TTetheringProfileInfo& p, bool& allow) {
+            events << QStringLiteral("before:") + p.ProfileText;
+            allow = allowConnect;
+        });
     connect(profile, &TTetheringAppProfile::OnAfterConnectProfile, this,
-            [this](const TTetheringProfileInfo& p) { events << QStringLiteral("connected:") + p.ProfileText; });
+        [this](const TTetheringProfileInfo& p) { events << QStringLiteral("connected:") + p.ProfileText; });
     connect(profile, &TTetheringAppProfile::OnDisconnect, this,
-            [this](const TTetheringProfileInfo& p) { events << QStringLiteral("disconnect:") + p.ProfileText; });
+        [this](const TTetheringProfileInfo& p) { events << QStringLiteral("disconnect:") + p.ProfileText; });
     connect(profile, &TTetheringAppProfile::OnResourceReceived, this, [this](const TRemoteResource& r) {
         events << QStringLiteral("resource:") + r.Name;
         resources << r;
     });
     connect(profile, &TTetheringAppProfile::OnSendFinished, this,
-            [this](const TTetheringProfileInfo&, const QString& description, bool ok) {
-                events << QStringLiteral("sent:%1:%2").arg(description, ok ? "ok" : "failed");
-            });
+        [this](const TTetheringProfileInfo&, const QString& description, bool ok) {
+            events << QStringLiteral("sent:%1:%2").arg(description, ok ? "ok" : "failed");
+        });
 }
 
 TestSide::~TestSide() = default;
@@ -88,8 +89,8 @@ bool TestSide::waitEvent(const QString& event, int timeoutMs)
 {
     const bool seen = waitFor([&] { return has(event); }, timeoutMs);
     if (!seen)
-        ADD_FAILURE() << "event not seen: " << event.toStdString() << " (events: "
-                      << events.join(", ").toStdString() << ")";
+        ADD_FAILURE() << "event not seen: " << event.toStdString() << " (events: " << events.join(", ").toStdString()
+                      << ")";
     return seen;
 }
 
@@ -119,16 +120,13 @@ QByteArray bytePattern(int size, int seed)
     return bytes;
 }
 
-QString managerField(const TestSide& side)
-{
-    return QStringLiteral("127.0.0.1$%1").arg(side.manager->ManagerPort());
-}
+QString managerField(const TestSide& side) { return QStringLiteral("127.0.0.1$%1").arg(side.manager->ManagerPort()); }
 
 std::optional<TTetheringManagerInfo> discoverManager(TestSide& client, const QString& text)
 {
     const auto windowsEnded = [&] {
         return std::count_if(client.events.cbegin(), client.events.cend(),
-                             [](const QString& e) { return e.startsWith(QLatin1String("endManagers:")); });
+            [](const QString& e) { return e.startsWith(QLatin1String("endManagers:")); });
     };
     const QDeadlineTimer deadline(kEventWaitCeilingMs);
     int window = 0; // the manager's own setting first
@@ -137,7 +135,7 @@ std::optional<TTetheringManagerInfo> discoverManager(TestSide& client, const QSt
         client.manager->DiscoverManagers(window > 0 ? window : -1);
         // An answer that comes after the window is still taken (until the next window starts).
         waitFor([&] { return client.discovered(text).has_value() || windowsEnded() > ended; },
-                int(qMax<qint64>(1, deadline.remainingTime())));
+            int(qMax<qint64>(1, deadline.remainingTime())));
         if (const auto found = client.discovered(text))
             return found;
         window = qMin(qMax(window, 500) * 2, 30000);
@@ -160,12 +158,13 @@ bool connectSides(TestSide& client, TestSide& server)
     if (!client.profile->Connect(*client.remoteProfile(found->ManagerIdentifier)))
         return false;
     return client.waitEvent("connected:" + server.profile->Text())
-           && server.waitEvent("connected:" + client.profile->Text());
+        && server.waitEvent("connected:" + client.profile->Text());
 }
 
 LiveSession::LiveSession(const TetheringSettings& s, const QString& password)
-    : settings(s), server(settings, kServerName, QStringLiteral("Instrument")),
-      client(settings, QStringLiteral("TetheringManager1"), QStringLiteral("Client"))
+    : settings(s)
+    , server(settings, kServerName, QStringLiteral("Instrument"))
+    , client(settings, QStringLiteral("TetheringManager1"), QStringLiteral("Client"))
 {
     if (!password.isEmpty()) {
         server.manager->SetPassword(password);
@@ -173,7 +172,10 @@ LiveSession::LiveSession(const TetheringSettings& s, const QString& password)
     }
 }
 
-LiveSession::LiveSession(int slot, const QString& password) : LiveSession(settingsForSlot(slot), password) {}
+LiveSession::LiveSession(int slot, const QString& password)
+    : LiveSession(settingsForSlot(slot), password)
+{
+}
 
 void LiveSession::enable()
 {
@@ -192,7 +194,7 @@ bool LiveSession::works(const QString& tag)
     const auto toServer = client.profile->ConnectedProfiles().value(0);
     const auto toClient = server.profile->ConnectedProfiles().value(0);
     return client.profile->SendString(toServer, "Ping" + tag, "x") && server.waitEvent("resource:Ping" + tag)
-           && server.profile->SendString(toClient, "Pong" + tag, "y") && client.waitEvent("resource:Pong" + tag);
+        && server.profile->SendString(toClient, "Pong" + tag, "y") && client.waitEvent("resource:Pong" + tag);
 }
 
 } // namespace tethering_test

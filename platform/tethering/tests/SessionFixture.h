@@ -37,7 +37,7 @@ class TestSide : public QObject {
     Q_OBJECT
 public:
     TestSide(const tethering::TetheringSettings& settings, const QString& managerName, const QString& text,
-             const QString& group = kGroup);
+        const QString& group = kGroup);
     ~TestSide() override;
 
     tethering::TTetheringManager* manager;

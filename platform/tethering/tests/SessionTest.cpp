@@ -19,7 +19,7 @@ TEST(TetheringSession, FullSessionWithoutPassword)
     ASSERT_TRUE(connectSides(s.client, s.server));
     EXPECT_FALSE(s.client.has("password"));
     EXPECT_TRUE(s.server.has("paired:Client"));
-    EXPECT_TRUE(s.server.has("before:Client"));  // the client connected to the server
+    EXPECT_TRUE(s.server.has("before:Client"));     // the client connected to the server
     EXPECT_TRUE(s.client.has("before:Instrument")); // and the server connected back
     const auto found = s.client.discovered("Instrument");
     EXPECT_EQ(found->ManagerName, kServerName);
@@ -29,9 +29,9 @@ TEST(TetheringSession, FullSessionWithoutPassword)
     const TTetheringProfileInfo clientProfile = s.server.profile->ConnectedProfiles().value(0);
     EXPECT_EQ(serverProfile.ProfileGroup, kGroup);
     EXPECT_EQ(profileDescription(serverProfile),
-              QStringLiteral("%1|%2|Instrument|%3|APPLICATION|1|TCP,Network,127.0.0.1$%4;")
-                  .arg(s.server.manager->Identifier(), s.server.profile->Identifier(), kGroup)
-                  .arg(s.server.profile->ProfilePort()));
+        QStringLiteral("%1|%2|Instrument|%3|APPLICATION|1|TCP,Network,127.0.0.1$%4;")
+            .arg(s.server.manager->Identifier(), s.server.profile->Identifier(), kGroup)
+            .arg(s.server.profile->ProfilePort()));
 
     // Requests one way, files the other, in order, each acknowledged.
     ASSERT_TRUE(s.client.profile->SendString(serverProfile, "InstrumentType", ""));
@@ -263,8 +263,8 @@ TEST(TetheringSession, OtherGroupsAndNamesStayApart)
 TEST(TetheringSession, EachPortIsTakenByOneManagerOnly)
 {
     auto settings = settingsForSlot(10);
-    settings = settings.withPorts(settings.managerPortFirst, settings.managerPortFirst, settings.profilePortFirst,
-                                  settings.profilePortFirst);
+    settings = settings.withPorts(
+        settings.managerPortFirst, settings.managerPortFirst, settings.profilePortFirst, settings.profilePortFirst);
     TestSide first(settings, kServerName, "First");
     first.manager->SetEnabled(true);
     EXPECT_EQ(first.manager->ManagerPort(), settings.managerPortFirst);
@@ -274,7 +274,7 @@ TEST(TetheringSession, EachPortIsTakenByOneManagerOnly)
     EXPECT_FALSE(second.manager->Enabled());
     // With a manager port of its own, the profile port is still taken.
     auto other = settings.withPorts(settings.managerPortFirst + 1, settings.managerPortFirst + 1,
-                                    settings.profilePortFirst, settings.profilePortFirst);
+        settings.profilePortFirst, settings.profilePortFirst);
     second.manager->SetSettings(other);
     EXPECT_THROW(second.manager->SetEnabled(true), platform::Exception);
     EXPECT_FALSE(second.manager->Enabled());

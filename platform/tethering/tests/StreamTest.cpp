@@ -34,7 +34,8 @@ TEST(TetheringStreams, AwkwardSizesArriveWholeAndInOrderBothWaysWhenReadInSmallS
     // Around the share of a turn, the share of all links, the length prefix.
     const QList<int> sizes{0, 1, 3, 4, 5, 999, 1000, 1001, 1499, 1500, 1501, 65536 + 7, 300001};
     for (int i = 0; i < sizes.size(); ++i)
-        ASSERT_TRUE(live.server.profile->SendStream(toClient, QStringLiteral("Part%1").arg(i), bytePattern(sizes[i], i)));
+        ASSERT_TRUE(
+            live.server.profile->SendStream(toClient, QStringLiteral("Part%1").arg(i), bytePattern(sizes[i], i)));
     const QByteArray back = bytePattern(200003, 99);
     ASSERT_TRUE(live.client.profile->SendStream(toServer, "Back", back));
 

@@ -14,10 +14,11 @@ using namespace tethering_test;
 namespace {
 
 struct WireFixture {
-    explicit WireFixture(int slot, const QString& password = {},
-                         const std::function<void(TetheringSettings&)>& adjust = {})
-        : settings(adjusted(settingsForSlot(slot), adjust)), server(settings, kServerName, "Instrument"),
-          raw(settings.managerPortLast, settings.profilePortLast)
+    explicit WireFixture(
+        int slot, const QString& password = {}, const std::function<void(TetheringSettings&)>& adjust = {})
+        : settings(adjusted(settingsForSlot(slot), adjust))
+        , server(settings, kServerName, "Instrument")
+        , raw(settings.managerPortLast, settings.profilePortLast)
     {
         server.manager->SetPassword(password);
         server.manager->SetEnabled(true);
@@ -58,23 +59,35 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
     ASSERT_TRUE(f.raw.bound);
     const QString S = f.server.manager->Identifier();
     const QString SP = f.server.profile->Identifier();
-    f.raw.datagram(QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(f.raw.field()).arg(f.raw.port), f.serverPort());
+    f.raw.datagram(
+        QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(f.raw.field()).arg(f.raw.port), f.serverPort());
     EXPECT_EQ(f.raw.command("TetheringServerDiscovered|"),
-              QStringLiteral("TetheringServerDiscovered|%1|1|%2|Instrument_Server_Mgr|Instrument|Network~").arg(f.serverField(), S));
+        QStringLiteral("TetheringServerDiscovered|%1|1|%2|Instrument_Server_Mgr|Instrument|Network~")
+            .arg(f.serverField(), S));
 
     f.raw.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|ClientManager|Client|%3|Network~")
-                          .arg(f.raw.field(), f.raw.id, f.serverField()).toUtf8(), f.serverPort());
+                          .arg(f.raw.field(), f.raw.id, f.serverField())
+                          .toUtf8(),
+        f.serverPort());
     EXPECT_EQ(f.raw.command("TetheringPairAccepted|"),
-              QStringLiteral("TetheringPairAccepted|%1|1|%2|Instrument_Server_Mgr|Instrument|EMPTYTOKEN~").arg(f.serverField(), S));
-    EXPECT_EQ(f.raw.command("TetheringDiscoverProfiles|"), QStringLiteral("TetheringDiscoverProfiles|%1|1~").arg(f.serverField()));
+        QStringLiteral("TetheringPairAccepted|%1|1|%2|Instrument_Server_Mgr|Instrument|EMPTYTOKEN~")
+            .arg(f.serverField(), S));
+    EXPECT_EQ(f.raw.command("TetheringDiscoverProfiles|"),
+        QStringLiteral("TetheringDiscoverProfiles|%1|1~").arg(f.serverField()));
     ASSERT_TRUE(f.server.waitEvent("paired:Client"));
 
     f.raw.sendManager(QStringLiteral("TetheringDiscoverProfiles|%1|1~").arg(f.raw.field()).toUtf8(), f.serverPort());
-    f.raw.sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,Network,127.0.0.1$%5;\nTetheringEndProfiles~")
-                          .arg(f.raw.field(), f.raw.id, f.raw.profileId, kGroup).arg(f.raw.profilePort).toUtf8(), f.serverPort());
+    f.raw.sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,"
+                                     "Network,127.0.0.1$%5;\nTetheringEndProfiles~")
+                          .arg(f.raw.field(), f.raw.id, f.raw.profileId, kGroup)
+                          .arg(f.raw.profilePort)
+                          .toUtf8(),
+        f.serverPort());
     EXPECT_EQ(f.raw.command("TetheringBeginProfiles|"),
-              QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Instrument\\|%4\\|APPLICATION\\|1\\|TCP,Network,127.0.0.1$%5;\nTetheringEndProfiles~")
-                  .arg(f.serverField(), S, SP, kGroup).arg(f.server.profile->ProfilePort()));
+        QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Instrument\\|%4\\|APPLICATION\\|1\\|TCP,Network,127.0.0."
+                       "1$%5;\nTetheringEndProfiles~")
+            .arg(f.serverField(), S, SP, kGroup)
+            .arg(f.server.profile->ProfilePort()));
     ASSERT_TRUE(f.server.waitEvent("endProfiles:1"));
 
     ByteReader* link = nullptr;
@@ -92,11 +105,18 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
         link->write(oneParameter);
         EXPECT_TRUE(link->expect("RES_ERRSTCN$1$")) << oneParameter;
     }
-    const struct { const char* request; const char* answer; } queries[] = {
-        {"GET_ACTION$1$", "RES_GETACT$1$"},           {"GET_RESRCS$1$", "RES_GETRES$1$"},
-        {"GET_RESVAL$1$Value", "RES_BADCOM$1$"},      {"RUN_ACTION$1$Go", "RES_RUNERR$1$"},
-        {"GET_ACTASY$1$Go", "RES_ACTASY$1$2"},         {"SUB_RESOUR$1$Item#1#x", "RES_UNKNOWN$1$Item"},
-        {"UNS_RESOUR$1$Item#1#x", "RES_UNKNOWN$1$Item"}, {"NO_SUCHCMD$1$", "RES_BADCOM$1$"},
+    const struct {
+        const char* request;
+        const char* answer;
+    } queries[] = {
+        {"GET_ACTION$1$", "RES_GETACT$1$"},
+        {"GET_RESRCS$1$", "RES_GETRES$1$"},
+        {"GET_RESVAL$1$Value", "RES_BADCOM$1$"},
+        {"RUN_ACTION$1$Go", "RES_RUNERR$1$"},
+        {"GET_ACTASY$1$Go", "RES_ACTASY$1$2"},
+        {"SUB_RESOUR$1$Item#1#x", "RES_UNKNOWN$1$Item"},
+        {"UNS_RESOUR$1$Item#1#x", "RES_UNKNOWN$1$Item"},
+        {"NO_SUCHCMD$1$", "RES_BADCOM$1$"},
     };
     for (const auto& q : queries) {
         link->write(q.request);
@@ -128,7 +148,9 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
     EXPECT_TRUE(back->waitClosed());
     EXPECT_TRUE(back->bytes.isEmpty());
 
-    f.raw.sendManager(QStringLiteral("TetheringRequestUnPair|%1|1|%2|ClientManager|Client~").arg(f.raw.field(), f.raw.id).toUtf8(), f.serverPort());
+    f.raw.sendManager(
+        QStringLiteral("TetheringRequestUnPair|%1|1|%2|ClientManager|Client~").arg(f.raw.field(), f.raw.id).toUtf8(),
+        f.serverPort());
     EXPECT_TRUE(f.server.waitEvent("unpaired:Client"));
     f.raw.datagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(f.raw.field(), f.raw.id), f.serverPort());
     EXPECT_TRUE(f.server.waitEvent("shutdown:" + f.raw.id));
@@ -140,19 +162,29 @@ TEST(TetheringWire, PasswordPairingAndProfileGreeting)
     ASSERT_TRUE(f.raw.bound);
     const QString S = f.server.manager->Identifier();
     f.raw.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|ClientManager|Client|%3|Network~")
-                          .arg(f.raw.field(), f.raw.id, f.serverField()).toUtf8(), f.serverPort());
+                          .arg(f.raw.field(), f.raw.id, f.serverField())
+                          .toUtf8(),
+        f.serverPort());
     const QString challenge = f.raw.command("TetheringRequestPassword|");
-    const auto m = QRegularExpression(QStringLiteral("^TetheringRequestPassword\\|127\\.0\\.0\\.1\\$\\d+\\|1\\|(\\{[^|]+\\})\\|([0-9A-Za-z]{10})~$")).match(challenge);
+    const auto m = QRegularExpression(
+        QStringLiteral("^TetheringRequestPassword\\|127\\.0\\.0\\.1\\$\\d+\\|1\\|(\\{[^|]+\\})\\|([0-9A-Za-z]{10})~$"))
+                       .match(challenge);
     ASSERT_TRUE(m.hasMatch()) << challenge.toStdString();
     EXPECT_EQ(m.captured(1), S);
     f.raw.sendManager(QStringLiteral("TetheringPassword|%1|1|%2|%3|ClientManager|Client~")
-                          .arg(f.raw.field(), sha1Hex("secret", m.captured(2)), f.raw.id).toUtf8(), f.serverPort());
+                          .arg(f.raw.field(), sha1Hex("secret", m.captured(2)), f.raw.id)
+                          .toUtf8(),
+        f.serverPort());
     const QString accepted = f.raw.command("TetheringPairAccepted|");
     const QString seed = accepted.section('|', 6, 6).chopped(1);
     ASSERT_EQ(seed.size(), 10) << accepted.toStdString();
     const QString token = sha1Hex("secret", seed);
-    f.raw.sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,Network,127.0.0.1$%5;\nTetheringEndProfiles~")
-                          .arg(f.raw.field(), f.raw.id, f.raw.profileId, kGroup).arg(f.raw.profilePort).toUtf8(), f.serverPort());
+    f.raw.sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,"
+                                     "Network,127.0.0.1$%5;\nTetheringEndProfiles~")
+                          .arg(f.raw.field(), f.raw.id, f.raw.profileId, kGroup)
+                          .arg(f.raw.profilePort)
+                          .toUtf8(),
+        f.serverPort());
     ASSERT_TRUE(f.server.waitEvent("endProfiles:1"));
 
     // The greeting: nonce, our id, its id, the token answer.
@@ -179,11 +211,16 @@ TEST(TetheringWire, PasswordPairingAndProfileGreeting)
     RawPeer other(f.settings.managerPortLast - 1, f.settings.profilePortLast - 1);
     ASSERT_TRUE(other.bound);
     other.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|Other|Other|%3|Network~")
-                          .arg(other.field(), other.id, f.serverField()).toUtf8(), f.serverPort());
+                          .arg(other.field(), other.id, f.serverField())
+                          .toUtf8(),
+        f.serverPort());
     const QString otherChallenge = other.command("TetheringRequestPassword|");
     other.sendManager(QStringLiteral("TetheringPassword|%1|1|%2|%3|Other|Other~")
-                          .arg(other.field(), sha1Hex("Secret", otherChallenge.section('|', 4, 4).chopped(1)), other.id).toUtf8(), f.serverPort());
-    EXPECT_EQ(other.command("TetheringPairDenied|"), QStringLiteral("TetheringPairDenied|%1|1|%2~").arg(f.serverField(), S));
+                          .arg(other.field(), sha1Hex("Secret", otherChallenge.section('|', 4, 4).chopped(1)), other.id)
+                          .toUtf8(),
+        f.serverPort());
+    EXPECT_EQ(
+        other.command("TetheringPairDenied|"), QStringLiteral("TetheringPairDenied|%1|1|%2~").arg(f.serverField(), S));
     EXPECT_TRUE(f.server.waitEvent("authError:Other"));
 }
 
@@ -193,9 +230,8 @@ TEST(TetheringWire, GarbageOnEveryPortIsDroppedAndTheServerGoesOn)
     ASSERT_TRUE(f.raw.bound);
     // Manager port, UDP: junk, bad UTF-8, malformed and misdirected commands.
     for (const QByteArray& junk : {QByteArray("\xff\xfe\x00\x01~", 5), QByteArray("hello"), QByteArray("A|B~"),
-                                   QByteArray("TetheringRequestPair|127.0.0.1$1|x|y~"),
-                                   QByteArray("TetheringPairAccepted|127.0.0.1$1|1|{x}|a|b|c~"),
-                                   QByteArray(60000, '|')})
+             QByteArray("TetheringRequestPair|127.0.0.1$1|x|y~"),
+             QByteArray("TetheringPairAccepted|127.0.0.1$1|1|{x}|a|b|c~"), QByteArray(60000, '|')})
         f.raw.udp.writeDatagram(junk, QHostAddress::LocalHost, f.serverPort());
     // Manager port, TCP: a command that never ends is cut at the limit.
     {
@@ -223,7 +259,8 @@ TEST(TetheringWire, GarbageOnEveryPortIsDroppedAndTheServerGoesOn)
     EXPECT_FALSE(f.server.has("resource:Refresh"));
 
     // Still serving: discovery and a whole pairing work.
-    f.raw.datagram(QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(f.raw.field()).arg(f.raw.port), f.serverPort());
+    f.raw.datagram(
+        QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(f.raw.field()).arg(f.raw.port), f.serverPort());
     EXPECT_FALSE(f.raw.command("TetheringServerDiscovered|").isEmpty());
     ASSERT_TRUE(f.raw.pairWith(f.serverPort(), kGroup));
     ASSERT_TRUE(f.server.waitEvent("endProfiles:1"));
@@ -278,9 +315,10 @@ TEST(TetheringWire, SpoofedSendersAreIgnored)
     RawPeer spoofer(f.settings.managerPortLast - 1, f.settings.profilePortLast - 1, QHostAddress("127.0.0.2"));
     ASSERT_TRUE(spoofer.bound);
     spoofer.udp.writeDatagram(QStringLiteral("TetheringShutdown|%1|1|%2~").arg(f.raw.field(), f.raw.id).toUtf8(),
-                              QHostAddress::LocalHost, f.serverPort());
-    spoofer.sendManager(QStringLiteral("TetheringRequestUnPair|%1|1|%2|ClientManager|Client~").arg(f.raw.field(), f.raw.id).toUtf8(),
-                        f.serverPort());
+        QHostAddress::LocalHost, f.serverPort());
+    spoofer.sendManager(
+        QStringLiteral("TetheringRequestUnPair|%1|1|%2|ClientManager|Client~").arg(f.raw.field(), f.raw.id).toUtf8(),
+        f.serverPort());
     ByteReader* link = spoofer.connectProfile(f.server.profile->ProfilePort());
     EXPECT_TRUE(link->expect("Ok"));
     link->write(f.con(f.raw.id, f.raw.profileId));
@@ -340,6 +378,6 @@ TEST(TetheringWire, AClientOnItsWayOutUnpairsThenAnnouncesItsShutdown)
     const QString id = client.manager->Identifier();
     client.manager->SetEnabled(false);
     EXPECT_EQ(raw.command("TetheringRequestUnPair|"),
-              QStringLiteral("TetheringRequestUnPair|%1|1|%2|TetheringManager1|Client~").arg(field, id));
+        QStringLiteral("TetheringRequestUnPair|%1|1|%2|TetheringManager1|Client~").arg(field, id));
     EXPECT_EQ(raw.datagramStarting("TetheringShutdown|"), QStringLiteral("TetheringShutdown|%1|1|%2~").arg(field, id));
 }

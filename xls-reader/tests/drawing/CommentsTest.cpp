@@ -31,10 +31,9 @@ std::unique_ptr<TXLSFile> sheetWithComments(const QList<Comment>& shapes, const 
     QByteArray noteRecords;
     for (const Comment& n : notes)
         noteRecords += noteRecord(n.row, n.col, n.objId);
-    auto file = xls_fixture::openStream(
-        xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({})))
-        + xls_fixture::sheet(xls_fixture::numberRecord(9, 0, 1) + msoDrawing(sheetDrawingStart(length)) + shapeRecords
-                             + noteRecords));
+    auto file = xls_fixture::openStream(xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({})))
+        + xls_fixture::sheet(
+            xls_fixture::numberRecord(9, 0, 1) + msoDrawing(sheetDrawingStart(length)) + shapeRecords + noteRecords));
     file->SetActiveSheet(1);
     return file;
 }
@@ -44,7 +43,7 @@ std::unique_ptr<TXLSFile> sheetWithComments(const QList<Comment>& shapes, const 
 TEST(Comments, FiledByRowAndLinkedToTheirText)
 {
     auto file = sheetWithComments({{2, 5, 1, "in F3"}, {2, 1, 2, "in B3"}, {6, 0, 3, "in A7"}},
-                                  {{2, 5, 1, {}}, {2, 1, 2, {}}, {6, 0, 3, {}}, {6, 3, 77, {}}});
+        {{2, 5, 1, {}}, {2, 1, 2, {}}, {6, 0, 3, {}}, {6, 3, 77, {}}});
     const TNoteList& notes = static_cast<TWorkSheet*>(file->Workbook()->Sheets()[0])->Notes();
     EXPECT_EQ(notes.Count(), 7);
     EXPECT_EQ(file->GetCommentsCount(5), 0);
@@ -107,7 +106,8 @@ TEST(Comments, TextObjects)
     EXPECT_FALSE(plain->RemainingData); // later reads leave none
 
     // 8-bit characters, then 16-bit ones in the next part: one 16-bit text.
-    auto mixed = load(txo(txoBody(4, 16), {u8(0) + "ab", u8(1) + chars(QString::fromUtf8("\xCE\xB1\xCE\xB2"), true), runs}));
+    auto mixed
+        = load(txo(txoBody(4, 16), {u8(0) + "ab", u8(1) + chars(QString::fromUtf8("\xCE\xB1\xCE\xB2"), true), runs}));
     EXPECT_EQ(mixed->Value(), QString::fromUtf8("ab\xCE\xB1\xCE\xB2"));
 
     // No text: every part is drawing data.

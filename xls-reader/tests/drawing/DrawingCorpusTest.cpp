@@ -62,8 +62,8 @@ TEST(DrawingCorpus, PicturesWhereTheSheetPutsThem)
         GTEST_SKIP() << "workbook corpus not present";
     auto images = openCorpusFile("poi-SimpleWithImages.xls");
     ASSERT_EQ(images->GetPicturesCount(-1), 4);
-    const TXlsImgTypes kinds[] = {TXlsImgTypes::xli_Jpeg, TXlsImgTypes::xli_Png, TXlsImgTypes::xli_Wmf,
-                                  TXlsImgTypes::xli_Emf};
+    const TXlsImgTypes kinds[]
+        = {TXlsImgTypes::xli_Jpeg, TXlsImgTypes::xli_Png, TXlsImgTypes::xli_Wmf, TXlsImgTypes::xli_Emf};
     for (int k = 0; k < 4; ++k) {
         QByteArray bytes;
         TXlsImgTypes kind;

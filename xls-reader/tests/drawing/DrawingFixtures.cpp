@@ -24,7 +24,8 @@ QByteArray continueRecord(const QByteArray& bytes) { return record(0x003C, bytes
 QByteArray bse(quint8 blipType, const QByteArray& data, quint16 blipInstance, const QByteArray& name)
 {
     const bool tagged = blipType == 5 || blipType == 6 || blipType == 7;
-    const QByteArray blipBody = QByteArray(16, '\x11') + ((blipInstance >> 0) & 1 ? QByteArray(16, '\x22') : QByteArray())
+    const QByteArray blipBody = QByteArray(16, '\x11')
+        + ((blipInstance >> 0) & 1 ? QByteArray(16, '\x22') : QByteArray())
         + (tagged ? QByteArray(1, '\xFF') : QByteArray()) + data;
     const QByteArray blip = atom(0xF018 + blipType, blipBody, blipInstance);
     QByteArray body = u8(blipType) + u8(blipType) + QByteArray(16, char(blipType)) + u16(0xFF)
@@ -41,8 +42,8 @@ QByteArray drawingGroup(const QList<QByteArray>& entries)
     return container(0xF000, dgg + container(0xF001, store, quint16(entries.size())));
 }
 
-QByteArray anchorBody(quint16 col1, quint16 dx1, quint16 row1, quint16 dy1, quint16 col2, quint16 dx2, quint16 row2,
-                      quint16 dy2)
+QByteArray anchorBody(
+    quint16 col1, quint16 dx1, quint16 row1, quint16 dy1, quint16 col2, quint16 dx2, quint16 row2, quint16 dy2)
 {
     return u16(2) + u16(col1) + u16(dx1) + u16(row1) + u16(dy1) + u16(col2) + u16(dx2) + u16(row2) + u16(dy2);
 }
@@ -107,10 +108,7 @@ QByteArray commentShapeStart(quint32 shapeId)
 
 } // namespace
 
-quint32 commentShapeSize()
-{
-    return quint32(8 + commentShapeStart(0).size() + atom(0xF00D, {}).size());
-}
+quint32 commentShapeSize() { return quint32(8 + commentShapeStart(0).size() + atom(0xF00D, {}).size()); }
 
 QByteArray commentRecords(quint32 shapeId, quint16 objId, const QString& text)
 {

@@ -30,8 +30,8 @@ QByteArray bse(quint8 blipType, const QByteArray& data, quint16 blipInstance = 0
 QByteArray drawingGroup(const QList<QByteArray>& entries);
 
 // An 18-byte client anchor.
-QByteArray anchorBody(quint16 col1, quint16 dx1, quint16 row1, quint16 dy1, quint16 col2, quint16 dx2, quint16 row2,
-                      quint16 dy2);
+QByteArray anchorBody(
+    quint16 col1, quint16 dx1, quint16 row1, quint16 dy1, quint16 col2, quint16 dx2, quint16 row2, quint16 dy2);
 // Property table with one property per (id, value).
 QByteArray opt(const QList<QPair<quint16, quint32>>& properties);
 // A picture shape (store entry number from 1), ending with its client-data atom.

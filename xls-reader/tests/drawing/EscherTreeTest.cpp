@@ -97,7 +97,7 @@ TEST(DrawingTree, ObjectsAndRemainingData)
     const QByteArray second = pictureShape(1026, 1, anchorBody(3, 0, 3, 0, 5, 0, 6, 0));
     const QByteArray start = sheetDrawingStart(quint32(first.size() + second.size()));
     auto file = open(msoDrawing(start + first) + objRecord(8, 1) + continueRecord(second.left(20))
-                     + continueRecord(second.mid(20)) + objRecord(8, 2));
+        + continueRecord(second.mid(20)) + objRecord(8, 2));
     ASSERT_EQ(file->GetPicturesCount(-1), 2);
     QByteArray bytes;
     TXlsImgTypes kind;
@@ -124,16 +124,17 @@ TEST(DrawingTree, GroupsSharedEntriesAndFillPictures)
     // A picture inside a shape group has no anchor of its own; two pictures
     // share an entry; a shape whose properties name two pictures counts once
     // and cannot be read.
-    const QByteArray inGroup = container(0xF003, patriarchShape() + pictureShape(1030, 2, anchorBody(5, 0, 5, 0, 6, 0, 6, 0)));
+    const QByteArray inGroup
+        = container(0xF003, patriarchShape() + pictureShape(1030, 2, anchorBody(5, 0, 5, 0, 6, 0, 6, 0)));
     const QByteArray shared = pictureShape(1031, 2, anchorBody(1, 0, 1, 0, 2, 0, 2, 0));
-    const QByteArray twoBlips = container(
-        0xF004, atom(0xF00A, u32(1032) + u32(0), 1) + opt({{0x4104, 1}, {0x4186, 2}})
-                    + atom(0xF010, anchorBody(0, 0, 0, 0, 1, 0, 1, 0)) + atom(0xF011, {}));
+    const QByteArray twoBlips = container(0xF004,
+        atom(0xF00A, u32(1032) + u32(0), 1) + opt({{0x4104, 1}, {0x4186, 2}})
+            + atom(0xF010, anchorBody(0, 0, 0, 0, 1, 0, 1, 0)) + atom(0xF011, {}));
     const QByteArray start = sheetDrawingStart(quint32(inGroup.size() + shared.size() + twoBlips.size()));
     const QByteArray jpeg("\xFF\xD8\xFF\xE0jpeg", 8);
     auto file = open(msoDrawing(start + inGroup) + objRecord(8, 1) + msoDrawing(shared) + objRecord(8, 2)
-                         + msoDrawing(twoBlips) + objRecord(8, 3),
-                     {bse(6, kPng), bse(5, jpeg)});
+            + msoDrawing(twoBlips) + objRecord(8, 3),
+        {bse(6, kPng), bse(5, jpeg)});
     ASSERT_EQ(file->GetPicturesCount(-1), 3);
     QByteArray a, b;
     TXlsImgTypes kind;
@@ -161,8 +162,8 @@ TEST(DrawingTree, DamagedTreesAreRefused)
     const QByteArray overrun = header(0xF002, 16, true) + header(0xF008, 12, false) + QByteArray(12, '\0');
     const QByteArray chartShape = container(0xF004, atom(0xF00A, u32(1030) + u32(0), 201) + atom(0xF011, {}));
     const QByteArray chartStart = sheetDrawingStart(quint32(chartShape.size()));
-    const QByteArray dataThenText = container(0xF004, atom(0xF00A, u32(1030) + u32(0), 202) + atom(0xF011, {})
-                                                          + atom(0xF00D, {}));
+    const QByteArray dataThenText
+        = container(0xF004, atom(0xF00A, u32(1030) + u32(0), 202) + atom(0xF011, {}) + atom(0xF00D, {}));
     const QByteArray textStart = sheetDrawingStart(quint32(dataThenText.size()));
     const struct {
         const char* what;
@@ -171,37 +172,37 @@ TEST(DrawingTree, DamagedTreesAreRefused)
         const char* message;
     } cases[] = {
         {"cut short, then a cell", msoDrawing(drawing.left(60)) + xls_fixture::numberRecord(0, 0, 1), {bse(6, kPng)},
-         "Error reading Excel records. File invalid"},
+            "Error reading Excel records. File invalid"},
         {"header cut at the record's end", msoDrawing(drawing.left(4)) + msoDrawing(drawing.mid(4)), {bse(6, kPng)},
-         "Error reading record"},
+            "Error reading record"},
         {"nesting too deep", msoDrawing(deep), {bse(6, kPng)}, "Error loading Escher record"},
         {"child longer than its container", msoDrawing(overrun), {bse(6, kPng)}, "Workbook reader: Logical Error"},
         {"length of 2 GB", msoDrawing(header(0xF002, 0x80000000u, true)), {bse(6, kPng)},
-         "Error reading Excel records. File invalid"},
+            "Error reading Excel records. File invalid"},
         {"TXO where an OBJ belongs", msoDrawing(drawing) + txoRecords("x"), {bse(6, kPng)},
-         "The file has an usupported drawing record"},
+            "The file has an usupported drawing record"},
         {"client atom with bytes after it", msoDrawing(drawing + atom(0xF011, {})) + objRecord(8, 1), {bse(6, kPng)},
-         "Error reading Excel records. File invalid"},
+            "Error reading Excel records. File invalid"},
         {"OBJ where the text box waits", msoDrawing(textStart + dataThenText) + objRecord(0x19, 1), {},
-         "The file has an usupported drawing record"},
+            "The file has an usupported drawing record"},
         {"second drawing", msoDrawing(drawing) + objRecord(8, 1) + msoDrawing(drawing) + objRecord(8, 2),
-         {bse(6, kPng)}, "Error reading Excel records. File invalid"},
+            {bse(6, kPng)}, "Error reading Excel records. File invalid"},
         {"blip id 0", msoDrawing(onePictureDrawing(0)) + objRecord(8, 1), {bse(6, kPng)}, "Argument out of range"},
         {"blip id beyond the store", msoDrawing(onePictureDrawing(3)) + objRecord(8, 1), {bse(6, kPng)},
-         "Argument out of range"},
+            "Argument out of range"},
         {"blip id of a store entry that is no entry", msoDrawing(onePictureDrawing(1)) + objRecord(8, 1),
-         {atom(0xF00B, {})}, "Invalid class typecast"},
+            {atom(0xF00B, {})}, "Invalid class typecast"},
         {"shape atom outside a shape container", msoDrawing(container(0xF002, atom(0xF00A, u32(1)))), {},
-         "Invalid class typecast"},
+            "Invalid class typecast"},
         {"two drawing atoms", msoDrawing(container(0xF002, atom(0xF008, u32(0)) + atom(0xF008, u32(0)))), {},
-         "Error loading Escher record. Duplicated Dg"},
+            "Error loading Escher record. Duplicated Dg"},
         {"align rule", msoDrawing(container(0xF002, container(0xF005, atom(0xF013, QByteArray(12, '\0'))))), {},
-         "This file has a not implemented kind of record: Align Rule"},
+            "This file has a not implemented kind of record: Align Rule"},
         {"property beyond its table", msoDrawing(container(0xF002, atom(0xF00B, u16(0x4104), 1))), {},
-         "Error loading Escher record"},
-        {"chart object without its BOF", msoDrawing(chartStart + chartShape) + objRecord(5, 1)
-                                             + xls_fixture::numberRecord(0, 0, 1),
-         {}, "Error reading Excel records. File invalid"},
+            "Error loading Escher record"},
+        {"chart object without its BOF",
+            msoDrawing(chartStart + chartShape) + objRecord(5, 1) + xls_fixture::numberRecord(0, 0, 1), {},
+            "Error reading Excel records. File invalid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,9 +210,9 @@ TEST(DrawingTree, DamagedTreesAreRefused)
     }
     // A second blip store in the group.
     const QByteArray twoStores = container(0xF000, container(0xF001, {}) + container(0xF001, {}));
-    EXPECT_XLS_MESSAGE(xls_fixture::openStream(xls_fixture::globals({"S"}, {}, msoDrawingGroup(twoStores))
-                                               + xls_fixture::sheet({})),
-                       "Error loading Escher record. Duplicated BStore");
+    EXPECT_XLS_MESSAGE(
+        xls_fixture::openStream(xls_fixture::globals({"S"}, {}, msoDrawingGroup(twoStores)) + xls_fixture::sheet({})),
+        "Error loading Escher record. Duplicated BStore");
 }
 
 TEST(DrawingTree, EmbeddedChartAndRules)
@@ -221,19 +222,19 @@ TEST(DrawingTree, EmbeddedChartAndRules)
     const QByteArray chartShape = container(0xF004, atom(0xF00A, u32(1030) + u32(0), 201) + atom(0xF011, {}));
     const QByteArray chart = xls_test::bof(0x0020) + xls_fixture::numberRecord(0, 0, 99) + xls_test::eof();
     auto file = open(msoDrawing(sheetDrawingStart(quint32(chartShape.size())) + chartShape) + objRecord(5, 1) + chart
-                     + xls_fixture::numberRecord(1, 1, 7));
+        + xls_fixture::numberRecord(1, 1, 7));
     EXPECT_TRUE(file->GetCellValue(1, 1).isNull());
     EXPECT_EQ(file->GetCellValue(2, 2).toDouble(), 7.0);
 
     // Rules link to their shapes by id; an unknown id links to none.
-    const QByteArray solver = container(0xF005, atom(0xF012, u32(1) + u32(1025) + u32(4242) + u32(1024) + u32(0) + u32(0))
-                                                    + atom(0xF014, u32(2) + u32(1025)));
+    const QByteArray solver = container(0xF005,
+        atom(0xF012, u32(1) + u32(1025) + u32(4242) + u32(1024) + u32(0) + u32(0)) + atom(0xF014, u32(2) + u32(1025)));
     const QByteArray shape = pictureShape(1025, 1, anchorBody(0, 0, 0, 0, 1, 0, 1, 0));
     const QByteArray dg = atom(0xF008, u32(2) + u32(1025), 1);
     const QByteArray patriarch = container(0xF003, patriarchShape() + shape);
-    auto rules = open(msoDrawing(header(0xF002, quint32(dg.size() + patriarch.size() + solver.size()), true) + dg
-                                 + patriarch)
-                      + objRecord(8, 1) + msoDrawing(solver));
+    auto rules
+        = open(msoDrawing(header(0xF002, quint32(dg.size() + patriarch.size() + solver.size()), true) + dg + patriarch)
+            + objRecord(8, 1) + msoDrawing(solver));
     const TEscherDwgCache& cache = static_cast<TWorkSheet*>(rules->Workbook()->Sheets()[0])->Drawing().RecordCache();
     ASSERT_NE(cache.Solver, nullptr);
     auto* connector = dynamic_cast<TEscherConnectorRuleRecord*>((*cache.Solver)[0]);

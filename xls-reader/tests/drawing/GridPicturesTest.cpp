@@ -83,15 +83,17 @@ TEST(GridPictures, CorpusPicturesAndComments)
 TEST(GridPictures, AnchorsPlaceAndSkip)
 {
     const QByteArray png = pngFile();
-    const QByteArray inC = pictureShape(1025, 1, anchorBody(1, 600, 1, 0, 3, 0, 3, 0));    // B2 600/1024 in: from C
+    const QByteArray inC = pictureShape(1025, 1, anchorBody(1, 600, 1, 0, 3, 0, 3, 0)); // B2 600/1024 in: from C
     const QByteArray undecodable = pictureShape(1026, 2, anchorBody(5, 0, 5, 0, 6, 0, 6, 0));
     const QByteArray beyondColumns = pictureShape(1027, 1, anchorBody(300, 0, 1, 0, 310, 0, 2, 0));
     const QByteArray shapes = inC + undecodable + beyondColumns;
-    const QByteArray sheet = xls_fixture::numberRecord(0, 0, 1) + msoDrawing(sheetDrawingStart(quint32(shapes.size())) + inC)
-        + objRecord(8, 1) + msoDrawing(undecodable) + objRecord(8, 2) + msoDrawing(beyondColumns) + objRecord(8, 3);
+    const QByteArray sheet = xls_fixture::numberRecord(0, 0, 1)
+        + msoDrawing(sheetDrawingStart(quint32(shapes.size())) + inC) + objRecord(8, 1) + msoDrawing(undecodable)
+        + objRecord(8, 2) + msoDrawing(beyondColumns) + objRecord(8, 3);
     Imported grid;
-    grid.importStream(xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({bse(6, png), bse(5, "not a jpeg")})))
-                      + xls_fixture::sheet(sheet));
+    grid.importStream(
+        xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({bse(6, png), bse(5, "not a jpeg")})))
+        + xls_fixture::sheet(sheet));
     const platform::TCellPicture* p = grid.grid.CellPicture(3, 2);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(grid.merged(3, 2), QRect(3, 2, 2, 3));
@@ -120,14 +122,14 @@ TEST(GridPictures, ADroppedPictureLeavesNothingAndAMetafileOfAnyExtentShows)
 
     const QByteArray undecodable = pictureShape(1025, 1, anchorBody(1, 0, 1, 0, 3, 0, 3, 0)); // B2:D4
     const QByteArray png = pictureShape(1026, 2, anchorBody(2, 0, 2, 0, 4, 0, 4, 0));         // C3:E5, inside it
-    const QByteArray page = pictureShape(1027, 3, anchorBody(5, 0, 0, 0, 254, 0, 1367, 0));  // F1:IU1368
+    const QByteArray page = pictureShape(1027, 3, anchorBody(5, 0, 0, 0, 254, 0, 1367, 0));   // F1:IU1368
     const QByteArray shapes = undecodable + png + page;
     const QByteArray sheet = xls_fixture::numberRecord(0, 0, 1)
         + msoDrawing(sheetDrawingStart(quint32(shapes.size())) + undecodable) + objRecord(8, 1) + msoDrawing(png)
         + objRecord(8, 2) + msoDrawing(page) + objRecord(8, 3);
     Imported grid;
-    grid.importStream(
-        xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroup(drawingGroup({bse(5, "not a jpeg"), bse(6, pngFile()), bse(3, wmf, 0x216)})))
+    grid.importStream(xls_fixture::globals({"Sheet1"}, {},
+                          msoDrawingGroup(drawingGroup({bse(5, "not a jpeg"), bse(6, pngFile()), bse(3, wmf, 0x216)})))
         + xls_fixture::sheet(sheet));
 
     EXPECT_EQ(grid.grid.CellPicture(2, 2), nullptr);

@@ -54,7 +54,7 @@ QByteArray imageFile(int w, int h, const char* format)
 // A metafile blip: uncompressed size, bounds, size in EMU, compressed size,
 // compression, filter, data.
 QByteArray metafileBlip(const QByteArray& data, bool deflate, quint32 statedSize = 0,
-                        std::array<quint32, 4> bounds = {0x12345, 2, 0x10064, 0x20})
+    std::array<quint32, 4> bounds = {0x12345, 2, 0x10064, 0x20})
 {
     QByteArray stored = data;
     if (deflate)
@@ -152,7 +152,7 @@ TEST(Metafiles, BrokenOrOversizedDataRefused)
     } cases[] = {
         {"cut short", deflated.left(deflated.size() - 10), MaxMetafileSize, "Wmf file is invalid"},
         {"not deflate data", metafileBlip(data, false).replace(32, 1, QByteArray(1, '\0')), MaxMetafileSize,
-         "Wmf file is invalid"},
+            "Wmf file is invalid"},
         {"claims more than the limit", metafileBlip(data, true, 0x7FFFFFFF), MaxMetafileSize, "Wmf file is invalid"},
         {"inflates to more than the limit", deflated, 1000, "Wmf file is invalid"},
         {"shorter than its header", deflated.left(30), MaxMetafileSize, "Stream read error"},
@@ -199,11 +199,11 @@ TEST(ImageFromBlip, DecodesByKind)
     EXPECT_EQ(untouched.Svg, "<svg/>");
 
     TXlsPicture broken;
-    EXPECT_THROW(ImageFromBlip(QByteArray("\x89PNG broken", 11), TXlsImgTypes::xli_Png, broken, handled),
-                 platform::Exception);
+    EXPECT_THROW(
+        ImageFromBlip(QByteArray("\x89PNG broken", 11), TXlsImgTypes::xli_Png, broken, handled), platform::Exception);
     EXPECT_TRUE(handled);
     EXPECT_THROW(ImageFromBlip(metafileBlip("not a metafile", false), TXlsImgTypes::xli_Emf, broken, handled),
-                 platform::Exception);
+        platform::Exception);
     EXPECT_THROW(ImageFromBlip(metafileBlip("not a metafile", false), TXlsImgTypes::xli_Wmf, broken, handled),
-                 platform::Exception);
+        platform::Exception);
 }

@@ -97,7 +97,8 @@ TEST(CorpusImport, SheetOneAgreesWithTheShownTexts)
             const int cols = std::max<int>(int(line.size()), grid.ColCount() - 1);
             for (int c = 0; c < cols; ++c) {
                 const QString expected = c < line.size() ? line[c] : QString();
-                QString actual = r + 1 < grid.RowCount() && c + 1 < grid.ColCount() ? grid.Cells(c + 1, r + 1) : QString();
+                QString actual
+                    = r + 1 < grid.RowCount() && c + 1 < grid.ColCount() ? grid.Cells(c + 1, r + 1) : QString();
                 actual.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                 if (expected.isEmpty() && actual.isEmpty())
                     continue;
@@ -116,7 +117,7 @@ TEST(CorpusImport, SheetOneAgreesWithTheShownTexts)
     const double agreement = cells ? 100.0 * agreeing / cells : 100.0;
     std::printf("corpus import: %d files (%d not opened), %d value cells, %d agree (%.1f %%), %d formula cells shown "
                 "as text\n",
-                files, refused, cells, agreeing, agreement, formulaCells);
+        files, refused, cells, agreeing, agreement, formulaCells);
     EXPECT_GT(files, 50);
     // Measured at 73.7 % without the workbooks that embed charts, 58.4 % with
     // them: their 9,000 accounting cells of poi-florida_data.ashx.xls differ in

@@ -23,16 +23,15 @@ enum : quint16 { xfPercent = 16, xfRed, xfFill, xfUp45, xfDown45, xfStacked, xfC
 QByteArray formatsAndFonts()
 {
     return fontRecord("Courier New", 240, 10, 700, 2, 1) // font 1: 12 pt, red, bold, italic, underlined
-        + formatRecord(164, "0.00%") + formatRecord(165, "[Red]0")
-        + xfRecord({.Format = 164}) + xfRecord({.Format = 165}) + xfRecord({.Pattern = 1, .FgColor = 12})
-        + xfRecord({.Rotation = 45}) + xfRecord({.Rotation = 135}) + xfRecord({.Rotation = 255})
-        + xfRecord({.HAlign = 2}) + xfRecord({.Font = 1});
+        + formatRecord(164, "0.00%") + formatRecord(165, "[Red]0") + xfRecord({.Format = 164})
+        + xfRecord({.Format = 165}) + xfRecord({.Pattern = 1, .FgColor = 12}) + xfRecord({.Rotation = 45})
+        + xfRecord({.Rotation = 135}) + xfRecord({.Rotation = 255}) + xfRecord({.HAlign = 2}) + xfRecord({.Font = 1});
 }
 
 QByteArray formulaCell(quint16 row, quint16 col, double cached, const QByteArray& tokens, quint16 xf = 15)
 {
-    return record(0x0006, u16(row) + u16(col) + u16(xf) + f64(cached) + u16(0) + u32(0) + u16(quint16(tokens.size()))
-                              + tokens);
+    return record(
+        0x0006, u16(row) + u16(col) + u16(xf) + f64(cached) + u16(0) + u32(0) + u16(quint16(tokens.size())) + tokens);
 }
 
 QByteArray ref(quint16 row, quint16 col) { return u8(0x44) + u16(row) + u16(col | 0xC000); }
@@ -115,8 +114,8 @@ TEST(GridImport, ValuesFormatsAndCellLooks)
 
 TEST(GridImport, ZoomScalesSizesAndFonts)
 {
-    const QByteArray cells = record(0x00A0, u16(3) + u16(4)) + rowRecord(0, 600) + colInfoRecord(0, 0, 5120)
-        + numberRecord(0, 0, 1);
+    const QByteArray cells
+        = record(0x00A0, u16(3) + u16(4)) + rowRecord(0, 600) + colInfoRecord(0, 0, 5120) + numberRecord(0, 0, 1);
     ImportedGrid g;
     g.import(globals({"Data"}) + sheet(cells));
     EXPECT_EQ(g.grid.RowHeights(1), 30 + g.grid.XYOffset().y());
@@ -153,7 +152,7 @@ TEST(GridImport, FailuresLeaveTheGridAndNameTheCause)
     xls::TGridExcelIO unbound;
     EXPECT_XLS_MESSAGE(unbound.XLSImport(path), "There is no grid assigned to this component");
     EXPECT_XLS_MESSAGE(g.io.ImportFile(g.write(globals({"One"}) + sheet({})), 2, {}),
-                       "The index \"2\" of the property \"ActiveSheet\" is not in the range 1-1");
+        "The index \"2\" of the property \"ActiveSheet\" is not in the range 1-1");
 }
 
 TEST(GridImport, CellsOfOneLookShareOneSetAndAGridNotClearedKeepsWhatItsCellsHeld)
@@ -192,8 +191,8 @@ TEST(GridImport, FormattedNumbersWriteTheirTextsAndColours)
     // Columns of several number formats, signs alternating from row to row:
     // each cell shows its own section's text and colour.
     const QByteArray formats = formatRecord(164, "#,##0.00;[Red]-#,##0.00") + formatRecord(165, "mmmm d, yyyy")
-        + formatRecord(166, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)")
-        + xfRecord({.Format = 164}) + xfRecord({.Format = 165}) + xfRecord({.Format = 166});
+        + formatRecord(166, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)") + xfRecord({.Format = 164})
+        + xfRecord({.Format = 165}) + xfRecord({.Format = 166});
     QByteArray cells;
     for (quint16 r = 0; r < 40; ++r) {
         const double sign = r % 2 ? -1 : 1;

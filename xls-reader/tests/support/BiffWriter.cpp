@@ -30,10 +30,7 @@ QByteArray f64(double v)
     return b;
 }
 
-QByteArray record(quint16 id, const QByteArray& body)
-{
-    return recordWithSize(id, quint16(body.size()), body);
-}
+QByteArray record(quint16 id, const QByteArray& body) { return recordWithSize(id, quint16(body.size()), body); }
 
 QByteArray recordWithSize(quint16 id, quint16 statedSize, const QByteArray& body)
 {

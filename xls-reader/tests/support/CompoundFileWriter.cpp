@@ -34,12 +34,12 @@ void writeEntry(QByteArray& out, qint64 pos, const QString& name, quint8 type, q
 
 } // namespace
 
-CompoundFileWriter::CompoundFileWriter(CompoundOptions options) : options_(options) {}
-
-void CompoundFileWriter::addStream(const QString& name, const QByteArray& data)
+CompoundFileWriter::CompoundFileWriter(CompoundOptions options)
+    : options_(options)
 {
-    input_.emplace_back(name, data);
 }
+
+void CompoundFileWriter::addStream(const QString& name, const QByteArray& data) { input_.emplace_back(name, data); }
 
 qint64 CompoundFileWriter::dirEntryOffset(int index) const
 {
@@ -144,8 +144,10 @@ QByteArray CompoundFileWriter::build()
         for (size_t i = 0; i < list.size(); ++i)
             fat[list[i]] = i + 1 < list.size() ? list[i + 1] : kEnd;
     };
-    for (quint32 s : fatSectors) fat[s] = kFatSect;
-    for (quint32 s : difatSectors) fat[s] = kDifSect;
+    for (quint32 s : fatSectors)
+        fat[s] = kFatSect;
+    for (quint32 s : difatSectors)
+        fat[s] = kDifSect;
     chain(dirSectors);
     chain(miniFatSectors);
     chain(root.sectors);

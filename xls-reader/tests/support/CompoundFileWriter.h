@@ -41,7 +41,7 @@ public:
 
     // Filled by build().
     std::map<QString, StreamLayout> streams;
-    StreamLayout root;            // the mini stream
+    StreamLayout root; // the mini stream
     std::vector<quint32> dirSectors;
     std::vector<quint32> miniFatSectors;
     std::vector<quint32> fatSectors;

@@ -10,8 +10,7 @@ namespace xls_test {
 QString corpusDir()
 {
     const QStringList candidates = {qEnvironmentVariable("XLS_CORPUS_DIR"),
-                                    testing_support::sourcePath("../shared/xls-corpus"),
-                                    QStringLiteral("/work/shared/xls-corpus")};
+        testing_support::sourcePath("../shared/xls-corpus"), QStringLiteral("/work/shared/xls-corpus")};
     for (const QString& dir : candidates)
         if (!dir.isEmpty() && QFile::exists(dir + "/expected.tsv"))
             return dir;
@@ -36,9 +35,9 @@ QList<CorpusExpectation> readCorpusExpectations(const QString& dir)
 
 const QStringList& recordLayerMessagePrefixes()
 {
-    static const QStringList prefixes = {"The file \"", "Error reading", "End of stream reached", "File is password",
-                                         "Template file is saved", "Record with ID", "Argument out of range",
-                                         "Invalid OLE Stream", "Trying to add more than one CONTINUE"};
+    static const QStringList prefixes
+        = {"The file \"", "Error reading", "End of stream reached", "File is password", "Template file is saved",
+            "Record with ID", "Argument out of range", "Invalid OLE Stream", "Trying to add more than one CONTINUE"};
     return prefixes;
 }
 

@@ -10,13 +10,14 @@ namespace {
 QByteArray globals(bool large)
 {
     QByteArray out = bof(0x0005);
-    out += record(0x0042, u16(1252));                                    // CODEPAGE
+    out += record(0x0042, u16(1252));                                                  // CODEPAGE
     out += record(0x003D, QByteArray(10, '\0') + u16(0) + u16(0) + u16(1) + u16(600)); // WINDOW1
-    out += record(0x0022, u16(0));                                       // DATEMODE
-    out += record(0x0031, QByteArray(14, '\0') + biffString("Arial", 1)); // FONT
-    out += record(0x00E0, QByteArray(20, '\0'));                         // XF
-    out += record(0x0085, u32(0) + u16(0) + biffString("Sheet1", 1));    // BOUNDSHEET
-    QByteArray strings = biffString("alpha") + biffString("beta") + biffString(QString::fromUtf16(u"\u0416\u0438\u0437\u043d\u044c"), 2, true);
+    out += record(0x0022, u16(0));                                                     // DATEMODE
+    out += record(0x0031, QByteArray(14, '\0') + biffString("Arial", 1));              // FONT
+    out += record(0x00E0, QByteArray(20, '\0'));                                       // XF
+    out += record(0x0085, u32(0) + u16(0) + biffString("Sheet1", 1));                  // BOUNDSHEET
+    QByteArray strings = biffString("alpha") + biffString("beta")
+        + biffString(QString::fromUtf16(u"\u0416\u0438\u0437\u043d\u044c"), 2, true);
     // a rich string with far-east data
     strings += u16(4) + u8(0x0C) + u16(1) + u32(2) + "rich" + u16(1) + u16(1) + "FE";
     if (!large) {
@@ -54,21 +55,19 @@ QByteArray worksheet(bool large)
         + record(0x0207, biffString("array result"));
     out += record(0x0006, formulaTextResultBody(4, 2)) + record(0x0236, QByteArray(16, '\0'));
     out += record(0x00BD, u16(5) + u16(0) + u16(15) + u32(0x3FF00000) + u16(15) + u32(0x192) + u16(1)); // MULRK
-    out += record(0x01B8, QByteArray(32, '\0')) + record(0x0800, QByteArray(12, '\0'));                   // HLINK + tooltip
-    out += record(0x01B6, QByteArray(18, '\0')) + record(0x003C, u8(0) + "note") + record(0x003C, QByteArray(16, '\0')); // TXO
-    out += record(0x023E, u16(0x06B6) + QByteArray(16, '\0'));                                             // WINDOW2
-    out += record(0x00A0, u16(3) + u16(4));                                                                // SCL
-    out += record(0x00E5, u16(1) + u16(0) + u16(1) + u16(0) + u16(1));                                     // MERGEDCELLS
+    out += record(0x01B8, QByteArray(32, '\0')) + record(0x0800, QByteArray(12, '\0')); // HLINK + tooltip
+    out += record(0x01B6, QByteArray(18, '\0')) + record(0x003C, u8(0) + "note")
+        + record(0x003C, QByteArray(16, '\0'));                        // TXO
+    out += record(0x023E, u16(0x06B6) + QByteArray(16, '\0'));         // WINDOW2
+    out += record(0x00A0, u16(3) + u16(4));                            // SCL
+    out += record(0x00E5, u16(1) + u16(0) + u16(1) + u16(0) + u16(1)); // MERGEDCELLS
     out += eof();
     return out;
 }
 
 } // namespace
 
-QByteArray seedWorkbookStream(bool large)
-{
-    return globals(large) + worksheet(large);
-}
+QByteArray seedWorkbookStream(bool large) { return globals(large) + worksheet(large); }
 
 std::vector<SeedFile> seedFiles()
 {

@@ -26,8 +26,8 @@ QByteArray globals(int sheets)
 
 QByteArray rowRecord(int row, int lastColumn)
 {
-    return record(0x0208, u16(quint16(row)) + u16(0) + u16(quint16(lastColumn)) + u16(255) + u16(0) + u16(0)
-                              + u16(0x0100) + u16(CellXF));
+    return record(0x0208,
+        u16(quint16(row)) + u16(0) + u16(quint16(lastColumn)) + u16(255) + u16(0) + u16(0) + u16(0x0100) + u16(CellXF));
 }
 
 QByteArray number(int row, int col, double value)

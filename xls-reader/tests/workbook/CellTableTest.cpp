@@ -26,8 +26,13 @@ std::unique_ptr<TXLSFile> oneSheet(const QByteArray& records, const QStringList&
 TEST(CellValues, RkNumbers)
 {
     const std::pair<quint32, double> cases[] = {
-        {0x00000002, 0.0}, {0xFFFFFFFE, -1.0}, {0x192, 100.0},     {0x193, 1.0},
-        {0x3FF00000, 1.0}, {0x3FF00001, 0.01}, {0x4D2 << 2 | 3, 12.34},
+        {0x00000002, 0.0},
+        {0xFFFFFFFE, -1.0},
+        {0x192, 100.0},
+        {0x193, 1.0},
+        {0x3FF00000, 1.0},
+        {0x3FF00001, 0.01},
+        {0x4D2 << 2 | 3, 12.34},
     };
     for (const auto& [rk, value] : cases) {
         EXPECT_DOUBLE_EQ(RKToDouble(rk), value) << std::hex << rk;
@@ -41,11 +46,11 @@ TEST(CellValues, RkNumbers)
 TEST(CellValues, EveryKindOfCell)
 {
     auto file = oneSheet(numberRecord(0, 0, 2.5) + boolErrRecord(0, 1, 1, 0) + boolErrRecord(0, 2, 0, 0)
-                             + boolErrRecord(0, 3, 0x2A, 1) + boolErrRecord(0, 4, 0x63, 1) + boolErrRecord(0, 5, 0x07, 1)
-                             + record(0x0201, cell(0, 6, 21)) + labelSstRecord(0, 7, 1)
-                             + record(0x0204, cell(0, 8) + biffString("label"))
-                             + record(0x00D6, cell(0, 9) + biffString("rich") + u16(1) + u16(0) + u16(1)),
-                         {"zero", "one"});
+            + boolErrRecord(0, 3, 0x2A, 1) + boolErrRecord(0, 4, 0x63, 1) + boolErrRecord(0, 5, 0x07, 1)
+            + record(0x0201, cell(0, 6, 21)) + labelSstRecord(0, 7, 1)
+            + record(0x0204, cell(0, 8) + biffString("label"))
+            + record(0x00D6, cell(0, 9) + biffString("rich") + u16(1) + u16(0) + u16(1)),
+        {"zero", "one"});
     EXPECT_EQ(file->GetCellValue(1, 1), QVariant(2.5));
     EXPECT_EQ(file->GetCellValue(1, 2), QVariant(true));
     EXPECT_EQ(file->GetCellValue(1, 3), QVariant(false));
@@ -70,10 +75,11 @@ TEST(CellValues, EveryKindOfCell)
 
 TEST(CellValues, RunsOfCellsSplit)
 {
-    auto file = oneSheet(record(0x00BD, u16(2) + u16(3) + u16(17) + u32(0x192) + u16(18) + u32(0x3FF00000) + u16(19)
-                                            + u32(0xFFFFFFFE) + u16(5))
-                         + record(0x00BD, u16(3) + u16(0) + u16(0)) // no entries
-                         + record(0x00BE, u16(4) + u16(1) + u16(30) + u16(31) + u16(2)));
+    auto file = oneSheet(
+        record(0x00BD,
+            u16(2) + u16(3) + u16(17) + u32(0x192) + u16(18) + u32(0x3FF00000) + u16(19) + u32(0xFFFFFFFE) + u16(5))
+        + record(0x00BD, u16(3) + u16(0) + u16(0)) // no entries
+        + record(0x00BE, u16(4) + u16(1) + u16(30) + u16(31) + u16(2)));
     EXPECT_EQ(file->GetCellValue(3, 4), QVariant(100.0));
     EXPECT_EQ(file->GetCellValue(3, 5), QVariant(1.0));
     EXPECT_EQ(file->GetCellValue(3, 6), QVariant(-1.0));
@@ -102,7 +108,7 @@ TEST(CellLookup, LimitsAndOrder)
 {
     // Row 1 out of column order; a BLANK and then a value at one position.
     auto file = oneSheet(numberRecord(1, 5, 5) + numberRecord(1, 1, 1) + numberRecord(1, 3, 3)
-                         + record(0x0201, cell(2, 2)) + numberRecord(2, 2, 7));
+        + record(0x0201, cell(2, 2)) + numberRecord(2, 2, 7));
     // The extent takes each row's last record as read until a lookup sorts it.
     EXPECT_EQ(file->MaxCol(), 4);
     EXPECT_EQ(file->GetCellValue(2, 6), QVariant(5.0));
@@ -127,12 +133,11 @@ TEST(CellLookup, EveryOrderOfQuestionsFindsTheLaterRecord)
     // Columns 1, 2 and 4 hold a BLANK and then a value; column 3 is empty;
     // the records are out of column order.
     auto file = oneSheet(numberRecord(0, 5, 5) + record(0x0201, cell(0, 1)) + numberRecord(0, 0, 0)
-                         + numberRecord(0, 1, 1) + record(0x0201, cell(0, 4)) + record(0x0201, cell(0, 2))
-                         + numberRecord(0, 2, 2) + numberRecord(0, 4, 4) + numberRecord(0, 6, 6));
+        + numberRecord(0, 1, 1) + record(0x0201, cell(0, 4)) + record(0x0201, cell(0, 2)) + numberRecord(0, 2, 2)
+        + numberRecord(0, 4, 4) + numberRecord(0, 6, 6));
     const auto expected = [](int col) { return col == 3 || col > 6 ? QVariant() : QVariant(double(col)); };
-    const std::vector<std::vector<int>> orders = {
-        {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}, {7, 6, 5, 4, 3, 2, 1, 0},
-        {2, 5, 1, 6, 0, 4, 3, 1, 2}, {4, 3, 4, 5, 2, 1, 1, 0}};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6},
+        {7, 6, 5, 4, 3, 2, 1, 0}, {2, 5, 1, 6, 0, 4, 3, 1, 2}, {4, 3, 4, 5, 2, 1, 1, 0}};
     for (const std::vector<int>& order : orders)
         for (const int col : order)
             EXPECT_EQ(file->GetCellValue(1, col + 1), expected(col)) << col;
@@ -182,7 +187,7 @@ TEST(CellRows, RowRecordsAndStandardRows)
 
     // The last row has a ROW record, the middle one has none: it stays empty.
     auto mixed = oneSheet(rowRecord(0, 300) + rowRecord(2, 600, 0x01A3, 0x1016) + rowRecord(2, 900) + rowRecord(7, 450)
-                          + numberRecord(0, 0, 1) + numberRecord(1, 0, 1) + numberRecord(2, 0, 1));
+        + numberRecord(0, 0, 1) + numberRecord(1, 0, 1) + numberRecord(2, 0, 1));
     EXPECT_EQ(mixed->MaxRow(), 8);
     EXPECT_FALSE(mixed->IsEmptyRow(1));
     EXPECT_TRUE(mixed->IsEmptyRow(2));
@@ -233,7 +238,7 @@ TEST(CellRows, BlankRowsTakeTheRoomOfTheirCells)
         const long peak = peakResidentKiB();
         const size_t cellBytes = size_t(c.rows) * 254 * sizeof(TCellEntry);
         const TCellArena& arena = file->Workbook()->GetWorkSheets(0)->Cells().CellList().Arena();
-        EXPECT_LE(arena.Used(), cellBytes + cellBytes / 32) << c.rows; // rows grown to 256 cells
+        EXPECT_LE(arena.Used(), cellBytes + cellBytes / 32) << c.rows;                   // rows grown to 256 cells
         EXPECT_LE(arena.Peak(), cellBytes + cellBytes / 16 + 8 * 1024 * 1024) << c.rows; // a chunk's unused end at most
         if (peakCounted && before >= 0) {
             EXPECT_LT(size_t(peak - before) * 1024, cellBytes + cellBytes / 2 + 16 * 1024 * 1024) << c.rows;
@@ -271,10 +276,10 @@ TEST(CellRows, RowRecordsKeptAsBytesOrWhole)
 {
     // Row 0 as its bytes; row 1 longer than 16 bytes and row 2 with a
     // CONTINUE record: kept as records.
-    const QByteArray longer = record(0x0208, u16(1) + u16(0) + u16(1) + u16(400) + u16(7) + u16(0) + u16(0x0120)
-                                                 + u16(15) + u32(0));
-    auto file = oneSheet(rowRecord(0, 300) + longer + rowRecord(2, 500) + record(0x003C, u8(0))
-                         + numberRecord(2, 0, 1));
+    const QByteArray longer
+        = record(0x0208, u16(1) + u16(0) + u16(1) + u16(400) + u16(7) + u16(0) + u16(0x0120) + u16(15) + u32(0));
+    auto file
+        = oneSheet(rowRecord(0, 300) + longer + rowRecord(2, 500) + record(0x003C, u8(0)) + numberRecord(2, 0, 1));
     auto& rows = file->Workbook()->GetWorkSheets(0)->Cells().RowList();
     EXPECT_EQ(file->GetRowHeight(1), 300);
     auto* sheet = file->Workbook()->GetWorkSheets(0);
@@ -288,7 +293,7 @@ TEST(CellRows, RowRecordsKeptAsBytesOrWhole)
     EXPECT_EQ(rows.GetItems(1)->DataSize(), 20);
     EXPECT_EQ(GetWord(rows.GetItems(1)->Data(), 8), 0);
     EXPECT_TRUE(rows.GetItems(2)->Continue());
-    EXPECT_XLS_MESSAGE(oneSheet(rowRecord(0, 300) + record(0x0207, biffString("x"))),
-                       "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(
+        oneSheet(rowRecord(0, 300) + record(0x0207, biffString("x"))), "Error reading Excel records. File invalid");
     EXPECT_XLS_MESSAGE(oneSheet(record(0x0208, QByteArray(15, '\0'))), "Record with ID 0x208 is invalid");
 }

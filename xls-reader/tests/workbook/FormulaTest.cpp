@@ -14,7 +14,10 @@ using xls_test::makeRecordAs;
 
 namespace {
 
-QByteArray special(quint8 kind, quint8 value) { return u8(kind) + u8(0) + u8(value) + QByteArray(3, '\0') + u16(0xFFFF); }
+QByteArray special(quint8 kind, quint8 value)
+{
+    return u8(kind) + u8(0) + u8(value) + QByteArray(3, '\0') + u16(0xFFFF);
+}
 QByteArray tExp(quint16 row, quint16 col) { return u8(0x01) + u16(row) + u16(col); }
 QByteArray refN(qint16 rowOffset, qint8 colOffset)
 {
@@ -35,8 +38,8 @@ std::unique_ptr<TXLSFile> oneSheet(const QByteArray& records)
 QByteArray tokensOf(const TFormulaRecord* formula)
 {
     const std::vector<quint8> data = formula->FormulaData();
-    return QByteArray(reinterpret_cast<const char*>(data.data()) + TFormulaRecord::TokensOffset,
-                      GetWord(data.data(), 20));
+    return QByteArray(
+        reinterpret_cast<const char*>(data.data()) + TFormulaRecord::TokensOffset, GetWord(data.data(), 20));
 }
 
 } // namespace
@@ -44,17 +47,16 @@ QByteArray tokensOf(const TFormulaRecord* formula)
 TEST(FormulaValues, CachedResults)
 {
     auto file = oneSheet(formulaRecord(0, 0, numberResult(2.5), u8(0x1F) + f64(2.5))
-                         + formulaRecord(1, 0, special(0, 0), u8(0x17) + u8(3) + u8(0) + "abc")
-                         + record(0x0207, biffString("abc")) + formulaRecord(2, 0, special(1, 1), u8(0x1D) + u8(1))
-                         + formulaRecord(3, 0, special(2, 0x07), u8(0x1C) + u8(0x07))
-                         + formulaRecord(4, 0, special(3, 0), {}) + formulaRecord(5, 0, special(2, 0x63), {})
-                         + formulaRecord(6, 0, special(0, 0), {}));
+        + formulaRecord(1, 0, special(0, 0), u8(0x17) + u8(3) + u8(0) + "abc") + record(0x0207, biffString("abc"))
+        + formulaRecord(2, 0, special(1, 1), u8(0x1D) + u8(1))
+        + formulaRecord(3, 0, special(2, 0x07), u8(0x1C) + u8(0x07)) + formulaRecord(4, 0, special(3, 0), {})
+        + formulaRecord(5, 0, special(2, 0x63), {}) + formulaRecord(6, 0, special(0, 0), {}));
     EXPECT_EQ(file->GetCellValue(1, 1), QVariant(2.5));
     EXPECT_EQ(file->GetCellValue(2, 1), QVariant("abc"));
     EXPECT_EQ(file->GetCellValue(3, 1), QVariant(true));
     EXPECT_EQ(file->GetCellValue(4, 1), QVariant("#DIV/0!"));
-    EXPECT_FALSE(file->GetCellValue(5, 1).isValid()); // an empty result
-    EXPECT_FALSE(file->GetCellValue(6, 1).isValid()); // an unknown error code
+    EXPECT_FALSE(file->GetCellValue(5, 1).isValid());         // an empty result
+    EXPECT_FALSE(file->GetCellValue(6, 1).isValid());         // an unknown error code
     EXPECT_EQ(file->GetCellValue(7, 1), QVariant(QString())); // text without its STRING record
     auto* cells = &file->Workbook()->GetWorkSheets(0)->Cells().CellList();
     EXPECT_TRUE(cells->GetValue(0, 0).IsFormula);
@@ -65,10 +67,11 @@ TEST(SharedFormulas, ExpandedForEachCell)
 {
     // =A1+B1 in C1, shared by C1:C3; $A$1 * 2 in D1, shared by D1:D2.
     const QByteArray absolute = u8(0x44) + u16(0) + u16(0) + u8(0x1E) + u16(2) + u8(0x05);
-    auto file = oneSheet(formulaRecord(0, 2, numberResult(0), tExp(0, 2)) + shrFmla(0, 2, 2, 2, refN(0, -2) + refN(0, -1) + u8(0x03))
-                         + formulaRecord(1, 2, numberResult(0), tExp(0, 2)) + formulaRecord(2, 2, numberResult(0), tExp(0, 2))
-                         + formulaRecord(0, 3, numberResult(0), tExp(0, 3)) + shrFmla(0, 1, 3, 3, absolute)
-                         + formulaRecord(1, 3, numberResult(0), tExp(0, 3)) + formulaRecord(5, 5, numberResult(0), tExp(9, 9)));
+    auto file = oneSheet(formulaRecord(0, 2, numberResult(0), tExp(0, 2))
+        + shrFmla(0, 2, 2, 2, refN(0, -2) + refN(0, -1) + u8(0x03)) + formulaRecord(1, 2, numberResult(0), tExp(0, 2))
+        + formulaRecord(2, 2, numberResult(0), tExp(0, 2)) + formulaRecord(0, 3, numberResult(0), tExp(0, 3))
+        + shrFmla(0, 1, 3, 3, absolute) + formulaRecord(1, 3, numberResult(0), tExp(0, 3))
+        + formulaRecord(5, 5, numberResult(0), tExp(9, 9)));
     auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
     for (quint16 r = 0; r < 3; ++r) {
         const TFormulaRecord* f = cells.GetFormulaRecord(r, 2);
@@ -88,17 +91,17 @@ TEST(SharedFormulas, TextOfEachCellFromTheCompactCellAndFromItsRecord)
     // C1:C3 share =A+B, D1:D2 =SUM(A,B,C), E1 holds =7 itself; read in
     // turns, then again once C2 has its record made.
     const QByteArray sum = refN(0, -3) + refN(0, -2) + refN(0, -1) + u8(0x42) + u8(3) + u16(4);
-    auto file = oneSheet(formulaRecord(0, 2, numberResult(0), tExp(0, 2)) + shrFmla(0, 2, 2, 2, refN(0, -2) + refN(0, -1) + u8(0x03))
-                         + formulaRecord(0, 3, numberResult(0), tExp(0, 3)) + shrFmla(0, 1, 3, 3, sum)
-                         + formulaRecord(0, 4, numberResult(7), u8(0x1E) + u16(7))
-                         + formulaRecord(1, 2, numberResult(0), tExp(0, 2)) + formulaRecord(1, 3, numberResult(0), tExp(0, 3))
-                         + formulaRecord(2, 2, numberResult(0), tExp(0, 2)));
+    auto file = oneSheet(formulaRecord(0, 2, numberResult(0), tExp(0, 2))
+        + shrFmla(0, 2, 2, 2, refN(0, -2) + refN(0, -1) + u8(0x03)) + formulaRecord(0, 3, numberResult(0), tExp(0, 3))
+        + shrFmla(0, 1, 3, 3, sum) + formulaRecord(0, 4, numberResult(7), u8(0x1E) + u16(7))
+        + formulaRecord(1, 2, numberResult(0), tExp(0, 2)) + formulaRecord(1, 3, numberResult(0), tExp(0, 3))
+        + formulaRecord(2, 2, numberResult(0), tExp(0, 2)));
     auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
     const struct {
         int row, col;
         const char* text;
-    } reads[] = {{0, 3, "=SUM(A1,B1,C1)"}, {0, 2, "=A1+B1"}, {0, 4, "=7"}, {1, 3, "=SUM(A2,B2,C2)"},
-                 {1, 2, "=A2+B2"},         {2, 2, "=A3+B3"}, {1, 3, "=SUM(A2,B2,C2)"}};
+    } reads[] = {{0, 3, "=SUM(A1,B1,C1)"}, {0, 2, "=A1+B1"}, {0, 4, "=7"}, {1, 3, "=SUM(A2,B2,C2)"}, {1, 2, "=A2+B2"},
+        {2, 2, "=A3+B3"}, {1, 3, "=SUM(A2,B2,C2)"}};
     for (const auto& read : reads)
         EXPECT_EQ(cells.GetFormula(read.row, read.col), read.text) << read.row << "," << read.col;
     ASSERT_TRUE(cells.GetFormulaRecord(1, 2));
@@ -114,8 +117,8 @@ TEST(SharedFormulas, AreasThreeDAndStrings)
     const QByteArray tokens = u8(0x2D) + u16(0xFFFF) + u16(1) + u16(0xC0FF) + u16(0xC000) + u8(0x3B) + u16(0) + u16(0)
         + u16(4) + u16(0x0000) + u16(0x8001) + u8(0x17) + u8(2) + u8(1) + u16(0x41) + u16(0x42) + u8(0x19) + u8(0x04)
         + u16(1) + u16(2) + u16(4) + u8(0x16);
-    auto formula = makeRecordAs<TFormulaRecord>(0x0006, cell(10, 20) + numberResult(0) + u16(0) + u32(0) + u16(5)
-                                                            + tExp(10, 20));
+    auto formula = makeRecordAs<TFormulaRecord>(
+        0x0006, cell(10, 20) + numberResult(0) + u16(0) + u32(0) + u16(5) + tExp(10, 20));
     const QByteArray body = u16(10) + u16(12) + u8(20) + u8(20) + u8(0) + u8(3) + u16(quint16(tokens.size())) + tokens;
     formula->MixShared(reinterpret_cast<const quint8*>(body.constData()), int(body.size()));
     const QByteArray expected = u8(0x25) + u16(9) + u16(11) + u16(0xC113) + u16(0xC014) + u8(0x3B) + u16(0) + u16(0)
@@ -135,16 +138,18 @@ TEST(SharedFormulas, MemoryTokensSteppedOverOthersKeepTheCell)
     // An id the walk does not know leaves the formula unexpanded (the cell
     // keeps its cached result) instead of refusing the workbook.
     for (quint8 id : {quint8(0x1A), quint8(0x18), quint8(0x80)}) {
-        auto formula = makeRecordAs<TFormulaRecord>(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(5) + tExp(0, 0));
+        auto formula = makeRecordAs<TFormulaRecord>(
+            0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(5) + tExp(0, 0));
         const QByteArray body = QByteArray(8, '\0') + u16(1) + u8(id);
         formula->MixShared(reinterpret_cast<const quint8*>(body.constData()), int(body.size()));
         EXPECT_EQ(tokensOf(formula.get()), tExp(0, 0)) << int(id);
     }
     // A token cut short by the end of the array.
-    auto cut = makeRecordAs<TFormulaRecord>(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(5) + tExp(0, 0));
+    auto cut
+        = makeRecordAs<TFormulaRecord>(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(5) + tExp(0, 0));
     const QByteArray body = QByteArray(8, '\0') + u16(3) + u8(0x44) + u16(0);
-    EXPECT_XLS_MESSAGE(cut->MixShared(reinterpret_cast<const quint8*>(body.constData()), int(body.size())),
-                       "Error reading record");
+    EXPECT_XLS_MESSAGE(
+        cut->MixShared(reinterpret_cast<const quint8*>(body.constData()), int(body.size())), "Error reading record");
     try {
         throw ETokenException(0x26);
     } catch (const EExcelException& e) {
@@ -157,8 +162,8 @@ TEST(FormulaLinks, ArrayAndTableRecords)
     const QByteArray array = record(0x0221, u16(0) + u16(1) + u8(0) + u8(1) + u16(0) + u32(0) + u16(0));
     const QByteArray table = record(0x0236, QByteArray(16, '\1'));
     auto file = oneSheet(formulaRecord(0, 0, numberResult(1), tExp(0, 0)) + array
-                         + formulaRecord(0, 1, numberResult(1), tExp(0, 0)) + formulaRecord(1, 1, numberResult(1), tExp(0, 0))
-                         + formulaRecord(4, 4, numberResult(1), u8(0x02) + u16(4) + u16(4)) + table + numberRecord(5, 5, 1));
+        + formulaRecord(0, 1, numberResult(1), tExp(0, 0)) + formulaRecord(1, 1, numberResult(1), tExp(0, 0))
+        + formulaRecord(4, 4, numberResult(1), u8(0x02) + u16(4) + u16(4)) + table + numberRecord(5, 5, 1));
     auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
     EXPECT_EQ(cells.ArrayFormula(0, 0).DataSize(), 14);
     EXPECT_EQ(cells.TableFormula(4, 4).DataSize(), 16);
@@ -175,9 +180,10 @@ TEST(FormulaCells, RecordMadeOnDemandKeepsWhatFollowedTheFormula)
 {
     // A text result, then an ARRAY that comes after the STRING record (not
     // directly after the FORMULA); a formula with a CONTINUE is kept whole.
-    const QByteArray array = record(0x0221, u16(0) + u16(0) + u8(0) + u8(0) + u16(0) + u32(0) + u16(3) + u8(0x1E) + u16(7));
+    const QByteArray array
+        = record(0x0221, u16(0) + u16(0) + u8(0) + u8(0) + u16(0) + u32(0) + u16(3) + u8(0x1E) + u16(7));
     auto file = oneSheet(formulaRecord(0, 0, special(0, 0), tExp(0, 0)) + record(0x0207, biffString("abc")) + array
-                         + formulaRecord(1, 0, numberResult(4), u8(0x1E) + u16(4)) + record(0x003C, u8(0)));
+        + formulaRecord(1, 0, numberResult(4), u8(0x1E) + u16(4)) + record(0x003C, u8(0)));
     auto& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
     EXPECT_EQ(cells.GetValue(0, 0).Value, QVariant("abc"));
     EXPECT_EQ(cells.GetFormula(0, 0), "{=7}"); // reaches the ARRAY through the record made for the cell
@@ -193,8 +199,8 @@ TEST(FormulaCells, RecordMadeOnDemandKeepsWhatFollowedTheFormula)
     EXPECT_EQ(cells.GetFormula(1, 0), "=4");
     EXPECT_EQ(cells.GetValue(1, 0).Value, QVariant(4.0));
     // A body too short for its cached result and token length.
-    EXPECT_XLS_MESSAGE(oneSheet(record(0x0006, cell(0, 0) + numberResult(1) + u16(0) + u32(0))),
-                       "Record with ID 0x6 is invalid");
+    EXPECT_XLS_MESSAGE(
+        oneSheet(record(0x0006, cell(0, 0) + numberResult(1) + u16(0) + u32(0))), "Record with ID 0x6 is invalid");
 }
 
 TEST(FormulaRecords, SizeWithItsTextResult)
@@ -212,16 +218,16 @@ TEST(FormulaRecords, SizeWithItsTextResult)
 TEST(NameRecords, NameAndSheet)
 {
     const QString wide = QString::fromUtf16(u"\u540D\u524D");
-    auto local = makeRecordAs<TNameRecord>(0x0018, u16(0) + u8(0) + u8(2) + u16(0) + u16(0) + u16(2) + QByteArray(4, '\0')
-                                                       + u8(1) + xls_test::chars(wide, true));
+    auto local = makeRecordAs<TNameRecord>(0x0018,
+        u16(0) + u8(0) + u8(2) + u16(0) + u16(0) + u16(2) + QByteArray(4, '\0') + u8(1) + xls_test::chars(wide, true));
     EXPECT_EQ(local->Name(), wide);
     EXPECT_EQ(local->RangeSheet(), 1);
-    auto global = makeRecordAs<TNameRecord>(0x0018, u16(0x20) + u8(0) + u8(1) + u16(0) + u16(0) + u16(0)
-                                                        + QByteArray(4, '\0') + u8(0) + u8(0x06));
+    auto global = makeRecordAs<TNameRecord>(
+        0x0018, u16(0x20) + u8(0) + u8(1) + u16(0) + u16(0) + u16(0) + QByteArray(4, '\0') + u8(0) + u8(0x06));
     EXPECT_EQ(global->Name(), QString(QChar(6))); // a built-in name: its code
     EXPECT_EQ(global->RangeSheet(), -1);
-    auto shortName = makeRecordAs<TNameRecord>(0x0018, u16(0) + u8(0) + u8(9) + u16(0) + u16(0) + u16(0)
-                                                           + QByteArray(4, '\0') + u8(0) + "abc");
+    auto shortName = makeRecordAs<TNameRecord>(
+        0x0018, u16(0) + u8(0) + u8(9) + u16(0) + u16(0) + u16(0) + QByteArray(4, '\0') + u8(0) + "abc");
     EXPECT_XLS_MESSAGE(shortName->Name(), "Error reading record");
 }
 
@@ -246,5 +252,5 @@ TEST(SharedFormulas, ManyCellsShareOneLongFormulaWithoutCopies)
     const QByteArray last = tokensOf(cells.GetFormulaRecord(19999, 1));
     ASSERT_EQ(last.size(), tokens.size());
     EXPECT_EQ(last.left(5), u8(0x44) + u16(19999) + u16(0xC100)); // tRef to the cell on its left
-    EXPECT_EQ(cells.GetFormulaRecord(19999, 1)->DataSize(), 27); // the cell keeps its tExp
+    EXPECT_EQ(cells.GetFormulaRecord(19999, 1)->DataSize(), 27);  // the cell keeps its tExp
 }

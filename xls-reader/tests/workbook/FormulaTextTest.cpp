@@ -16,7 +16,10 @@ namespace {
 
 QByteArray ref(quint16 row, quint16 colWord) { return u8(0x44) + u16(row) + u16(colWord); }
 QByteArray rel(quint16 row, quint8 col) { return ref(row, quint16(col | 0xC000)); }
-QByteArray area(quint16 r1, quint16 r2, quint16 c1, quint16 c2) { return u8(0x25) + u16(r1) + u16(r2) + u16(c1) + u16(c2); }
+QByteArray area(quint16 r1, quint16 r2, quint16 c1, quint16 c2)
+{
+    return u8(0x25) + u16(r1) + u16(r2) + u16(c1) + u16(c2);
+}
 QByteArray funcVar(quint8 count, quint16 index) { return u8(0x42) + u8(count) + u16(index); }
 QByteArray func(quint16 index) { return u8(0x41) + u16(index); }
 QByteArray space(quint8 kind, quint8 count) { return u8(0x19) + u8(0x40) + u8(kind) + u8(count); }
@@ -26,7 +29,8 @@ QByteArray number(double v) { return u8(0x1F) + f64(v); }
 // local book, an add-in book with one function and another workbook.
 QByteArray referenceGlobals()
 {
-    return localSupBook(2) + addInSupBook() + externName("MYADDIN") + externalSupBook(QString(QChar(1)) + QChar(1) + "C" + "Prices.xls", {"Data"})
+    return localSupBook(2) + addInSupBook() + externName("MYADDIN")
+        + externalSupBook(QString(QChar(1)) + QChar(1) + "C" + "Prices.xls", {"Data"})
         + externSheet({{0, 1, 1}, {0, 0, 1}, {1, 0xFFFE, 0xFFFE}, {2, 0, 0}}) + nameRecord("Total");
 }
 
@@ -34,9 +38,9 @@ QByteArray referenceGlobals()
 QString textOf(const QByteArray& tokens, const QByteArray& extra = {})
 {
     auto file = openStream(globals({"Sheet1", "Data"}, {}, referenceGlobals())
-                           + sheet(record(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0)
-                                                      + u16(quint16(tokens.size())) + tokens + extra))
-                           + sheet({}));
+        + sheet(record(
+            0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(quint16(tokens.size())) + tokens + extra))
+        + sheet({}));
     file->SetActiveSheet(1);
     return file->GetCellFormula(1, 1);
 }
@@ -75,8 +79,12 @@ TEST(FormulaText, TokensOfEveryKind)
         {u8(0x1D) + u8(1), {}, "=TRUE"},
         {u8(0x1C) + u8(0x07), {}, "=#DIV/0!"},
         {u8(0x1C) + u8(0x99), {}, "=#UNKNOWN!"},
-        {u8(0x60) + QByteArray(7, '\0'), u8(1) + u16(1) + u8(1) + f64(1) + u8(1) + f64(2) + u8(1) + f64(3) + u8(1) + f64(4), "={1,2;3,4}"},
-        {u8(0x60) + QByteArray(7, '\0'), u8(2) + u16(0) + u8(2) + u16(2) + u8(0) + "ab" + u8(4) + u8(1) + QByteArray(7, '\0') + u8(16) + u8(0x2A) + QByteArray(7, '\0'), "={\"ab\",TRUE,#N/A}"},
+        {u8(0x60) + QByteArray(7, '\0'),
+            u8(1) + u16(1) + u8(1) + f64(1) + u8(1) + f64(2) + u8(1) + f64(3) + u8(1) + f64(4), "={1,2;3,4}"},
+        {u8(0x60) + QByteArray(7, '\0'),
+            u8(2) + u16(0) + u8(2) + u16(2) + u8(0) + "ab" + u8(4) + u8(1) + QByteArray(7, '\0') + u8(16) + u8(0x2A)
+                + QByteArray(7, '\0'),
+            "={\"ab\",TRUE,#N/A}"},
         {rel(0, 0) + rel(0, 1) + rel(0, 2) + funcVar(3, 1), {}, "=IF(A1,B1,C1)"},
         {rel(0, 0) + u8(0x16) + rel(0, 2) + funcVar(3, 1), {}, "=IF(A1,,C1)"},
         {func(19), {}, "=PI()"},
@@ -84,7 +92,8 @@ TEST(FormulaText, TokensOfEveryKind)
         {rel(0, 0) + rel(0, 1) + space(0, 2) + funcVar(2, 4), {}, "=  SUM(A1,B1)"},
         {rel(0, 0) + func(24), {}, "=ABS(A1)"},
         {rel(0, 0) + u8(0x19) + u8(0x10) + u16(0), {}, "=SUM(A1)"},
-        {rel(0, 0) + u8(0x19) + u8(0x04) + u16(1) + u16(4) + u16(8) + rel(0, 1) + funcVar(2, 100), {}, "=CHOOSE(A1,B1)"},
+        {rel(0, 0) + u8(0x19) + u8(0x04) + u16(1) + u16(4) + u16(8) + rel(0, 1) + funcVar(2, 100), {},
+            "=CHOOSE(A1,B1)"},
         {rel(0, 0) + u8(0x12) + rel(0, 1) + u8(0x13) + u8(0x03) + u8(0x14), {}, "=+A1+-B1%"},
         {u8(0x23) + u16(1) + u16(0), {}, "=Total"},
         {u8(0x39) + u16(2) + u16(1) + u16(0) + rel(0, 0) + funcVar(2, 255), {}, "=MYADDIN(A1)"},
@@ -107,9 +116,8 @@ TEST(FormulaText, SheetNameWithApostropheStaysOneQuotedName)
 {
     const QByteArray tokens = u8(0x3B) + u16(0) + u16(0) + u16(1) + u16(0xC000) + u16(0xC001);
     auto file = openStream(globals({"Sheet1", "Bob's"}, {}, localSupBook(2) + externSheet({{0, 1, 1}}))
-                           + sheet(record(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0)
-                                                      + u16(quint16(tokens.size())) + tokens))
-                           + sheet({}));
+        + sheet(record(0x0006, cell(0, 0) + numberResult(0) + u16(0) + u32(0) + u16(quint16(tokens.size())) + tokens))
+        + sheet({}));
     file->SetActiveSheet(1);
     EXPECT_EQ(file->GetCellFormula(1, 1), "='Bob''s'!A1:B2");
 }
@@ -131,14 +139,15 @@ TEST(FormulaText, LongFormula)
 TEST(FormulaText, ArrayAndTableFormulasInBraces)
 {
     const QByteArray arrayTokens = area(0, 1, 0xC000, 0xC001) + u8(0x1E) + u16(2) + u8(0x05) + funcVar(1, 4);
-    const QByteArray array = record(0x0221, u16(0) + u16(1) + u8(0) + u8(1) + u16(0) + u32(0)
-                                                + u16(quint16(arrayTokens.size())) + arrayTokens);
+    const QByteArray array = record(
+        0x0221, u16(0) + u16(1) + u8(0) + u8(1) + u16(0) + u32(0) + u16(quint16(arrayTokens.size())) + arrayTokens);
     const QByteArray exp = u8(0x01) + u16(0) + u16(0);
-    const QByteArray table = record(0x0236, u16(4) + u16(5) + u8(4) + u8(4) + u16(0) + u16(0) + u16(0x0001) + u16(0) + u16(0));
+    const QByteArray table
+        = record(0x0236, u16(4) + u16(5) + u8(4) + u8(4) + u16(0) + u16(0) + u16(0x0001) + u16(0) + u16(0));
     auto file = openStream(globals({"Sheet1"})
-                           + sheet(formulaRecord(0, 0, numberResult(1), exp) + array + formulaRecord(1, 1, numberResult(1), exp)
-                                   + formulaRecord(4, 4, numberResult(1), u8(0x02) + u16(4) + u16(4)) + table
-                                   + formulaRecord(6, 0, numberResult(1), exp)));
+        + sheet(formulaRecord(0, 0, numberResult(1), exp) + array + formulaRecord(1, 1, numberResult(1), exp)
+            + formulaRecord(4, 4, numberResult(1), u8(0x02) + u16(4) + u16(4)) + table
+            + formulaRecord(6, 0, numberResult(1), exp)));
     file->SetActiveSheet(1);
     EXPECT_EQ(file->GetCellFormula(1, 1), "{=SUM(A1:B2*2)}");
     EXPECT_EQ(file->GetCellFormula(2, 2), "{=SUM(A1:B2*2)}");
@@ -163,17 +172,19 @@ TEST(FormulaText, SharedFormulaTextAsForItsExpandedTokens)
         {refN + areaN + funcVar(2, 4), {}, "=SUM(C4,D3:$B5)"},
         {rel(0, 0) + ref(0, 0) + u8(0x03) + area(0, 0xFFFF, 0x4000, 0x4002) + u8(0x05), {}, "=D3+$A$1*D:F"},
         {u8(0x2D) + u16(0) + u16(0xFFFF) + u16(0x4000) + u16(0x4002), {}, "=D:F"},
-        {u8(0x3A) + u16(0) + u16(0) + u16(0xC000) + u8(0x3B) + u16(0) + u16(1) + u16(3) + u16(0x4000) + u16(0x8002) + u8(0x03),
-         {}, "='Data'!D3+'Data'!D$2:$C6"},
+        {u8(0x3A) + u16(0) + u16(0) + u16(0xC000) + u8(0x3B) + u16(0) + u16(1) + u16(3) + u16(0x4000) + u16(0x8002)
+                + u8(0x03),
+            {}, "='Data'!D3+'Data'!D$2:$C6"},
         {u8(0x26) + u32(0) + u16(6) + refN, u16(1) + QByteArray(8, '\0'), "=C4"},
     };
     for (const auto& c : cases) {
-        const QByteArray shared = u16(2) + u16(5) + u8(3) + u8(4) + u8(0) + u8(2) + u16(quint16(c.tokens.size())) + c.tokens + c.extra;
+        const QByteArray shared
+            = u16(2) + u16(5) + u8(3) + u8(4) + u8(0) + u8(2) + u16(quint16(c.tokens.size())) + c.tokens + c.extra;
         const QByteArray exp = u8(0x01) + u16(2) + u16(3);
         const QByteArray first = cell(2, 3) + numberResult(0) + u16(0) + u32(0) + u16(5) + exp;
         const QByteArray second = cell(5, 4) + numberResult(0) + u16(0) + u32(0) + u16(5) + exp;
         auto file = openStream(globals({"Sheet1", "Data"}, {}, referenceGlobals())
-                               + sheet(record(0x0006, first) + record(0x04BC, shared) + record(0x0006, second)) + sheet({}));
+            + sheet(record(0x0006, first) + record(0x04BC, shared) + record(0x0006, second)) + sheet({}));
         file->SetActiveSheet(1);
         TCellList& cells = file->Workbook()->GetWorkSheets(0)->Cells().CellList();
         EXPECT_EQ(file->GetCellFormula(3, 4), QString::fromUtf8(c.firstText));
@@ -181,8 +192,10 @@ TEST(FormulaText, SharedFormulaTextAsForItsExpandedTokens)
             const auto* bytes = reinterpret_cast<const quint8*>(body.constData());
             const int row = GetWord(bytes, 0), col = GetWord(bytes, 2);
             std::vector<quint8> expanded;
-            ASSERT_TRUE(ExpandSharedFormula(bytes, reinterpret_cast<const quint8*>(shared.constData()), int(shared.size()), expanded));
-            const QString text = TokensToFormulaText(expanded.data(), int(expanded.size()), TFormulaRecord::TokensOffset, cells);
+            ASSERT_TRUE(ExpandSharedFormula(
+                bytes, reinterpret_cast<const quint8*>(shared.constData()), int(shared.size()), expanded));
+            const QString text
+                = TokensToFormulaText(expanded.data(), int(expanded.size()), TFormulaRecord::TokensOffset, cells);
             EXPECT_EQ(cells.GetFormula(row, col), text) << c.firstText;
             // The same once the cell has its record.
             ASSERT_TRUE(cells.GetFormulaRecord(row, col));
@@ -195,9 +208,11 @@ TEST(FormulaText, FailuresNameTheCause)
 {
     EXPECT_XLS_MESSAGE(textOf(u8(0x18) + u8(0)), "Error reading formula, Token Id: 0x18 is not supported");
     EXPECT_XLS_MESSAGE(textOf(u8(0x60) + QByteArray(7, '\0'), u8(0) + u16(0) + u8(3) + QByteArray(8, '\0')),
-                       "Error reading formula, Token Id: 0x 3 is not supported");
-    EXPECT_XLS_MESSAGE(textOf(func(368)), "The index \"368\" of the property \"Function name\" is not in the range 0-367");
+        "Error reading formula, Token Id: 0x 3 is not supported");
+    EXPECT_XLS_MESSAGE(
+        textOf(func(368)), "The index \"368\" of the property \"Function name\" is not in the range 0-367");
     EXPECT_XLS_MESSAGE(textOf(u8(0x03)), "String Stack is empty");
-    EXPECT_XLS_MESSAGE(textOf(u8(0x23) + u16(5) + u16(0)), "The index \"4\" of the property \"Name Index\" is not in the range 0-0");
+    EXPECT_XLS_MESSAGE(
+        textOf(u8(0x23) + u16(5) + u16(0)), "The index \"4\" of the property \"Name Index\" is not in the range 0-0");
     EXPECT_XLS_MESSAGE(textOf(u8(0x1F) + u16(0)), "Error reading record");
 }

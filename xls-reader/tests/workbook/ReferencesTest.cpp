@@ -32,17 +32,19 @@ Book book(const QByteArray& extra, const QStringList& sheets = {"Sheet1", "Sheet
 TEST(References, SheetPrefixes)
 {
     const QString prices = QString(QChar(1)) + QChar(1) + "C" + "Files" + QChar(3) + "Prices.xls";
-    const QString share = QString(QChar(1)) + QChar(1) + QChar(0x40) + "server" + QChar(3) + "share" + QChar(3) + "Book.xls";
+    const QString share
+        = QString(QChar(1)) + QChar(1) + QChar(0x40) + "server" + QChar(3) + "share" + QChar(3) + "Book.xls";
     Book b = book(localSupBook(3) + externalSupBook(prices, {"Data", "More"}) + externalSupBook(share, {"Sheet1"})
-                  + externalSupBook("Book1.xls", {"Sheet1"}) + addInSupBook()
-                  + externSheet({{0, 1, 1}, {0, 0, 2}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0xFFFE, 0xFFFE}, {1, 5, 5}, {9, 0, 0}}));
+        + externalSupBook("Book1.xls", {"Sheet1"}) + addInSupBook()
+        + externSheet(
+            {{0, 1, 1}, {0, 0, 2}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0xFFFE, 0xFFFE}, {1, 5, 5}, {9, 0, 0}}));
     EXPECT_EQ(b.refs().LocalSupBook, 0);
     EXPECT_EQ(b.prefix(0), "'Sheet2'!");
     EXPECT_EQ(b.prefix(1), "'Sheet1:Sheet3'!");
     EXPECT_EQ(b.prefix(2), "'C:\\Files\\[Prices.xls]Data'!");
     EXPECT_EQ(b.prefix(3), "'\\\\server\\share\\[Book.xls]Sheet1'!");
     EXPECT_EQ(b.prefix(4), "'[Book1.xls]Sheet1'!");
-    EXPECT_EQ(b.prefix(5), ""); // an add-in: no prefix
+    EXPECT_EQ(b.prefix(5), "");                         // an add-in: no prefix
     EXPECT_EQ(b.prefix(6), "'C:\\Files\\Prices.xls'!"); // no such sheet: the book alone
     EXPECT_XLS_MESSAGE(b.prefix(7), "Argument out of range");
     EXPECT_XLS_MESSAGE(b.prefix(8), "The index \"8\" of the property \"Sheet Reference\" is not in the range 0-7");
@@ -53,7 +55,7 @@ TEST(References, ApostrophesInSheetAndBookNamesAreDoubled)
 {
     const QString path = QString(QChar(1)) + QChar(1) + "C" + "Ann's" + QChar(3) + "O'Neil.xls";
     Book b = book(localSupBook(2) + externalSupBook(path, {"Q'1"}) + externSheet({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}),
-                  {"Bob's", "x''y"});
+        {"Bob's", "x''y"});
     EXPECT_EQ(b.prefix(0), "'Bob''s'!");
     EXPECT_EQ(b.prefix(1), "'Bob''s:x''''y'!");
     EXPECT_EQ(b.prefix(2), "'C:\\Ann''s\\[O''Neil.xls]Q''1'!");
@@ -75,7 +77,7 @@ TEST(References, BookPaths)
 TEST(References, Names)
 {
     Book b = book(nameRecord("Alpha") + nameRecord("Beta") + localSupBook(3) + addInSupBook() + externName("ATP.SUM")
-                  + externName("ATP.AVG") + externName("ATP.MAX") + externSheet({{0, 0, 0}, {1, 0xFFFE, 0xFFFE}, {7, 0, 0}}));
+        + externName("ATP.AVG") + externName("ATP.MAX") + externSheet({{0, 0, 0}, {1, 0xFFFE, 0xFFFE}, {7, 0, 0}}));
     EXPECT_EQ(b.name(-1, 1), "Beta");
     EXPECT_EQ(b.name(0, 0), "Alpha"); // the local book's names
     EXPECT_EQ(b.name(1, 2), "ATP.MAX");
@@ -96,7 +98,8 @@ TEST(References, Names)
 
 TEST(References, ExternSheetAcrossContinue)
 {
-    Book b = book(localSupBook(3) + record(0x0017, u16(2) + u16(0) + u16(2)) + record(0x003C, u16(2) + u16(0) + u16(1) + u16(1)));
+    Book b = book(
+        localSupBook(3) + record(0x0017, u16(2) + u16(0) + u16(2)) + record(0x003C, u16(2) + u16(0) + u16(1) + u16(1)));
     ASSERT_EQ(b.refs().ExternRefCount(), 2);
     EXPECT_EQ(b.prefix(0), "'Sheet3'!");
     EXPECT_EQ(b.prefix(1), "'Sheet2'!");

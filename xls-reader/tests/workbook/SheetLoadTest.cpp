@@ -62,26 +62,26 @@ TEST(WorkbookLoad, SubstreamLoopStopsAndRefuses)
     EXPECT_TRUE(kinds->Workbook()->IsWorksheet(2));
 
     EXPECT_XLS_MESSAGE(openStream(globals({"A", "B"}) + sheet({}) + numberRecord(0, 0, 1) + sheet({})),
-                       "Error reading Excel records. File invalid");
+        "Error reading Excel records. File invalid");
     EXPECT_XLS_MESSAGE(openStream(numberRecord(0, 0, 1) + globals({"A"})), "Error reading Excel records. File invalid");
     EXPECT_XLS_MESSAGE(openStream(globals({"A"}, {}, bof(0x0010))), "Error reading Excel records. File invalid");
-    EXPECT_XLS_MESSAGE(openStream(globals({"A"}) + sheet(bof(0x0020) + eof())),
-                       "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(
+        openStream(globals({"A"}) + sheet(bof(0x0020) + eof())), "Error reading Excel records. File invalid");
     EXPECT_XLS_MESSAGE(openStream(globals({"Data", "Other", "Data"}) + sheet({})), "Sheet name already exists: Data");
     auto cases = openStream(globals({"Sheet1", "sheet1"}) + sheet({}) + sheet({}));
     cases->SetActiveSheet(2);
     EXPECT_EQ(cases->ActiveSheetName(), "sheet1");
-    EXPECT_XLS_MESSAGE(openStream(globals({"A"}) + bof(0x0010, 0x0500)),
-                       "Template file is saved with an invalid Excel version");
+    EXPECT_XLS_MESSAGE(
+        openStream(globals({"A"}) + bof(0x0010, 0x0500)), "Template file is saved with an invalid Excel version");
 }
 
 TEST(WorkbookLoad, GlobalsRecords)
 {
     const QByteArray window1 = record(0x003D, QByteArray(10, '\0') + u16(2) + u16(1) + u16(2) + u16(600));
     auto file = openStream(globals({"A", "B", "C"}, {"x"},
-                                   window1 + record(0x0022, u16(1)) + record(0x0060, {}) + record(0x00D3, {})
-                                       + codeName("ThisWorkbook") + record(0x041E, u16(170) + biffString("0.0")))
-                           + sheet({}) + sheet({}) + sheet({}));
+                               window1 + record(0x0022, u16(1)) + record(0x0060, {}) + record(0x00D3, {})
+                                   + codeName("ThisWorkbook") + record(0x041E, u16(170) + biffString("0.0")))
+        + sheet({}) + sheet({}) + sheet({}));
     TWorkbookGlobals& g = file->Workbook()->Globals();
     EXPECT_EQ(file->ActiveSheet(), 3);
     EXPECT_TRUE(file->Options1904Dates());
@@ -115,7 +115,12 @@ TEST(WorkbookLoad, GlobalsRecords)
 TEST(SheetLoad, ZoomPrintOptionsAndCachedRecords)
 {
     const std::pair<QByteArray, int> zooms[] = {
-        {{}, 100}, {scl(3, 4), 75}, {scl(1, 0), 100}, {scl(1, 8), 12}, {scl(3, 8), 38}, {scl(1, 2) + scl(3, 2), 150},
+        {{}, 100},
+        {scl(3, 4), 75},
+        {scl(1, 0), 100},
+        {scl(1, 8), 12},
+        {scl(3, 8), 38},
+        {scl(1, 2) + scl(3, 2), 150},
     };
     for (const auto& [records, zoom] : zooms)
         EXPECT_EQ(oneSheet(records)->SheetZoom(), zoom);
@@ -126,7 +131,7 @@ TEST(SheetLoad, ZoomPrintOptionsAndCachedRecords)
     EXPECT_EQ(oneSheet({})->PrintOptions(), 0);
 
     auto file = oneSheet(record(0x0042, u16(1252)) + setup + window2() + record(0x00A0, u16(1) + u16(1))
-                         + codeName("First") + codeName("Second"));
+        + codeName("First") + codeName("Second"));
     auto* ws = file->Workbook()->GetWorkSheets(0);
     EXPECT_EQ(ws->MiscRecords1().Count(), 2); // before WINDOW2
     EXPECT_EQ(ws->MiscRecords2().Count(), 2); // WINDOW2 and after
@@ -143,8 +148,14 @@ TEST(SheetLoad, DefaultSizes)
     const QByteArray std2300 = record(0x0099, u16(2300));
     const QByteArray std2500 = record(0x0099, u16(2500));
     const std::pair<QByteArray, int> widths[] = {
-        {def8, 2344},           {def9, 2637},           {def8 + std2300, 2300}, {std2500 + def8, 2500},
-        {std2500 + def9, 2637}, {def10 + std2500, 2930}, {std2500, 2500},       {{}, 2930},
+        {def8, 2344},
+        {def9, 2637},
+        {def8 + std2300, 2300},
+        {std2500 + def8, 2500},
+        {std2500 + def9, 2637},
+        {def10 + std2500, 2930},
+        {std2500, 2500},
+        {{}, 2930},
     };
     for (const auto& [records, width] : widths) {
         auto file = oneSheet(records);
@@ -175,11 +186,10 @@ TEST(SheetLoad, FormulaCompanionsNeedAFormula)
     const QByteArray text = record(0x0207, biffString("text"));
     EXPECT_XLS_MESSAGE(oneSheet(shared), "Error reading Excel records. File invalid");
     EXPECT_XLS_MESSAGE(oneSheet(numberRecord(0, 0, 1) + array), "Error reading Excel records. File invalid");
-    EXPECT_XLS_MESSAGE(oneSheet(numberRecord(0, 0, 1) + shared),
-                       "Error reading Excel records. File invalid");
+    EXPECT_XLS_MESSAGE(oneSheet(numberRecord(0, 0, 1) + shared), "Error reading Excel records. File invalid");
     // A STRING after a SHRFMLA or an ARRAY gives the last formula its text.
     auto file = oneSheet(record(0x0006, formulaTextResultBody(0, 0)) + shared + text + numberRecord(1, 0, 1)
-                         + record(0x0006, formulaTextResultBody(2, 0)) + array + record(0x0207, biffString("two")));
+        + record(0x0006, formulaTextResultBody(2, 0)) + array + record(0x0207, biffString("two")));
     EXPECT_EQ(file->GetCellValue(1, 1), QVariant("text"));
     EXPECT_EQ(file->GetCellValue(3, 1), QVariant("two"));
     EXPECT_TRUE(file->Workbook()->GetWorkSheets(0)->Cells().CellList().GetFormulaRecord(2, 0)->ArrayRecord());
@@ -194,14 +204,12 @@ TEST(ChartLoad, NestedBlocksStayFlat)
     const QByteArray begin = record(0x1033, {});
     const QByteArray end = record(0x1034, {});
     auto file = openStream(globals({"Chart", "After"})
-                           + sheet(scl(1, 2) + begin + scl(3, 4) + begin + numberRecord(0, 0, 1) + end + end
-                                       + codeName("C"),
-                                   0x0020)
-                           + sheet(numberRecord(0, 0, 5)));
+        + sheet(scl(1, 2) + begin + scl(3, 4) + begin + numberRecord(0, 0, 1) + end + end + codeName("C"), 0x0020)
+        + sheet(numberRecord(0, 0, 5)));
     auto* chart = dynamic_cast<TXlChart*>(file->Workbook()->Sheets()[0]);
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->ChartRecords().Count(), 7); // SCL, BEGIN, SCL, BEGIN, NUMBER, END, END
-    EXPECT_EQ(chart->SheetZoom(), 50);          // the SCL inside the block is not cached
+    EXPECT_EQ(chart->SheetZoom(), 50);           // the SCL inside the block is not cached
     ASSERT_TRUE(chart->CodeName());
     file->SetActiveSheet(2);
     EXPECT_EQ(file->GetCellValue(1, 1), QVariant(5.0));
@@ -221,7 +229,7 @@ TEST(ChartLoad, NestedBlocksStayFlat)
 TEST(Columns, DescriptionsWidthsAndFormats)
 {
     auto file = oneSheet(colInfoRecord(1, 3, 3000, 20) + colInfoRecord(6, 5, 4000) + colInfoRecord(8, 8, 5000, 21, 1)
-                         + colInfoRecord(2, 2, 9999) + colInfoRecord(200, 0xFFFF, 1234));
+        + colInfoRecord(2, 2, 9999) + colInfoRecord(200, 0xFFFF, 1234));
     EXPECT_EQ(file->GetColumnWidth(3), 3000); // column 2 from 0
     EXPECT_EQ(file->GetColumnWidth(5), 2930);
     EXPECT_EQ(file->GetColumnWidth(6), 2930); // last below first: no entry
@@ -238,8 +246,8 @@ TEST(Columns, DescriptionsWidthsAndFormats)
 
 TEST(MergedCells, BoundsOfCells)
 {
-    auto file = oneSheet(mergedCellsRecord({{1, 3, 1, 3}, {10, 11, 0, 0}}) + mergedCellsRecord({{2, 5, 2, 5}})
-                         + mergedCellsRecord({}));
+    auto file = oneSheet(
+        mergedCellsRecord({{1, 3, 1, 3}, {10, 11, 0, 0}}) + mergedCellsRecord({{2, 5, 2, 5}}) + mergedCellsRecord({}));
     const auto bounds = [&file](int r, int c) {
         const TXlsCellRange b = file->GetCellMergedBounds(r, c);
         return std::array<int, 4>{b.Left, b.Top, b.Right, b.Bottom};
@@ -253,8 +261,8 @@ TEST(MergedCells, BoundsOfCells)
     EXPECT_EQ(file->Workbook()->GetWorkSheets(0)->Ranges().Count(), 3);
     EXPECT_XLS_MESSAGE(oneSheet(record(0x00E5, u16(2) + u16(1) + u16(2) + u16(1) + u16(2))), "Error reading record");
     // Ranges running on into a CONTINUE record.
-    auto continued = oneSheet(record(0x00E5, u16(2) + u16(1) + u16(2) + u16(1) + u16(2) + u16(5))
-                              + record(0x003C, u16(6) + u16(5) + u16(6)));
+    auto continued = oneSheet(
+        record(0x00E5, u16(2) + u16(1) + u16(2) + u16(1) + u16(2) + u16(5)) + record(0x003C, u16(6) + u16(5) + u16(6)));
     const TXlsCellRange b = continued->GetCellMergedBounds(7, 7);
     EXPECT_EQ(b.Left, 6);
     EXPECT_EQ(b.Bottom, 7);
@@ -277,7 +285,8 @@ TEST(MergedCells, IndexAgreesWithAWalkOverEveryRange)
     TMergedRangeIndex index;
     index.Reset(ranges);
     const auto check = [&](int row, int col) {
-        const bool crossed = std::any_of(ranges.begin(), ranges.end(), [row](const TExcelRange& r) { return r.R1 <= row && row <= r.R2; });
+        const bool crossed = std::any_of(
+            ranges.begin(), ranges.end(), [row](const TExcelRange& r) { return r.R1 <= row && row <= r.R2; });
         ASSERT_EQ(index.CrossesRow(row), crossed) << row;
         const TExcelRange* expected = nullptr;
         for (const TExcelRange& r : ranges)
@@ -289,7 +298,7 @@ TEST(MergedCells, IndexAgreesWithAWalkOverEveryRange)
         ASSERT_EQ(index.Find(row, col, found), expected != nullptr) << row << "," << col;
         if (expected) {
             EXPECT_EQ(std::tie(found.R1, found.R2, found.C1, found.C2),
-                      std::tie(expected->R1, expected->R2, expected->C1, expected->C2))
+                std::tie(expected->R1, expected->R2, expected->C1, expected->C2))
                 << row << "," << col;
         }
     };
@@ -325,8 +334,8 @@ TEST(MergedCells, RowsInAnyOrderCostAFewRangesEach)
     const struct {
         const char* name;
         const std::vector<int>& rows;
-    } orders[] = {{"ascending", ascending}, {"descending", descending}, {"from both ends", fromBothEnds},
-                  {"shuffled", shuffled}};
+    } orders[] = {
+        {"ascending", ascending}, {"descending", descending}, {"from both ends", fromBothEnds}, {"shuffled", shuffled}};
     for (const auto& order : orders) {
         TMergedRangeIndex index;
         index.Reset(ranges);

@@ -23,8 +23,9 @@ QByteArray pageBreaks(quint16 id, const QList<std::array<quint16, 3>>& entries)
 
 QByteArray condFmt(quint16 rules, const std::array<quint16, 4>& range)
 {
-    return record(0x01B0, u16(rules) + u16(1) + u16(range[0]) + u16(range[1]) + u16(range[2]) + u16(range[3]) + u16(1)
-                              + u16(range[0]) + u16(range[1]) + u16(range[2]) + u16(range[3]));
+    return record(0x01B0,
+        u16(rules) + u16(1) + u16(range[0]) + u16(range[1]) + u16(range[2]) + u16(range[3]) + u16(1) + u16(range[0])
+            + u16(range[1]) + u16(range[2]) + u16(range[3]));
 }
 
 QByteArray cfRule(quint8 type, quint8 op) { return record(0x01B1, u8(type) + u8(op) + u16(3) + u16(0) + u32(0)); }
@@ -38,8 +39,19 @@ struct CountedBreak {
     quint16 Row = 0;
     quint16 Col1 = 0;
     quint16 Col2 = 0;
-    CountedBreak(quint16 aRow, quint16 aCol1, quint16 aCol2) : Row(aRow), Col1(aCol1), Col2(aCol2) {}
-    CountedBreak(const CountedBreak& other) : Row(other.Row), Col1(other.Col1), Col2(other.Col2) { ++Work; }
+    CountedBreak(quint16 aRow, quint16 aCol1, quint16 aCol2)
+        : Row(aRow)
+        , Col1(aCol1)
+        , Col2(aCol2)
+    {
+    }
+    CountedBreak(const CountedBreak& other)
+        : Row(other.Row)
+        , Col1(other.Col1)
+        , Col2(other.Col2)
+    {
+        ++Work;
+    }
     CountedBreak& operator=(const CountedBreak& other)
     {
         Row = other.Row;
@@ -60,9 +72,9 @@ struct CountedBreak {
 TEST(SheetRecords, PageBreaksSortedOnePerRowOrColumn)
 {
     auto file = openStream(globals({"Sheet1"})
-                           + sheet(pageBreaks(0x001B, {{20, 0, 10}, {5, 0, 255}, {20, 1, 2}}) + pageBreaks(0x001B, {{7, 0, 0}})
-                                   + pageBreaks(0x001A, {}) + pageBreaks(0x001A, {{3, 0, 100}, {1, 0, 100}})
-                                   + record(0x001B, u16(9) + u16(30) + u16(0)))); // claims more than it holds
+        + sheet(pageBreaks(0x001B, {{20, 0, 10}, {5, 0, 255}, {20, 1, 2}}) + pageBreaks(0x001B, {{7, 0, 0}})
+            + pageBreaks(0x001A, {}) + pageBreaks(0x001A, {{3, 0, 100}, {1, 0, 100}})
+            + record(0x001B, u16(9) + u16(30) + u16(0)))); // claims more than it holds
     TWorkSheet& ws = firstSheet(*file);
     ASSERT_EQ(ws.HPageBreaks().Count(), 3);
     EXPECT_EQ(ws.HPageBreaks()[0].BreakData.Row, 5);
@@ -114,8 +126,8 @@ TEST(SheetRecords, ManyPageBreaksHighestFirstAreOrderedOnce)
 TEST(SheetRecords, HyperlinksKeepTheirTooltips)
 {
     auto file = openStream(globals({"Sheet1"})
-                           + sheet(record(0x01B8, QByteArray(32, '\0')) + record(0x0800, QByteArray(10, '\0'))
-                                   + record(0x01B8, QByteArray(32, '\1'))));
+        + sheet(record(0x01B8, QByteArray(32, '\0')) + record(0x0800, QByteArray(10, '\0'))
+            + record(0x01B8, QByteArray(32, '\1'))));
     const THLinkList& links = firstSheet(*file).HLinks();
     ASSERT_EQ(links.Count(), 2);
     ASSERT_TRUE(links[0]->ToolTip());
@@ -127,8 +139,8 @@ TEST(SheetRecords, HyperlinksKeepTheirTooltips)
 TEST(SheetRecords, ConditionalFormatsWithTheirRules)
 {
     auto file = openStream(globals({"Sheet1"})
-                           + sheet(mergedCellsRecord({{1, 2, 1, 3}}) + condFmt(2, {1, 2, 1, 3}) + cfRule(1, 5) + cfRule(2, 0)
-                                   + numberRecord(1, 1, 4)));
+        + sheet(mergedCellsRecord({{1, 2, 1, 3}}) + condFmt(2, {1, 2, 1, 3}) + cfRule(1, 5) + cfRule(2, 0)
+            + numberRecord(1, 1, 4)));
     TWorkSheet& ws = firstSheet(*file);
     ASSERT_EQ(ws.Ranges().Count(), 2);
     auto* cf = dynamic_cast<TCondFmt*>(ws.Ranges().GetItems(1));
@@ -147,16 +159,18 @@ TEST(SheetRecords, ConditionalFormatsWithTheirRules)
     file->SetActiveSheet(1);
     EXPECT_EQ(file->GetCellValue(2, 2), QVariant(4.0));
 
-    EXPECT_XLS_MESSAGE(openStream(globals({"Sheet1"}) + sheet(condFmt(2, {0, 0, 0, 0}) + cfRule(1, 1) + numberRecord(0, 0, 1))),
-                       "Invalid conditional format record");
-    EXPECT_XLS_MESSAGE(openStream(globals({"Sheet1"}) + sheet(record(0x01B0, u16(1) + u16(0)))), "Error reading record");
+    EXPECT_XLS_MESSAGE(
+        openStream(globals({"Sheet1"}) + sheet(condFmt(2, {0, 0, 0, 0}) + cfRule(1, 1) + numberRecord(0, 0, 1))),
+        "Invalid conditional format record");
+    EXPECT_XLS_MESSAGE(
+        openStream(globals({"Sheet1"}) + sheet(record(0x01B0, u16(1) + u16(0)))), "Error reading record");
 }
 
 TEST(SheetRecords, ChartListKeepsItsSeriesLinks)
 {
     auto ai = [](quint8 id) { return record(0x1051, u8(id) + u8(0) + u16(0) + u16(0) + u16(0)); };
-    auto file = openStream(globals({"Chart"})
-                           + sheet(record(0x1033, {}) + ai(1) + ai(2) + record(0x1034, {}) + ai(3), 0x0020));
+    auto file = openStream(
+        globals({"Chart"}) + sheet(record(0x1033, {}) + ai(1) + ai(2) + record(0x1034, {}) + ai(3), 0x0020));
     auto* chart = dynamic_cast<TXlChart*>(file->Workbook()->Sheets()[0]);
     ASSERT_TRUE(chart);
     const TChartAIRecordCache& cache = chart->ChartRecords().AICache();

@@ -85,8 +85,8 @@ void compareWithReference(xls::TXLSFile& file, const Reference& reference)
     }
     for (auto it = ours.begin(); it != ours.end(); ++it)
         if (!reference.cells.contains(it.key()) && ++mismatches <= 5)
-            ADD_FAILURE() << "cell " << it.key().first << "," << it.key().second << " not in the reference: "
-                          << it.value().toStdString();
+            ADD_FAILURE() << "cell " << it.key().first << "," << it.key().second
+                          << " not in the reference: " << it.value().toStdString();
     EXPECT_EQ(mismatches, 0);
 }
 
@@ -194,9 +194,17 @@ TEST(WorkbookCorpusModel, SheetsSizesMergedRangesAndFormats)
 TEST(ReferenceForm, NumbersTextAndKinds)
 {
     const std::pair<double, const char*> numbers[] = {
-        {1.0, "1.0"},       {-0.0, "-0.0"},          {0.1, "0.1"},       {1e-4, "0.0001"},
-        {1e-5, "1e-05"},    {1e16, "1e+16"},         {1.5e16, "1.5e+16"}, {1234567890123456.0, "1234567890123456.0"},
-        {-2.5e-7, "-2.5e-07"}, {39940.45905092593, "39940.45905092593"}, {1e300, "1e+300"},
+        {1.0, "1.0"},
+        {-0.0, "-0.0"},
+        {0.1, "0.1"},
+        {1e-4, "0.0001"},
+        {1e-5, "1e-05"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {1234567890123456.0, "1234567890123456.0"},
+        {-2.5e-7, "-2.5e-07"},
+        {39940.45905092593, "39940.45905092593"},
+        {1e300, "1e+300"},
     };
     for (const auto& [value, text] : numbers)
         EXPECT_EQ(xls_bench::FormatReferenceNumber(value), QString(text));

@@ -26,7 +26,10 @@ QByteArray sheet(const QByteArray& records, quint16 type) { return bof(type) + r
 
 QByteArray cell(quint16 row, quint16 col, quint16 xf) { return u16(row) + u16(col) + u16(xf); }
 
-QByteArray rkRecord(quint16 row, quint16 col, quint32 rk, quint16 xf) { return record(0x027E, cell(row, col, xf) + u32(rk)); }
+QByteArray rkRecord(quint16 row, quint16 col, quint32 rk, quint16 xf)
+{
+    return record(0x027E, cell(row, col, xf) + u32(rk));
+}
 
 QByteArray numberRecord(quint16 row, quint16 col, double value, quint16 xf)
 {
@@ -84,11 +87,15 @@ QByteArray externSheet(const QList<std::array<quint16, 3>>& refs)
         body += u16(r[0]) + u16(r[1]) + u16(r[2]);
     return record(0x0017, body);
 }
-QByteArray externName(const QString& name) { return record(0x0023, u16(0) + u32(0) + u8(quint8(name.size())) + u8(0) + name.toLatin1() + u16(0)); }
+QByteArray externName(const QString& name)
+{
+    return record(0x0023, u16(0) + u32(0) + u8(quint8(name.size())) + u8(0) + name.toLatin1() + u16(0));
+}
 QByteArray nameRecord(const QString& name)
 {
-    return record(0x0018, u16(0) + u8(0) + u8(quint8(name.size())) + u16(0) + u16(0) + u16(0) + QByteArray(4, '\0')
-                              + u8(0) + name.toLatin1());
+    return record(0x0018,
+        u16(0) + u8(0) + u8(quint8(name.size())) + u16(0) + u16(0) + u16(0) + QByteArray(4, '\0') + u8(0)
+            + name.toLatin1());
 }
 
 namespace {

@@ -19,7 +19,10 @@ using namespace xls_fixture;
 
 namespace {
 
-QByteArray window1(quint16 active) { return record(0x003D, QByteArray(10, '\0') + u16(active) + u16(0) + u16(1) + u16(600)); }
+QByteArray window1(quint16 active)
+{
+    return record(0x003D, QByteArray(10, '\0') + u16(active) + u16(0) + u16(1) + u16(600));
+}
 QByteArray window2(quint16 options) { return record(0x023E, u16(options) + QByteArray(16, '\0')); }
 
 void put32(QByteArray& bytes, qint64 offset, quint32 value)
@@ -106,14 +109,15 @@ TEST(XlsFile, AFailureSaysWhereItHappened)
         EXPECT_EQ(e.context().Found, 5);
         EXPECT_EQ(e.context().File, path);
         EXPECT_TRUE(e.details().startsWith("Record with ID 0x200 is invalid (invalid; record 0x0200, offset "));
-        EXPECT_TRUE(e.details().endsWith(", expected 14 bytes, found 5, file " + path + ")")) << e.details().toStdString();
+        EXPECT_TRUE(e.details().endsWith(", expected 14 bytes, found 5, file " + path + ")"))
+            << e.details().toStdString();
     }
 }
 
 TEST(XlsFile, SheetSelection)
 {
-    auto file = openStream(globals({"A", "B", "C"}, {}, window1(2)) + sheet(window2(0x06B6)) + sheet(window2(0x00B6))
-                           + sheet({}));
+    auto file = openStream(
+        globals({"A", "B", "C"}, {}, window1(2)) + sheet(window2(0x06B6)) + sheet(window2(0x00B6)) + sheet({}));
     EXPECT_EQ(file->ActiveSheet(), 3);
     file->SetActiveSheet(1);
     file->SelectSheet(2);
@@ -129,8 +133,8 @@ TEST(XlsFile, SheetSelection)
 
 TEST(XlsFile, FormatsThroughTheInterface)
 {
-    auto file = openStream(globals({"A"}, {}, record(0x041E, u16(164) + biffString("0.0%")))
-                           + sheet(numberRecord(0, 0, 1, 3)));
+    auto file = openStream(
+        globals({"A"}, {}, record(0x041E, u16(164) + biffString("0.0%"))) + sheet(numberRecord(0, 0, 1, 3)));
     file->SetActiveSheet(1);
     EXPECT_EQ(file->GetFormatList(-1).Font.Name, "Arial");
     EXPECT_EQ(file->GetFormatList(100000).Format, file->GetFormatList(0).Format);
@@ -143,9 +147,9 @@ TEST(AnchorPixelSize, ColumnsAndRows)
 {
     // Columns of 2560 units (70 pixels); rows with ROW records of 600 twips
     // that lie below the last row with cells count with the default height.
-    auto file = openStream(globals({"A"}) + sheet(record(0x0055, u16(8)) + colInfoRecord(0, 10, 2560)
-                                                  + colInfoRecord(11, 11, 2560, 15, 1) + numberRecord(0, 0, 1)
-                                                  + rowRecord(0, 300) + rowRecord(3, 600) + rowRecord(4, 600)));
+    auto file = openStream(globals({"A"})
+        + sheet(record(0x0055, u16(8)) + colInfoRecord(0, 10, 2560) + colInfoRecord(11, 11, 2560, 15, 1)
+            + numberRecord(0, 0, 1) + rowRecord(0, 300) + rowRecord(3, 600) + rowRecord(4, 600)));
     file->SetActiveSheet(1);
     int width = 0, height = 0;
     TClientAnchor anchor;
@@ -187,15 +191,15 @@ TEST(XlsBenchProgram, DumpAndFailure)
     {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(compoundFileWith(globals({"Tab"}, {"a\tb"}) + sheet(numberRecord(0, 1, 0.5) + labelSstRecord(2, 0, 0)
-                                                                     + boolErrRecord(3, 3, 0x17, 1))));
+        out.write(compoundFileWith(globals({"Tab"}, {"a\tb"})
+            + sheet(numberRecord(0, 1, 0.5) + labelSstRecord(2, 0, 0) + boolErrRecord(3, 3, 0x17, 1))));
     }
     QProcess dump;
     dump.start(program, {"--dump", path});
     ASSERT_TRUE(dump.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(dump.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(dump.readAllStandardOutput()),
-              "# sheet\tTab\n0\t1\tn\t0.5\n2\t0\ts\ta\\tb\n3\t3\ts\t#REF!\n");
+        "# sheet\tTab\n0\t1\tn\t0.5\n2\t0\ts\ta\\tb\n3\t3\ts\t#REF!\n");
 
     QProcess timing;
     timing.start(program, {path});
@@ -212,5 +216,5 @@ TEST(XlsBenchProgram, DumpAndFailure)
     ASSERT_TRUE(failing.waitForFinished(testing_support::kEventWaitCeilingMs));
     EXPECT_EQ(failing.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(failing.readAllStandardError()).trimmed(),
-              "Template file is saved with an invalid Excel version");
+        "Template file is saved with an invalid Excel version");
 }
