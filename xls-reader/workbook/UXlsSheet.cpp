@@ -24,23 +24,8 @@ void TSheet::Clear()
 {
     TBaseSection::Clear();
     FWindow2 = nullptr;
-    FPageHeader = nullptr;
-    FPageFooter = nullptr;
-    FPrintGridLines = nullptr;
-    FLeftMargin = nullptr;
-    FRightMargin = nullptr;
-    FTopMargin = nullptr;
-    FBottomMargin = nullptr;
     FSetup = nullptr;
-    FPrinterDriverSettings = nullptr;
-    FWSBool = nullptr;
-    FHCenter = nullptr;
-    FVCenter = nullptr;
     FZoom = nullptr;
-    FGuts = nullptr;
-    FPane = nullptr;
-    FAutoFilterInfo = nullptr;
-    FRefMode = nullptr;
 }
 
 void TSheet::CacheSheetRecord(TBaseRecord* Record)
@@ -50,22 +35,7 @@ void TSheet::CacheSheetRecord(TBaseRecord* Record)
     switch (Record->Id()) {
     case xlr::WINDOW2: FWindow2 = static_cast<TWindow2Record*>(Record); break;
     case xlr::SCL: FZoom = static_cast<TSCLRecord*>(Record); break;
-    case xlr::FOOTER: FPageFooter = Record; break;
-    case xlr::HEADER: FPageHeader = Record; break;
-    case xlr::PRINTGRIDLINES: FPrintGridLines = Record; break;
-    case xlr::LEFTMARGIN: FLeftMargin = Record; break;
-    case xlr::RIGHTMARGIN: FRightMargin = Record; break;
-    case xlr::TOPMARGIN: FTopMargin = Record; break;
-    case xlr::BOTTOMMARGIN: FBottomMargin = Record; break;
     case xlr::SETUP: FSetup = static_cast<TSetupRecord*>(Record); break;
-    case xlr::PLS: FPrinterDriverSettings = Record; break;
-    case xlr::WSBOOL: FWSBool = Record; break;
-    case xlr::HCENTER: FHCenter = Record; break;
-    case xlr::VCENTER: FVCenter = Record; break;
-    case xlr::PANE: FPane = Record; break;
-    case xlr::GUTS: FGuts = Record; break;
-    case xlr::REFMODE: FRefMode = Record; break;
-    case xlr::AUTOFILTERINFO: FAutoFilterInfo = Record; break;
     default: break;
     }
 }
@@ -145,15 +115,16 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
     , FCells(aWorkbookGlobals)
     , FDrawingGroup(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
 {
-    FPrintRecords = &FMiscRecords1;
 }
 
 TWorkSheet::~TWorkSheet()
 {
     // Ranges and cells go before the record lists their references point into.
-    FRanges.Clear();
+    if (FRare)
+        FRare->Ranges.Clear();
     FCells.Clear();
-    FNotes.Clear();
+    if (FRare)
+        FRare->Notes.Clear();
     if (FDrawing)
         FDrawing->Clear();
 }
@@ -165,19 +136,35 @@ TDrawing& TWorkSheet::Drawing() const
     return *FDrawing;
 }
 
+TWorkSheet::TRareParts& TWorkSheet::Rare() const
+{
+    if (!FRare)
+        FRare = std::make_unique<TRareParts>();
+    return *FRare;
+}
+
+const THLinkList& TWorkSheet::HLinks() const
+{
+    static const THLinkList None;
+    return FRare ? FRare->HLinks : None;
+}
+
+const TNoteList& TWorkSheet::Notes() const
+{
+    static const TNoteList None;
+    return FRare ? FRare->Notes : None;
+}
+
 void TWorkSheet::Clear()
 {
     TSheet::Clear();
-    FRanges.Clear();
-    FMergedIndex.reset();
-    FMergedIndexEntries = -1;
+    if (FRare)
+        FRare->Ranges.Clear();
     FCells.Clear();
-    FNotes.Clear();
+    if (FRare)
+        FRare->Notes.Clear();
+    FRare.reset();
     FDrawing.reset();
-    FColumns.Clear();
-    FHPageBreaks.Clear();
-    FVPageBreaks.Clear();
-    FHLinks.Clear();
     FMiscRecords1.Clear();
     FMiscRecords2.Clear();
 }
@@ -329,7 +316,7 @@ void TWorkSheet::LoadFromStream(
             // records that follow once it is filed.
             auto loadRange = [&](auto range) {
                 auto* entry = range.get();
-                Sheet.FRanges.Add(std::move(range));
+                Sheet.Rare().Ranges.Add(std::move(range));
                 entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
             };
             switch (id) {
@@ -349,11 +336,11 @@ void TWorkSheet::LoadFromStream(
                 cells.AddCell(TakeAs<TCellRecord>(record), row);
                 return;
             }
-            case xlr::COLINFO: Sheet.FColumns.AddRecord(TakeAs<TColInfoRecord>(record)); return;
+            case xlr::COLINFO: Sheet.Rare().Columns.AddRecord(TakeAs<TColInfoRecord>(record)); return;
             case xlr::MERGEDCELLS: loadRange(std::make_unique<TMergedCells>()); return;
-            case xlr::HORIZONTALPAGEBREAKS: Sheet.FHPageBreaks.AddRecord(*record); return;
-            case xlr::VERTICALPAGEBREAKS: Sheet.FVPageBreaks.AddRecord(*record); return;
-            case xlr::HLINK: Sheet.FHLinks.Add(TakeAs<THLinkRecord>(record)); return;
+            case xlr::HORIZONTALPAGEBREAKS: Sheet.Rare().HPageBreaks.AddRecord(*record); return;
+            case xlr::VERTICALPAGEBREAKS: Sheet.Rare().VPageBreaks.AddRecord(*record); return;
+            case xlr::HLINK: Sheet.Rare().HLinks.Add(TakeAs<THLinkRecord>(record)); return;
             case xlr::CONDFMT: loadRange(std::make_unique<TCondFmt>()); return;
             case xlr::SHRFMLA: {
                 const quint32 key = Formula.Key();
@@ -369,7 +356,7 @@ void TWorkSheet::LoadFromStream(
             case xlr::MSODRAWING:
                 Sheet.Drawing().LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
                 return;
-            case xlr::NOTE: Sheet.FNotes.AddRecord(TakeAs<TNoteRecord>(record)); return;
+            case xlr::NOTE: Sheet.Rare().Notes.AddRecord(TakeAs<TNoteRecord>(record)); return;
             default: break;
             }
             // Everything else, including the records whose layers come later
@@ -380,13 +367,15 @@ void TWorkSheet::LoadFromStream(
     CellReader reader(*this, SST);
     LoadSectionRecords(DataStream, RecordHeader, SST, reader);
 
-    if (FNotes.Count() > 0)
-        FNotes.FixDwgIds(Drawing());
+    if (FRare && FRare->Notes.Count() > 0)
+        FRare->Notes.FixDwgIds(Drawing());
     FCells.CellList().FixFormulas();
     FCells.FixRows();
     FCells.CellList().ShrinkToFit();
-    FHPageBreaks.Sort();
-    FVPageBreaks.Sort();
+    if (FRare) {
+        FRare->HPageBreaks.Sort();
+        FRare->VPageBreaks.Sort();
+    }
     FBOF = std::move(First);
 }
 
@@ -425,40 +414,44 @@ int TWorkSheet::GetColWidth(int aCol) { return GetColWidth(aCol, false); }
 int TWorkSheet::GetColWidth(int aCol, bool HiddenIsZero)
 {
     int index = 0;
-    if (!FColumns.Find(aCol, index))
+    if (!FRare || !FRare->Columns.Find(aCol, index))
         return FDefColWidth;
-    const TColInfo& info = FColumns.GetItems(index);
+    const TColInfo& info = FRare->Columns.GetItems(index);
     return HiddenIsZero && info.IsHidden() ? 0 : info.Width;
 }
 
 int TWorkSheet::GetColFormat(int aCol)
 {
     int index = 0;
-    return FColumns.Find(aCol, index) ? FColumns.GetItems(index).XF : -1;
+    return FRare && FRare->Columns.Find(aCol, index) ? FRare->Columns.GetItems(index).XF : -1;
 }
 
 TMergedRangeIndex& TWorkSheet::MergedIndex() const
 {
-    if (!FMergedIndex || FMergedIndexEntries != FRanges.Count()) {
+    TRareParts& rare = Rare();
+    if (!rare.MergedIndex || rare.MergedIndexEntries != rare.Ranges.Count()) {
         std::vector<TExcelRange> ranges;
-        for (int i = 0; i < FRanges.Count(); ++i)
-            if (auto* merged = dynamic_cast<const TMergedCells*>(FRanges.GetItems(i)))
+        for (int i = 0; i < rare.Ranges.Count(); ++i)
+            if (auto* merged = dynamic_cast<const TMergedCells*>(rare.Ranges.GetItems(i)))
                 for (int k = 0; k < merged->RangeValuesList.Count(); ++k)
                     ranges.push_back(merged->RangeValuesList[k]);
-        if (!FMergedIndex)
-            FMergedIndex = std::make_unique<TMergedRangeIndex>();
-        FMergedIndex->Reset(std::move(ranges));
-        FMergedIndexEntries = FRanges.Count();
+        if (!rare.MergedIndex)
+            rare.MergedIndex = std::make_unique<TMergedRangeIndex>();
+        rare.MergedIndex->Reset(std::move(ranges));
+        rare.MergedIndexEntries = rare.Ranges.Count();
     }
-    return *FMergedIndex;
+    return *rare.MergedIndex;
 }
 
-bool TWorkSheet::RowHasMergedCells(int aRow) const { return MergedIndex().CrossesRow(aRow); }
+bool TWorkSheet::RowHasMergedCells(int aRow) const
+{
+    return FRare && FRare->Ranges.Count() > 0 && MergedIndex().CrossesRow(aRow);
+}
 
 TXlsCellRange TWorkSheet::CellMergedBounds(int aRow, int aCol) const
 {
     TExcelRange found;
-    if (MergedIndex().Find(aRow, aCol, found))
+    if (FRare && FRare->Ranges.Count() > 0 && MergedIndex().Find(aRow, aCol, found))
         return TXlsCellRange{found.C1, found.R1, found.C2, found.R2};
     return TXlsCellRange{aCol, aRow, aCol, aRow};
 }
@@ -468,7 +461,6 @@ TXlsCellRange TWorkSheet::CellMergedBounds(int aRow, int aCol) const
 TXlChart::TXlChart(TWorkbookGlobals* aWorkbookGlobals)
     : TSheet(aWorkbookGlobals)
 {
-    FPrintRecords = &FChartRecords;
 }
 
 TXlChart::~TXlChart() = default;
@@ -526,7 +518,6 @@ void TXlChart::LoadFromStream(
 TXlUnsupportedSheet::TXlUnsupportedSheet(TWorkbookGlobals* aWorkbookGlobals)
     : TSheet(aWorkbookGlobals)
 {
-    FPrintRecords = &FSheetRecords;
 }
 
 TXlUnsupportedSheet::~TXlUnsupportedSheet() = default;

@@ -48,8 +48,8 @@ public:
     virtual TWorkSheet* AsWorkSheet() { return nullptr; }
 
 protected:
-    // Remembers a record of the kinds the sheet refers to (the last one of a
-    // kind wins); the record stays in the list it is filed in.
+    // Remembers a WINDOW2, SETUP or SCL record (the last one of a kind
+    // wins); the record stays in the list it is filed in.
     void CacheSheetRecord(TBaseRecord* Record);
     void SetCodeName(std::unique_ptr<TBaseRecord> Record);
     void SetDimensions(const TBaseRecord& Record);
@@ -63,25 +63,11 @@ protected:
     void LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHeader, TSST* SST, Reader& Section);
 
     TWorkbookGlobals* FWorkbookGlobals;
+    // Only the records something asks for are remembered: a sheet of a
+    // workbook with very many sheets costs little more than its records.
     TWindow2Record* FWindow2 = nullptr;
-    TBaseRecord* FPageHeader = nullptr;
-    TBaseRecord* FPageFooter = nullptr;
-    TBaseRecord* FPrintGridLines = nullptr;
-    TBaseRecord* FLeftMargin = nullptr;
-    TBaseRecord* FRightMargin = nullptr;
-    TBaseRecord* FTopMargin = nullptr;
-    TBaseRecord* FBottomMargin = nullptr;
     TSetupRecord* FSetup = nullptr;
-    TBaseRecord* FPrinterDriverSettings = nullptr;
-    TBaseRecord* FWSBool = nullptr;
-    TBaseRecord* FHCenter = nullptr;
-    TBaseRecord* FVCenter = nullptr;
     TSCLRecord* FZoom = nullptr;
-    TBaseRecord* FGuts = nullptr;
-    TBaseRecord* FPane = nullptr;
-    TBaseRecord* FAutoFilterInfo = nullptr;
-    TBaseRecord* FRefMode = nullptr;
-    TBaseRecordList* FPrintRecords = nullptr;
     std::unique_ptr<TCodeNameRecord> FCodeName;
     TDimensionsRec FOriginalDimensions;
 };
@@ -101,8 +87,8 @@ public:
 
     TCells& Cells() { return FCells; }
     const TCells& Cells() const { return FCells; }
-    TColInfoList& Columns() { return FColumns; }
-    TRangeList& Ranges() { return FRanges; }
+    TColInfoList& Columns() { return Rare().Columns; }
+    TRangeList& Ranges() { return Rare().Ranges; }
     const TBaseRecordList& MiscRecords1() const { return FMiscRecords1; }
     const TBaseRecordList& MiscRecords2() const { return FMiscRecords2; }
 
@@ -123,30 +109,35 @@ public:
     TXlsCellRange CellMergedBounds(int aRow, int aCol) const;
     // Whether any merged range crosses the row.
     bool RowHasMergedCells(int aRow) const;
-    THPageBreakList& HPageBreaks() { return FHPageBreaks; }
-    TVPageBreakList& VPageBreaks() { return FVPageBreaks; }
-    const THLinkList& HLinks() const { return FHLinks; }
+    THPageBreakList& HPageBreaks() { return Rare().HPageBreaks; }
+    TVPageBreakList& VPageBreaks() { return Rare().VPageBreaks; }
+    const THLinkList& HLinks() const;
 
     // Cell comments by row, and the sheet's drawing (pictures, comment boxes).
-    const TNoteList& Notes() const { return FNotes; }
+    const TNoteList& Notes() const;
     // Made on the first call (most sheets have none).
     TDrawing& Drawing() const;
 
 private:
     TBaseRecordList FMiscRecords1;
     TBaseRecordList FMiscRecords2;
-    TColInfoList FColumns;
     TCells FCells;
-    TRangeList FRanges;
+    // What most sheets of a workbook of many sheets lack, made on first use.
+    struct TRareParts {
+        TColInfoList Columns;
+        TRangeList Ranges;
+        std::unique_ptr<TMergedRangeIndex> MergedIndex; // made on the first question after a load
+        int MergedIndexEntries = -1;                    // range entries it was built from; -1: not built
+        THPageBreakList HPageBreaks;
+        TVPageBreakList VPageBreaks;
+        THLinkList HLinks;
+        TNoteList Notes; // refers into the drawing
+    };
+    TRareParts& Rare() const;
     TMergedRangeIndex& MergedIndex() const;
-    mutable std::unique_ptr<TMergedRangeIndex> FMergedIndex; // made on the first question after a load
-    mutable int FMergedIndexEntries = -1;                    // range entries it was built from; -1: not built
-    THPageBreakList FHPageBreaks;
-    TVPageBreakList FVPageBreaks;
-    THLinkList FHLinks;
     TDrawingGroup* FDrawingGroup; // the workbook's, which the sheet's drawing refers to
     mutable std::unique_ptr<TDrawing> FDrawing;
-    TNoteList FNotes; // refers into the drawing: goes first
+    mutable std::unique_ptr<TRareParts> FRare; // its notes refer into the drawing: goes first
     int FDefRowHeight = DefaultRowHeight;
     int FDefColWidth = DefaultColWidth;
 };

@@ -353,7 +353,8 @@ TEST(MergedCells, RowsInAnyOrderCostAFewRangesEach)
 }
 
 // 12,000 sheets of one cell, a workbook under 1 MB: each sheet's cell
-// table starts small, and the whole stays well within 64 MB.
+// table and the sheet itself start small, and the whole stays well within
+// 64 MB (about 1.2 KiB a sheet).
 TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
 {
     constexpr int Sheets = 12000;
@@ -369,8 +370,25 @@ TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
         tables += cells.CellList().MemoryBytes() + cells.RowList().MemoryBytes();
     }
     EXPECT_LE(tables, size_t(Sheets) * 512) << "bytes of the sheets' cell and row tables";
+    // The sheet object itself: the parts a sheet of one cell lacks (columns,
+    // ranges, page breaks, links, comments) are not in it.
+    EXPECT_LE(sizeof(TWorkSheet), size_t(640));
     if (before >= 0) {
-        EXPECT_LT(after - before, 40 * 1024) << "KiB held by the loaded workbook";
+        EXPECT_LT(after - before, Sheets * 11 / 8) << "KiB held by the loaded workbook";
+    }
+    // Asking every sheet what a viewer asks makes nothing per sheet.
+    for (int i = 0; i < Sheets; ++i) {
+        TWorkSheet& sheet = *file->Workbook()->GetWorkSheets(i);
+        const TXlsCellRange bounds = sheet.CellMergedBounds(0, 3);
+        ASSERT_TRUE(bounds.Left == 3 && bounds.Top == 0 && bounds.Right == 3 && bounds.Bottom == 0);
+        ASSERT_FALSE(sheet.RowHasMergedCells(0));
+        ASSERT_EQ(sheet.GetColWidth(0), TWorkSheet::DefaultColWidth);
+        ASSERT_EQ(sheet.GetColFormat(0), -1);
+        ASSERT_EQ(sheet.HLinks().Count(), 0);
+        ASSERT_EQ(sheet.Notes().Row(0), nullptr);
+    }
+    if (before >= 0) {
+        EXPECT_LT(heapInUseKiB() - after, 64) << "KiB made by asking the sheets";
     }
     file->SetActiveSheet(Sheets);
     EXPECT_EQ(file->GetCellValue(1, 1), QVariant(double(Sheets)));
