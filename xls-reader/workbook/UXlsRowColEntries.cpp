@@ -140,10 +140,8 @@ void TCellList::Clear()
     FreeRecords();
     FRows.Clear();
     FTopRow = -1;
-    FFormulaExtras.clear();
-    FSharedFormulas.Clear();
+    FFormulas.reset();
     FArena.Clear();
-    FFormulaArena.reset();
 }
 
 void TCellList::LeaveTopRow(int aRow)
@@ -156,7 +154,8 @@ void TCellList::LeaveTopRow(int aRow)
 void TCellList::ShrinkToFit()
 {
     FRows.ShrinkToFit();
-    FFormulaExtras.shrink_to_fit();
+    if (FFormulas)
+        FFormulas->Extras.shrink_to_fit();
     if (TCellRowList* top = FRows.Find(FTopRow))
         top->Trim(quint32(top->Count()), FArena);
     FTopRow = -1;
@@ -174,8 +173,8 @@ void TCellList::ShrinkToFit()
 
 size_t TCellList::MemoryBytes() const
 {
-    return FArena.Reserved() + (FFormulaArena ? FFormulaArena->Reserved() : 0) + FRows.MemoryBytes()
-        + FFormulaExtras.capacity() * sizeof(TFormulaExtras);
+    return FArena.Reserved() + FRows.MemoryBytes()
+        + (FFormulas ? FFormulas->Arena.Reserved() + FFormulas->Extras.capacity() * sizeof(TFormulaExtras) : 0);
 }
 
 const TCellRowList& TCellList::Row(int Index) const
@@ -213,9 +212,7 @@ TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
 {
     if (Size < TFormulaRecord::TokensOffset)
         XlsRaiseInvalidRecord(xlr::FORMULA, TFormulaRecord::TokensOffset, Size);
-    if (!FFormulaArena)
-        FFormulaArena = std::make_unique<TCellArena>();
-    auto* cell = new (FFormulaArena->Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
+    auto* cell = new (Formulas().Arena.Allocate(sizeof(TFormulaCell) + size_t(Size))) TFormulaCell;
     cell->Size = quint16(Size);
     std::memcpy(cell->Body(), Body, size_t(Size));
     TCellEntry entry;
@@ -227,13 +224,21 @@ TFormulaCell* TCellList::AddFormula(const quint8* Body, int Size)
     return cell;
 }
 
+TCellList::TFormulaParts& TCellList::Formulas()
+{
+    if (!FFormulas)
+        FFormulas = std::make_unique<TFormulaParts>();
+    return *FFormulas;
+}
+
 TCellList::TFormulaExtras& TCellList::Extras(TFormulaCell& Cell)
 {
+    std::vector<TFormulaExtras>& extras = Formulas().Extras;
     if (Cell.Extra == 0) {
-        FFormulaExtras.emplace_back();
-        Cell.Extra = quint32(FFormulaExtras.size());
+        extras.emplace_back();
+        Cell.Extra = quint32(extras.size());
     }
-    return FFormulaExtras[Cell.Extra - 1];
+    return extras[Cell.Extra - 1];
 }
 
 void TCellList::SetFormulaText(TFormulaCell& Cell, const QString& Text)
@@ -250,8 +255,8 @@ void TCellList::SetFormulaArray(TFormulaCell& Cell, std::unique_ptr<TArrayRecord
 
 QVariant TCellList::FormulaValue(const TFormulaCell& Cell) const
 {
-    if (Cell.Extra && FFormulaExtras[Cell.Extra - 1].HasText)
-        return FFormulaExtras[Cell.Extra - 1].Text;
+    if (Cell.Extra && FFormulas->Extras[Cell.Extra - 1].HasText)
+        return FFormulas->Extras[Cell.Extra - 1].Text;
     return FormulaResult(Cell.Body());
 }
 
@@ -426,7 +431,7 @@ TFormulaRecord* TCellList::GetFormulaRecord(int Row, int Col)
             record->LinkShared(cell.Shared, scratch);
         }
         if (cell.Extra) {
-            TFormulaExtras& extras = FFormulaExtras[cell.Extra - 1];
+            TFormulaExtras& extras = FFormulas->Extras[cell.Extra - 1];
             if (extras.HasText)
                 record->SetFormulaValue(extras.Text);
             if (extras.Array)
@@ -505,9 +510,9 @@ QString TCellList::GetSheetName(int SheetNumber) const
 
 void TCellList::FixFormulas()
 {
-    TShrFmlaRecordList& ShrFmlas = FSharedFormulas;
-    if (ShrFmlas.Count() == 0)
+    if (!FFormulas || FFormulas->SharedFormulas.Count() == 0)
         return;
+    TShrFmlaRecordList& ShrFmlas = FFormulas->SharedFormulas;
     std::vector<quint8> scratch;
     FRows.ForEach([&ShrFmlas, &scratch](int, TCellRowList& row) {
         for (int i = 0; i < row.Count(); ++i) {

@@ -208,7 +208,7 @@ public:
     QString GetSheetName(int SheetNumber) const override;
 
     // The SHRFMLA records of the sheet, kept for the formulas linked to them.
-    TShrFmlaRecordList& SharedFormulas() { return FSharedFormulas; }
+    TShrFmlaRecordList& SharedFormulas() { return Formulas().SharedFormulas; }
     // Links every formula that is one tExp token to the shared formula keyed
     // by its tExp cell.
     void FixFormulas();
@@ -231,6 +231,14 @@ private:
         QString Text;
         std::unique_ptr<TArrayRecord> Array;
     };
+    // What only sheets with formulas hold, made with the first formula or
+    // SHRFMLA record.
+    struct TFormulaParts {
+        TCellArena Arena; // the formula bodies, which never move
+        TShrFmlaRecordList SharedFormulas;
+        std::vector<TFormulaExtras> Extras;
+    };
+    TFormulaParts& Formulas();
     TFormulaExtras& Extras(TFormulaCell& Cell);
     void LeaveTopRow(int aRow);
     QVariant FormulaValue(const TFormulaCell& Cell) const;
@@ -244,12 +252,10 @@ private:
 
     TWorkbookGlobals* FGlobals;
     TSST* FSST = nullptr;
-    TCellArena FArena;                         // the rows' cells
-    std::unique_ptr<TCellArena> FFormulaArena; // the formula bodies, which never move; made with the first
+    TCellArena FArena; // the rows' cells
     TRowPages<TCellRowList> FRows;
     int FTopRow = -1; // the row cells went to last: its block is the arena's last
-    TShrFmlaRecordList FSharedFormulas;
-    std::vector<TFormulaExtras> FFormulaExtras;
+    std::unique_ptr<TFormulaParts> FFormulas;
 };
 
 // ROW records and cells of a sheet.
