@@ -143,6 +143,18 @@ TWorkSheet::TRareParts& TWorkSheet::Rare() const
     return *FRare;
 }
 
+const TBaseRecordList& TWorkSheet::MiscRecords1() const
+{
+    static const TBaseRecordList None;
+    return FMisc ? FMisc->BeforeWindow2 : None;
+}
+
+const TBaseRecordList& TWorkSheet::MiscRecords2() const
+{
+    static const TBaseRecordList None;
+    return FMisc ? FMisc->FromWindow2 : None;
+}
+
 const THLinkList& TWorkSheet::HLinks() const
 {
     static const THLinkList None;
@@ -165,8 +177,7 @@ void TWorkSheet::Clear()
         FRare->Notes.Clear();
     FRare.reset();
     FDrawing.reset();
-    FMiscRecords1.Clear();
-    FMiscRecords2.Clear();
+    FMisc.reset();
 }
 
 namespace {
@@ -255,7 +266,7 @@ void TWorkSheet::LoadFromStream(
     struct CellReader : SectionReader {
         TWorkSheet& Sheet;
         TSST* SST;
-        TBaseRecordList* Misc;
+        bool FromWindow2 = false;
         LastFormula Formula;
         DefaultWidthTracker Widths;
         std::vector<quint8> Body;
@@ -263,7 +274,6 @@ void TWorkSheet::LoadFromStream(
         CellReader(TWorkSheet& aSheet, TSST* aSST)
             : Sheet(aSheet)
             , SST(aSST)
-            , Misc(&aSheet.FMiscRecords1)
         {
         }
 
@@ -320,7 +330,7 @@ void TWorkSheet::LoadFromStream(
                 entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
             };
             switch (id) {
-            case xlr::WINDOW2: Misc = &Sheet.FMiscRecords2; break;
+            case xlr::WINDOW2: FromWindow2 = true; break;
             case xlr::DEFCOLWIDTH:
                 Widths.DefColWidth(static_cast<TDefColWidthRecord&>(*record).Width(), Sheet.FDefColWidth);
                 break;
@@ -361,7 +371,9 @@ void TWorkSheet::LoadFromStream(
             }
             // Everything else, including the records whose layers come later
             // (drawings, comments, conditional formats, links, page breaks).
-            Misc->Add(std::move(record));
+            if (!Sheet.FMisc)
+                Sheet.FMisc = std::make_unique<TMiscRecords>();
+            (FromWindow2 ? Sheet.FMisc->FromWindow2 : Sheet.FMisc->BeforeWindow2).Add(std::move(record));
         }
     };
     CellReader reader(*this, SST);

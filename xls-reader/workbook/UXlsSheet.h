@@ -89,8 +89,9 @@ public:
     const TCells& Cells() const { return FCells; }
     TColInfoList& Columns() { return Rare().Columns; }
     TRangeList& Ranges() { return Rare().Ranges; }
-    const TBaseRecordList& MiscRecords1() const { return FMiscRecords1; }
-    const TBaseRecordList& MiscRecords2() const { return FMiscRecords2; }
+    // The other records before WINDOW2, and from WINDOW2 on.
+    const TBaseRecordList& MiscRecords1() const;
+    const TBaseRecordList& MiscRecords2() const;
 
     // The SETUP record's option word; 0 without one.
     int PrintOptions() const;
@@ -119,8 +120,12 @@ public:
     TDrawing& Drawing() const;
 
 private:
-    TBaseRecordList FMiscRecords1;
-    TBaseRecordList FMiscRecords2;
+    // Made with the first record kept there (the other parts refer into it).
+    struct TMiscRecords {
+        TBaseRecordList BeforeWindow2;
+        TBaseRecordList FromWindow2;
+    };
+    std::unique_ptr<TMiscRecords> FMisc;
     TCells FCells;
     // What most sheets of a workbook of many sheets lack, made on first use.
     struct TRareParts {
