@@ -17,12 +17,14 @@ int TSheetNameList::Compare(const QString& a, const QString& b)
     return 0;
 }
 
-bool TSheetNameList::FindFullString(const QString& aName) const { return FList.count(aName) > 0; }
+bool TSheetNameList::FindFullString(const QString& aName) const { return FList.contains(aName); }
 
 void TSheetNameList::Add(const QString& aName)
 {
-    if (!FList.insert(TWideContainer{aName, 0}.FullName()).second)
+    const QString name = TWideContainer{aName, 0}.FullName();
+    if (FList.contains(name))
         XlsRaise(XlsFormat(msg::ErrDuplicatedSheetName, aName));
+    FList.insert(name);
 }
 
 } // namespace xls

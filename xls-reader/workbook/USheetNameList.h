@@ -1,10 +1,10 @@
 #pragma once
 
-// The names of a workbook's sheets, kept sorted so that a duplicate name is
+// The names of a workbook's sheets, kept so that a duplicate name is
 // found at once.
 
+#include <QSet>
 #include <QString>
-#include <set>
 
 namespace xls {
 
@@ -31,12 +31,9 @@ public:
     static int Compare(const QString& a, const QString& b);
 
 private:
-    struct Less {
-        bool operator()(const QString& a, const QString& b) const { return Compare(a, b) < 0; }
-    };
-    // Full names; a tree, so that a workbook of very many sheets still
-    // loads in n log n.
-    std::set<QString, Less> FList;
+    // Full names, hashed: a workbook of very many sheets loads in linear
+    // time and each name costs little more than its text.
+    QSet<QString> FList;
 };
 
 } // namespace xls
