@@ -32,7 +32,8 @@ public:
             return nullptr;
         const size_t index = size_t(Row >> PageBits);
         const unsigned offset = unsigned(Row & (PageSize - 1));
-        return offset < FSizes[index] ? &FPages[index][offset] : nullptr;
+        const TPage& page = FPages[index];
+        return offset < page.Size ? &page.Entries[offset] : nullptr;
     }
     const T* Find(int Row) const { return const_cast<TRowPages*>(this)->Find(Row); }
 
@@ -41,24 +42,22 @@ public:
     {
         const size_t index = size_t(Row >> PageBits);
         const unsigned offset = unsigned(Row & (PageSize - 1));
-        if (index >= FPages.size()) {
+        if (index >= FPages.size())
             FPages.resize(index + 1);
-            FSizes.resize(index + 1);
-        }
-        if (offset >= FSizes[index])
-            GrowPage(index, offset + 1);
+        if (offset >= FPages[index].Size)
+            GrowPage(FPages[index], offset + 1);
         if (Row >= FCount)
             FCount = Row + 1;
-        return FPages[index][offset];
+        return FPages[index].Entries[offset];
     }
 
     // Calls Visit(row, entry) for every entry made, in row order.
     template <typename F> void ForEach(F Visit)
     {
         for (size_t p = 0; p < FPages.size(); ++p)
-            for (unsigned i = 0; i < FSizes[p]; ++i)
+            for (unsigned i = 0; i < FPages[p].Size; ++i)
                 if (int(p) * PageSize + int(i) < FCount)
-                    Visit(int(p) * PageSize + int(i), FPages[p][i]);
+                    Visit(int(p) * PageSize + int(i), FPages[p].Entries[i]);
     }
     template <typename F> void ForEach(F Visit) const
     {
@@ -68,36 +67,37 @@ public:
     void Clear()
     {
         FPages.clear();
-        FSizes.clear();
         FCount = 0;
     }
-    void ShrinkToFit()
-    {
-        FPages.shrink_to_fit();
-        FSizes.shrink_to_fit();
-    }
+    void ShrinkToFit() { FPages.shrink_to_fit(); }
     // Bytes of the table itself (not of what its entries point to).
     size_t MemoryBytes() const
     {
-        size_t bytes = FPages.capacity() * sizeof(FPages[0]) + FSizes.capacity();
-        for (const quint8 size : FSizes)
-            bytes += size * sizeof(T);
+        size_t bytes = FPages.capacity() * sizeof(TPage);
+        for (const TPage& page : FPages)
+            bytes += page.Size * sizeof(T);
         return bytes;
     }
 
 private:
-    void GrowPage(size_t Index, unsigned Needed)
+    struct TPage {
+        std::unique_ptr<T[]> Entries;
+        unsigned Size = 0; // entries: 0 (none) or a power of two up to PageSize
+    };
+
+    static void GrowPage(TPage& Page, unsigned Needed)
     {
         const unsigned size = std::bit_ceil(Needed);
-        auto page = std::make_unique<T[]>(size);
-        for (unsigned i = 0; i < FSizes[Index]; ++i)
-            page[i] = std::move(FPages[Index][i]);
-        FPages[Index] = std::move(page);
-        FSizes[Index] = quint8(size);
+        auto entries = std::make_unique<T[]>(size);
+        for (unsigned i = 0; i < Page.Size; ++i)
+            entries[i] = std::move(Page.Entries[i]);
+        Page.Entries = std::move(entries);
+        Page.Size = size;
     }
 
-    std::vector<std::unique_ptr<T[]>> FPages;
-    std::vector<quint8> FSizes; // entries of each page: 0 (none) or a power of two up to PageSize
+    // One vector for the pages and their sizes: a sheet of one row makes
+    // one allocation for the table and one for its page.
+    std::vector<TPage> FPages;
     int FCount = 0;
 };
 

@@ -354,7 +354,7 @@ TEST(MergedCells, RowsInAnyOrderCostAFewRangesEach)
 
 // 12,000 sheets of one cell, a workbook under 1 MB: each sheet's cell
 // table and the sheet itself start small, and the whole stays well within
-// 64 MB (about 1.2 KiB a sheet).
+// 64 MB (about 1 KiB a sheet).
 TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
 {
     constexpr int Sheets = 12000;
@@ -372,9 +372,9 @@ TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
     EXPECT_LE(tables, size_t(Sheets) * 512) << "bytes of the sheets' cell and row tables";
     // The sheet object itself: the parts a sheet of one cell lacks (columns,
     // ranges, page breaks, links, comments) are not in it.
-    EXPECT_LE(sizeof(TWorkSheet), size_t(640));
+    EXPECT_LE(sizeof(TWorkSheet), size_t(384));
     if (before >= 0) {
-        EXPECT_LT(after - before, Sheets * 11 / 8) << "KiB held by the loaded workbook";
+        EXPECT_LT(after - before, Sheets * 17 / 16) << "KiB held by the loaded workbook";
     }
     // Asking every sheet what a viewer asks makes nothing per sheet.
     for (int i = 0; i < Sheets; ++i) {
