@@ -125,30 +125,21 @@ QChar TDateRun::NeighbourLetter(int k, int Step) const
     return QChar();
 }
 
-// The picture text of a run of date letters, as the platform formatter
-// reads it.
+namespace {
+
 QString quoted(const QString& Text) { return u'"' + Text + u'"'; }
 
-bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
-{
-    TDateRun items;
-    if (!items.Read(Section, Pos))
-        return false;
-    const int count = items.Count();
-    auto neighbourLetter = [&items](int from, int step) { return items.NeighbourLetter(from, step); };
-    bool afterHour = State.MinutesNext;
-    State.MinutesNext = false;
-    const platform::FormatSettings& s = State.Settings;
-    const QString am = s.timeAMString.isEmpty() ? QStringLiteral("AM") : s.timeAMString;
-    const QString pm = s.timePMString.isEmpty() ? QStringLiteral("PM") : s.timePMString;
+} // namespace
 
+QString TDateRun::Picture(bool& AfterHour, const QString& DesignatorText,
+    const std::function<QString(int Run)>& TwelveHourText, bool& HasDate, bool& HasTime) const
+{
     QString picture;
     int k = 0;
-    while (k < count) {
-        const TDateItem& item = items.At(k);
+    while (k < Count()) {
+        const TDateItem& item = At(k);
         if (item.Designator) {
-            const double fraction = Value - std::floor(Value);
-            picture += quoted(fraction >= 0.5 ? pm : am);
+            picture += DesignatorText;
             ++k;
             continue;
         }
@@ -158,42 +149,59 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
             continue;
         }
         const QChar upper = item.Char.toUpper();
-        const int run = items.SameLetters(k);
+        const int run = SameLetters(k);
         if (upper == u'M') {
-            const bool minutes = afterHour || neighbourLetter(k + run, 1) == u'S';
+            const bool minutes = AfterHour || NeighbourLetter(k + run, 1) == u'S';
             if (minutes) {
                 picture += run >= 2 ? QStringLiteral("nn") : QStringLiteral("n");
-                State.HasTime = true;
+                HasTime = true;
             } else {
                 picture += QString(run, u'm');
-                State.HasDate = true;
+                HasDate = true;
             }
-            afterHour = false;
+            AfterHour = false;
         } else if (upper == u'H') {
-            if (State.TwelveHour) {
-                // The section shows a designator (in this run or another):
-                // the hour counts to 12.
-                const double fraction = Value - std::floor(Value);
-                int hour = int(std::floor(fraction * 24 + 1e-9)) % 12;
-                if (hour == 0)
-                    hour = 12;
-                picture += quoted(QString::number(hour).rightJustified(std::min(run, 2), u'0'));
-            } else {
-                picture += QString(run, u'h');
-            }
-            State.HasTime = true;
-            afterHour = true;
+            picture += TwelveHourText ? TwelveHourText(run) : QString(run, u'h');
+            HasTime = true;
+            AfterHour = true;
         } else {
             picture += QString(run, item.Char);
             if (upper == u'C' || upper == u'D' || upper == u'Y')
-                State.HasDate = true;
+                HasDate = true;
             else if (upper == u'N' || upper == u'S')
-                State.HasTime = true;
+                HasTime = true;
             if (upper.isLetter())
-                afterHour = false;
+                AfterHour = false;
         }
         k += run;
     }
+    return picture;
+}
+
+bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
+{
+    TDateRun items;
+    if (!items.Read(Section, Pos))
+        return false;
+    bool afterHour = State.MinutesNext;
+    State.MinutesNext = false;
+    const platform::FormatSettings& s = State.Settings;
+    const QString am = s.timeAMString.isEmpty() ? QStringLiteral("AM") : s.timeAMString;
+    const QString pm = s.timePMString.isEmpty() ? QStringLiteral("PM") : s.timePMString;
+    const double fraction = Value - std::floor(Value);
+    std::function<QString(int)> twelveHour;
+    if (State.TwelveHour) {
+        // The section shows a designator (in this run or another): the hour
+        // counts to 12.
+        twelveHour = [fraction](int run) {
+            int hour = int(std::floor(fraction * 24 + 1e-9)) % 12;
+            if (hour == 0)
+                hour = 12;
+            return quoted(QString::number(hour).rightJustified(std::min(run, 2), u'0'));
+        };
+    }
+    const QString picture
+        = items.Picture(afterHour, quoted(fraction >= 0.5 ? pm : am), twelveHour, State.HasDate, State.HasTime);
     Text += XlsFormatDateTime(picture, State.Dates1904, s, Value);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace xls {
@@ -119,6 +120,14 @@ public:
     // The nearest letter from k on in the direction Step: 'M', another
     // letter, or none (a null character).
     QChar NeighbourLetter(int k, int Step) const;
+    // The run as a picture for the platform's date formatter: "m" runs that
+    // are minutes become "n", literals are quoted, a designator becomes
+    // DesignatorText and, where TwelveHourText is set, an hour run its text
+    // for the run's length (both already quoted). AfterHour carries whether
+    // an hour came last, from the run before and on to the next; HasDate and
+    // HasTime are set for the parts the picture shows.
+    QString Picture(bool& AfterHour, const QString& DesignatorText,
+        const std::function<QString(int Run)>& TwelveHourText, bool& HasDate, bool& HasTime) const;
 
 private:
     QChar letterAt(int k) const { return Items[size_t(k)].Literal ? QChar() : Items[size_t(k)].Char.toUpper(); }

@@ -421,44 +421,15 @@ private:
         TDateRun items;
         if (!items.Read(S, Pos))
             return false;
-        const int count = items.Count();
-        auto neighbourLetter = [&items](int from, int step) { return items.NeighbourLetter(from, step); };
         bool afterHour = FMinutesNext;
         FMinutesNext = false;
-        auto quoted = [](const QString& Text) { return u'"' + Text + u'"'; };
-        QString picture;
-        int k = 0;
-        while (k < count) {
-            const TDateItem& item = items.At(k);
-            if (item.Designator) {
-                picture += quoted(QString(QChar(DesignatorMark)));
-                ++k;
-                continue;
-            }
-            if (item.Literal) {
-                picture += item.Char == u'"' ? QStringLiteral("'\"'") : quoted(QString(item.Char));
-                ++k;
-                continue;
-            }
-            const QChar upper = item.Char.toUpper();
-            const int run = items.SameLetters(k);
-            if (upper == u'M') {
-                const bool minutes = afterHour || neighbourLetter(k + run, 1) == u'S';
-                picture += minutes ? (run >= 2 ? QStringLiteral("nn") : QStringLiteral("n")) : QString(run, u'm');
-                afterHour = false;
-            } else if (upper == u'H') {
-                if (FTwelveHour)
-                    picture += quoted(QString(QChar(run >= 2 ? ClockHourMark2 : ClockHourMark1)));
-                else
-                    picture += QString(run, u'h');
-                afterHour = true;
-            } else {
-                picture += QString(run, item.Char);
-                if (upper.isLetter())
-                    afterHour = false;
-            }
-            k += run;
-        }
+        auto quoted = [](QChar Mark) { return u'"' + QString(Mark) + u'"'; };
+        std::function<QString(int)> twelveHour;
+        if (FTwelveHour)
+            twelveHour = [&quoted](int run) { return quoted(QChar(run >= 2 ? ClockHourMark2 : ClockHourMark1)); };
+        bool hasDate = false;
+        bool hasTime = false;
+        const QString picture = items.Picture(afterHour, quoted(QChar(DesignatorMark)), twelveHour, hasDate, hasTime);
         std::vector<TDatePart> parts;
         if (!pictureParts(picture, parts)) {
             FFailed = true;
