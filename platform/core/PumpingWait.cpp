@@ -1,18 +1,17 @@
 #include "core/PumpingWait.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 namespace platform {
 
-void pumpingWait(int milliseconds)
+void pumpingWait(int milliseconds, QEventLoop::ProcessEventsFlags flags)
 {
     if (milliseconds <= 0)
         return;
     QEventLoop loop;
     QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::AllEvents);
+    loop.exec(flags);
 }
 
 } // namespace platform

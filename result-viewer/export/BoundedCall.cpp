@@ -41,18 +41,6 @@ struct CallState {
 
 } // namespace
 
-void PaintingWait(int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    const bool paint = onGuiThread();
-    while (!deadline.hasExpired()) {
-        if (paint)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(
-            static_cast<unsigned long>(qMin<qint64>(kPaintSliceMs, qMax<qint64>(0, deadline.remainingTime()))));
-    }
-}
-
 bool RunBounded(std::function<void()> call, int timeoutMs, const std::function<void()>& onTimeout)
 {
     auto state = std::make_shared<CallState>();

@@ -13,7 +13,4 @@ namespace tabrix {
 // owned by the call itself (captured by value or shared).
 bool RunBounded(std::function<void()> call, int timeoutMs, const std::function<void()>& onTimeout);
 
-// Waits `ms` while keeping the windows painted, without taking user input.
-void PaintingWait(int ms);
-
 } // namespace tabrix

@@ -1,12 +1,12 @@
 #include "ExcelExport.h"
 
 #include "ExcelTransfer.h"
-#include "BoundedCall.h"
 #include "OfficeAutomation.h"
 #include "OfficeModule.h"
 #include "OfficeProcess.h"
 
 #include "core/Exception.h"
+#include "core/PumpingWait.h"
 #include "core/FormatSettings.h"
 
 #include <QCursor>
@@ -59,7 +59,7 @@ std::unique_ptr<OfficeAutomation> connectToStarted(OfficeProcess& process, const
             afterExit = QDeadlineTimer(5000);
         if (deadline.hasExpired() || (afterExit && afterExit->hasExpired()))
             return nullptr;
-        PaintingWait(200);
+        platform::pumpingWait(200, QEventLoop::ExcludeUserInputEvents);
     }
 }
 
