@@ -61,14 +61,25 @@ void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine)
     grid.EndUpdate();
 }
 
+namespace {
+
+// Whether a cell of the header row holds something other than its column
+// letter (an empty cell counting as such or not).
+bool headerDiffersFromLetters(const platform::TDataGrid& grid, bool emptyCounts)
+{
+    for (int i = 1; i < grid.ColCount(); ++i) {
+        const QString header = grid.Cells(i, 0);
+        if ((emptyCounts || !header.isEmpty()) && header != ColumnHeaderCell(i))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool HeaderRowHoldsFileText(const platform::TDataGrid& grid)
 {
-    if (grid.FixedRows() < 1 || grid.RowCount() < 1)
-        return false;
-    for (int i = 1; i < grid.ColCount(); ++i)
-        if (grid.Cells(i, 0) != ColumnHeaderCell(i))
-            return true;
-    return false;
+    return grid.FixedRows() >= 1 && grid.RowCount() >= 1 && headerDiffersFromLetters(grid, true);
 }
 
 bool SheetHoldsData(const platform::TDataGrid& grid, bool orEqual)
@@ -76,12 +87,7 @@ bool SheetHoldsData(const platform::TDataGrid& grid, bool orEqual)
     const qsizetype length = grid.RowCommaText(1).size();
     if (orEqual ? length >= grid.ColCount() : length > grid.ColCount())
         return true;
-    for (int i = 1; i < grid.ColCount(); ++i) {
-        const QString header = grid.Cells(i, 0);
-        if (!header.isEmpty() && header != ColumnHeaderCell(i))
-            return true;
-    }
-    return false;
+    return headerDiffersFromLetters(grid, false);
 }
 
 } // namespace tabrix
