@@ -25,7 +25,9 @@ QImage decodeImage(const QByteArray& Stream, const char* Format)
 
 void TXlsPicture::Draw(QPainter& Painter, const QRectF& Target) const
 {
-    if (!Svg.isEmpty()) {
+    if (Renderer) {
+        Renderer->render(&Painter, Target);
+    } else if (!Svg.isEmpty()) {
         QSvgRenderer renderer(Svg);
         renderer.render(&Painter, Target);
     } else if (!Image.isNull()) {
@@ -38,9 +40,11 @@ void LoadMetafileBlip(TXlsPicture& Picture, const QByteArray& Stream, TXlsImgTyp
     QByteArray metafile;
     RebuildMetafile(metafile, Stream, PicType);
     QByteArray svg = PicType == TXlsImgTypes::xli_Emf ? EmfToSvg(metafile) : WmfToSvg(metafile);
-    if (!QSvgRenderer(svg).isValid())
+    auto renderer = std::make_shared<QSvgRenderer>(svg);
+    if (!renderer->isValid())
         XlsRaise(msg::ErrInvalidWmf);
     Picture.Svg = std::move(svg);
+    Picture.Renderer = std::move(renderer);
 }
 
 void ImageFromBlip(const QByteArray& Stream, TXlsImgTypes PicType, TXlsPicture& Picture, bool& Handled)

@@ -8,8 +8,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
+#include <memory>
 
 class QPainter;
+class QSvgRenderer;
 
 namespace xls {
 
@@ -22,6 +24,8 @@ public:
 
     QImage Image;
     QByteArray Svg;
+    // The drawing's SVG parsed once, where a metafile was loaded.
+    std::shared_ptr<QSvgRenderer> Renderer;
 };
 
 // Decodes one picture's bytes (as the picture-store entry wrote them) into

@@ -23,22 +23,18 @@ constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
 constexpr const char* kNotHandled = "Not handled";
 
-// A metafile kept as a vector drawing: parsed once, drawn where it shows.
+// A metafile kept as a vector drawing: parsed once, when it was loaded,
+// drawn where it shows.
 class MetafileDrawing final : public platform::TCellDrawing {
 public:
-    explicit MetafileDrawing(const QByteArray& svg)
-        : renderer_(svg)
+    explicit MetafileDrawing(std::shared_ptr<QSvgRenderer> renderer)
+        : renderer_(std::move(renderer))
     {
     }
-    bool isValid() const { return renderer_.isValid(); }
-    void draw(QPainter& painter, const QRectF& target) const override
-    {
-        // Rendering changes no state that another paint sees.
-        const_cast<QSvgRenderer&>(renderer_).render(&painter, target);
-    }
+    void draw(QPainter& painter, const QRectF& target) const override { renderer_->render(&painter, target); }
 
 private:
-    QSvgRenderer renderer_;
+    std::shared_ptr<QSvgRenderer> renderer_;
 };
 
 // A picture as the grid shows it, at the anchor's size at zoom z: a
@@ -61,11 +57,8 @@ platform::TCellPicture cellPicture(
         XlsRaise(kNotHandled);
     platform::TCellPicture cell;
     cell.Size = QSize(width, height);
-    if (!picture.Svg.isEmpty()) {
-        auto drawing = std::make_shared<MetafileDrawing>(picture.Svg);
-        if (!drawing->isValid())
-            XlsRaise(kNotHandled);
-        cell.Drawing = std::move(drawing);
+    if (picture.Renderer) {
+        cell.Drawing = std::make_shared<MetafileDrawing>(std::move(picture.Renderer));
         return cell;
     }
     if (qint64(width) * height > kMaxPicturePixels)
