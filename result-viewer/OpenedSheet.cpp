@@ -29,6 +29,18 @@ QList<RowPicture> picturesOfRow(const platform::TDataGrid& grid, int row)
     return found;
 }
 
+// Whether a cell of the header row holds something other than its column
+// letter (an empty cell counting as such or not).
+bool headerDiffersFromLetters(const platform::TDataGrid& grid, bool emptyCounts)
+{
+    for (int i = 1; i < grid.ColCount(); ++i) {
+        const QString header = grid.Cells(i, 0);
+        if ((emptyCounts || !header.isEmpty()) && header != ColumnHeaderCell(i))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine)
@@ -60,22 +72,6 @@ void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine)
     grid.AutoSizeColumns(true, 0);
     grid.EndUpdate();
 }
-
-namespace {
-
-// Whether a cell of the header row holds something other than its column
-// letter (an empty cell counting as such or not).
-bool headerDiffersFromLetters(const platform::TDataGrid& grid, bool emptyCounts)
-{
-    for (int i = 1; i < grid.ColCount(); ++i) {
-        const QString header = grid.Cells(i, 0);
-        if ((emptyCounts || !header.isEmpty()) && header != ColumnHeaderCell(i))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool HeaderRowHoldsFileText(const platform::TDataGrid& grid)
 {
