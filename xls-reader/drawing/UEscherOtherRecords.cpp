@@ -48,6 +48,9 @@ TEscherBStoreRecord::~TEscherBStoreRecord() { unregister(DwgGroupCache->BStore, 
 
 void TEscherBStoreRecord::SortEntries()
 {
+    if (FFileOrder.empty())
+        for (const std::unique_ptr<TEscherRecord>& entry : ContainedRecords())
+            FFileOrder.push_back(entry.get());
     // Entries first, by body length and identifier; anything else after them.
     std::stable_sort(ContainedRecords().begin(), ContainedRecords().end(),
         [](const std::unique_ptr<TEscherRecord>& a, const std::unique_ptr<TEscherRecord>& b) {
@@ -158,7 +161,7 @@ void TEscherOPTRecord::AfterCreate()
         TEscherBStoreRecord* store = DwgGroupCache->BStore;
         if (!store || entry < 0 || entry >= store->Count())
             XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
-        auto* bse = dynamic_cast<TEscherBSERecord*>((*store)[int(entry)]);
+        auto* bse = dynamic_cast<TEscherBSERecord*>(store->FileEntry(int(entry)));
         if (!bse)
             RaiseInvalidTypecast();
         BlipPtr.push_back(bse);

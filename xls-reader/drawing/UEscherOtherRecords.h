@@ -44,6 +44,15 @@ public:
     ~TEscherBStoreRecord() override;
     // Orders the entries by body length, then by their identifiers.
     void SortEntries();
+    // Entry Index (from 0) in file order, sorted or not: a sheet drawing
+    // read after the sort still finds its pictures.
+    TEscherRecord* FileEntry(int Index) const
+    {
+        return FFileOrder.empty() ? (*this)[Index] : FFileOrder[size_t(Index)];
+    }
+
+private:
+    std::vector<TEscherRecord*> FFileOrder; // kept from the first sort on
 };
 
 class TEscherSpgrContainerRecord : public TEscherContainerRecord {

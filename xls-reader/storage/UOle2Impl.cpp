@@ -163,7 +163,44 @@ TOle2File::TOle2File(QIODevice* aStream)
     SectorBuffer = std::make_unique<TSectorBuffer>(Header, FStream, FAT, FileSectors);
 }
 
+TOle2File::TOle2File(const quint8* Bytes, qint64 Size, qint64 Offset, qint64 aStreamLength)
+    : FStream(nullptr)
+    , StreamPos(Offset)
+    , StreamLength(aStreamLength)
+    , SpanData(Bytes)
+    , SpanStart(Offset)
+    , SpanEnd(Offset + Size)
+    , HeldBytesOnly(true)
+{
+}
+
 TOle2File::~TOle2File() = default;
+
+void TOle2File::StartCopy(std::vector<quint8>& Into, qint64 Limit)
+{
+    FCopy = &Into;
+    FCopyLimit = Limit;
+    FCopyWhole = true;
+}
+
+void TOle2File::ReadMemCopying(void* aBuffer, qint64 Count)
+{
+    if (Count > 0 && StreamPos >= SpanStart && Count <= SpanEnd - StreamPos) {
+        std::memcpy(aBuffer, SpanData + (StreamPos - SpanStart), size_t(Count));
+        StreamPos += Count;
+    } else {
+        ReadMemFromSectors(aBuffer, Count);
+    }
+    if (!FCopy || Count <= 0)
+        return;
+    if (qint64(FCopy->size()) + Count > FCopyLimit) {
+        FCopy = nullptr;
+        FCopyWhole = false;
+        return;
+    }
+    const auto* bytes = static_cast<const quint8*>(aBuffer);
+    FCopy->insert(FCopy->end(), bytes, bytes + Count);
+}
 
 void TOle2File::ReadHeader()
 {
@@ -306,7 +343,7 @@ template <typename F> void TOle2File::WalkDirectory(F&& onEntry)
 
 void TOle2File::SelectStream(const QString& StreamName)
 {
-    if (PreparedForWrite)
+    if (PreparedForWrite || HeldBytesOnly)
         raiseInvalidOleOperation(StreamName);
     std::unique_ptr<TOle2Directory> found;
     WalkDirectory([&](const quint8* entry) {
@@ -333,6 +370,9 @@ qint64 TOle2File::RootLength() const { return std::min<qint64>(ROOT->ulSize, Cap
 
 void TOle2File::ReadMemFromSectors(void* aBuffer, qint64 Count)
 {
+    if (HeldBytesOnly && Count > 0) // outside the held bytes
+        XlsRaise(XlsFormat(msg::ErrEofReached, int(std::clamp<qint64>(Count, 0, INT_MAX))), TXlsErrorKind::Invalid,
+            {.Offset = StreamPos, .Expected = Count, .Found = 0});
     SpanEnd = 0; // the sector buffer may load other sectors below
     if (PreparedForWrite)
         raiseInvalidOleOperation(QString());
@@ -423,7 +463,7 @@ void TOle2File::CheckChain(quint32 Start, qint64 Size)
 
 void TOle2File::PrepareForWrite(const QString& OStreamName)
 {
-    if (PreparedForWrite)
+    if (PreparedForWrite || HeldBytesOnly)
         raiseInvalidOleOperation(QString());
     SpanEnd = 0;
     bool foundOutput = false;

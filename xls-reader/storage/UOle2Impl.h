@@ -151,6 +151,11 @@ class TOle2File {
 public:
     // Opens the container that starts at the stream's current position.
     explicit TOle2File(QIODevice* aStream);
+    // A stream of StreamLength bytes of which only the Size bytes at Offset
+    // are held, from Bytes (not copied; they outlive the object): reading
+    // starts at Offset, and a read outside them fails with "End of file
+    // reached...". For reading again a part of a stream read before.
+    TOle2File(const quint8* Bytes, qint64 Size, qint64 Offset, qint64 StreamLength);
     ~TOle2File();
     TOle2File(const TOle2File&) = delete;
     TOle2File& operator=(const TOle2File&) = delete;
@@ -161,13 +166,19 @@ public:
     // copied straight from it.
     void ReadMem(void* aBuffer, qint64 Count)
     {
-        if (Count > 0 && StreamPos >= SpanStart && Count <= SpanEnd - StreamPos) {
+        if (Count > 0 && StreamPos >= SpanStart && Count <= SpanEnd - StreamPos && !FCopy) {
             std::memcpy(aBuffer, SpanData + (StreamPos - SpanStart), size_t(Count));
             StreamPos += Count;
             return;
         }
-        ReadMemFromSectors(aBuffer, Count);
+        ReadMemCopying(aBuffer, Count);
     }
+    // From now on the bytes read are also appended to Into, as long as it
+    // stays within Limit bytes: a read that would take it beyond ends the
+    // copy (CopyIsWhole turns false). StopCopy ends it; Into outlives it.
+    void StartCopy(std::vector<quint8>& Into, qint64 Limit);
+    void StopCopy() { FCopy = nullptr; }
+    bool CopyIsWhole() const { return FCopyWhole; }
     bool NextEof(qint64 Count) const { return StreamPos + Count >= StreamLength; }
 
     qint64 Position() const { return PreparedForWrite ? 0 : StreamPos; }
@@ -195,6 +206,7 @@ private:
     template <typename F> void WalkDirectory(F&& onEntry);
     void CheckChain(quint32 Start, qint64 Size);
 
+    void ReadMemCopying(void* aBuffer, qint64 Count);
     void ReadMemFromSectors(void* aBuffer, qint64 Count);
     void ReadBigStream(quint8* Buffer, qint64 Count);
     void ReadMiniStream(quint8* Buffer, qint64 Count);
@@ -224,6 +236,10 @@ private:
     bool PreparedForWrite = false;
     quint64 FileSectors = 0;
     std::vector<quint32> RootChain;
+    bool HeldBytesOnly = false; // made over held bytes: no container behind
+    std::vector<quint8>* FCopy = nullptr;
+    qint64 FCopyLimit = 0;
+    bool FCopyWhole = true;
 };
 
 } // namespace xls

@@ -15,8 +15,19 @@ TSST::TSST() = default;
 void TSST::Clear()
 {
     FList.clear();
+    FSorted = false;
+    FFileOrder = {};
     MemSST.UsedSize = 0;
     FTextCache.clear();
+}
+
+const std::vector<quint32>& TSST::FileOrder() const
+{
+    if (FFileOrder.size() != FList.size()) {
+        FFileOrder = FList;
+        std::sort(FFileOrder.begin(), FFileOrder.end());
+    }
+    return FFileOrder;
 }
 
 void TSST::Append(const TExcelString& s)
@@ -42,6 +53,11 @@ void TSST::Append(const TExcelString& s)
 
 void TSST::Load(const TSSTRecord& aSSTRecord)
 {
+    if (FSorted) { // strings added after a sort follow the others in file order
+        FList = FileOrder();
+        FSorted = false;
+        FFileOrder = {};
+    }
     // One buffer for the whole table. An entry is at most twice the record
     // bytes of its string (8-bit characters widened), so a small table does
     // not take the full first step; a large one grows in whole steps.
@@ -159,6 +175,8 @@ void TSST::Sort()
     });
     for (size_t i = 0; i < keys.size(); ++i)
         FList[i] = keys[i].offset;
+    FSorted = true;
+    FFileOrder = {};
 }
 
 // ---- TLabelSSTRecord ----------------------------------------------------------------
@@ -176,7 +194,7 @@ void TLabelSSTRecord::AttachToSST(TSST* aSST)
     const quint32 index = SSTIndex();
     if (!aSST || index >= quint32(aSST->Count()))
         XlsRaise(msg::ErrExcelInvalid);
-    pSSTEntry = aSST->Items(int(index));
+    pSSTEntry = aSST->FileItem(int(index));
     SST = aSST;
 }
 

@@ -38,8 +38,11 @@ public:
     void Clear();
 
     int Count() const { return int(FList.size()); }
-    // Offset of the n-th string's entry.
+    // Offset of the n-th string's entry in the list's order.
     quint32 Items(int n) const { return FList[size_t(n)]; }
+    // Offset of the entry of string n as the file numbers it, sorted or not
+    // (a cell read after the sort still finds its string).
+    quint32 FileItem(int n) const { return FSorted ? FileOrder()[size_t(n)] : FList[size_t(n)]; }
     const quint8* GetEntry(quint32 aEntry) const { return MemSST.Buffer.get() + aEntry; }
 
     // Text and runs of an entry; far-east data is skipped.
@@ -53,7 +56,13 @@ public:
 private:
     void Append(const class TExcelString& s);
 
+    const std::vector<quint32>& FileOrder() const;
+
     std::vector<quint32> FList;
+    bool FSorted = false;
+    // The offsets in file order once the list is sorted: made on the first
+    // FileItem after the sort (the entries lie in the buffer in file order).
+    mutable std::vector<quint32> FFileOrder;
 
     // The texts made last, by entry: a sheet that repeats its strings (most
     // do) makes each text once rather than once per cell, and a table of

@@ -3,26 +3,39 @@
 #include "storage/UOle2Impl.h"
 #include "base/XlsMessages.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace xls {
 
 namespace {
 
 constexpr quint16 BofGlobals = 0x0005;
-constexpr quint16 BofWorksheet = 0x0010;
-constexpr quint16 BofChart = 0x0020;
+
+// Copies what the stream reads while it lives (see TOle2File::StartCopy).
+class SectionCopy {
+public:
+    SectionCopy(TOle2File& aStream, std::vector<quint8>& Into, const TRecordHeader& Header, qint64 Limit)
+        : Stream(aStream)
+    {
+        // The BOF record's header, read already, as it was stored.
+        Into.assign({quint8(Header.Id), quint8(Header.Id >> 8), quint8(Header.Size), quint8(Header.Size >> 8)});
+        Stream.StartCopy(Into, Limit);
+    }
+    ~SectionCopy() { Stream.StopCopy(); }
+    SectionCopy(const SectionCopy&) = delete;
+    SectionCopy& operator=(const SectionCopy&) = delete;
+
+private:
+    TOle2File& Stream;
+};
 
 } // namespace
 
-TSheet* TSheetList::Add(std::unique_ptr<TSheet> Sheet)
-{
-    FList.push_back(std::move(Sheet));
-    return FList.back().get();
-}
-
-void TSheetList::Clear() { FList.clear(); }
-
 TWorkbook::TWorkbook()
     : FGlobals(std::make_unique<TWorkbookGlobals>())
+    , FSheets(FGlobals.get())
 {
 }
 
@@ -38,28 +51,35 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream)
 
     TRecordHeader header;
     ReadRecordHeader(DataStream, header);
+    std::vector<quint8> bytes; // of the section being read
     while (!DataStream.NextEof(3) && header.Id != 0) {
         const quint16 id = header.Id;
         const qint64 start = DataStream.Position() - 4;
         try {
+            // A small sheet section is kept as its bytes once read: they are
+            // copied while it reads, up to the limit.
+            std::optional<SectionCopy> copy;
+            if (id == xlr::BOF && FSmallSectionBytes > 0)
+                copy.emplace(DataStream, bytes, header, std::min<qint64>(FSmallSectionBytes, 0xFFFFFFFF));
             std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, header);
             if (id == xlr::BOF) {
                 std::unique_ptr<TBOFRecord> bof = TakeAs<TBOFRecord>(record);
                 TSST* sst = &FGlobals->SST();
-                switch (bof->BOFType()) {
-                case BofGlobals: FGlobals->LoadFromStream(DataStream, header, std::move(bof), sst); break;
-                case BofWorksheet:
-                    FSheets.Add(std::make_unique<TWorkSheet>(FGlobals.get()))
-                        ->LoadFromStream(DataStream, header, std::move(bof), sst);
-                    break;
-                case BofChart:
-                    FSheets.Add(std::make_unique<TXlChart>(FGlobals.get()))
-                        ->LoadFromStream(DataStream, header, std::move(bof), sst);
-                    break;
-                default:
-                    FSheets.Add(std::make_unique<TXlUnsupportedSheet>(FGlobals.get()))
-                        ->LoadFromStream(DataStream, header, std::move(bof), sst);
-                    break;
+                if (bof->BOFType() == BofGlobals) {
+                    copy.reset();
+                    FGlobals->LoadFromStream(DataStream, header, std::move(bof), sst);
+                } else {
+                    if (FSheets.Count() == 0)
+                        FSheets.Reserve(FGlobals->SheetCount());
+                    TDrawingGroup* group = FGlobals->DrawingGroup();
+                    std::unique_ptr<TSheet> section
+                        = ReadSheetSection(DataStream, header, std::move(bof), FGlobals.get(), group, sst);
+                    copy.reset();
+                    if (FSmallSectionBytes > 0 && DataStream.CopyIsWhole()
+                        && qint64(bytes.size()) == DataStream.Position() - start)
+                        FSheets.AddKept(bytes, start, DataStream.Length(), sst, group); // the object goes
+                    else
+                        FSheets.Add(std::move(section));
                 }
             } else if (id != xlr::EOF_) {
                 XlsRaise(msg::ErrExcelInvalid); // only EOF records lie between substreams
@@ -79,11 +99,8 @@ void TWorkbook::LoadFromStream(TOle2File& DataStream)
 
 void TWorkbook::SetActiveSheet(int Index)
 {
-    for (int i = 0; i < FSheets.Count(); ++i)
-        FSheets[i]->SetSelected(false);
     FGlobals->SetActiveSheet(Index);
-    if (Index >= 0 && Index < FSheets.Count())
-        FSheets[Index]->SetSelected(true);
+    FSheets.Select(Index);
 }
 
 bool TWorkbook::IsWorksheet(int Index) const

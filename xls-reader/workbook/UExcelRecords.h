@@ -4,6 +4,7 @@
 // stream, in stream order.
 
 #include "workbook/UXlsSheet.h"
+#include "workbook/UXlsSheetList.h"
 #include "workbook/UXlsWorkbookGlobals.h"
 
 #include <memory>
@@ -12,18 +13,6 @@
 namespace xls {
 
 class TOle2File;
-
-// The sheet sections, owned.
-class TSheetList {
-public:
-    int Count() const { return int(FList.size()); }
-    TSheet* operator[](int Index) const { return FList[size_t(Index)].get(); }
-    TSheet* Add(std::unique_ptr<TSheet> Sheet);
-    void Clear();
-
-private:
-    std::vector<std::unique_ptr<TSheet>> FList;
-};
 
 class TWorkbook {
 public:
@@ -34,6 +23,9 @@ public:
 
     // Loads the stream selected in DataStream, from its start.
     void LoadFromStream(TOle2File& DataStream);
+    // Sheet sections of at most Bytes bytes are kept as their bytes once
+    // read, and read again when asked for (0: none is); for the loads after.
+    void SetSmallSectionBytes(qint64 Bytes) { FSmallSectionBytes = Bytes; }
 
     TWorkbookGlobals& Globals() { return *FGlobals; }
     const TWorkbookGlobals& Globals() const { return *FGlobals; }
@@ -54,6 +46,7 @@ private:
     // Declared first, freed last: the sheets refer to the globals.
     std::unique_ptr<TWorkbookGlobals> FGlobals;
     TSheetList FSheets;
+    qint64 FSmallSectionBytes = TSheetList::DefaultSmallSectionBytes;
 };
 
 } // namespace xls

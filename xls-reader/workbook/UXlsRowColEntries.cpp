@@ -289,7 +289,7 @@ void TCellList::AddValueCell(quint16 Id, const quint8* Body, int Size, TSST* SST
             XlsRaise(msg::ErrExcelInvalid);
         FSST = SST;
         entry.Kind = TCellKind::SharedString;
-        entry.SSTEntry = SST->Items(int(index));
+        entry.SSTEntry = SST->FileItem(int(index));
     }
     RowForAdd(GetWord(Body, 0)).Add(entry, FArena);
 }

@@ -110,10 +110,10 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 
 // ---- TWorkSheet ----------------------------------------------------------------
 
-TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals)
+TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals, TDrawingGroup* aDrawingGroup)
     : TSheet(aWorkbookGlobals)
     , FCells(aWorkbookGlobals)
-    , FDrawingGroup(aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
+    , FDrawingGroup(aDrawingGroup ? aDrawingGroup : aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
 {
 }
 

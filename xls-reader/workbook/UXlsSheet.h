@@ -77,7 +77,9 @@ public:
     static constexpr int DefaultRowHeight = 255;
     static constexpr int DefaultColWidth = 2930; // 10 characters of 293
 
-    explicit TWorkSheet(TWorkbookGlobals* aWorkbookGlobals);
+    // The sheet's drawing refers to aDrawingGroup's pictures; without one,
+    // to those of the globals' present group.
+    explicit TWorkSheet(TWorkbookGlobals* aWorkbookGlobals, TDrawingGroup* aDrawingGroup = nullptr);
     ~TWorkSheet() override;
 
     void Clear() override;
