@@ -3,8 +3,9 @@
 // The names of a workbook's sheets, kept so that a duplicate name is
 // found at once.
 
-#include <QSet>
 #include <QString>
+
+#include <vector>
 
 namespace xls {
 
@@ -23,17 +24,27 @@ public:
     // True when a name with this full name is in the list (kept for the
     // interface; Add does its own search).
     bool FindFullString(const QString& aName) const;
-    int Count() const { return int(FList.size()); }
-    void Clear() { FList.clear(); }
+    int Count() const { return FCount; }
+    void Clear();
 
     // The list's order: the shorter name first, then by the first differing
     // UTF-16 code unit.
     static int Compare(const QString& a, const QString& b);
 
 private:
-    // Full names, hashed: a workbook of very many sheets loads in linear
-    // time and each name costs little more than its text.
-    QSet<QString> FList;
+    QStringView Stored(quint32 Offset) const;
+    // The slot of the name, or the free slot where it would go.
+    size_t Find(QStringView aName) const;
+    void Grow();
+
+    // The names one after the other, each after its length (two units),
+    // and a table of their offsets open to linear probing, at most half
+    // full: a workbook of very many sheets loads in linear time and each
+    // name costs little more than its text, with no allocation of its own.
+    static constexpr quint32 Free = 0xFFFFFFFF;
+    std::vector<char16_t> FNames;
+    std::vector<quint32> FTable;
+    int FCount = 0;
 };
 
 } // namespace xls

@@ -113,7 +113,9 @@ void TSheet::LoadSectionRecords(TOle2File& DataStream, TRecordHeader& RecordHead
 TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals, TDrawingGroup* aDrawingGroup)
     : TSheet(aWorkbookGlobals)
     , FCells(aWorkbookGlobals)
-    , FDrawingGroup(aDrawingGroup ? aDrawingGroup : aWorkbookGlobals ? aWorkbookGlobals->DrawingGroup() : nullptr)
+    , FDrawingGroup(aDrawingGroup ? aDrawingGroup
+              : aWorkbookGlobals  ? aWorkbookGlobals->DrawingGroup()
+                                  : nullptr)
 {
 }
 

@@ -56,8 +56,7 @@ std::unique_ptr<TSheet> TSheetList::Read(const TSlot& Slot) const
     if (header.Id != xlr::BOF)
         XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal); // only sections are kept
     std::unique_ptr<TBaseRecord> record = ReadNextRecord(held, header);
-    return ReadSheetSection(
-        held, header, TakeAs<TBOFRecord>(record), FGlobals, context.DrawingGroup, context.SST);
+    return ReadSheetSection(held, header, TakeAs<TBOFRecord>(record), FGlobals, context.DrawingGroup, context.SST);
 }
 
 TSheet* TSheetList::Add(std::unique_ptr<TSheet> Sheet)
@@ -66,8 +65,8 @@ TSheet* TSheetList::Add(std::unique_ptr<TSheet> Sheet)
     return FSlots.back().Sheet.get();
 }
 
-void TSheetList::AddKept(std::span<const quint8> Bytes, qint64 StreamOffset, qint64 StreamLength, TSST* SST,
-    TDrawingGroup* DrawingGroup)
+void TSheetList::AddKept(
+    std::span<const quint8> Bytes, qint64 StreamOffset, qint64 StreamLength, TSST* SST, TDrawingGroup* DrawingGroup)
 {
     if (Bytes.size() > 0xFFFFFFFFu)
         XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal); // the caller keeps small sections only

@@ -87,7 +87,7 @@ private:
     mutable std::vector<TSlot> FSlots;
     std::vector<TContext> FContexts;
     std::vector<std::unique_ptr<quint8[]>> FBlocks;
-    quint32 FFillBlock = 0; // the block small sections are added to
+    quint32 FFillBlock = 0;         // the block small sections are added to
     quint32 FFillUsed = BlockBytes; // bytes used of it (full: none yet)
     int FSelected = -1;
     bool FSelectionSet = false; // Select was called
