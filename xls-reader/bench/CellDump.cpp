@@ -1,10 +1,12 @@
 #include "CellDump.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace xls_bench {
 
@@ -98,6 +100,56 @@ void DumpActiveSheet(xls::TExcelFile& File, QTextStream& Out)
             if (!cell.isEmpty())
                 Out << (r - 1) << '\t' << (c - 1) << '\t' << cell << '\n';
         }
+    }
+}
+
+void DumpActiveSheetModel(xls::TExcelFile& File, QTextStream& Out)
+{
+    const int rows = File.MaxRow();
+    const int cols = File.MaxCol();
+    Out << "size " << rows << ' ' << cols << " zoom " << File.SheetZoom() << " print " << File.PrintOptions()
+        << " default " << File.DefaultColWidth() << ' ' << File.DefaultRowHeight() << '\n';
+    std::vector<xls::TXlsCellValue> values;
+    for (int r = 1; r <= rows; ++r) {
+        if (File.IsEmptyRow(r) && File.GetCommentsCount(r) == 0)
+            continue;
+        Out << "row " << r << ' ' << File.GetRowHeight(r) << ' ' << File.GetRowFormat(r) << ' '
+            << File.GetRowOutlineLevel(r) << '\n';
+        for (int i = 0; i < File.GetCommentsCount(r); ++i)
+            Out << "comment " << File.GetCommentColumn(r, i) << '\t' << EscapeReferenceText(File.GetCommentText(r, i))
+                << '\n';
+        const bool merged = File.RowHasMergedCells(r);
+        if (cols > 0)
+            File.GetRowValuesX(r, 1, cols, values);
+        for (int c = 1; c <= cols; ++c) {
+            const xls::TXlsCellValue& cell = values[size_t(c - 1)];
+            xls::TXlsCellRange bounds{c, r, c, r};
+            if (merged)
+                bounds = File.GetCellMergedBounds(r, c);
+            const bool inRange = bounds.Left != c || bounds.Top != r || bounds.Right != c || bounds.Bottom != r;
+            if (cell.XF < 0 && !inRange)
+                continue;
+            Out << c << '\t' << cell.XF << '\t' << ReferenceKindAndValue(cell.Value);
+            if (cell.IsFormula)
+                Out << "\tformula " << EscapeReferenceText(File.GetCellFormula(r, c));
+            if (inRange)
+                Out << "\tmerged " << bounds.Left << ',' << bounds.Top << ',' << bounds.Right << ',' << bounds.Bottom;
+            Out << '\n';
+        }
+    }
+    for (int c = 1; c <= std::max(cols, 256); ++c)
+        if (File.GetColumnWidth(c) != File.DefaultColWidth() || File.GetColumnFormat(c) >= 0)
+            Out << "column " << c << ' ' << File.GetColumnWidth(c) << ' ' << File.GetColumnWidthHiddenIsZero(c) << ' '
+                << File.GetColumnFormat(c) << '\n';
+    for (int i = 0; i < File.GetPicturesCount(0); ++i) {
+        QByteArray bytes;
+        xls::TXlsImgTypes kind{};
+        xls::TClientAnchor anchor{};
+        File.GetPicture(0, i, &bytes, kind, anchor);
+        Out << "picture " << int(kind) << ' ' << bytes.size() << ' '
+            << QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() << " at " << anchor.Col1 << ','
+            << anchor.Dx1 << ',' << anchor.Row1 << ',' << anchor.Dy1 << ',' << anchor.Col2 << ',' << anchor.Dx2 << ','
+            << anchor.Row2 << ',' << anchor.Dy2 << '\n';
     }
 }
 

@@ -28,4 +28,11 @@ qint64 ReadAllCells(xls::TExcelFile& File);
 // Writes "# sheet<TAB>name", then one line per non-empty cell of the active sheet.
 void DumpActiveSheet(xls::TExcelFile& File, QTextStream& Out);
 
+// Writes everything the spreadsheet interface tells of the active sheet
+// but its name: its sizes and options; each row's height, format and outline level, its
+// comments and the value, format, formula and merged range of each of its
+// cells; each column's width and format; each picture's kind, bytes and
+// anchor. Two reads of one sheet that agree write the same text.
+void DumpActiveSheetModel(xls::TExcelFile& File, QTextStream& Out);
+
 } // namespace xls_bench

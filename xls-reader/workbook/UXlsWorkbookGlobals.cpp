@@ -11,13 +11,31 @@ namespace xls {
 void TBoundSheetList::Add(std::unique_ptr<TBoundSheetRecord> aRecord)
 {
     FSheetNames.Add(aRecord->SheetName());
-    FBoundSheets.Add(std::move(aRecord));
+    if (aRecord->Continue() || FBodies.size() + aRecord->DataSize() >= Whole) {
+        FEntries.push_back(TEntry{quint32(FWhole.Count()), Whole});
+        FWhole.Add(std::move(aRecord));
+        return;
+    }
+    FEntries.push_back(TEntry{quint32(FBodies.size()), aRecord->DataSize()});
+    FBodies.insert(FBodies.end(), aRecord->Data(), aRecord->Data() + aRecord->DataSize());
+}
+
+QString TBoundSheetList::GetSheetName(int Index) const
+{
+    const TEntry& entry = FEntries[size_t(Index)];
+    if (entry.Size == Whole)
+        return FWhole.GetSheetName(int(entry.Start));
+    // The record again, read as it was when filed.
+    return MakeRecordFromBytes<TBoundSheetRecord>(xlr::BOUNDSHEET, FBodies.data() + entry.Start, entry.Size)
+        ->SheetName();
 }
 
 void TBoundSheetList::Clear()
 {
     FSheetNames.Clear();
-    FBoundSheets.Clear();
+    FEntries = {};
+    FBodies = {};
+    FWhole.Clear();
 }
 
 // ---- TWorkbookGlobals ----------------------------------------------------------------

@@ -22,20 +22,30 @@
 
 namespace xls {
 
-// The BOUNDSHEET records and the sorted list of their names.
+// The BOUNDSHEET records and the list of their names. A record is kept as
+// its body, the bodies one after the other (one with continuations is kept
+// whole): a workbook of very many sheets holds each in little more than
+// its bytes.
 class TBoundSheetList {
 public:
     // Files a BOUNDSHEET record; a name already there fails with "Sheet
     // name already exists: %s" and the record is not filed.
     void Add(std::unique_ptr<TBoundSheetRecord> aRecord);
     void Clear();
-    TBoundSheetRecordList& BoundSheets() { return FBoundSheets; }
-    const TBoundSheetRecordList& BoundSheets() const { return FBoundSheets; }
+    int Count() const { return int(FEntries.size()); }
+    QString GetSheetName(int Index) const;
     const TSheetNameList& SheetNames() const { return FSheetNames; }
 
 private:
+    struct TEntry {
+        quint32 Start; // in FBodies, or the index in FWhole
+        quint32 Size;  // Whole: kept whole
+    };
+    static constexpr quint32 Whole = 0xFFFFFFFF;
     TSheetNameList FSheetNames;
-    TBoundSheetRecordList FBoundSheets;
+    std::vector<TEntry> FEntries;
+    std::vector<quint8> FBodies;
+    TBoundSheetRecordList FWhole;
 };
 
 class TWorkbookGlobals : public TBaseSection, public TFormulaBook {
@@ -48,8 +58,8 @@ public:
     void LoadFromStream(
         TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST) override;
 
-    int SheetCount() const override { return FBoundSheets.BoundSheets().Count(); }
-    QString GetSheetName(int Index) const override { return FBoundSheets.BoundSheets().GetSheetName(Index); }
+    int SheetCount() const override { return FBoundSheets.Count(); }
+    QString GetSheetName(int Index) const override { return FBoundSheets.GetSheetName(Index); }
     int NameCount() const override { return FNames.Count(); }
     QString NameText(int Index) const override;
 

@@ -352,9 +352,10 @@ TEST(MergedCells, RowsInAnyOrderCostAFewRangesEach)
     }
 }
 
-// 12,000 sheets of one cell, a workbook under 1 MB: each sheet's cell
-// table and the sheet itself start small, and the whole stays well within
-// 64 MB (about 1 KiB a sheet).
+// 12,000 sheets of one cell, a workbook under 1 MB: each sheet is kept as
+// its bytes once read, so the loaded workbook holds little more than its
+// file. Only the sheets asked for are read again, each once, and they
+// start small.
 TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
 {
     constexpr int Sheets = 12000;
@@ -363,36 +364,56 @@ TEST(WorkbookLoad, ManySheetsOfOneCellStartSmall)
     const long before = heapInUseKiB();
     auto file = openStream(stream);
     const long after = heapInUseKiB();
-    ASSERT_EQ(file->Workbook()->Sheets().Count(), Sheets);
-    size_t tables = 0;
-    for (int i = 0; i < Sheets; ++i) {
-        const TCells& cells = file->Workbook()->GetWorkSheets(i)->Cells();
-        tables += cells.CellList().MemoryBytes() + cells.RowList().MemoryBytes();
+    const TSheetList& sections = file->Workbook()->Sheets();
+    ASSERT_EQ(sections.Count(), Sheets);
+    for (int i = 0; i < Sheets; ++i)
+        ASSERT_TRUE(sections.IsKept(i)) << i;
+    if (before >= 0) {
+        // Per sheet its records, its BOUNDSHEET record and name and the
+        // list's entries: about twice its 80 bytes of file. Fixed: the
+        // record factory's table (512 KiB, made on the first record read).
+        EXPECT_LT(after - before, stream.size() * 2 / 1024 + 1024) << "KiB held by the loaded workbook";
     }
-    EXPECT_LE(tables, size_t(Sheets) * 512) << "bytes of the sheets' cell and row tables";
+
+    // The names and the count come from the globals: no sheet is read.
+    for (int i = 1; i <= Sheets; i += 97) {
+        file->SetActiveSheet(i);
+        ASSERT_EQ(file->ActiveSheetName(), QStringLiteral("S%1").arg(i));
+    }
+    EXPECT_EQ(file->SheetCount(), Sheets);
+    EXPECT_EQ(sections.Rebuilt(), 0);
+
+    // Asking a sheet what a viewer asks reads that sheet once, small; the
+    // second round of questions reads nothing more.
+    const int asked[] = {0, 1, Sheets / 2, Sheets - 1};
+    const long beforeAsking = heapInUseKiB();
+    for (int round = 0; round < 2; ++round)
+        for (const int i : asked) {
+            TWorkSheet& sheet = *file->Workbook()->GetWorkSheets(i);
+            const TCells& cells = sheet.Cells();
+            ASSERT_LE(cells.CellList().MemoryBytes() + cells.RowList().MemoryBytes(), size_t(512))
+                << "bytes of the sheet's cell and row tables";
+            const TXlsCellRange bounds = sheet.CellMergedBounds(0, 3);
+            ASSERT_TRUE(bounds.Left == 3 && bounds.Top == 0 && bounds.Right == 3 && bounds.Bottom == 0);
+            ASSERT_FALSE(sheet.RowHasMergedCells(0));
+            ASSERT_EQ(sheet.GetColWidth(0), TWorkSheet::DefaultColWidth);
+            ASSERT_EQ(sheet.GetColFormat(0), -1);
+            ASSERT_EQ(sheet.HLinks().Count(), 0);
+            ASSERT_EQ(sheet.Notes().Row(0), nullptr);
+        }
+    EXPECT_EQ(sections.Rebuilt(), int(std::size(asked)));
+    EXPECT_FALSE(sections.IsKept(Sheets / 2));
+    EXPECT_TRUE(sections.IsKept(2));
+    if (beforeAsking >= 0) {
+        EXPECT_LT(heapInUseKiB() - beforeAsking, 64) << "KiB made by asking four sheets";
+    }
     // The sheet object itself: the parts a sheet of one cell lacks (columns,
     // ranges, page breaks, links, comments) are not in it.
     EXPECT_LE(sizeof(TWorkSheet), size_t(384));
-    if (before >= 0) {
-        EXPECT_LT(after - before, Sheets * 17 / 16) << "KiB held by the loaded workbook";
-    }
-    // Asking every sheet what a viewer asks makes nothing per sheet.
-    for (int i = 0; i < Sheets; ++i) {
-        TWorkSheet& sheet = *file->Workbook()->GetWorkSheets(i);
-        const TXlsCellRange bounds = sheet.CellMergedBounds(0, 3);
-        ASSERT_TRUE(bounds.Left == 3 && bounds.Top == 0 && bounds.Right == 3 && bounds.Bottom == 0);
-        ASSERT_FALSE(sheet.RowHasMergedCells(0));
-        ASSERT_EQ(sheet.GetColWidth(0), TWorkSheet::DefaultColWidth);
-        ASSERT_EQ(sheet.GetColFormat(0), -1);
-        ASSERT_EQ(sheet.HLinks().Count(), 0);
-        ASSERT_EQ(sheet.Notes().Row(0), nullptr);
-    }
-    if (before >= 0) {
-        EXPECT_LT(heapInUseKiB() - after, 64) << "KiB made by asking the sheets";
-    }
     file->SetActiveSheet(Sheets);
     EXPECT_EQ(file->GetCellValue(1, 1), QVariant(double(Sheets)));
     EXPECT_EQ(file->GetRowHeight(1), 255);
+    EXPECT_EQ(sections.Rebuilt(), int(std::size(asked)));
 }
 
 TEST(WorkbookLoad, CellsAtTheLastRowCostLittle)
