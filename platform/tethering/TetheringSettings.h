@@ -91,8 +91,9 @@ struct TetheringSettings {
     qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
     int maxCommandsPerTurn = 64; // input handled per event-loop turn and link
     // Bytes an incoming profile link reads per event-loop turn, and all of
-    // a manager's incoming profile links together: a fast sender or a flood
-    // waits in its socket instead of holding the loop.
+    // a manager's incoming profile links together, and all links to its
+    // manager port together: a fast sender or a flood waits in its socket
+    // instead of holding the loop.
     qint64 maxReadBytesPerTurn = 1024 * 1024;
     qint64 maxReadBytesPerTurnTotal = 4 * 1024 * 1024;
     // What a profile link may send before its connection is accepted (a
