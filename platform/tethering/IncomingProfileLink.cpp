@@ -286,11 +286,11 @@ bool IncomingProfileLink::takeStructuredMessage(QByteArray& message)
 }
 
 // A stream request's sender writes nothing more on the link until our
-// answer, and one write of a request this short arrives in one piece: when
-// the buffer holds just that, exactly as one read brought it, only a peer that cut
-// its request into several writes could still add to it, and the short
-// settle time joins such a rest that follows at once. Anything that came in
-// pieces, or any other request, ends after the idle gap.
+// answer, and one write of a request this short arrives in one piece. When
+// the buffer holds just such a request, exactly as one read brought it, only
+// a peer that cut its request into several writes could still add to it,
+// and the short settle time catches a rest that follows at once; what came
+// in pieces then ends after the idle gap, as every other request does.
 bool IncomingProfileLink::isLoneStreamRequest() const
 {
     if (!isConnected() || buffer_.size() != onePieceBytes_ || buffer_.size() >= kOneSegmentBytes)
