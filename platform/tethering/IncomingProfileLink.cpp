@@ -17,6 +17,9 @@ namespace {
 
 constexpr qsizetype kIdLength = 38;
 constexpr qsizetype kAnswerLength = 40;
+// Every TCP path carries a segment of this many bytes, so a write no longer
+// than that with nothing queued before it arrives in one piece.
+constexpr qsizetype kOneSegmentBytes = 536;
 
 bool startsWithLetter(const QByteArray& bytes)
 {
@@ -47,7 +50,7 @@ IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, 
     // a turn's share, and before the connection no more than the link may send.
     socket_->setReadBufferSize(qMin(settings_.maxReadBytesPerTurn, settings_.maxUnconnectedProfileBytes));
     idleTimer_.setSingleShot(true);
-    idleTimer_.setInterval(settings_.idleGapMs);
+    idleTimer_.setTimerType(Qt::PreciseTimer);
     stepTimer_.setSingleShot(true);
     connect(&idleTimer_, &QTimer::timeout, this, &IncomingProfileLink::onIdleGap);
     connect(&stepTimer_, &QTimer::timeout, this, [this] {
@@ -159,6 +162,8 @@ bool IncomingProfileLink::readInput()
         buffer_.resize(before + room);
         got = socket_->read(buffer_.data() + before, room);
         buffer_.resize(before + qMax<qint64>(got, 0));
+        if (got > 0)
+            onePieceBytes_ = before == 0 ? buffer_.size() : -1;
     }
     if (got > 0 && !isConnected()) {
         unconnectedBytes_ += got;
@@ -246,7 +251,7 @@ bool IncomingProfileLink::process()
             QByteArray message;
             if (!takeStructuredMessage(message)) {
                 // No end marker: the message ends with a silence.
-                idleTimer_.start();
+                idleTimer_.start(isLoneStreamRequest() ? settings_.streamRequestSettleMs : settings_.idleGapMs);
                 return false;
             }
             handleMessage(message);
@@ -278,6 +283,23 @@ bool IncomingProfileLink::takeStructuredMessage(QByteArray& message)
     message = buffer_.left(end);
     buffer_.remove(0, end);
     return true;
+}
+
+// A stream request's sender writes nothing more on the link until our
+// answer, and one write of a request this short arrives in one piece. When
+// the buffer holds just such a request, exactly as one read brought it, only
+// a peer that cut its request into several writes could still add to it,
+// and the short settle time catches a rest that follows at once; what came
+// in pieces then ends after the idle gap, as every other request does.
+bool IncomingProfileLink::isLoneStreamRequest() const
+{
+    if (!isConnected() || buffer_.size() != onePieceBytes_ || buffer_.size() >= kOneSegmentBytes)
+        return false;
+    const auto message = decodeProfileMessage(buffer_);
+    // A description that is empty, or ends in the escape character, may
+    // still have its rest coming.
+    return message && isName(message->name, msg::SndStream) && message->params.size() == 1
+        && !message->params.at(0).endsWith(QLatin1Char('\\'));
 }
 
 void IncomingProfileLink::onIdleGap()

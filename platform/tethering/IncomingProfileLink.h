@@ -90,6 +90,7 @@ private:
     bool process();
     bool holdMemory();
     bool takeStructuredMessage(QByteArray& message);
+    bool isLoneStreamRequest() const;
     void handleMessage(const QByteArray& raw);
     void handleRequest(const ProfileMessage& message);
     void beginStream();
@@ -122,7 +123,8 @@ private:
     bool closedByPeer_ = false;
     bool turnQueued_ = false;
     bool awaitingPacer_ = false;
-    bool backlog_ = false; // complete messages left for the next turn
+    bool backlog_ = false;         // complete messages left for the next turn
+    qsizetype onePieceBytes_ = -1; // the buffer's size when one read brought all of it
 };
 
 } // namespace tethering

@@ -2,6 +2,7 @@
 
 #include "tethering/MonotonicClock.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace tethering {
@@ -166,8 +167,8 @@ void OutgoingManagerLink::onFailure()
     emit failed(this);
 }
 
-IncomingManagerLink::IncomingManagerLink(
-    QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn, QObject* parent)
+IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs,
+    int commandsPerTurn, std::shared_ptr<ReadPacer> pacer, QObject* parent)
     : QObject(parent)
     , socket_(socket)
     , peer_(plainAddress(socket->peerAddress()))
@@ -176,6 +177,7 @@ IncomingManagerLink::IncomingManagerLink(
     , buffer_(maxCommandBytes)
     , chunkBytes_(maxCommandBytes)
     , commandsPerTurn_(commandsPerTurn)
+    , pacer_(std::move(pacer))
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -208,7 +210,7 @@ void IncomingManagerLink::setTrusted()
 
 void IncomingManagerLink::onReadyRead()
 {
-    if (closed_ || turnQueued_)
+    if (closed_ || turnQueued_ || awaitingPacer_)
         return;
     takeTurn();
 }
@@ -216,14 +218,27 @@ void IncomingManagerLink::onReadyRead()
 void IncomingManagerLink::takeTurn()
 {
     turnQueued_ = false;
+    awaitingPacer_ = false;
     if (closed_)
         return;
     if (pending_.isEmpty() && socket_->bytesAvailable() > 0) {
         if (!trusted_)
             idleTimer_.start();
         lastActiveMs_ = monotonicMs();
+        qint64 room = qMin(chunkBytes_, socket_->bytesAvailable());
+        if (pacer_) {
+            QPointer<IncomingManagerLink> self(this);
+            room = pacer_->grant(room, this, [self] {
+                if (self)
+                    self->takeTurn();
+            });
+            if (room == 0) {
+                awaitingPacer_ = true;
+                return;
+            }
+        }
         int malformed = 0;
-        const auto status = buffer_.append(socket_->read(chunkBytes_), pending_, malformed);
+        const auto status = buffer_.append(socket_->read(room), pending_, malformed);
         if (malformed > 0)
             emit malformedInput(peer_, QStringLiteral("%1 command(s) not in UTF-8").arg(malformed));
         if (status == ManagerCommandBuffer::Status::TooLong) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "tethering/ManagerCommand.h"
+#include "tethering/ReadPacer.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <memory>
 
 class QTcpSocket;
 
@@ -60,12 +62,14 @@ private:
 // A link a peer opened to our manager port: read until the peer closes it,
 // idle for too long, or sends a command beyond the limit. At most
 // `commandsPerTurn` commands go out per event-loop turn; the socket is read
-// only as fast as they are handled, so a flood waits in the sender's queue.
+// only as fast as they are handled, and no more than the pacer (may be null),
+// shared by the port's links, grants in a turn, so a flood waits in the
+// sender's queue.
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
-    IncomingManagerLink(
-        QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn, QObject* parent);
+    IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn,
+        std::shared_ptr<ReadPacer> pacer, QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }
@@ -96,7 +100,9 @@ private:
     qint64 chunkBytes_;
     int commandsPerTurn_;
     QStringList pending_;
+    std::shared_ptr<ReadPacer> pacer_;
     bool turnQueued_ = false;
+    bool awaitingPacer_ = false;
     QTimer idleTimer_;
     bool closed_ = false;
 };

@@ -29,6 +29,7 @@ ManagerTransport::ManagerTransport(
     , settings_(settings)
     , dropLog_(dropLog)
     , linkCap_(linkCap)
+    , pacer_(std::make_shared<ReadPacer>(settings.maxReadBytesPerTurnTotal))
 {
 }
 
@@ -246,7 +247,7 @@ void ManagerTransport::onNewConnection()
             continue;
         }
         auto* link = new IncomingManagerLink(socket, ++lastLinkId_, settings_.maxManagerCommandBytes,
-            settings_.managerLinkIdleMs, settings_.maxCommandsPerTurn, this);
+            settings_.managerLinkIdleMs, settings_.maxCommandsPerTurn, pacer_, this);
         inLinks_ << link;
         linkCap_.add(
             link, [link] { return link->lastActiveMs(); }, [link] { link->close(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethering/ManagerCommand.h"
+#include "tethering/ReadPacer.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPair>
 #include <QQueue>
+#include <memory>
 
 class QTcpServer;
 class QUdpSocket;
@@ -86,6 +88,7 @@ private:
     QHash<OutgoingManagerLink*, Link> outKinds_;
     QList<OutgoingManagerLink*> outByUse_; // least recently used first
     QList<IncomingManagerLink*> inLinks_;
+    std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
     quint64 lastLinkId_ = 0;
 };
 

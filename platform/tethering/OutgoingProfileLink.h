@@ -42,6 +42,10 @@ public:
     // One request at a time, once established; jobFinished follows.
     void sendString(const QString& description, const QString& text);
     void sendStream(const QString& description, const QByteArray& content);
+    // The peer has answered our last message without response in its own
+    // way (its connection back follows our REV_PROFIL): it has read that
+    // message alone, and the next may go at once.
+    void peerCaughtUp() { quietUntil_ = QDeadlineTimer(); }
 
     // DIS_PROFIL, then close. No signal follows.
     void disconnectGracefully();

@@ -353,8 +353,10 @@ void ProfileCore::onReverseRequested(IncomingProfileLink* link)
     if (c->initiatedByUs) {
         // The peer's connection back is complete: we may speak now.
         c->reverseSeen = true;
-        if (c->out && c->out->isEstablished())
+        if (c->out && c->out->isEstablished() && !c->online) {
+            c->out->peerCaughtUp(); // it has read our REV_PROFIL
             goOnline(*c);
+        }
         return;
     }
     if (!c->out)

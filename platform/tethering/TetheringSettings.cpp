@@ -57,6 +57,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "reverseConnectionWaitMs", s.reverseConnectionWaitMs, 0, maxInt);
     readNumber(ini, section, "quietAfterUnansweredMs", s.quietAfterUnansweredMs, 0, maxInt);
     readNumber(ini, section, "idleGapMs", s.idleGapMs, 1, maxInt);
+    readNumber(ini, section, "streamRequestSettleMs", s.streamRequestSettleMs, 0, maxInt);
     readNumber(ini, section, "streamStallTimeoutMs", s.streamStallTimeoutMs, 1, maxInt);
     readNumber(ini, section, "managerLinkIdleMs", s.managerLinkIdleMs, 1, maxInt);
     readNumber(ini, section, "peerDisconnectGraceMs", s.peerDisconnectGraceMs, 0, maxInt);

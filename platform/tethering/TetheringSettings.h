@@ -42,8 +42,12 @@ struct TetheringSettings {
     int reverseConnectionWaitMs = 5000; // wait for the peer's connection back
     int quietAfterUnansweredMs = 250;   // gap after a message without response
     int idleGapMs = 50;                 // a profile message ends after this silence
-    int streamStallTimeoutMs = 60000;   // stream body without progress
-    int managerLinkIdleMs = 600000;     // incoming manager link without traffic
+    // A stream request that came whole in one small piece, with nothing
+    // after it, ends after this much silence instead: its sender writes
+    // nothing more until our answer, and a piece that small is one write.
+    int streamRequestSettleMs = 2;
+    int streamStallTimeoutMs = 60000; // stream body without progress
+    int managerLinkIdleMs = 600000;   // incoming manager link without traffic
     // A connection the peer ended (or lost) is reported this much later, so
     // that an unpairing or shutdown announcement that caused it, travelling on
     // another link, is reported first.
@@ -87,8 +91,9 @@ struct TetheringSettings {
     qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
     int maxCommandsPerTurn = 64; // input handled per event-loop turn and link
     // Bytes an incoming profile link reads per event-loop turn, and all of
-    // a manager's incoming profile links together: a fast sender or a flood
-    // waits in its socket instead of holding the loop.
+    // a manager's incoming profile links together, and all links to its
+    // manager port together: a fast sender or a flood waits in its socket
+    // instead of holding the loop.
     qint64 maxReadBytesPerTurn = 1024 * 1024;
     qint64 maxReadBytesPerTurnTotal = 4 * 1024 * 1024;
     // What a profile link may send before its connection is accepted (a

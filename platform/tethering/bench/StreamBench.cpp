@@ -12,10 +12,11 @@
 // growth of the receiver's peak over the stream's size.
 //
 // A profile request has no end marker: the receiver takes it as whole after
-// an idle gap (a setting), which every send pays once; --idle-gap sets it on
-// both sides to show its share.
+// an idle gap (a setting), or, for a stream request that came in one piece,
+// after a short settle time (another setting), which every send pays once;
+// --idle-gap and --settle set them on both sides to show their share.
 //
-//   tethering_stream_bench [--sizes 8,64,200] [--runs 5] [--port-base 28000] [--idle-gap 50]
+//   tethering_stream_bench [--sizes 8,64,200] [--runs 5] [--port-base 28000] [--idle-gap 50] [--settle 2]
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 #include "tethering/TetheringSettings.h"
@@ -43,6 +44,7 @@ const QString kGroup = QStringLiteral("{0E6C3B2A-5D41-4F7E-9A83-2B1C7D5E4F60}");
 constexpr int kTickMs = 10;
 
 int idleGapMs = TetheringSettings().idleGapMs;
+int settleMs = TetheringSettings().streamRequestSettleMs;
 
 TetheringSettings benchSettings(quint16 base)
 {
@@ -51,6 +53,7 @@ TetheringSettings benchSettings(quint16 base)
     s.discoveryTargets = QStringLiteral("127.0.0.1");
     s.discoveryTimeoutMs = 300;
     s.idleGapMs = idleGapMs;
+    s.streamRequestSettleMs = settleMs;
     return s;
 }
 
@@ -257,7 +260,8 @@ public:
         client_ = {};
         receiver.start(QCoreApplication::applicationFilePath(),
             {tethering ? QStringLiteral("--receive-tethering") : QStringLiteral("--receive-plain"),
-                QString::number(tethering ? base_ : plain_.serverPort()), QString::number(idleGapMs)});
+                QString::number(tethering ? base_ : plain_.serverPort()), QString::number(idleGapMs),
+                QString::number(settleMs)});
         const auto gone = [&] { return receiver.state() == QProcess::NotRunning; };
         const auto failed = [&](const char* why) -> std::optional<Sample> {
             std::fprintf(stderr, "%s; receiver said: %s\n", why, output.constData());
@@ -274,8 +278,8 @@ public:
                 return failed("the client did not connect");
             // An empty stream first waits out the pause after the
             // connection's last unanswered message; a second one's time is
-            // the fixed cost of a send (the request, the receiver's idle gap
-            // that ends it, the acknowledgements).
+            // the fixed cost of a send (the request, the receiver's settle
+            // time that ends it, the acknowledgements).
             sent_ = 0;
             profile_.SendStream(client_, QStringLiteral("Empty"), QByteArray());
             if (!runUntil([&] { return sent_ != 0; }, 10000) || sent_ < 0)
@@ -343,10 +347,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == QLatin1String("--receive-plain"))
+    if (args.size() == 5 && args.at(1) == QLatin1String("--receive-plain"))
         return receivePlain(quint16(args.at(2).toUInt()));
-    if (args.size() == 4 && args.at(1) == QLatin1String("--receive-tethering")) {
+    if (args.size() == 5 && args.at(1) == QLatin1String("--receive-tethering")) {
         idleGapMs = args.at(3).toInt();
+        settleMs = args.at(4).toInt();
         return receiveTethering(quint16(args.at(2).toUInt()));
     }
 
@@ -364,6 +369,8 @@ int main(int argc, char** argv)
             base = quint16(args.at(i + 1).toUInt());
         } else if (args.at(i) == QLatin1String("--idle-gap")) {
             idleGapMs = args.at(i + 1).toInt();
+        } else if (args.at(i) == QLatin1String("--settle")) {
+            settleMs = args.at(i + 1).toInt();
         }
     }
 

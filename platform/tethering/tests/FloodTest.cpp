@@ -1,5 +1,7 @@
-// Text floods from senders that never connected a profile, at the client's
-// profile port, while a genuine session goes on.
+// Text floods from senders that never connected a profile or paired, at the
+// client's profile port or the server's manager port, while a genuine peer
+// goes on.
+#include "RawPeer.h"
 #include "SessionFixture.h"
 
 #include <QTcpSocket>
@@ -62,4 +64,53 @@ TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDel
     // share) for every flooding link, and the report.
     const qint64 perLink = 2 * live.settings.maxUnconnectedProfileBytes + 4096;
     EXPECT_LE(live.client.manager->PeakBufferedBytes(), floods.size() * perLink + report.size());
+}
+
+// Links to the manager port read, all together, no more than a turn's share:
+// each waits its turn for it, and a pairing request behind many flooding
+// links is read within a round of them.
+TEST(TetheringFlood, ManyFloodingManagerLinksDoNotStarveAGenuinePairing)
+{
+    auto settings = settingsForSlot(55);
+    settings.maxReadBytesPerTurnTotal = 4096; // a small part of what the flooding links would read
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetEnabled(true);
+
+    QByteArray burst;
+    while (burst.size() < 64 * 1024)
+        burst += "TetheringFlood|x~";
+    bool flooding = true;
+    QList<QTcpSocket*> floods;
+    for (int address = 2; address <= 5; ++address) {
+        for (int i = 0; i < settings.maxIncomingLinksPerAddress; ++i) {
+            auto* socket = new QTcpSocket(&server);
+            socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(address)));
+            // Kept full as long as the test runs.
+            const auto refill = [socket, burst, &flooding] {
+                while (flooding && socket->bytesToWrite() < 2 * burst.size())
+                    socket->write(burst);
+            };
+            QObject::connect(socket, &QTcpSocket::connected, socket, refill);
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+            socket->connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
+            floods << socket;
+        }
+    }
+    const auto allConnected = [&] {
+        return std::all_of(floods.cbegin(), floods.cend(),
+            [](QTcpSocket* s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    ASSERT_TRUE(waitFor(allConnected));
+
+    RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(raw.bound);
+    ASSERT_TRUE(raw.pairWith(server.manager->ManagerPort(), kGroup));
+    EXPECT_TRUE(server.waitEvent("paired:Client"));
+    // The flood went on all the while.
+    EXPECT_TRUE(allConnected());
+    flooding = false;
+    for (QTcpSocket* socket : std::as_const(floods)) {
+        socket->disconnect();
+        socket->abort();
+    }
 }

@@ -96,3 +96,74 @@ TEST(TetheringStreams, TwoPeersStreamingAtOnceShareTheTurnsAndBothArriveWhole)
     for (const TRemoteResource& r : std::as_const(server.resources))
         EXPECT_EQ(r.StreamValue, contents[r.Name == QLatin1String("From1") ? 1 : 0]) << r.Name.toStdString();
 }
+
+namespace {
+
+// A raw peer paired with a server and its profile link connected (no link
+// back is asked for: the link only carries the peer's requests).
+struct RequestLink {
+    explicit RequestLink(const TetheringSettings& settings)
+        : server(settings, kServerName, "Instrument")
+        , raw(settings.managerPortLast, settings.profilePortLast)
+    {
+        server.manager->SetEnabled(true);
+    }
+    bool open()
+    {
+        if (!raw.bound || !raw.pairWith(server.manager->ManagerPort(), kGroup) || !server.waitEvent("endProfiles:1"))
+            return false;
+        link = raw.connectProfile(server.profile->ProfilePort());
+        if (!link->expect("Ok"))
+            return false;
+        link->write(profileRequest(QStringLiteral("CON_PROFIL"), raw.id, raw.profileId));
+        return link->expect("RES_OKCON$1$");
+    }
+    TestSide server;
+    RawPeer raw;
+    ByteReader* link = nullptr;
+};
+
+} // namespace
+
+TEST(TetheringStreams, AStreamRequestInOnePieceIsAnsweredWithoutTheIdleGap)
+{
+    auto settings = settingsForSlot(53);
+    settings.idleGapMs = 600000; // beyond every wait here: only the settle time can end the request
+    RequestLink r(settings);
+    ASSERT_TRUE(r.open());
+    r.link->write("SND_STREAM$1$Report.dde");
+    ASSERT_TRUE(r.link->expect("SND_STROK$1$Report.dde"));
+    const QByteArray content = bytePattern(70001, 3);
+    r.link->write(lengthOf(content) + content);
+    EXPECT_TRUE(r.link->expect("RES_STRCNT$1$"));
+    ASSERT_TRUE(r.server.waitEvent("resource:Report.dde"));
+    EXPECT_EQ(r.server.resources.last().StreamValue, content);
+
+    // A peer that sends the rest of its request after our answer: the rest
+    // cannot pass for a stream's length, and the link ends without a stream.
+    r.link->write("SND_STREAM$1$Rep");
+    ASSERT_TRUE(r.link->expect("SND_STROK$1$Rep"));
+    r.link->write("ort.dde");
+    EXPECT_TRUE(r.link->waitClosed());
+    EXPECT_EQ(r.server.resources.size(), 1);
+    EXPECT_FALSE(r.server.has("resource:Rep"));
+}
+
+TEST(TetheringStreams, AStreamRequestCutAcrossWritesIsJoinedAndEndsAfterTheIdleGap)
+{
+    auto settings = settingsForSlot(54);
+    // Beyond every wait here: the request is answered only if its second
+    // piece takes it off the short way.
+    settings.streamRequestSettleMs = 600000;
+    RequestLink r(settings);
+    ASSERT_TRUE(r.open());
+    r.link->write("SND_STREAM$1$Rep");
+    QTest::qWait(30); // the first piece is read alone
+    r.link->write("ort.dde");
+    ASSERT_TRUE(r.link->expect("SND_STROK$1$Report.dde"));
+    const QByteArray content = bytePattern(1001, 4);
+    r.link->write(lengthOf(content) + content);
+    EXPECT_TRUE(r.link->expect("RES_STRCNT$1$"));
+    ASSERT_TRUE(r.server.waitEvent("resource:Report.dde"));
+    EXPECT_EQ(r.server.resources.last().StreamValue, content);
+}
