@@ -81,6 +81,16 @@ qsizetype closingBracket(const QString& Section, qsizetype Pos);
 bool isDateRunChar(QChar c);
 bool isNumberRunChar(QChar c);
 
+// "00" .. "99": the two digits of each number below 100.
+inline constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // A positive x rounded to 15 significant digits, as the digits of N
 // (10^14 <= N < 10^15) times 10^(Exponent - 14); in integer arithmetic, so
 // only where that is exact and agrees with the rounding of x's shortest

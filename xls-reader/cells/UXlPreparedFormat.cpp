@@ -126,15 +126,6 @@ std::u16string toU16(QStringView Text)
     return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()));
 }
 
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[size_t(2 * i)] = char('0' + i / 10);
-        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
-    }
-    return pairs;
-}();
-
 // A text written through a pointer into a buffer kept between numbers:
 // each piece first makes room for its longest text, then writes its
 // characters without a check each.

@@ -78,15 +78,6 @@ constexpr std::array<TUInt128, MaxScale + 1> PowersOfTen = [] {
 constexpr std::uint64_t FifteenDigitFloor = 100'000'000'000'000;     // 10^14
 constexpr std::uint64_t FifteenDigitCeiling = 1'000'000'000'000'000; // 10^15
 
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[size_t(2 * i)] = char('0' + i / 10);
-        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
-    }
-    return pairs;
-}();
-
 // The Count lowest decimal digits of Value, leading zeros included.
 void writeDigits(std::uint32_t Value, char* Digits, int Count)
 {
