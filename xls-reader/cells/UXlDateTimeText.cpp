@@ -16,9 +16,9 @@ namespace xls {
 
 namespace numfmt {
 
-bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
+bool ReadElapsedBlock(QStringView Section, qsizetype& Pos, int& Factor, int& Width)
 {
-    if (Pos + 2 >= Section.size() + 0 || Section[Pos] != u'[')
+    if (Pos + 2 >= Section.size() || Section[Pos] != u'[')
         return false;
     const QChar letter = Section[Pos + 1].toUpper();
     if (letter != u'H' && letter != u'M' && letter != u'S')
@@ -28,14 +28,22 @@ bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRe
         ++end;
     if (end >= Section.size() || Section[end] != u']')
         return false;
-    const int digits = int(end - Pos - 1);
-    const int factor = letter == u'H' ? 24 : letter == u'M' ? 1440 : 86400;
+    Width = int(end - Pos - 1);
+    Factor = letter == u'H' ? HoursPerDay : letter == u'M' ? 1440 : 86400;
+    Pos = end + 1;
+    return true;
+}
+
+bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text)
+{
+    int factor = 0, digits = 0;
+    if (!ReadElapsedBlock(Section, Pos, factor, digits))
+        return false;
     std::string number;
     ElapsedChars(Value, factor, digits, number);
     Text += QLatin1StringView(number.data(), qsizetype(number.size()));
     State.HasTime = true;
-    State.MinutesNext = letter == u'H';
-    Pos = end + 1;
+    State.MinutesNext = factor == HoursPerDay;
     return true;
 }
 

@@ -144,6 +144,12 @@ private:
     std::vector<TDateItem> Items;
 };
 
+// An elapsed-time block ("[h]", "[mm]", "[ss]") at Pos: the units it counts
+// a day (HoursPerDay, 1440 or 86400) and its least digits; Pos moves past
+// it. False (Pos unchanged) when none starts there.
+constexpr int HoursPerDay = 24;
+bool ReadElapsedBlock(QStringView Section, qsizetype& Pos, int& Factor, int& Width);
+
 // Elapsed-time blocks and date-time runs (UXlDateTimeText.cpp): each appends
 // what it recognises at Pos of Section and moves Pos past it, or returns
 // false.

@@ -342,22 +342,11 @@ private:
 
     bool elapsedTime(qsizetype& Pos)
     {
-        if (Pos + 2 >= S.size() || S[Pos] != u'[')
-            return false;
-        const QChar letter = S[Pos + 1].toUpper();
-        if (letter != u'H' && letter != u'M' && letter != u'S')
-            return false;
-        qsizetype end = Pos + 1;
-        while (end < S.size() && S[end].toUpper() == letter)
-            ++end;
-        if (end >= S.size() || S[end] != u']')
-            return false;
         TStep step{TStep::Elapsed, {}};
-        step.Factor = letter == u'H' ? 24 : letter == u'M' ? 1440 : 86400;
-        step.Width = int(end - Pos - 1);
+        if (!ReadElapsedBlock(S, Pos, step.Factor, step.Width))
+            return false;
+        FMinutesNext = step.Factor == HoursPerDay;
         FSteps.push_back(std::move(step));
-        FMinutesNext = letter == u'H';
-        Pos = end + 1;
         return true;
     }
 
