@@ -144,6 +144,14 @@ private:
     std::vector<TDateItem> Items;
 };
 
+// Literal text of a section: a "[$text-locale]" block, any other bracket
+// block (its currency text, or nothing), and literal characters, quoted
+// text, escaped and padding characters. Each appends what it recognises at
+// Pos and moves Pos past it, or returns false.
+bool SkipLocaleBlock(const QString& Section, qsizetype& Pos, QString& Text);
+bool AppendCurrencyText(const QString& Section, qsizetype& Pos, QString& Text);
+bool AppendLiteral(const QString& Section, qsizetype& Pos, QString& Text);
+
 // An elapsed-time block ("[h]", "[mm]", "[ss]") at Pos: the units it counts
 // a day (HoursPerDay, 1440 or 86400) and its least digits; Pos moves past
 // it. False (Pos unchanged) when none starts there.

@@ -291,10 +291,10 @@ public:
         Out.Color = color;
         while (pos < S.size()) {
             bool consumed = false;
-            consumed |= localeBlock(pos);
+            consumed |= literalText(SkipLocaleBlock, pos);
             consumed |= elapsedTime(pos);
-            consumed |= currencyText(pos);
-            consumed |= literal(pos);
+            consumed |= literalText(AppendCurrencyText, pos);
+            consumed |= literalText(AppendLiteral, pos);
             consumed |= dateTimeRun(pos);
             consumed |= numberRun(pos);
             if (FFailed)
@@ -322,21 +322,13 @@ private:
             FSteps.push_back({TStep::Literal, std::move(Text)});
     }
 
-    void dollarBlock(qsizetype& Pos)
+    // Literal text as the general renderer's recogniser Read takes it.
+    bool literalText(bool (*Read)(const QString&, qsizetype&, QString&), qsizetype& Pos)
     {
-        const qsizetype close = closingBracket(S, Pos);
-        qsizetype end = Pos + 2;
-        while (end < close && S[end] != u'-')
-            ++end;
-        addText(toU16(QStringView(S).sliced(Pos + 2, end - Pos - 2)));
-        Pos = close + 1;
-    }
-
-    bool localeBlock(qsizetype& Pos)
-    {
-        if (!(Pos + 3 < S.size() && S[Pos] == u'[' && S[Pos + 1] == u'$'))
+        QString text;
+        if (!Read(S, Pos, text))
             return false;
-        dollarBlock(Pos);
+        addText(toU16(text));
         return true;
     }
 
@@ -348,50 +340,6 @@ private:
         FMinutesNext = step.Factor == HoursPerDay;
         FSteps.push_back(std::move(step));
         return true;
-    }
-
-    bool currencyText(qsizetype& Pos)
-    {
-        if (Pos >= S.size() || S[Pos] != u'[')
-            return false;
-        if (Pos + 1 < S.size() && S[Pos + 1] == u'$')
-            dollarBlock(Pos);
-        else
-            Pos = closingBracket(S, Pos) + 1;
-        return true;
-    }
-
-    bool literal(qsizetype& Pos)
-    {
-        if (Pos >= S.size())
-            return false;
-        const QChar c = S[Pos];
-        static const QString plain = QStringLiteral(" !$&'()<=>^{}~\u00B4");
-        if (plain.contains(c)) {
-            addText(std::u16string(1, c.unicode()));
-            ++Pos;
-            return true;
-        }
-        if (c == u'\\' || c == u'*') {
-            if (Pos + 1 < S.size())
-                addText(std::u16string(1, S[Pos + 1].unicode()));
-            Pos += 2;
-            return true;
-        }
-        if (c == u'_') {
-            addText(u" ");
-            Pos += 2;
-            return true;
-        }
-        if (c == u'"') {
-            qsizetype close = S.indexOf(u'"', Pos + 1);
-            if (close < 0)
-                close = S.size();
-            addText(toU16(QStringView(S).sliced(Pos + 1, close - Pos - 1)));
-            Pos = close + 1;
-            return true;
-        }
-        return false;
     }
 
     // The run as the date picture the general renderer builds, with marks
