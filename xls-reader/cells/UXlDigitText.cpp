@@ -46,55 +46,17 @@ QString roundedFixed(double x, int Decimals)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-// One piece of a digit format.
-struct TDigitItem {
-    enum Kind { Zero, Hash, Point, Exponent, Literal, Comma } Type; // Comma: grouping, or text without placeholders
-    QString Text;                                                   // Literal: the text; Exponent: "+" or "-"
-};
-
-QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double Value, bool ShowSign,
-    const platform::FormatSettings& Settings)
+QString formatDigits(const TDigitRun& R, double Value, bool ShowSign, const platform::FormatSettings& Settings)
 {
-    // Where the parts are: integer placeholders, decimals, exponent digits.
-    int pointAt = -1, exponentAt = -1;
-    for (int i = 0; i < int(Items.size()); ++i) {
-        if (Items[size_t(i)].Type == TDigitItem::Point && pointAt < 0 && exponentAt < 0)
-            pointAt = i;
-        if (Items[size_t(i)].Type == TDigitItem::Exponent && exponentAt < 0)
-            exponentAt = i;
-    }
+    const std::vector<TDigitPiece>& Items = R.Items;
     const int n = int(Items.size());
-    const int intEnd = pointAt >= 0 ? pointAt : exponentAt >= 0 ? exponentAt : n;
-    const int decEnd = exponentAt >= 0 ? exponentAt : n;
-    auto isDigit = [&Items](int i) {
-        return Items[size_t(i)].Type == TDigitItem::Zero || Items[size_t(i)].Type == TDigitItem::Hash;
-    };
-    int intPlaces = 0, intZeros = 0, decimals = 0, decZeros = 0, expZeros = 0;
-    bool intHash = false;
-    for (int i = 0; i < intEnd; ++i)
-        if (isDigit(i)) {
-            ++intPlaces;
-            if (Items[size_t(i)].Type == TDigitItem::Zero)
-                ++intZeros;
-            else
-                intHash = true;
-        }
-    if (pointAt >= 0)
-        for (int i = pointAt + 1; i < decEnd; ++i)
-            if (isDigit(i)) {
-                ++decimals;
-                if (Items[size_t(i)].Type == TDigitItem::Zero)
-                    decZeros = decimals;
-            }
-    if (exponentAt >= 0)
-        for (int i = exponentAt + 1; i < n; ++i)
-            if (isDigit(i))
-                ++expZeros;
+    const int intPlaces = R.IntPlaces, intZeros = R.IntZeros, decimals = R.Decimals, decZeros = R.DecZeros;
+    const int pointAt = R.PointAt, exponentAt = R.ExponentAt, intEnd = R.IntEnd, decEnd = R.DecEnd;
 
     double x = std::fabs(Value);
     int exponent = 0;
     if (exponentAt >= 0 && x != 0) {
-        const int step = intPlaces > 1 && intHash ? intPlaces : 1;
+        const int step = intPlaces > 1 && R.IntHash ? intPlaces : 1;
         const int mantissaDigits = std::max(1, intPlaces);
         exponent = int(std::floor(std::log10(x)));
         if (step > 1)
@@ -111,17 +73,8 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
         }
         x = mantissa;
     }
-    if (intPlaces == 0 && pointAt < 0 && exponentAt < 0) {
-        // No digit placeholder: the run shows its literal text only, commas
-        // included (as between date parts).
-        QString literals;
-        for (const TDigitItem& item : Items)
-            if (item.Type == TDigitItem::Literal)
-                literals += item.Text;
-            else if (item.Type == TDigitItem::Comma)
-                literals += u',';
-        return literals;
-    }
+    if (R.NoPlaceholder)
+        return QString::fromStdU16String(R.Literals);
     const QString fixed = roundedFixed(x, decimals);
     if (fixed.isEmpty())
         return plainNumber(Value, Settings); // an infinity or NaN
@@ -145,17 +98,17 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
         int digitPos = int(intDigits.size());
         int placesLeft = intPlaces;
         for (int i = intEnd - 1; i >= 0; --i) {
-            const TDigitItem& item = Items[size_t(i)];
-            if (item.Type == TDigitItem::Literal) {
-                intText.prepend(item.Text);
+            const TDigitPiece& item = Items[size_t(i)];
+            if (item.Type == TDigitPiece::Literal) {
+                intText.prepend(QStringView(item.Text));
                 continue;
             }
-            if (!isDigit(i))
+            if (!R.IsDigit(i))
                 continue;
             --placesLeft;
             const int want = placesLeft == 0 ? digitPos : 1;
             for (int d = 0; d < want && digitPos > 0; ++d) {
-                if (Grouping && taken > 0 && taken % 3 == 0)
+                if (R.Grouping && taken > 0 && taken % 3 == 0)
                     intText.prepend(Settings.thousandSeparator);
                 intText.prepend(intDigits[--digitPos]);
                 ++taken;
@@ -169,10 +122,10 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
         out += Settings.decimalSeparator;
         int d = 0;
         for (int i = pointAt + 1; i < decEnd; ++i) {
-            const TDigitItem& item = Items[size_t(i)];
-            if (item.Type == TDigitItem::Literal)
-                out += item.Text;
-            else if (isDigit(i) && d < decDigits.size())
+            const TDigitPiece& item = Items[size_t(i)];
+            if (item.Type == TDigitPiece::Literal)
+                out += QStringView(item.Text);
+            else if (R.IsDigit(i) && d < decDigits.size())
                 out += decDigits[d++];
         }
     }
@@ -182,55 +135,107 @@ QString formatDigits(const std::vector<TDigitItem>& Items, bool Grouping, double
             out += u'-';
         else if (Items[size_t(exponentAt)].Text == u"+")
             out += u'+';
-        out += QString::number(std::abs(exponent)).rightJustified(expZeros, u'0');
+        out += QString::number(std::abs(exponent)).rightJustified(R.ExpZeros, u'0');
         for (int i = exponentAt + 1; i < n; ++i)
-            if (Items[size_t(i)].Type == TDigitItem::Literal)
-                out += Items[size_t(i)].Text;
+            if (Items[size_t(i)].Type == TDigitPiece::Literal)
+                out += QStringView(Items[size_t(i)].Text);
     }
     if (ShowSign && Value < 0 && nonZero)
         out.prepend(u'-');
     return out;
 }
 
-bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
-    const platform::FormatSettings& Settings, QString& Text)
+namespace {
+
+// Where the parts of a digit run stand: integer placeholders, decimals,
+// exponent digits, and the literals among them.
+void layOut(TDigitRun& R)
+{
+    const int n = int(R.Items.size());
+    for (int i = 0; i < n; ++i) {
+        if (R.Items[size_t(i)].Type == TDigitPiece::Point && R.PointAt < 0 && R.ExponentAt < 0)
+            R.PointAt = i;
+        if (R.Items[size_t(i)].Type == TDigitPiece::Exponent && R.ExponentAt < 0)
+            R.ExponentAt = i;
+    }
+    R.IntEnd = R.PointAt >= 0 ? R.PointAt : R.ExponentAt >= 0 ? R.ExponentAt : n;
+    R.DecEnd = R.ExponentAt >= 0 ? R.ExponentAt : n;
+    for (int i = 0; i < n; ++i)
+        if (R.Items[size_t(i)].Type == TDigitPiece::Literal) {
+            (i < R.IntEnd ? R.IntLiteralLength : R.OtherLiteralLength) += int(R.Items[size_t(i)].Text.size());
+            if (R.PointAt >= 0 && i > R.PointAt && i < R.DecEnd)
+                R.DecLiterals = true;
+        }
+    for (int i = 0; i < R.IntEnd; ++i)
+        if (R.IsDigit(i)) {
+            ++R.IntPlaces;
+            if (R.Items[size_t(i)].Type == TDigitPiece::Zero)
+                ++R.IntZeros;
+            else
+                R.IntHash = true;
+        }
+    if (R.PointAt >= 0)
+        for (int i = R.PointAt + 1; i < R.DecEnd; ++i)
+            if (R.IsDigit(i)) {
+                ++R.Decimals;
+                if (R.Items[size_t(i)].Type == TDigitPiece::Zero)
+                    R.DecZeros = R.Decimals;
+            }
+    if (R.ExponentAt >= 0)
+        for (int i = R.ExponentAt + 1; i < n; ++i)
+            if (R.IsDigit(i))
+                ++R.ExpZeros;
+    // No digit placeholder: the run shows its literal text only, commas
+    // included (as between date parts).
+    R.NoPlaceholder = R.IntPlaces == 0 && R.PointAt < 0 && R.ExponentAt < 0;
+    if (R.NoPlaceholder) {
+        for (const TDigitPiece& item : R.Items) {
+            if (item.Type == TDigitPiece::Literal)
+                R.Literals += item.Text;
+            else if (item.Type == TDigitPiece::Comma)
+                R.Literals += u',';
+        }
+    }
+}
+
+} // namespace
+
+bool ReadDigitRun(const QString& Section, qsizetype& Pos, TDigitRun& Run)
 {
     // Quoted text at the start is literal text, not a digit run's.
     if (Pos >= Section.size() || !isNumberRunChar(Section[Pos]) || Section[Pos] == u'"')
         return false;
-    std::vector<TDigitItem> items;
-    bool grouping = false;
     qsizetype i = Pos;
     while (i < Section.size() && isNumberRunChar(Section[i])) {
         const QChar c = Section[i];
         switch (c.unicode()) {
         case u'0':
-            items.push_back({TDigitItem::Zero, {}});
+            Run.Items.push_back({TDigitPiece::Zero, {}});
             ++i;
             break;
         case u'#':
         case u'?':
-            items.push_back({TDigitItem::Hash, {}});
+            Run.Items.push_back({TDigitPiece::Hash, {}});
             ++i;
             break;
         case u'.':
-            items.push_back({TDigitItem::Point, {}});
+            Run.Items.push_back({TDigitPiece::Point, {}});
             ++i;
             break;
         case u',':
-            items.push_back({TDigitItem::Comma, {}});
-            grouping = true;
+            Run.Items.push_back({TDigitPiece::Comma, {}});
+            Run.Grouping = true;
             ++i;
             break;
         case u'%':
-            items.push_back({TDigitItem::Literal, QStringLiteral("%")});
-            Value *= 100;
+            Run.Items.push_back({TDigitPiece::Literal, u"%"});
+            ++Run.Percents;
             ++i;
             break;
         case u'*':
         case u'\\':
             if (i + 1 < Section.size())
-                items.push_back({TDigitItem::Literal, QString(Section[i + 1])});
+                Run.Items.push_back({TDigitPiece::Literal, std::u16string(1, Section[i + 1].unicode())});
             i += 2;
             break;
         case u'"': {
@@ -239,28 +244,40 @@ bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool 
                 close = Section.size();
             QString literal = Section.mid(i + 1, close - i - 1);
             literal.remove(u'\\');
-            items.push_back({TDigitItem::Literal, literal});
+            Run.Items.push_back({TDigitPiece::Literal, toU16(literal)});
             i = close + 1;
             break;
         }
         case u'E':
         case u'e':
             if (i + 1 < Section.size() && (Section[i + 1] == u'+' || Section[i + 1] == u'-')) {
-                items.push_back({TDigitItem::Exponent, QString(Section[i + 1])});
+                Run.Items.push_back({TDigitPiece::Exponent, std::u16string(1, Section[i + 1].unicode())});
                 i += 2;
             } else {
-                items.push_back({TDigitItem::Literal, QString(c)});
+                Run.Items.push_back({TDigitPiece::Literal, std::u16string(1, c.unicode())});
                 ++i;
             }
             break;
         default:
-            items.push_back({TDigitItem::Literal, QString(c)});
+            Run.Items.push_back({TDigitPiece::Literal, std::u16string(1, c.unicode())});
             ++i;
             break;
         }
     }
     Pos = i;
-    Text += formatDigits(items, grouping, Value, !(DropSign && Value < 0), Settings);
+    layOut(Run);
+    return true;
+}
+
+bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
+    const platform::FormatSettings& Settings, QString& Text)
+{
+    TDigitRun run;
+    if (!ReadDigitRun(Section, Pos, run))
+        return false;
+    for (int k = 0; k < run.Percents; ++k)
+        Value *= 100;
+    Text += formatDigits(run, Value, !(DropSign && Value < 0), Settings);
     return true;
 }
 

@@ -81,6 +81,12 @@ qsizetype closingBracket(const QString& Section, qsizetype Pos);
 bool isDateRunChar(QChar c);
 bool isNumberRunChar(QChar c);
 
+// Text as UTF-16 characters of the standard library.
+inline std::u16string toU16(QStringView Text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()));
+}
+
 // "00" .. "99": the two digits of each number below 100.
 inline constexpr std::array<char, 200> DigitPairs = [] {
     std::array<char, 200> pairs{};
@@ -163,6 +169,36 @@ bool ReadElapsedBlock(QStringView Section, qsizetype& Pos, int& Factor, int& Wid
 // false.
 bool AppendElapsedTime(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
 bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRenderState& State, QString& Text);
+
+// One piece of a digit run.
+struct TDigitPiece {
+    enum Kind { Zero, Hash, Point, Exponent, Literal, Comma } Type;
+    std::u16string Text; // Literal: the text; Exponent: "+" or "-"
+};
+
+// A digit run with where its parts stand, worked out once.
+struct TDigitRun {
+    std::vector<TDigitPiece> Items;
+    int Percents = 0; // each multiplies the value by 100
+    bool Grouping = false;
+    int PointAt = -1, ExponentAt = -1, IntEnd = 0, DecEnd = 0;
+    int IntPlaces = 0, IntZeros = 0, Decimals = 0, DecZeros = 0, ExpZeros = 0;
+    bool IntHash = false;
+    int IntLiteralLength = 0;   // of the literals before the point
+    int OtherLiteralLength = 0; // of the literals after it and in the exponent
+    bool DecLiterals = false;   // literals among the decimals
+    bool NoPlaceholder = false; // then Literals is all the run shows
+    std::u16string Literals;
+
+    bool IsDigit(int i) const
+    {
+        return Items[size_t(i)].Type == TDigitPiece::Zero || Items[size_t(i)].Type == TDigitPiece::Hash;
+    }
+};
+
+// Reads the run of digit placeholders that starts at Pos and lays it out,
+// moving Pos past it; false (Pos unchanged) when none starts there.
+bool ReadDigitRun(const QString& Section, qsizetype& Pos, TDigitRun& Run);
 
 // A run of digit placeholders (UXlDigitText.cpp), the same way.
 bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,

@@ -18,32 +18,6 @@ namespace {
 
 // ---- steps -------------------------------------------------------------------
 
-// One piece of a digit run.
-struct TDigitPiece {
-    enum Kind { Zero, Hash, Point, Exponent, Literal, Comma } Type;
-    std::u16string Text; // Literal: the text; Exponent: "+" or "-"
-};
-
-// A digit run with where its parts stand, worked out once.
-struct TDigitRun {
-    std::vector<TDigitPiece> Items;
-    int Percents = 0; // each multiplies the value by 100
-    bool Grouping = false;
-    int PointAt = -1, ExponentAt = -1, IntEnd = 0, DecEnd = 0;
-    int IntPlaces = 0, IntZeros = 0, Decimals = 0, DecZeros = 0, ExpZeros = 0;
-    bool IntHash = false;
-    int IntLiteralLength = 0;   // of the literals before the point
-    int OtherLiteralLength = 0; // of the literals after it and in the exponent
-    bool DecLiterals = false;   // literals among the decimals
-    bool NoPlaceholder = false; // then Literals is all the run shows
-    std::u16string Literals;
-
-    bool IsDigit(int i) const
-    {
-        return Items[size_t(i)].Type == TDigitPiece::Zero || Items[size_t(i)].Type == TDigitPiece::Hash;
-    }
-};
-
 // One part of a date-time run.
 struct TDatePart {
     enum Kind {
@@ -120,11 +94,6 @@ int floorLog10(double x)
 constexpr char16_t DesignatorMark = 0xE000;
 constexpr char16_t ClockHourMark1 = 0xE001;
 constexpr char16_t ClockHourMark2 = 0xE002;
-
-std::u16string toU16(QStringView Text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(Text.utf16()), std::size_t(Text.size()));
-}
 
 // A text written through a pointer into a buffer kept between numbers:
 // each piece first makes room for its longest text, then writes its
@@ -513,122 +482,14 @@ private:
 
     bool numberRun(qsizetype& Pos)
     {
-        if (Pos >= S.size() || !isNumberRunChar(S[Pos]) || S[Pos] == u'"')
-            return false;
         TDigitRun r;
-        qsizetype i = Pos;
-        while (i < S.size() && isNumberRunChar(S[i])) {
-            const QChar c = S[i];
-            switch (c.unicode()) {
-            case u'0':
-                r.Items.push_back({TDigitPiece::Zero, {}});
-                ++i;
-                break;
-            case u'#':
-            case u'?':
-                r.Items.push_back({TDigitPiece::Hash, {}});
-                ++i;
-                break;
-            case u'.':
-                r.Items.push_back({TDigitPiece::Point, {}});
-                ++i;
-                break;
-            case u',':
-                r.Items.push_back({TDigitPiece::Comma, {}});
-                r.Grouping = true;
-                ++i;
-                break;
-            case u'%':
-                r.Items.push_back({TDigitPiece::Literal, u"%"});
-                ++r.Percents;
-                ++i;
-                break;
-            case u'*':
-            case u'\\':
-                if (i + 1 < S.size())
-                    r.Items.push_back({TDigitPiece::Literal, std::u16string(1, S[i + 1].unicode())});
-                i += 2;
-                break;
-            case u'"': {
-                qsizetype close = S.indexOf(u'"', i + 1);
-                if (close < 0)
-                    close = S.size();
-                QString literal = S.mid(i + 1, close - i - 1);
-                literal.remove(u'\\');
-                r.Items.push_back({TDigitPiece::Literal, toU16(literal)});
-                i = close + 1;
-                break;
-            }
-            case u'E':
-            case u'e':
-                if (i + 1 < S.size() && (S[i + 1] == u'+' || S[i + 1] == u'-')) {
-                    r.Items.push_back({TDigitPiece::Exponent, std::u16string(1, S[i + 1].unicode())});
-                    i += 2;
-                } else {
-                    r.Items.push_back({TDigitPiece::Literal, std::u16string(1, c.unicode())});
-                    ++i;
-                }
-                break;
-            default:
-                r.Items.push_back({TDigitPiece::Literal, std::u16string(1, c.unicode())});
-                ++i;
-                break;
-            }
-        }
-        Pos = i;
-        layOut(r);
+        if (!ReadDigitRun(S, Pos, r))
+            return false;
         TStep step{TStep::Digits, {}};
         step.Index = int(FRuns.size());
         FRuns.push_back(std::move(r));
         FSteps.push_back(std::move(step));
         return true;
-    }
-
-    static void layOut(TDigitRun& R)
-    {
-        const int n = int(R.Items.size());
-        for (int i = 0; i < n; ++i) {
-            if (R.Items[size_t(i)].Type == TDigitPiece::Point && R.PointAt < 0 && R.ExponentAt < 0)
-                R.PointAt = i;
-            if (R.Items[size_t(i)].Type == TDigitPiece::Exponent && R.ExponentAt < 0)
-                R.ExponentAt = i;
-        }
-        R.IntEnd = R.PointAt >= 0 ? R.PointAt : R.ExponentAt >= 0 ? R.ExponentAt : n;
-        R.DecEnd = R.ExponentAt >= 0 ? R.ExponentAt : n;
-        for (int i = 0; i < n; ++i)
-            if (R.Items[size_t(i)].Type == TDigitPiece::Literal) {
-                (i < R.IntEnd ? R.IntLiteralLength : R.OtherLiteralLength) += int(R.Items[size_t(i)].Text.size());
-                if (R.PointAt >= 0 && i > R.PointAt && i < R.DecEnd)
-                    R.DecLiterals = true;
-            }
-        for (int i = 0; i < R.IntEnd; ++i)
-            if (R.IsDigit(i)) {
-                ++R.IntPlaces;
-                if (R.Items[size_t(i)].Type == TDigitPiece::Zero)
-                    ++R.IntZeros;
-                else
-                    R.IntHash = true;
-            }
-        if (R.PointAt >= 0)
-            for (int i = R.PointAt + 1; i < R.DecEnd; ++i)
-                if (R.IsDigit(i)) {
-                    ++R.Decimals;
-                    if (R.Items[size_t(i)].Type == TDigitPiece::Zero)
-                        R.DecZeros = R.Decimals;
-                }
-        if (R.ExponentAt >= 0)
-            for (int i = R.ExponentAt + 1; i < n; ++i)
-                if (R.IsDigit(i))
-                    ++R.ExpZeros;
-        R.NoPlaceholder = R.IntPlaces == 0 && R.PointAt < 0 && R.ExponentAt < 0;
-        if (R.NoPlaceholder) {
-            for (const TDigitPiece& item : R.Items) {
-                if (item.Type == TDigitPiece::Literal)
-                    R.Literals += item.Text;
-                else if (item.Type == TDigitPiece::Comma)
-                    R.Literals += u',';
-            }
-        }
     }
 
     const QString& S;
