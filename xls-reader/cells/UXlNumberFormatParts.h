@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <functional>
 #include <vector>
@@ -96,6 +97,22 @@ inline constexpr std::array<char, 200> DigitPairs = [] {
     }
     return pairs;
 }();
+
+// The 15 digits of N (10^14 <= N < 10^15) into Out, two at a time in two
+// 32-bit halves.
+inline void FifteenDigitChars(std::uint64_t N, char* Out)
+{
+    const auto lowest = [](std::uint32_t Value, char* Digits, int Count) { // leading zeros included
+        for (; Count >= 2; Count -= 2) {
+            std::memcpy(Digits + Count - 2, &DigitPairs[size_t(2 * (Value % 100))], 2);
+            Value /= 100;
+        }
+        if (Count == 1)
+            Digits[0] = char('0' + Value);
+    };
+    lowest(std::uint32_t(N / 100'000'000), Out, 7);
+    lowest(std::uint32_t(N % 100'000'000), Out + 7, 8);
+}
 
 // A positive x rounded to 15 significant digits, as the digits of N
 // (10^14 <= N < 10^15) times 10^(Exponent - 14); in integer arithmetic, so

@@ -677,21 +677,6 @@ struct TPreparedNumberFormat::TImpl {
         Out.NonZero = Units != 0;
     }
 
-    // The 15 digits of n (10^14 <= n < 10^15), two at a time.
-    static void fifteenDigitChars(std::uint64_t n, char* Out)
-    {
-        auto pairs = [](std::uint32_t Value, char* To, int Count) {
-            for (; Count >= 2; Count -= 2) {
-                std::memcpy(To + Count - 2, &DigitPairs[size_t(2 * (Value % 100))], 2);
-                Value /= 100;
-            }
-            if (Count == 1)
-                To[0] = char('0' + Value);
-        };
-        pairs(std::uint32_t(n / 100'000'000), Out, 7);
-        pairs(std::uint32_t(n % 100'000'000), Out + 7, 8);
-    }
-
     // In floating point where the value lies well off a half at the places
     // shown; else from its 15 digits in integer arithmetic where they come
     // as an integer (or as one of two that round alike to the places
@@ -721,7 +706,7 @@ struct TPreparedNumberFormat::TImpl {
             const int kept = x == 0 ? 0 : e + 1 + Decimals;
             char digits[15];
             if (x != 0)
-                fifteenDigitChars(n, digits);
+                FifteenDigitChars(n, digits);
             else
                 std::memset(digits, '0', sizeof digits);
             const bool up = kept >= 0 && kept < 15 && digits[kept] >= '5';

@@ -78,17 +78,6 @@ constexpr std::array<TUInt128, MaxScale + 1> PowersOfTen = [] {
 constexpr std::uint64_t FifteenDigitFloor = 100'000'000'000'000;     // 10^14
 constexpr std::uint64_t FifteenDigitCeiling = 1'000'000'000'000'000; // 10^15
 
-// The Count lowest decimal digits of Value, leading zeros included.
-void writeDigits(std::uint32_t Value, char* Digits, int Count)
-{
-    for (; Count >= 2; Count -= 2) {
-        std::memcpy(Digits + Count - 2, &DigitPairs[size_t(2 * (Value % 100))], 2);
-        Value /= 100;
-    }
-    if (Count == 1)
-        Digits[0] = char('0' + Value);
-}
-
 // Rounds a positive normal x with 2^-26 (about 1.5e-8) <= x < 1e15 to 15
 // significant digits in integer arithmetic, exactly, halfway points away
 // from zero. False outside that range. Where x lies within half an ulp of
@@ -156,9 +145,7 @@ bool exactFifteenDigits(double x, TFifteenDigits& out)
     int e = 0;
     if (!FifteenDigitInteger(x, n, e))
         return false;
-    // The 15 digits two at a time, in two 32-bit halves.
-    writeDigits(std::uint32_t(n / 100'000'000), out.Digits, 7);
-    writeDigits(std::uint32_t(n % 100'000'000), out.Digits + 7, 8);
+    FifteenDigitChars(n, out.Digits);
     int count = 15;
     while (out.Digits[count - 1] == '0')
         --count;
