@@ -9,6 +9,8 @@
 // messages instead of reading past a buffer, reserving memory for a made-up
 // count or walking a cycle forever.
 
+#include "storage/UXlsProtect.h"
+
 #include <QIODevice>
 #include <QString>
 #include <array>
@@ -184,6 +186,14 @@ public:
     qint64 Position() const { return PreparedForWrite ? 0 : StreamPos; }
     qint64 Length() const { return StreamLength; }
     QString FileName() const { return QString(); }
+    // The container's encryption state: no password and no engine, made when
+    // first asked for, since nothing in the reader decrypts.
+    TEncryptionData& Encryption()
+    {
+        if (!FEncryption)
+            FEncryption = std::make_unique<TEncryptionData>();
+        return *FEncryption;
+    }
 
     // Checks every chain that a save of the streams other than OStreamName
     // would walk (they must all lie inside the FAT) and marks the container
@@ -225,6 +235,7 @@ private:
     TOle2MiniFAT MiniFAT{Header};
     std::unique_ptr<TSectorBuffer> SectorBuffer;
     std::unique_ptr<TOle2Directory> ROOT;
+    std::unique_ptr<TEncryptionData> FEncryption;
     std::unique_ptr<TOle2Directory> DIR;
     qint64 StreamPos = 0;
     qint64 StreamLength = 0; // of the selected stream, as far as the container can hold it

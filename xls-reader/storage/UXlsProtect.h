@@ -1,8 +1,8 @@
 #pragma once
 
 // Encryption state of a compound file. The reader never decrypts: an
-// encrypted workbook is refused when its FILEPASS record is met. Kept for the
-// reader's interface only; no container makes one.
+// encrypted workbook is refused when its FILEPASS record is met; a container
+// holds one with no password and no engine.
 
 #include <QString>
 #include <memory>
