@@ -34,11 +34,7 @@ template <class Fill> void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 
 int keyColumn(const platform::GridSheet& sheet) { return sheet.fixedCols(); }
 
-int keyColumn(const TInstrumentGrid* grid) { return keyColumn(grid->Sheet()); }
-
 bool isDataRow(const platform::GridSheet& sheet, int row) { return !sheet.cell(keyColumn(sheet), row).isEmpty(); }
-
-bool isDataRow(const TInstrumentGrid* grid, int row) { return isDataRow(grid->Sheet(), row); }
 
 void loadSheetFromText(platform::GridSheet& sheet, const QString& text)
 {
