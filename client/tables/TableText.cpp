@@ -1,7 +1,8 @@
 #include "tables/TableText.h"
 
 #include "core/CommaText.h"
-#include "core/ScopeGuard.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -23,7 +24,7 @@ void fillRows(platform::GridSheet& sheet, const QStringList& lines)
 template <class Fill> void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 {
     grid->BeginUpdate();
-    const platform::ScopeGuard sizeColumns([grid] {
+    const auto sizeColumns = qScopeGuard([grid] {
         grid->AutoSizeColumns(false, AutoSizePadding);
         grid->EndUpdate();
     });
