@@ -132,14 +132,16 @@ QList<PointLabels::Placed> PointLabels::layOut() const
             rectAround({at.x(), at.y() - kGapAbovePoint - size.height() / 2}),
             rectAround({at.x(), at.y() + kGapAbovePoint + size.height() / 2}),
         };
-        const qreal step = std::max<qreal>(2, size.height() / 2);
-        QList<QRectF> grid;
-        for (qreal y = plotArea.top() + size.height() / 2; y <= plotArea.bottom(); y += step)
-            for (qreal x = plotArea.left() + size.width() / 2; x <= plotArea.right(); x += step)
-                grid.append(rectAround({x, y}));
-        std::stable_sort(grid.begin(), grid.end(),
-            [&](const QRectF& a, const QRectF& b) { return distance(a, at) < distance(b, at); });
-        candidates.append(grid);
+        auto appendGrid = [&] {
+            const qreal step = std::max<qreal>(2, size.height() / 2);
+            QList<QRectF> grid;
+            for (qreal y = plotArea.top() + size.height() / 2; y <= plotArea.bottom(); y += step)
+                for (qreal x = plotArea.left() + size.width() / 2; x <= plotArea.right(); x += step)
+                    grid.append(rectAround({x, y}));
+            std::stable_sort(grid.begin(), grid.end(),
+                [&](const QRectF& a, const QRectF& b) { return distance(a, at) < distance(b, at); });
+            candidates.append(grid);
+        };
 
         auto fits = [&](const QRectF& rect, bool clearOfMarkers) {
             if (!plotArea.contains(rect) || rect.contains(at))
@@ -153,15 +155,22 @@ QList<PointLabels::Placed> PointLabels::layOut() const
                         return false;
             return true;
         };
-        // Clear of every marker where there is room, else clear of the labels only.
-        for (const bool clearOfMarkers : {true, false}) {
-            const auto found = std::find_if(
+        auto firstFitting = [&](bool clearOfMarkers) {
+            return std::find_if(
                 candidates.cbegin(), candidates.cend(), [&](const QRectF& rect) { return fits(rect, clearOfMarkers); });
-            if (found != candidates.cend()) {
-                shown.append({*found, text, at, distance(*found, at) > kGapAbovePoint + kSamePoint});
-                break;
-            }
+        };
+        // Clear of every marker where there is room, else clear of the labels
+        // only. The grid, which costs most, is laid only when neither place
+        // beside the point is free.
+        auto found = firstFitting(true);
+        if (found == candidates.cend()) {
+            appendGrid();
+            found = firstFitting(true);
+            if (found == candidates.cend())
+                found = firstFitting(false);
         }
+        if (found != candidates.cend())
+            shown.append({*found, text, at, distance(*found, at) > kGapAbovePoint + kSamePoint});
     }
     return shown;
 }

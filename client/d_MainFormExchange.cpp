@@ -15,12 +15,12 @@
 #include "ui/DefaultHandler.h"
 
 #include "core/Exception.h"
-#include "core/ScopeGuard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QChartView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -111,7 +111,7 @@ void TfrmMain::receiveSetupAlarms(const QString& text)
 {
     // Column 9 holds the help texts; it is shown only while it is filled.
     sgSetupAlarms->UnHideColumn(9);
-    const platform::ScopeGuard hideHelpTexts([this] { sgSetupAlarms->HideColumn(9); });
+    const auto hideHelpTexts = qScopeGuard([this] { sgSetupAlarms->HideColumn(9); });
     LoadGridFromText(sgSetupAlarms, text);
 }
 

@@ -1,8 +1,6 @@
 #include "d_MainFormUnit.h"
 
 #include "ButtonIcons.h"
-#include "ClientIdentity.h"
-#include "ServerList.h"
 #include "StatusBarPro.h"
 #include "StatusImages.h"
 #include "SystemColors.h"
@@ -16,8 +14,6 @@
 #include "ui/DefaultHandler.h"
 #include "ui/DialogService.h"
 
-#include "tethering/ExchangeConstants.h"
-#include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
 #include <QAction>

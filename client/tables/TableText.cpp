@@ -1,7 +1,8 @@
 #include "tables/TableText.h"
 
 #include "core/CommaText.h"
-#include "core/ScopeGuard.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -23,7 +24,7 @@ void fillRows(platform::GridSheet& sheet, const QStringList& lines)
 template <class Fill> void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 {
     grid->BeginUpdate();
-    const platform::ScopeGuard sizeColumns([grid] {
+    const auto sizeColumns = qScopeGuard([grid] {
         grid->AutoSizeColumns(false, AutoSizePadding);
         grid->EndUpdate();
     });
@@ -34,11 +35,7 @@ template <class Fill> void fillAndSize(TInstrumentGrid* grid, Fill&& fill)
 
 int keyColumn(const platform::GridSheet& sheet) { return sheet.fixedCols(); }
 
-int keyColumn(const TInstrumentGrid* grid) { return keyColumn(grid->Sheet()); }
-
 bool isDataRow(const platform::GridSheet& sheet, int row) { return !sheet.cell(keyColumn(sheet), row).isEmpty(); }
-
-bool isDataRow(const TInstrumentGrid* grid, int row) { return isDataRow(grid->Sheet(), row); }
 
 void loadSheetFromText(platform::GridSheet& sheet, const QString& text)
 {

@@ -45,7 +45,5 @@ QByteArray SaveGridColToStream(const TInstrumentGrid* grid, int col);
 
 // The key column: the first non-fixed column.
 int keyColumn(const platform::GridSheet& sheet);
-int keyColumn(const TInstrumentGrid* grid);
 // A data row is one whose key cell is not empty.
 bool isDataRow(const platform::GridSheet& sheet, int row);
-bool isDataRow(const TInstrumentGrid* grid, int row);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <utility>
+#include <QScopeGuard>
 
 namespace platform {
 
@@ -12,29 +12,7 @@ namespace platform {
 //     undo.dismiss(); // done: nothing to undo
 //
 // The clean-up runs from a destructor, possibly while an exception unwinds,
-// so it must not throw.
-template <class CleanUp> class [[nodiscard]] ScopeGuard {
-public:
-    explicit ScopeGuard(CleanUp cleanUp)
-        : cleanUp_(std::move(cleanUp))
-    {
-    }
-    ~ScopeGuard()
-    {
-        if (active_)
-            cleanUp_();
-    }
-    ScopeGuard(const ScopeGuard&) = delete;
-    ScopeGuard& operator=(const ScopeGuard&) = delete;
-    ScopeGuard(ScopeGuard&&) = delete;
-    ScopeGuard& operator=(ScopeGuard&&) = delete;
-
-    // The guarded step succeeded: the clean-up is not run.
-    void dismiss() noexcept { active_ = false; }
-
-private:
-    CleanUp cleanUp_;
-    bool active_ = true;
-};
+// so it must not throw. This is Qt's scope guard under the platform's name.
+template <class CleanUp> using ScopeGuard = QScopeGuard<CleanUp>;
 
 } // namespace platform
