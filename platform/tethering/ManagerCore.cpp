@@ -10,11 +10,11 @@
 #include "tethering/TetheringManager.h"
 
 #include "core/Exception.h"
-#include "core/ScopeGuard.h"
 
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUdpSocket>
 
 Q_LOGGING_CATEGORY(lcTethering, "suite.tethering")
@@ -106,7 +106,7 @@ void ManagerCore::enable()
     budget_ = std::make_shared<BufferBudget>(settings_.maxBufferedBytesPerPeer, settings_.maxBufferedBytesTotal);
     pacer_ = std::make_shared<ReadPacer>(settings_.maxReadBytesPerTurnTotal);
     enabled_ = true;
-    platform::ScopeGuard switchOff([this] { disable(); });
+    auto switchOff = qScopeGuard([this] { disable(); });
     for (HostedProfile* profile : std::as_const(profiles_))
         profile->open();
     switchOff.dismiss();

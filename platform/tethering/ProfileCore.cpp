@@ -13,8 +13,8 @@
 #include "tethering/TetheringManager.h"
 
 #include "core/Exception.h"
-#include "core/ScopeGuard.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -54,7 +54,7 @@ void ProfileCore::setEnabled(bool enabled)
         close();
         return;
     }
-    platform::ScopeGuard stayOff([this] { enabled_ = false; });
+    auto stayOff = qScopeGuard([this] { enabled_ = false; });
     open();
     stayOff.dismiss();
 }
