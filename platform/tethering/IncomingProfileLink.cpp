@@ -6,7 +6,6 @@
 #include "tethering/ProfileMessage.h"
 
 #include "tethering/TetheringLog.h"
-#include <QPointer>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <cstring>
@@ -140,11 +139,8 @@ bool IncomingProfileLink::readInput()
     if (room <= 0)
         return true;
     if (pacer_) {
-        QPointer<IncomingProfileLink> self(this);
-        room = pacer_->grant(room, this, [self] {
-            if (self)
-                self->takeTurn();
-        });
+        // The pacer calls back only while this link lives.
+        room = pacer_->grant(room, this, [this] { takeTurn(); });
         if (room == 0) {
             awaitingPacer_ = true;
             return false;

@@ -2,7 +2,6 @@
 
 #include "tethering/MonotonicClock.h"
 
-#include <QPointer>
 #include <QTcpSocket>
 
 namespace tethering {
@@ -227,11 +226,8 @@ void IncomingManagerLink::takeTurn()
         lastActiveMs_ = monotonicMs();
         qint64 room = qMin(chunkBytes_, socket_->bytesAvailable());
         if (pacer_) {
-            QPointer<IncomingManagerLink> self(this);
-            room = pacer_->grant(room, this, [self] {
-                if (self)
-                    self->takeTurn();
-            });
+            // The pacer calls back only while this link lives.
+            room = pacer_->grant(room, this, [this] { takeTurn(); });
             if (room == 0) {
                 awaitingPacer_ = true;
                 return;

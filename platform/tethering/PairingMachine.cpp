@@ -212,11 +212,8 @@ void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCom
     claim.sinceMs = peers_.now();
     p->pairTimer.stop();
 
-    if (own_.password.isEmpty()) {
-        bindClaim(*p, claim);
-        authenticate(*p, origin.link);
-        return accept(*p, QString::fromLatin1(kEmptyToken));
-    }
+    if (own_.password.isEmpty())
+        return accept(*p, claim, origin.link, QString::fromLatin1(kEmptyToken));
     claim.nonce = freshNonce();
     claim.tokenChallenge = tokens_.contains(id);
     if (p->pairing != Peer::Pairing::AwaitingPassword)
@@ -263,10 +260,7 @@ void PairingMachine::onPassword(const CommandOrigin& origin, const ManagerComman
     if (constantTimeEquals(c.params.at(0).toLower(), sha1Hex(own_.password, claim.nonce))) {
         const QString seed = freshNonce();
         tokens_.insert(p->info.ManagerIdentifier, sha1Hex(own_.password, seed));
-        bindClaim(*p, claim);
-        authenticate(*p, claim.link);
-        authenticate(*p, origin.link);
-        return accept(*p, seed);
+        return accept(*p, claim, origin.link, seed);
     }
     qCWarning(lcTethering) << "Wrong password from" << claim.text << origin.address.toString();
     deny(*p, claim);
@@ -282,18 +276,16 @@ void PairingMachine::onGeneratedToken(const CommandOrigin& origin, const Manager
         return;
     const Peer::Claim claim = *found;
     const QString token = tokens_.value(p->info.ManagerIdentifier);
-    if (!token.isEmpty() && constantTimeEquals(c.params.at(3).toLower(), sha1Hex(token, claim.nonce))) {
-        bindClaim(*p, claim);
-        authenticate(*p, claim.link);
-        authenticate(*p, origin.link);
-        return accept(*p, QString::fromLatin1(kEmptyToken));
-    }
+    if (!token.isEmpty() && constantTimeEquals(c.params.at(3).toLower(), sha1Hex(token, claim.nonce)))
+        return accept(*p, claim, origin.link, QString::fromLatin1(kEmptyToken));
     qCWarning(lcTethering) << "Wrong pairing token from" << claim.text << origin.address.toString();
     deny(*p, claim);
 }
 
-// The claim that answered right: the identifier is now that peer's.
-void PairingMachine::bindClaim(Peer& p, const Peer::Claim& claim)
+// The claim that answered right (its answer came on `answeredOn`): the
+// identifier is now that peer's, authenticated on the links of its request
+// and of its answer, and it hears that it is paired.
+void PairingMachine::accept(Peer& p, Peer::Claim claim, quint64 answeredOn, const QString& seed)
 {
     p.claims.clear();
     p.links.clear();
@@ -304,10 +296,9 @@ void PairingMachine::bindClaim(Peer& p, const Peer::Claim& claim)
     p.info.ConnectionString = ConnectionString{claim.address.toString(), claim.port}.toString();
     p.info.Version = claim.version;
     p.pairedByPeer = true;
-}
-
-void PairingMachine::accept(Peer& p, const QString& seed)
-{
+    authenticate(p, claim.link);
+    if (answeredOn != claim.link)
+        authenticate(p, answeredOn);
     peers_.pairingSucceeded(p.address);
     host_.sendCommand(p, cmd::PairAccepted, {own_.identifier, own_.name, own_.text, seed});
     becomePaired(p);

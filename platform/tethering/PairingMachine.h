@@ -94,8 +94,7 @@ public:
 private:
     void sendRequest(Peer& peer);
     void authenticate(Peer& peer, quint64 link);
-    void bindClaim(Peer& peer, const Peer::Claim& claim);
-    void accept(Peer& peer, const QString& seed);
+    void accept(Peer& peer, Peer::Claim claim, quint64 answeredOn, const QString& seed);
     void deny(Peer& peer, const Peer::Claim& claim);
     // The challenge this sender was sent, when it may be judged now.
     const Peer::Claim* claimToJudge(const CommandOrigin& origin, const ManagerCommand& c, Peer* peer, bool token);

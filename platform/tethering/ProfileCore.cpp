@@ -199,8 +199,13 @@ void ProfileCore::onNewConnection()
             if (c->in && c->in->peerAddress() == source)
                 ++fromSource;
         }
-        if (fromSource >= mgr->settings().maxIncomingLinksPerAddress || !mgr->linkCap().makeRoom()) {
-            mgr->dropLog().drop(source, QStringLiteral("too many profile links from one address"));
+        const char* refusal = nullptr;
+        if (fromSource >= mgr->settings().maxIncomingLinksPerAddress)
+            refusal = "too many profile links from one address";
+        else if (!mgr->linkCap().makeRoom())
+            refusal = "too many links open";
+        if (refusal) {
+            mgr->dropLog().drop(source, QString::fromLatin1(refusal));
             socket->abort();
             socket->deleteLater();
             continue;

@@ -6,9 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTcpSocket>
-#include <QTimer>
 #include <cstdio>
 
 using namespace tethering;
@@ -19,21 +17,6 @@ namespace {
 // The benchmark's slot in the tethering block of the test port table.
 constexpr int kBenchSlot = 99;
 
-// Runs the event loop as a program runs it until the condition holds.
-bool runUntil(const std::function<bool()>& condition)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(kEventWaitCeilingMs, &loop, &QEventLoop::quit);
-    poll.start(1);
-    loop.exec();
-    return condition();
-}
-
 // Milliseconds until `count` strings sent one after the other are answered.
 double pings(TestSide& client, const TTetheringProfileInfo& server, const QString& prefix, int count)
 {
@@ -42,7 +25,7 @@ double pings(TestSide& client, const TTetheringProfileInfo& server, const QStrin
     for (int i = 0; i < count; ++i) {
         const QString name = prefix + QString::number(i);
         client.profile->SendString(server, name, QStringLiteral("x"));
-        if (!runUntil([&] { return client.has(QStringLiteral("sent:%1:ok").arg(name)); }))
+        if (!runLoopUntil([&] { return client.has(QStringLiteral("sent:%1:ok").arg(name)); }))
             return -1;
     }
     return double(timer.nsecsElapsed()) / 1e6;
@@ -81,7 +64,7 @@ int main(int argc, char** argv)
     flooding.start();
     flood.write(burst);
     const double busy = pings(client, serverProfile, QStringLiteral("Busy"), Pings);
-    const bool drained = runUntil([&] { return flood.bytesToWrite() == 0; });
+    const bool drained = runLoopUntil([&] { return flood.bytesToWrite() == 0; });
     const double drainMs = double(flooding.nsecsElapsed()) / 1e6;
 
     std::printf("%d answered sends, quiet session:          %8.1f ms (%.1f ms each)\n", Pings, quiet, quiet / Pings);

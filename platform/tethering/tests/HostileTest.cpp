@@ -5,33 +5,12 @@
 
 #include "tethering/ConnectionString.h"
 
-#include <QEventLoop>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tethering;
 using namespace tethering_test;
-
-namespace {
-
-// Runs the event loop as a program runs it (no pause between passes, unlike
-// waitFor) until the condition holds; false on timeout.
-bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(5);
-    loop.exec();
-    return condition();
-}
-
-} // namespace
 
 TEST(TetheringHostile, AForgedShutdownWhileConnectedChangesNothingTheRealOneIsReportedOnce)
 {

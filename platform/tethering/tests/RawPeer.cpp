@@ -171,6 +171,12 @@ bool RawPeer::pairWith(quint16 serverPort, const QString& group)
         serverPort);
     if (command("TetheringPairAccepted|").isEmpty())
         return false;
+    sendProfiles(serverPort, group);
+    return !command("TetheringDiscoverProfiles|").isEmpty();
+}
+
+void RawPeer::sendProfiles(quint16 serverPort, const QString& group)
+{
     sendManager(
         QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,Network,%5$%6;\n"
                        "TetheringEndProfiles~")
@@ -178,7 +184,6 @@ bool RawPeer::pairWith(quint16 serverPort, const QString& group)
             .arg(profilePort)
             .toUtf8(),
         serverPort);
-    return !command("TetheringDiscoverProfiles|").isEmpty();
 }
 
 bool RawPeer::linkProfileWith(const TestSide& server, ByteReader*& link, ByteReader*& back)

@@ -68,6 +68,8 @@ public:
     ByteReader* incomingProfile(int timeoutMs = testing_support::kEventWaitCeilingMs);
     // Discovery, pairing (no password) and the profile lists with a server.
     bool pairWith(quint16 serverPort, const QString& group);
+    // Our profile list (one profile in `group`) to the server's manager port.
+    void sendProfiles(quint16 serverPort, const QString& group);
     // This peer's profile connected with the server's both ways: its request
     // on `link`, then the server's link back on `back`, up to online.
     bool linkProfileWith(const TestSide& server, ByteReader*& link, ByteReader*& back);

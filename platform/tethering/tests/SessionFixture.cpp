@@ -3,7 +3,9 @@
 #include "testing/TestPorts.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tethering;
@@ -29,6 +31,20 @@ TetheringSettings settingsForSlot(int slot)
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) { return QTest::qWaitFor(condition, timeoutMs); }
+
+bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(1);
+    loop.exec();
+    return condition();
+}
 
 TestSide::TestSide(
     const TetheringSettings& settings, const QString& managerName, const QString& text, const QString& group)

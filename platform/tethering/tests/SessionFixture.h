@@ -26,6 +26,9 @@ using testing_support::kEventWaitCeilingMs;
 
 // Lets the event loop run until the condition holds (false on timeout).
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = kEventWaitCeilingMs);
+// Runs the event loop as a program runs it (no pause between passes, unlike
+// waitFor) until the condition holds (false on timeout).
+bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitCeilingMs);
 
 inline const QString kGroup = QStringLiteral("{6B1E4C2A-7D3F-4A9B-B2E8-3C5D1F0A9E74}");
 // The manager name the instrument server gives its tethering.

@@ -77,12 +77,7 @@ TEST(TetheringWire, ReferenceClientSessionAgainstOurServer)
     ASSERT_TRUE(f.server.waitEvent("paired:Client"));
 
     f.raw.sendManager(QStringLiteral("TetheringDiscoverProfiles|%1|1~").arg(f.raw.field()).toUtf8(), f.serverPort());
-    f.raw.sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,"
-                                     "Network,127.0.0.1$%5;\nTetheringEndProfiles~")
-                          .arg(f.raw.field(), f.raw.id, f.raw.profileId, kGroup)
-                          .arg(f.raw.profilePort)
-                          .toUtf8(),
-        f.serverPort());
+    f.raw.sendProfiles(f.serverPort(), kGroup);
     EXPECT_EQ(f.raw.command("TetheringBeginProfiles|"),
         QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Instrument\\|%4\\|APPLICATION\\|1\\|TCP,Network,127.0.0."
                        "1$%5;\nTetheringEndProfiles~")
@@ -179,12 +174,7 @@ TEST(TetheringWire, PasswordPairingAndProfileGreeting)
     const QString seed = accepted.section('|', 6, 6).chopped(1);
     ASSERT_EQ(seed.size(), 10) << accepted.toStdString();
     const QString token = sha1Hex("secret", seed);
-    f.raw.sendManager(QStringLiteral("TetheringBeginProfiles|%1|1|%2\\|%3\\|Client\\|%4\\|APPLICATION\\|1\\|TCP,"
-                                     "Network,127.0.0.1$%5;\nTetheringEndProfiles~")
-                          .arg(f.raw.field(), f.raw.id, f.raw.profileId, kGroup)
-                          .arg(f.raw.profilePort)
-                          .toUtf8(),
-        f.serverPort());
+    f.raw.sendProfiles(f.serverPort(), kGroup);
     ASSERT_TRUE(f.server.waitEvent("endProfiles:1"));
 
     // The greeting: nonce, our id, its id, the token answer.
