@@ -3,6 +3,7 @@
 #include "core/CommaText.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace platform {
 
@@ -263,21 +264,16 @@ void GridSheet::remapRows(const std::function<int(int)>& newRowOf)
     };
     remapRowHash(rowColors_);
     remapRowHash(rowFontColors_);
-    std::map<int, int> heights;
-    for (const auto& [row, h] : rowHeights_)
-        if (int r = newRowOf(row); r >= 0)
-            heights[r] = h;
-    rowHeights_ = std::move(heights);
-    std::map<int, int> lines;
-    for (const auto& [row, n] : rowLines_)
-        if (int r = newRowOf(row); r >= 0)
-            lines[r] = n;
-    rowLines_ = std::move(lines);
-    std::map<int, TOutlineNode> nodes;
-    for (const auto& [row, node] : nodes_)
-        if (int r = newRowOf(row); r >= 0)
-            nodes[r] = node;
-    nodes_ = std::move(nodes);
+    auto remapRowMap = [&](auto& map) {
+        std::remove_reference_t<decltype(map)> moved;
+        for (const auto& [row, value] : map)
+            if (int r = newRowOf(row); r >= 0)
+                moved[r] = value;
+        map = std::move(moved);
+    };
+    remapRowMap(rowHeights_);
+    remapRowMap(rowLines_);
+    remapRowMap(nodes_);
     // Merged blocks move with their anchor row and keep their spans.
     QList<QRect> blocks = mergedBlocks();
     mergeAnchors_.clear();

@@ -819,9 +819,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
         // A look whose highlight swallows its own highlighted text: black or
         // white, whichever reads.
         if (lookColors_ && contrastRatio(style.fontColor, style.background) < MinTextContrast)
-            style.fontColor = contrastRatio(Qt::white, style.background) >= contrastRatio(Qt::black, style.background)
-                ? QColor(Qt::white)
-                : QColor(Qt::black);
+            style.fontColor = blackOrWhiteOn(style.background);
     }
     return style;
 }

@@ -53,14 +53,22 @@ bool sendAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// The socket address of a path; false when the path is empty or too long.
+bool socketAddress(const QByteArray& path, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
 int connectTo(const QString& socketPath)
 {
-    const QByteArray path = socketPath.toUtf8();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (std::size_t(path.size()) >= sizeof(address.sun_path))
+    sockaddr_un address;
+    if (!socketAddress(socketPath.toUtf8(), address))
         return -1;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -175,11 +183,9 @@ HandOverServer::HandOverServer(const QString& socketPath, std::function<void(con
     , handler_(std::move(handler))
 {
     const QByteArray path = socketPath.toUtf8();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || std::size_t(path.size()) >= sizeof(address.sun_path))
+    sockaddr_un address;
+    if (!socketAddress(path, address))
         return;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return;
@@ -236,15 +242,20 @@ void HandOverServer::onNewConnection()
     }
 }
 
+void HandOverServer::forget(std::unordered_map<int, Connection>::iterator connection)
+{
+    // The notifier may be the one whose signal runs now.
+    connection->second.notifier->setEnabled(false);
+    connection->second.notifier->deleteLater();
+    connections_.erase(connection);
+}
+
 void HandOverServer::drop(int fd)
 {
     const auto it = connections_.find(fd);
     if (it == connections_.end())
         return;
-    // The notifier may be the one whose signal runs now.
-    it->second.notifier->setEnabled(false);
-    it->second.notifier->deleteLater();
-    connections_.erase(it);
+    forget(it);
     ::close(fd);
 }
 
@@ -283,9 +294,7 @@ void HandOverServer::onReadable(int fd)
     // One frame per connection: it leaves the server, which may even be gone
     // when the handler returns, and is answered once the handler is done,
     // whatever it did.
-    it->second.notifier->setEnabled(false);
-    it->second.notifier->deleteLater();
-    connections_.erase(it);
+    forget(it);
     struct Answer {
         int fd;
         ~Answer()

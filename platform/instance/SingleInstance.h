@@ -64,6 +64,9 @@ private:
     };
     void onNewConnection();
     void onReadable(int fd);
+    // Stops watching the connection and lets it go; its socket stays open.
+    void forget(std::unordered_map<int, Connection>::iterator connection);
+    // Forgets the connection and closes its socket.
     void drop(int fd);
 
     int listenFd_ = -1;

@@ -27,6 +27,12 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor blackOrWhiteOn(const QColor& background)
+{
+    return contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background) ? QColor(Qt::white)
+                                                                                        : QColor(Qt::black);
+}
+
 QColor legibleOn(const QColor& wanted, const QColor& background, double minimum)
 {
     if (contrastRatio(wanted, background) >= minimum)

@@ -15,6 +15,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 // The least contrast that keeps normal text legible.
 inline constexpr double MinTextContrast = 4.5;
 
+// White or black, whichever reads better on `background`.
+QColor blackOrWhiteOn(const QColor& background);
+
 // `wanted` where it is legible on `background`; otherwise the same hue made
 // lighter (on a dark background) or darker (on a light one) until it is.
 QColor legibleOn(const QColor& wanted, const QColor& background, double minimum = MinTextContrast);

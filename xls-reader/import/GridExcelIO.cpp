@@ -511,7 +511,7 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
         for (int c = XlsStartCol; c <= lastCol; ++c) {
             const int gc = GridStartCol + c - XlsStartCol;
             TXlsCellValue& cell = rowValues[std::size_t(c - XlsStartCol)];
-            const int formatIndex = cell.XF >= 0 ? cell.XF : FormatIndexOf(Workbook, cell.XF, r, c);
+            const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
             const TCellLook& look = looks.Get(formatIndex);
             const TXlFormat& format = look.Format;
 

@@ -7,19 +7,6 @@
 
 namespace xls {
 
-int TSheetNameList::Compare(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
 void TSheetNameList::Clear()
 {
     FNames = {};
@@ -59,17 +46,19 @@ bool TSheetNameList::FindFullString(const QString& aName) const
 void TSheetNameList::Add(const QString& aName)
 {
     const QString name = TWideContainer{aName, 0}.FullName();
-    if (FindFullString(name))
+    // Room first, so that the one search finds the name or its slot.
+    if (size_t(FCount + 1) * 2 > FTable.size())
+        Grow();
+    const size_t slot = Find(name);
+    if (FTable[slot] != Free)
         XlsRaise(XlsFormat(msg::ErrDuplicatedSheetName, aName));
     if (FNames.size() + 2 + size_t(name.size()) >= Free)
         XlsRaise(msg::ErrExcelInvalid); // more names than a file can hold
-    if (size_t(FCount + 1) * 2 > FTable.size())
-        Grow();
     const auto offset = quint32(FNames.size());
     FNames.push_back(char16_t(name.size() & 0xFFFF)); // the length in two units
     FNames.push_back(char16_t(quint32(name.size()) >> 16));
     FNames.insert(FNames.end(), name.utf16(), name.utf16() + name.size());
-    FTable[Find(name)] = offset;
+    FTable[slot] = offset;
     ++FCount;
 }
 

@@ -27,10 +27,6 @@ public:
     int Count() const { return FCount; }
     void Clear();
 
-    // The list's order: the shorter name first, then by the first differing
-    // UTF-16 code unit.
-    static int Compare(const QString& a, const QString& b);
-
 private:
     QStringView Stored(quint32 Offset) const;
     // The slot of the name, or the free slot where it would go.

@@ -119,16 +119,20 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* aWorkbookGlobals, TDrawingGroup* aDrawi
 {
 }
 
-TWorkSheet::~TWorkSheet()
+TWorkSheet::~TWorkSheet() { FreeParts(); }
+
+void TWorkSheet::FreeParts()
 {
-    // Ranges and cells go before the record lists their references point into.
+    // Ranges and cells go before the record lists their references point
+    // into, the notes before the drawing they refer into.
     if (FRare)
         FRare->Ranges.Clear();
     FCells.Clear();
     if (FRare)
         FRare->Notes.Clear();
-    if (FDrawing)
-        FDrawing->Clear();
+    FRare.reset();
+    FDrawing.reset();
+    FMisc.reset();
 }
 
 TDrawing& TWorkSheet::Drawing() const
@@ -172,14 +176,7 @@ const TNoteList& TWorkSheet::Notes() const
 void TWorkSheet::Clear()
 {
     TSheet::Clear();
-    if (FRare)
-        FRare->Ranges.Clear();
-    FCells.Clear();
-    if (FRare)
-        FRare->Notes.Clear();
-    FRare.reset();
-    FDrawing.reset();
-    FMisc.reset();
+    FreeParts();
 }
 
 namespace {

@@ -142,6 +142,8 @@ private:
     };
     TRareParts& Rare() const;
     TMergedRangeIndex& MergedIndex() const;
+    // Frees the cells and every part, in the order their references need.
+    void FreeParts();
     TDrawingGroup* FDrawingGroup; // the workbook's, which the sheet's drawing refers to
     mutable std::unique_ptr<TDrawing> FDrawing;
     mutable std::unique_ptr<TRareParts> FRare; // its notes refer into the drawing: goes first
