@@ -42,11 +42,7 @@ TReadyStyle makeStyle(const QJsonObject& entry, const QString& sheetTemplate)
     const QColor button = dark ? window.lighter(125) : window.darker(108);
     const QColor hover = dark ? button.lighter(120) : button.darker(108);
     const QColor border = dark ? window.lighter(160) : window.darker(130);
-    // White or black, whichever reads better on the highlight.
-    const QColor highlightedText
-        = platform::contrastRatio(Qt::white, highlight) >= platform::contrastRatio(Qt::black, highlight)
-        ? QColor(Qt::white)
-        : QColor(Qt::black);
+    const QColor highlightedText = platform::blackOrWhiteOn(highlight);
     QColor disabledText = text;
     disabledText.setAlphaF(0.45f);
 
