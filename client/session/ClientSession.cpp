@@ -8,12 +8,12 @@
 #include "TableCodec.h"
 
 #include "core/ProgramFolder.h"
+#include "core/SilentHandler.h"
 
 #include "tethering/ConnectionString.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
-#include <QDebug>
 #include <QTimer>
 
 using tethering::TRemoteResource;
@@ -23,17 +23,6 @@ using tethering::TTetheringManagerInfo;
 using tethering::TTetheringProfileInfo;
 
 namespace {
-
-// A failure inside a tethering event goes back to the tethering layer and is
-// not shown; the handler's remaining steps are skipped.
-template <class Handler> void silently(Handler&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        qDebug() << "handler failure dropped:" << e.what();
-    }
-}
 
 // The host part of a manager's connection string, as a discovery target;
 // empty when it names no host.
@@ -60,40 +49,42 @@ TClientSession::TClientSession(const TClientSettings& settings, QObject* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { silently([this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { platform::runSilently([this] { Timer1Timer(); }); });
 
-    connect(tmClientManager, &TTetheringManager::OnEndManagersDiscovery, this,
-        [this](const auto& managers) { silently([&] { tmClientManagerEndManagersDiscovery(managers); }); });
+    connect(tmClientManager, &TTetheringManager::OnEndManagersDiscovery, this, [this](const auto& managers) {
+        platform::runSilently([&] { tmClientManagerEndManagersDiscovery(managers); });
+    });
     connect(tmClientManager, &TTetheringManager::OnPairedToRemote, this,
-        [this](const auto& manager) { silently([&] { tmClientManagerPairedToRemote(manager); }); });
+        [this](const auto& manager) { platform::runSilently([&] { tmClientManagerPairedToRemote(manager); }); });
     connect(
         tmClientManager, &TTetheringManager::OnRequestManagerPassword, this,
         [this](const QString& id, QString& password) {
-            silently([&] { tmClientManagerRequestManagerPassword(id, password); });
+            platform::runSilently([&] { tmClientManagerRequestManagerPassword(id, password); });
         },
         Qt::DirectConnection);
     connect(tmClientManager, &TTetheringManager::OnAuthenticationError, this,
-        [this](const auto& manager) { silently([&] { tmClientManagerAuthenticationError(manager); }); });
+        [this](const auto& manager) { platform::runSilently([&] { tmClientManagerAuthenticationError(manager); }); });
     connect(tmClientManager, &TTetheringManager::OnPairingNotAnswered, this,
-        [this](const auto& manager) { silently([&] { tmClientManagerPairingNotAnswered(manager); }); });
-    connect(tmClientManager, &TTetheringManager::OnEndProfilesDiscovery, this,
-        [this](const auto& profiles) { silently([&] { tmClientManagerEndProfilesDiscovery(profiles); }); });
+        [this](const auto& manager) { platform::runSilently([&] { tmClientManagerPairingNotAnswered(manager); }); });
+    connect(tmClientManager, &TTetheringManager::OnEndProfilesDiscovery, this, [this](const auto& profiles) {
+        platform::runSilently([&] { tmClientManagerEndProfilesDiscovery(profiles); });
+    });
     connect(tmClientManager, &TTetheringManager::OnUnPairManager, this,
-        [this](const auto& manager) { silently([&] { tmClientManagerUnPairManager(manager); }); });
+        [this](const auto& manager) { platform::runSilently([&] { tmClientManagerUnPairManager(manager); }); });
     connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
-        [this](const QString& id) { silently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
+        [this](const QString& id) { platform::runSilently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
     connect(
         tapClientProfile, &TTetheringAppProfile::OnBeforeConnectProfile, this,
         [this](const auto& profile, bool& allow) {
-            silently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
+            platform::runSilently([&] { tapClientProfileBeforeConnectProfile(profile, allow); });
         },
         Qt::DirectConnection);
     connect(tapClientProfile, &TTetheringAppProfile::OnAfterConnectProfile, this,
-        [this](const auto& profile) { silently([&] { tapClientProfileAfterConnectProfile(profile); }); });
+        [this](const auto& profile) { platform::runSilently([&] { tapClientProfileAfterConnectProfile(profile); }); });
     connect(tapClientProfile, &TTetheringAppProfile::OnDisconnect, this,
-        [this](const auto& profile) { silently([&] { tapClientProfileDisconnect(profile); }); });
+        [this](const auto& profile) { platform::runSilently([&] { tapClientProfileDisconnect(profile); }); });
     connect(tapClientProfile, &TTetheringAppProfile::OnResourceReceived, this,
-        [this](const auto& resource) { silently([&] { tapClientProfileResourceReceived(resource); }); });
+        [this](const auto& resource) { platform::runSilently([&] { tapClientProfileResourceReceived(resource); }); });
 
     registerResourceHandlers();
 }
@@ -139,7 +130,7 @@ void TClientSession::setBusy(bool attempting, bool switching)
 
 void TClientSession::later(int milliseconds, std::function<void()> step)
 {
-    QTimer::singleShot(milliseconds, this, [step = std::move(step)] { silently(step); });
+    QTimer::singleShot(milliseconds, this, [step = std::move(step)] { platform::runSilently(step); });
 }
 
 void TClientSession::Closing() { ClosingMarker = QStringLiteral("Application CloseQuery"); }
@@ -383,7 +374,7 @@ void TClientSession::tapClientProfileAfterConnectProfile(const TTetheringProfile
     setState(TConnectionState::Connected);
     const int attempt = attempt_;
     QMetaObject::invokeMethod(
-        this, [this, attempt] { silently([&] { WMServerConnected(attempt); }); }, Qt::QueuedConnection);
+        this, [this, attempt] { platform::runSilently([&] { WMServerConnected(attempt); }); }, Qt::QueuedConnection);
 }
 
 void TClientSession::WMServerConnected(int attempt)

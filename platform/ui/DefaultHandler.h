@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SilentHandler.h"
+
 #include <functional>
 
 namespace platform {
@@ -10,8 +12,6 @@ namespace platform {
 // handler that can fail is entered through this.
 void runGuarded(const std::function<void()>& handler);
 
-// The same, but a failure is dropped without a box (for handlers whose
-// failures go back to the component that raised the event).
-void runSilently(const std::function<void()>& handler);
+// runSilently (core/SilentHandler.h) is the same without a box.
 
 } // namespace platform
