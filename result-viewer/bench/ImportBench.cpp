@@ -11,6 +11,7 @@
 #include "OpenedSheet.h"
 
 #include "core/Exception.h"
+#include "core/ProcessMemory.h"
 #include "grid/TDataGrid.h"
 #include "workbook/UXlsFile.h"
 
@@ -19,21 +20,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QElapsedTimer>
-#include <QFile>
 #include <cstdio>
 
 namespace {
 
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+long peakKiB() { return platform::processStatusKiB("VmHWM"); }
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "CellDump.h"
 #include "workbook/UXlsFile.h"
 #include "core/Exception.h"
+#include "core/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,19 +18,6 @@
 #include <cstring>
 
 namespace {
-
-// Resident set size in KiB from /proc/self/status (VmHWM: peak, VmRSS: now).
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void openFirstSheet(xls::TXLSFile& file, const QString& path)
 {
@@ -65,7 +53,7 @@ int main(int argc, char** argv)
             out.setEncoding(QStringConverter::Utf8);
             xls_bench::DumpActiveSheet(file, out);
         } else {
-            const long baseline = statusKiB("VmRSS");
+            const long baseline = platform::processStatusKiB("VmRSS");
             QElapsedTimer timer;
             timer.start();
             openFirstSheet(file, path);
@@ -89,7 +77,7 @@ int main(int argc, char** argv)
                 walk(65536, 1, -1);
                 walk(1, 65536, 1);
             }
-            const long peak = statusKiB("VmHWM");
+            const long peak = platform::processStatusKiB("VmHWM");
             const qint64 fileSize = QFile(path).size();
             std::printf("cells %lld\n", static_cast<long long>(cells));
             std::printf("seconds %.3f (open %.3f, read %.3f)\n", seconds, openSeconds, seconds - openSeconds);

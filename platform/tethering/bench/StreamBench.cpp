@@ -17,13 +17,13 @@
 // --idle-gap and --settle set them on both sides to show their share.
 //
 //   tethering_stream_bench [--sizes 8,64,200] [--runs 5] [--port-base 28000] [--idle-gap 50] [--settle 2]
+#include "core/ProcessMemory.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -57,26 +57,6 @@ TetheringSettings benchSettings(quint16 base)
     return s;
 }
 
-qint64 statusKb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// The peak resident size starts afresh from what is resident now.
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
 bool runUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -101,8 +81,8 @@ public:
     }
     void start()
     {
-        resetPeak();
-        baseKb_ = statusKb("VmRSS:");
+        platform::resetPeakResident();
+        baseKb_ = platform::processStatusKiB("VmRSS");
         longest_ = 0;
         since_.start();
         tick_.start();
@@ -111,7 +91,7 @@ public:
     {
         tick_.stop();
         longest_ = std::max(longest_, since_.elapsed());
-        const qint64 peakKb = statusKb("VmHWM:");
+        const qint64 peakKb = platform::processStatusKiB("VmHWM");
         std::printf("result %s bytes=%lld stall=%lld growth=%lld\n", kind, static_cast<long long>(bytes),
             static_cast<long long>(longest_), static_cast<long long>((peakKb - baseKb_) * 1024));
         std::fflush(stdout);

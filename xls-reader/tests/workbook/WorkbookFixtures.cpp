@@ -1,6 +1,7 @@
 #include "WorkbookFixtures.h"
 
-#include <QFile>
+#include "core/ProcessMemory.h"
+
 #include <malloc.h>
 
 namespace xls_fixture {
@@ -112,18 +113,7 @@ bool residentSaysNothing()
     return false;
 }
 
-long statusKiB(const QByteArray& field)
-{
-    if (residentSaysNothing())
-        return -1;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+long statusKiB(const char* field) { return residentSaysNothing() ? -1 : platform::processStatusKiB(field); }
 
 } // namespace
 
@@ -137,11 +127,7 @@ long heapInUseKiB()
     return long((heap.uordblks + heap.hblkhd) / 1024);
 }
 
-bool resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
+bool resetPeakResident() { return platform::resetPeakResident(); }
 
 long peakResidentKiB() { return statusKiB("VmHWM"); }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace platform {
+
+// Figures of this process's memory from the system, in KiB, for the
+// benchmarks and memory checks: a field of /proc/self/status such as "VmRSS"
+// (resident now) or "VmHWM" (peak resident); -1 where the system has none.
+long processStatusKiB(const char* field);
+
+// Starts the peak resident size afresh from what is resident now; false
+// where the system cannot.
+bool resetPeakResident();
+
+} // namespace platform
