@@ -214,14 +214,17 @@ TEST_F(MainWindow, AOneLineFileKeepsItsSheet)
 TEST_F(MainWindow, OtherFilterIndexesGiveLetterHeadersAndKeepTheFirstLine)
 {
     auto window = start();
-    window->openDialog = [&](QString& fileName, int& filterIndex) {
+    QString offered;
+    window->openDialog = [&](QString& fileName, QString& filter) {
+        offered = filter;
         fileName = sample("Calibration check.csv");
-        filterIndex = 2; // "CSV Files"
+        filter = QStringLiteral("CSV Files (*.csv)");
         return true;
     };
     window->FileOpen1Accept();
     platform::TDataGrid& grid = *window->WorkBookGrid8;
-    EXPECT_EQ(window->openFilterIndex, 2);
+    EXPECT_EQ(offered, u"DDE Files (*.dde)");
+    EXPECT_EQ(window->viewer().openFilter(), u"CSV Files (*.csv)");
     EXPECT_EQ(grid.Cells(1, 0), u"<p align=\"center\">A</p>");
     EXPECT_EQ(grid.Cells(1, 1), u"Level");
     // The index stays for later opens from the file list.
@@ -263,7 +266,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
 {
     auto window = start();
     const QString bom = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
-    window->openDialog = [&](QString& fileName, int&) {
+    window->openDialog = [&](QString& fileName, QString&) {
         fileName = bom;
         return true;
     };
@@ -376,7 +379,7 @@ TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
     write(QStringLiteral("Results/DDE/R1.dde"), "a,b\n");
     write(QStringLiteral("Results/DDE/notes.txt"), "not listed");
     auto window = start();
-    EXPECT_EQ(window->openInitialDir, dir_.filePath(QStringLiteral("Results/DDE")));
+    EXPECT_EQ(window->viewer().openInitialDir, dir_.filePath(QStringLiteral("Results/DDE")));
     // The list fills once it is on the screen.
     QListView& list = *window->FileListBox1;
     const auto filled = [&] {
@@ -509,7 +512,7 @@ TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
     if (xls_test::corpusDir().isEmpty())
         GTEST_SKIP() << "workbook corpus not present";
     auto window = start();
-    window->openFilterIndex = 3; // "Excel Files": the first row stays a row
+    window->viewer().setOpenFilter(QStringLiteral("Excel Files (*.xls)")); // the first row stays a row
     window->OpenResultFile(xls_test::corpusDir() + QStringLiteral("/files/calamine-merge_cells.xls"));
     platform::TDataGrid& grid = *window->WorkBookGrid8;
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"calamine-merge_cells.xls");
@@ -544,13 +547,14 @@ TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeade
         return cols;
     };
     auto window = start();
-    window->openFilterIndex = 3; // the first row stays a row: where the import puts the picture
+    // The first row stays a row: where the import puts the picture.
+    window->viewer().setOpenFilter(QStringLiteral("Excel Files (*.xls)"));
     window->OpenResultFile(book);
     const QList<int> imported = picturesIn(*window->WorkBookGrid8, 1);
     ASSERT_FALSE(imported.isEmpty()) << "the workbook's picture is not in its first row";
     const QRect block = window->WorkBookGrid8->Sheet().mergedBlock(imported.front(), 1);
 
-    window->openFilterIndex = 1; // the first row becomes the header
+    window->viewer().setOpenFilter(QStringLiteral("DDE Files (*.dde)")); // the first row becomes the header
     window->InsertWorksheetClick();
     window->OpenResultFile(book);
     platform::TDataGrid& grid = *window->WorkBookGrid8;
@@ -579,7 +583,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
     auto window = start();
     for (const auto& c : cases) {
         const QString path = write(QString::fromLatin1(c.name), c.bytes);
-        window->openDialog = [&](QString& fileName, int&) {
+        window->openDialog = [&](QString& fileName, QString&) {
             fileName = path;
             return true;
         };

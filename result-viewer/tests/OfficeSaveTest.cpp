@@ -191,22 +191,22 @@ TEST_F(OfficeSave, TheFilesHeaderLineIsSavedButNotTheColumnLetters)
     platform::ScopedScriptedDialogs dialogs;
     const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
     TfrmTabrix& window = *viewer;
-    for (const int filterIndex : {1, 2}) { // the header line, then column letters
-        window.openDialog = [&](QString& fileName, int& index) {
+    for (const bool headerLine : {true, false}) { // the header line, then column letters
+        window.openDialog = [&](QString& fileName, QString& filter) {
             fileName = result.fileName();
-            index = filterIndex;
+            filter = headerLine ? QStringLiteral("DDE Files (*.dde)") : QStringLiteral("CSV Files (*.csv)");
             return true;
         };
         window.InsertWorksheetClick();
         window.FileOpen1Accept();
-        const QString saved = path(filterIndex == 1 ? "with-header.xls" : "with-letters.xls");
+        const QString saved = path(headerLine ? "with-header.xls" : "with-letters.xls");
         window.saveDialog = [&](QString& fileName) {
             fileName = saved;
             return true;
         };
         window.FileSaveAs1Accept();
         SavedSheet sheet(saved);
-        if (filterIndex == 1) {
+        if (headerLine) {
             EXPECT_EQ(sheet.value(1, 1), QVariant(QStringLiteral("Sample")));
             EXPECT_EQ(sheet.value(1, 2), QVariant(QStringLiteral("Mass")));
             EXPECT_EQ(sheet.value(2, 2), QVariant(1.5));
