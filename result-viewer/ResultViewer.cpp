@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <utility>
 
 namespace tabrix {
 
@@ -77,10 +76,14 @@ bool ResultViewer::sheetHoldsData(bool orEqual) const { return SheetHoldsData(gr
 
 void ResultViewer::OpenResultFile(const QString& FileName)
 {
-    if (loading_) {
+    if (loading_ || !pendingFiles_.isEmpty())
         pendingFiles_ << FileName;
-        return;
-    }
+    else
+        openNow(FileName);
+}
+
+void ResultViewer::openNow(const QString& FileName)
+{
     if (sheetHoldsData(false))
         InsertWorksheet();
     const FileKind& kind = FileKindOfExtension(FileName);
@@ -120,9 +123,17 @@ void ResultViewer::load(const FileKind& kind, const QString& fileName)
 
 void ResultViewer::OpenPendingFiles()
 {
-    const QStringList files = std::exchange(pendingFiles_, {});
-    for (const QString& file : files)
-        OpenResultFile(file);
+    if (loading_)
+        return;
+    while (!pendingFiles_.isEmpty()) {
+        const QString file = pendingFiles_.takeFirst();
+        try {
+            openNow(file);
+        } catch (...) {
+            pendingFiles_.clear();
+            throw;
+        }
+    }
 }
 
 void ResultViewer::OpenHandedOverFiles(const QString& text)

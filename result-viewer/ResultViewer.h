@@ -49,12 +49,17 @@ public:
     void FormShow();
 
     // Opens one file into the active sheet, or into a new sheet when the
-    // active one holds data. A file that arrives while another loads is
-    // queued and opened by OpenPendingFiles.
+    // active one holds data. A file that arrives while another loads, or
+    // while files wait in the queue, joins the queue.
     void OpenResultFile(const QString& FileName);
     bool loading() const { return loading_; }
+    // Puts a file in the queue, to be opened by OpenPendingFiles (the file of
+    // the command line, which waits until the window is on the screen).
+    void QueueFile(const QString& fileName) { pendingFiles_ << fileName; }
     bool hasPendingFiles() const { return !pendingFiles_.isEmpty(); }
-    // Opens the queued files in order; a failure drops the rest.
+    // Opens the queued files in order, those that join meanwhile too; a
+    // failure drops the rest. During a load it does nothing: the files open
+    // once it is over.
     void OpenPendingFiles();
     // Opens each path of a text handed over by a later start, up to the
     // first that fails.
@@ -94,6 +99,7 @@ public:
 
 private:
     bool sheetHoldsData(bool orEqual) const;
+    void openNow(const QString& fileName);
     void load(const FileKind& kind, const QString& fileName);
 
     platform::TGridWorkbook& workbook_;

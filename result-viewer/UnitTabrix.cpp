@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace tabrix {
 
@@ -38,6 +39,10 @@ using platform::runGuarded;
 namespace {
 
 const QString kSidePanelSettings = QStringLiteral("Config.ini");
+
+// How long the file of the command line waits at most for the window to
+// come on the screen.
+constexpr int kStartFileLatestMs = 1000;
 
 // The standard file-open dialog with the viewer's filters, starting with
 // the filter picked last.
@@ -104,7 +109,8 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent)
         return showPrintDialog(this, p, fromPage, toPage, maxPage);
     };
     viewer_->FormCreate(start.arguments, start.exePath);
-    if (viewer_->exitRequested())
+    // With a file to open, the program ends once that file is in.
+    if (viewer_->exitRequested() && viewer_->fileToOpen.isEmpty())
         QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
     setUpSidePanel();
     if (!start.handOverSocketPath.isEmpty())
@@ -262,6 +268,12 @@ void TfrmTabrix::showEvent(QShowEvent* event)
 
 bool TfrmTabrix::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        // On the screen: the file of the command line opens once this
+        // first picture is drawn.
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TfrmTabrix::openStartFile);
+    }
     if (event->type() == QEvent::Paint && FileListBox1 && watched == FileListBox1->viewport()) {
         FileListBox1->viewport()->removeEventFilter(this);
         QTimer::singleShot(0, this, &TfrmTabrix::showFileList);
@@ -302,8 +314,29 @@ void TfrmTabrix::FormShow()
     viewer_->FormShow();
     // The width is taken before the file opens, so a failing open keeps it.
     w = SidePanelTab->OpenWidth(0);
-    if (!viewer_->fileToOpen.isEmpty())
-        OpenResultFile(viewer_->fileToOpen);
+    if (viewer_->fileToOpen.isEmpty())
+        return;
+    // The window comes first: the file opens, with the progress bar, once
+    // the window is on the screen; files handed over meanwhile wait for it.
+    // A window that does not come on the screen (started minimised) opens it
+    // all the same, a little later.
+    viewer_->QueueFile(viewer_->fileToOpen);
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    QTimer::singleShot(kStartFileLatestMs, this, &TfrmTabrix::openStartFile);
+}
+
+void TfrmTabrix::openStartFile()
+{
+    if (startFileOpened_)
+        return;
+    startFileOpened_ = true;
+    if (QWindow* window = windowHandle())
+        window->removeEventFilter(this);
+    // "exit" ends the program after the file, or with its error box open.
+    if (viewer_->exitRequested())
+        QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
+    runGuarded([this] { viewer_->OpenPendingFiles(); });
 }
 
 void TfrmTabrix::closeEvent(QCloseEvent* event)

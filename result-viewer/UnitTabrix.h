@@ -109,6 +109,7 @@ private:
     void buildMenus();
     void setUpSidePanel();
     void FormShow();
+    void openStartFile();
     void GridPrintStart(int& fromPage, int& toPage);
     void GridPrintPage(platform::TGridPrintCanvas& canvas, int firstCol, int colOffset, int pageWidth, int headerSize);
     void showFileList();
@@ -119,6 +120,7 @@ private:
 
     std::unique_ptr<ResultViewer> viewer_;
     bool shown_ = false;
+    bool startFileOpened_ = false;
     QList<QAction*> loadLockedActions_; // what waits while a file loads
     bool closeAfterLoad_ = false;
     QSplitter* splitter_ = nullptr;

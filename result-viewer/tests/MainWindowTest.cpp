@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <QWindow>
+#include <functional>
 #include <memory>
 
 using namespace tabrix;
@@ -61,6 +63,15 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return path;
+    }
+    // Handles events until the condition holds (or the one ceiling passes).
+    static bool waitUntil(const std::function<bool()>& condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < testing_support::kEventWaitCeilingMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
     }
     QString sample(const char* name)
     {
@@ -310,7 +321,40 @@ TEST_F(MainWindow, CommandLineWordsAndTheFileToOpen)
 {
     auto window = start({"Tabrix", "open", sample("T260201_260207.dde"), "Open"});
     EXPECT_EQ(dialogs_->beeps(), 2);
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260201_260207.dde");
+    EXPECT_TRUE(waitUntil([&] { return window->GridWorkbook1->SheetName(0) == u"T260201_260207.dde"; }));
+}
+
+// Started with a file on the command line, as the instrument client starts
+// it, the window is on the screen, with the progress bar, before the load
+// ends; a file handed over meanwhile opens after it.
+TEST_F(MainWindow, AFileOnTheCommandLineLoadsInAWindowAlreadyOnTheScreen)
+{
+    QByteArray bytes = "Sample,Result\r\n";
+    for (int i = 0; i < 30000; ++i)
+        bytes += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5\r\n";
+    const QString big = write(QStringLiteral("big.dde"), bytes);
+    const QString small = write(QStringLiteral("small.dde"), "A,B\r\n1,2\r\n");
+    TabrixStart s;
+    s.arguments = QStringList{"Tabrix", big};
+    s.exePath = dir_.path() + u'/';
+    TfrmTabrix window(s);
+    const auto step = window.viewer().onLoadProgress;
+    int steps = 0;
+    int onScreen = 0;
+    window.viewer().onLoadProgress = [&](qint64 done, qint64 total) {
+        step(done, total);
+        ++steps;
+        onScreen += window.windowHandle()->isExposed() && window.LoadProgress->Bar->isVisible();
+    };
+    window.show();
+    window.ReceiveHandedOverFiles(small);
+    ASSERT_TRUE(waitUntil([&] { return window.GridWorkbook1->SheetCount() == 2; }));
+    EXPECT_EQ(window.GridWorkbook1->SheetName(0), u"big.dde");
+    EXPECT_EQ(window.GridWorkbook1->SheetName(1), u"small.dde");
+    window.GridWorkbook1->SetActiveSheet(0);
+    EXPECT_EQ(window.WorkBookGrid8->RowCount(), 30001);
+    ASSERT_GT(steps, 0);
+    EXPECT_EQ(onScreen, steps);
 }
 
 TEST_F(MainWindow, TheFontDropDownSetsTheGridFont)
