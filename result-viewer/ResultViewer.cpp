@@ -176,6 +176,10 @@ void ResultViewer::SetFontName(const QString& name)
     workbook_.SetActiveSheet(active);
 }
 
-void ResultViewer::SaveAs(const QString& fileName) { SaveSheetAs(grid(), fileName, exePath); }
+void ResultViewer::SaveAs(const QString& fileName)
+{
+    SaveSheetAs(
+        grid(), fileName, exePath, [](const QString& text) { platform::DialogService::current().information(text); });
+}
 
 } // namespace tabrix

@@ -83,7 +83,8 @@ public:
     // columns sized to it again.
     void SetFontName(const QString& name);
 
-    // Save As: the active sheet through the office (SaveRules.h).
+    // Save As: the active sheet through the office (SaveRules.h); a notice
+    // on the way is shown through the dialog service.
     void SaveAs(const QString& fileName);
 
     // Told when a file begins to load (its path), as it goes (the part read

@@ -2,7 +2,6 @@
 
 #include "FileKinds.h"
 #include "OpenedSheet.h"
-#include "export/ExcelExport.h"
 
 #include "core/IniFile.h"
 
@@ -10,11 +9,11 @@ namespace tabrix {
 
 QString SaveAsFilter() { return FileKindOfExtension(u'.' + kSaveAsSuffix).filter(); }
 
-void SaveSheetAs(platform::TDataGrid& grid, const QString& fileName, const QString& exePath)
+void SaveSheetAs(platform::TDataGrid& grid, const QString& fileName, const QString& exePath, const SaveNotice& notice)
 {
     const OfficeSettings settings
         = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
-    SaveToXLS(grid, fileName, settings, HeaderRowHoldsFileText(grid));
+    SaveToXLS(grid, fileName, settings, HeaderRowHoldsFileText(grid), notice);
 }
 
 } // namespace tabrix

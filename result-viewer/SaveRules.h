@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ExcelExport.h"
+
 #include <QString>
 
 namespace platform {
@@ -17,7 +19,9 @@ QString SaveAsFilter();
 // settings of "Config.ini" in the program folder (with its trailing '/').
 // The fixed column of row numbers is never saved; the header row is saved
 // as the workbook's first row when it holds the file's own first line, and
-// left out when it shows column letters.
-void SaveSheetAs(platform::TDataGrid& grid, const QString& fileName, const QString& exePath);
+// left out when it shows column letters. What the user should know of a save
+// that went ahead goes to `notice`.
+void SaveSheetAs(
+    platform::TDataGrid& grid, const QString& fileName, const QString& exePath, const SaveNotice& notice = {});
 
 } // namespace tabrix
