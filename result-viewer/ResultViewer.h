@@ -35,7 +35,7 @@ public:
     platform::TGridWorkbook& workbook() const { return workbook_; }
     platform::TDataGrid& grid() const;
     // The workbook import, with the options the viewer gives it.
-    xls::TGridExcelIO& workbookImport() const { return *import_; }
+    xls::TGridExcelIO& GridExcelIO1() const { return *import_; }
 
     // Start: the command line (arguments[0] is the program) and the
     // program's folder. Takes the file to open and the results folder, and

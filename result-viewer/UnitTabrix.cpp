@@ -1,7 +1,7 @@
 #include "UnitTabrix.h"
 
 #include "FileKinds.h"
-#include "SaveRules.h"
+#include "TabrixDialogs.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
 #include "LoadProgress.h"
@@ -18,13 +18,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -43,49 +41,6 @@ const QString kSidePanelSettings = QStringLiteral("Config.ini");
 // How long the file of the command line waits at most for the window to
 // come on the screen.
 constexpr int kStartFileLatestMs = 1000;
-
-// The standard file-open dialog with the viewer's filters, starting with
-// the filter picked last.
-bool showOpenDialog(QWidget* parent, const QString& initialDir, QString& fileName, QString& filter)
-{
-    QFileDialog dialog(parent, QStringLiteral("Open"), initialDir);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(OpenFilters());
-    dialog.selectNameFilter(filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    fileName = dialog.selectedFiles().front();
-    filter = dialog.selectedNameFilter();
-    return true;
-}
-
-// The standard save dialog; it asks before an existing file is replaced.
-bool showSaveDialog(QWidget* parent, QString& fileName)
-{
-    QFileDialog dialog(parent, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(SaveAsFilter());
-    dialog.setDefaultSuffix(kSaveAsSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    fileName = dialog.selectedFiles().front();
-    return true;
-}
-
-bool showPrintDialog(QWidget* parent, QPrinter& printer, int& fromPage, int& toPage, int maxPage)
-{
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setMinMax(1, maxPage);
-    dialog.setFromTo(fromPage, toPage);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    if (printer.printRange() == QPrinter::PageRange) {
-        fromPage = printer.fromPage();
-        toPage = printer.toPage();
-    }
-    return true;
-}
 
 } // namespace
 
