@@ -143,7 +143,13 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
 {
     if (state_ == TConnectionState::Searching) {
         // The chosen server looked for again: the attempt goes on with what
-        // answered now.
+        // answered now. A search that does not find it leaves the list as it
+        // was, so that a later Connect looks for it once more.
+        const bool found = std::any_of(remoteManagers.cbegin(), remoteManagers.cend(),
+            [&](const TTetheringManagerInfo& m) { return m.ManagerText == chosen_; });
+        listHeld_ = !found;
+        heldList_ = found ? QList<TTetheringManagerInfo>() : beforeSearch_;
+        beforeSearch_.clear();
         pairChosen();
         return;
     }
@@ -154,15 +160,22 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
                 .arg(settings_.Tethering.discoveryTargets, tethering::settingsFilePath()));
         emit connectionTextChanged(QStringLiteral("Offline"));
     } else {
+        listHeld_ = false;
+        heldList_.clear();
         UpdateServerList();
     }
     emit discoveryFinished();
 }
 
+QList<TTetheringManagerInfo> TClientSession::knownManagers() const
+{
+    return listHeld_ ? heldList_ : tmClientManager->RemoteManagers();
+}
+
 void TClientSession::UpdateServerList()
 {
     Log(QStringLiteral("Requested server list refresh"));
-    const QStringList entries = serverEntries(tmClientManager->RemoteManagers(), settings_.Exchange.serverManagerName);
+    const QStringList entries = serverEntries(knownManagers(), settings_.Exchange.serverManagerName);
     if (entries.isEmpty())
         Log(QStringLiteral("Server not found"));
     if (!attempting_ && !SrvConnected)
@@ -185,7 +198,7 @@ void TClientSession::endAttempt()
     if (SrvConnected)
         setState(state_ == TConnectionState::Online ? TConnectionState::Online : TConnectionState::Connected);
     else
-        setState(tmClientManager->RemoteManagers().isEmpty() ? TConnectionState::Offline : TConnectionState::Listed);
+        setState(knownManagers().isEmpty() ? TConnectionState::Offline : TConnectionState::Listed);
     setBusy(false, switching_);
 }
 
@@ -225,7 +238,7 @@ bool TClientSession::holdsPairing(const QString& managerIdentifier) const
 void TClientSession::pairChosen()
 {
     Log(QStringLiteral("@ - ") + chosen_);
-    const QList<TTetheringManagerInfo> managers = tmClientManager->RemoteManagers();
+    const QList<TTetheringManagerInfo> managers = knownManagers();
     for (qsizetype i = 0; i < managers.size(); ++i) {
         Log(QString::number(i) + QStringLiteral(" - ") + managers[i].ManagerText);
         if (managers[i].ManagerText != chosen_)
@@ -233,11 +246,17 @@ void TClientSession::pairChosen()
         tapClientProfile->SetEnabled(true);
         tmClientManager->SetEnabled(true);
         ARemoteManager = managers[i];
-        // A pairing that outlived its connection may belong to a server that
-        // has since restarted under a new identifier: the server is looked
-        // for again before it is paired afresh.
-        if (!searched_ && holdsPairing(ARemoteManager.ManagerIdentifier)) {
+        // A record that a search did not find again, and a pairing that
+        // outlived its connection, may belong to a server that has since
+        // restarted under a new identifier: the server is looked for again
+        // before it is paired. Once looked for in vain, it does not respond.
+        const bool gone = listHeld_;
+        if (!searched_ && (gone || holdsPairing(ARemoteManager.ManagerIdentifier))) {
             searchAgain();
+            return;
+        }
+        if (gone) {
+            serverNotResponding(chosen_);
             return;
         }
         setState(TConnectionState::Pairing);
@@ -253,6 +272,7 @@ void TClientSession::searchAgain()
 {
     searched_ = true;
     setState(TConnectionState::Searching);
+    beforeSearch_ = knownManagers();
     SrvIdentifier.clear();
     if (holdsPairing(ARemoteManager.ManagerIdentifier))
         UnpairServer();

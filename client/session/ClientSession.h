@@ -128,6 +128,9 @@ private:
     void endAttempt();
     void pairChosen();
     void searchAgain();
+    // The managers behind the server list: those discovered, or those held
+    // when a search for the chosen server found nothing.
+    QList<tethering::TTetheringManagerInfo> knownManagers() const;
     void connectionFailed();
     void serverNotResponding(const QString& chosen);
     void UnpairServer();
@@ -165,6 +168,11 @@ private:
     int attempt_ = 0;
     QString chosen_;
     bool searched_ = false;
+    // The list as it was before the search for the chosen server; kept, and
+    // shown instead of the answers, when the search did not find it.
+    QList<tethering::TTetheringManagerInfo> beforeSearch_;
+    QList<tethering::TTetheringManagerInfo> heldList_;
+    bool listHeld_ = false;
     bool switching_ = false;
     // The manager this session unpaired itself; its unpair event is no
     // rejection by the server.
