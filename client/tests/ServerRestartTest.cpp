@@ -7,7 +7,7 @@
 
 namespace {
 
-// Ports: slot 92 of the client block.
+// Ports: slots 92 and 94 of the client block.
 
 const QString kNotResponding = QStringLiteral("Server Name \"Bench Instrument\" not responding or not available");
 
@@ -40,4 +40,38 @@ TEST(
     const qsizetype errors = client.errors.size();
     ASSERT_TRUE(client.connectOnline(text)) << client.logText();
     EXPECT_EQ(client.errors.size(), errors) << client.errors.join(" / ").toStdString();
+}
+
+TEST(ClientSessionWithServerProgram, AfterAReconnectTheTablesAreThoseOfTheFirstInstrumentAsShown)
+{
+    constexpr int slot = 94;
+    if (!ServerProgram::built())
+        GTEST_SKIP() << "instrument-server is not built";
+    ServerProgram server(slot);
+    ASSERT_TRUE(server.start()) << server.output.toStdString();
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    const QString text = server.text;
+    // The first sample of the sequence last received: "S1-001" or "S2-001".
+    const auto sequenceShows = [&](const char* sample) {
+        return QTest::qWaitFor(
+            [&] { return client.tables.value(QStringLiteral("sgSeqence")).contains(QLatin1String(sample)); },
+            kEventWaitCeilingMs);
+    };
+    ASSERT_TRUE(client.connectOnline(text)) << client.logText();
+    ASSERT_TRUE(sequenceShows("S1-001"));
+    client.session->SwitchInstrument(QStringLiteral("2"));
+    ASSERT_TRUE(sequenceShows("S2-001"));
+    ASSERT_TRUE(client.attemptEnds());
+
+    // The server resets the connection; the user connects again.
+    server.command("reset");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.warnings.isEmpty(); }, kEventWaitCeilingMs)) << client.logText();
+    client.tables.clear();
+    ASSERT_TRUE(client.connectOnline(text)) << client.logText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.session->viewedInstrument() == 1; }, kEventWaitCeilingMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return client.tables.contains(QStringLiteral("sgSeqence")); }, kEventWaitCeilingMs));
+    EXPECT_TRUE(client.tables.value(QStringLiteral("sgSeqence")).contains(QLatin1String("S1-001")))
+        << client.tables.value(QStringLiteral("sgSeqence")).left(200).toStdString();
 }

@@ -4,6 +4,7 @@
 #include "session/ClientSession.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -30,6 +31,8 @@ struct SessionUnderTest {
             session.get(), &TClientSession::viewedInstrumentChanged, [this](int instrument) { viewed << instrument; });
         QObject::connect(session.get(), &TClientSession::connectionTextChanged,
             [this](const QString& text) { connectionText = text; });
+        QObject::connect(session.get(), &TClientSession::tableReceived,
+            [this](const QString& name, const QString& text) { tables[name] = text; });
         session->start();
     }
 
@@ -85,4 +88,6 @@ struct SessionUnderTest {
     QList<bool> busyChanges;
     QList<int> viewed;
     QString connectionText;
+    // The latest text of each table received, by resource name.
+    QHash<QString, QString> tables;
 };
