@@ -71,6 +71,9 @@ TClientSession::TClientSession(const TClientSettings& settings, QObject* parent)
     });
     connect(tmClientManager, &TTetheringManager::OnUnPairManager, this,
         [this](const auto& manager) { platform::runSilently([&] { tmClientManagerUnPairManager(manager); }); });
+    // A manager that announces itself is back under the identifier it gave.
+    connect(tmClientManager, &TTetheringManager::OnNewManager, this,
+        [this](const TTetheringManagerInfo& manager) { doubted_.remove(manager.ManagerIdentifier); });
     connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
         [this](const QString& id) { platform::runSilently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
     connect(
@@ -150,6 +153,7 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
         listHeld_ = !found;
         heldList_ = found ? QList<TTetheringManagerInfo>() : beforeSearch_;
         beforeSearch_.clear();
+        answered(remoteManagers);
         pairChosen();
         return;
     }
@@ -162,6 +166,7 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
     } else {
         listHeld_ = false;
         heldList_.clear();
+        answered(remoteManagers);
         UpdateServerList();
     }
     emit discoveryFinished();
@@ -170,6 +175,17 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
 QList<TTetheringManagerInfo> TClientSession::knownManagers() const
 {
     return listHeld_ ? heldList_ : tmClientManager->RemoteManagers();
+}
+
+void TClientSession::answered(const QList<TTetheringManagerInfo>& managers)
+{
+    for (const TTetheringManagerInfo& m : managers)
+        doubted_.remove(m.ManagerIdentifier);
+    // Only managers still listed are worth a doubt.
+    QSet<QString> listed;
+    for (const TTetheringManagerInfo& m : knownManagers())
+        listed.insert(m.ManagerIdentifier);
+    doubted_.intersect(listed);
 }
 
 void TClientSession::UpdateServerList()
@@ -246,11 +262,12 @@ void TClientSession::pairChosen()
         tapClientProfile->SetEnabled(true);
         tmClientManager->SetEnabled(true);
         ARemoteManager = managers[i];
-        // A record that a search did not find again, and a pairing that
-        // outlived its connection, may belong to a server that has since
-        // restarted under a new identifier: the server is looked for again
-        // before it is paired. Once looked for in vain, it does not respond.
-        const bool gone = listHeld_;
+        // A record that a search did not find again, or whose manager
+        // announced its shutdown, and a pairing that outlived its connection,
+        // may all belong to a server that has since restarted under a new
+        // identifier: the server is looked for again before it is paired.
+        // Once looked for in vain, it does not respond.
+        const bool gone = listHeld_ || doubted_.contains(ARemoteManager.ManagerIdentifier);
         if (!searched_ && (gone || holdsPairing(ARemoteManager.ManagerIdentifier))) {
             searchAgain();
             return;
@@ -272,6 +289,7 @@ void TClientSession::searchAgain()
 {
     searched_ = true;
     setState(TConnectionState::Searching);
+    Log(QStringLiteral("Searching for Server \"%1\" ...").arg(chosen_));
     beforeSearch_ = knownManagers();
     SrvIdentifier.clear();
     if (holdsPairing(ARemoteManager.ManagerIdentifier))
@@ -307,6 +325,7 @@ void TClientSession::tmClientManagerPairingNotAnswered(const TTetheringManagerIn
     if (!attempting_ || state_ != TConnectionState::Pairing
         || managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
         return;
+    Log(QStringLiteral("Server \"%1\" did not answer the pairing").arg(managerInfo.ManagerText));
     connectionFailed();
 }
 
@@ -496,6 +515,12 @@ void TClientSession::unpairManager(const TTetheringManagerInfo& manager)
 
 void TClientSession::tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier)
 {
+    // A listed server that shut down is looked for again before it is
+    // paired: it may come back under a new identifier.
+    const QList<TTetheringManagerInfo> listed = knownManagers();
+    if (std::any_of(listed.cbegin(), listed.cend(),
+            [&](const TTetheringManagerInfo& m) { return m.ManagerIdentifier == managerIdentifier; }))
+        doubted_.insert(managerIdentifier);
     // A server that shuts down while it is asked to pair will not answer:
     // the attempt goes on as for a pairing without an answer.
     if (attempting_ && state_ == TConnectionState::Pairing && managerIdentifier == ARemoteManager.ManagerIdentifier) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-// Ports: slots 80 to 86 of the client block (87 is the server program test's).
+// Ports: slots 80 to 86 and 88 of the client block (87 is the server program
+// test's).
 constexpr int kCeilingMs = 60000;
 
 const QString kRejected = QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached");
@@ -209,4 +210,34 @@ TEST(ClientSession, AProfileConnectionRefusedIsTriedAgainAfterFindingTheServerAg
     EXPECT_EQ(client.count(QStringLiteral("Server Disconnected")), 0) << client.logText();
     EXPECT_EQ(client.count(QStringLiteral("@ - Lab North")), 2) << client.logText();
     EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(" / ").toStdString();
+}
+
+TEST(ClientSession, AConnectWhileTheServerIsGoneLeavesItListedAndOneConnectGoesOnlineOnceItIsBack)
+{
+    constexpr int slot = 88;
+    const tethering::TetheringSettings ports = loopbackSettings(slot);
+    auto server = std::make_unique<TestServer>(ports, serverText("Lab North"));
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+
+    server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.session->isServerConnected(); }, kCeilingMs)) << client.logText();
+    const QString notResponding = QStringLiteral("Server Name \"Lab North\" not responding or not available");
+    client.session->Connect(QStringLiteral("Lab North"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.errors.contains(notResponding); }, kCeilingMs)) << client.logText();
+    ASSERT_TRUE(client.attemptEnds());
+    // The search found nothing: the server stays listed and Connect with it.
+    EXPECT_EQ(client.list, QStringList{QStringLiteral("Lab North")}) << client.logText();
+    EXPECT_EQ(client.session->state(), TConnectionState::Listed);
+    EXPECT_TRUE(client.logHas(QStringLiteral("Searching for Server \"Lab North\" ..."))) << client.logText();
+
+    // Back under a new identifier; Reload still lists it, one Connect goes online.
+    server = std::make_unique<TestServer>(ports, serverText("Lab North"));
+    client.session->UpdateServerList();
+    EXPECT_EQ(client.list, QStringList{QStringLiteral("Lab North")});
+    const qsizetype errors = client.errors.size();
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+    EXPECT_EQ(client.session->serverIdentifier(), server->identifier());
+    EXPECT_EQ(client.errors.size(), errors) << client.errors.join(" / ").toStdString();
 }

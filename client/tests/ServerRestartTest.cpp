@@ -7,7 +7,7 @@
 
 namespace {
 
-// Ports: slots 92 and 94 of the client block.
+// Ports: slots 92 to 94 of the client block.
 
 const QString kNotResponding = QStringLiteral("Server Name \"Bench Instrument\" not responding or not available");
 
@@ -74,4 +74,42 @@ TEST(ClientSessionWithServerProgram, AfterAReconnectTheTablesAreThoseOfTheFirstI
         QTest::qWaitFor([&] { return client.tables.contains(QStringLiteral("sgSeqence")); }, kEventWaitCeilingMs));
     EXPECT_TRUE(client.tables.value(QStringLiteral("sgSeqence")).contains(QLatin1String("S1-001")))
         << client.tables.value(QStringLiteral("sgSeqence")).left(200).toStdString();
+}
+
+TEST(ClientSessionWithServerProgram, AfterAnAnnouncedShutdownAndARestartOneConnectGoesOnline)
+{
+    constexpr int slot = 93;
+    if (!ServerProgram::built())
+        GTEST_SKIP() << "instrument-server is not built";
+    ServerProgram server(slot);
+    ASSERT_TRUE(server.start()) << server.output.toStdString();
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    const QString text = server.text;
+
+    // Shut down from its console and switched on again (same identifier),
+    // then ended and started anew (a new identifier).
+    for (const bool newProgram : {false, true}) {
+        SCOPED_TRACE(newProgram ? "program started anew" : "switched on again");
+        ASSERT_TRUE(client.connectOnline(text)) << client.logText();
+        server.output.clear();
+        if (newProgram) {
+            server.quit();
+        } else {
+            server.command("shutdown");
+            ASSERT_TRUE(server.waitForOutput("Manager shut down"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client.session->isServerConnected(); }, kEventWaitCeilingMs));
+        if (newProgram) {
+            ASSERT_TRUE(server.start()) << server.output.toStdString();
+        } else {
+            server.output.clear();
+            server.command("start");
+            ASSERT_TRUE(server.waitForOutput("manager port"));
+        }
+        ASSERT_TRUE(client.connectOnline(text)) << client.logText();
+        EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(" / ").toStdString();
+    }
+    // The search for the server that came back under a new identifier shows.
+    EXPECT_TRUE(client.logHas(QStringLiteral("Searching for Server \"Bench Instrument\" ..."))) << client.logText();
 }
