@@ -12,8 +12,8 @@
 
 namespace {
 
-// Ports: slots 80 to 86 and 88 of the client block (87 is the server program
-// test's).
+// Ports: slots 1, 6, 7, 80 to 86 and 88 of the client block (87 is the server
+// program test's).
 constexpr int kCeilingMs = 60000;
 
 const QString kRejected = QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached");
@@ -240,4 +240,58 @@ TEST(ClientSession, AConnectWhileTheServerIsGoneLeavesItListedAndOneConnectGoesO
     ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
     EXPECT_EQ(client.session->serverIdentifier(), server->identifier());
     EXPECT_EQ(client.errors.size(), errors) << client.errors.join(" / ").toStdString();
+}
+
+TEST(ClientSession, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
+{
+    constexpr int slot = 1;
+    TestServer first(loopbackSettings(slot), serverText("Lab Twin"));
+    TestServer second(loopbackSettings(slot), serverText("Lab Twin"));
+    TestServer::Options caseDiffers = serverText("Lab Case");
+    caseDiffers.managerName = caseDiffers.managerName.toLower();
+    ASSERT_NE(caseDiffers.managerName, tethering::ExchangeConstants::defaults().serverManagerName);
+    TestServer other(loopbackSettings(slot), caseDiffers);
+    SessionUnderTest client(slot);
+
+    ASSERT_TRUE(client.discover(2));
+    EXPECT_EQ(client.list, (QStringList{"Lab Twin", "Lab Twin"}));
+    EXPECT_EQ(client.session->manager()->RemoteManagers().size(), 3);
+
+    QString firstInDiscoveryOrder;
+    for (const auto& manager : client.session->manager()->RemoteManagers())
+        if (manager.ManagerText == QLatin1String("Lab Twin")) {
+            firstInDiscoveryOrder = manager.ManagerIdentifier;
+            break;
+        }
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab Twin"))) << client.logText();
+    EXPECT_EQ(client.session->serverIdentifier(), firstInDiscoveryOrder);
+}
+
+TEST(ClientSession, TheServersShutdownStartsTheWatchdog)
+{
+    constexpr int slot = 6;
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+    EXPECT_FALSE(client.session->isWatchdogRunning());
+
+    server.shutDown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("1 - WatchDogTimer")); }, kCeilingMs))
+        << client.logText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.session->isWatchdogRunning(); }, kCeilingMs));
+    EXPECT_FALSE(client.session->isServerConnected());
+    EXPECT_TRUE(client.session->serverIdentifier().isEmpty());
+}
+
+TEST(ClientSession, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
+{
+    constexpr int slot = 7;
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    server.shutDown();
+    QTest::qWait(1500);
+    EXPECT_FALSE(client.session->isWatchdogRunning());
+    EXPECT_FALSE(client.logHas(QStringLiteral("1 - WatchDogTimer")));
 }

@@ -3,6 +3,8 @@
 #include "ClientTestSupport.h"
 #include "session/ClientSession.h"
 
+#include "tethering/TetheringManager.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QTemporaryDir>
@@ -53,6 +55,16 @@ struct SessionUnderTest {
                 session->UpdateServerList();
         }
         return list.size() >= servers;
+    }
+    // Waits for the discovery under way to list a server; answers that came
+    // after its window closed are listed as "Reload" lists them.
+    bool listsAfterDiscovery()
+    {
+        const bool answered = QTest::qWaitFor(
+            [&] { return !list.isEmpty() || !session->manager()->RemoteManagers().isEmpty(); }, kEventWaitCeilingMs);
+        if (answered && list.isEmpty())
+            session->UpdateServerList();
+        return !list.isEmpty();
     }
     bool online() const { return session->state() == TConnectionState::Online && !session->isBusy(); }
     bool connectOnline(const QString& text)
