@@ -1,5 +1,6 @@
 // The session against the instrument server program as a user meets it:
-// killed, shut down from its console, and started again.
+// killed, shut down from its console or resetting the connection, then
+// connected to again.
 #include "ServerProgram.h"
 #include "SessionDriver.h"
 
