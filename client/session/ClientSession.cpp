@@ -71,6 +71,9 @@ TClientSession::TClientSession(const TClientSettings& settings, QObject* parent)
     });
     connect(tmClientManager, &TTetheringManager::OnUnPairManager, this,
         [this](const auto& manager) { platform::runSilently([&] { tmClientManagerUnPairManager(manager); }); });
+    // A manager that announces itself is back under the identifier it gave.
+    connect(tmClientManager, &TTetheringManager::OnNewManager, this,
+        [this](const TTetheringManagerInfo& manager) { doubted_.remove(manager.ManagerIdentifier); });
     connect(tmClientManager, &TTetheringManager::OnRemoteManagerShutdown, this,
         [this](const QString& id) { platform::runSilently([&] { tmClientManagerRemoteManagerShutdown(id); }); });
     connect(
@@ -143,7 +146,14 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
 {
     if (state_ == TConnectionState::Searching) {
         // The chosen server looked for again: the attempt goes on with what
-        // answered now.
+        // answered now. A search that does not find it leaves the list as it
+        // was, so that a later Connect looks for it once more.
+        const bool found = std::any_of(remoteManagers.cbegin(), remoteManagers.cend(),
+            [&](const TTetheringManagerInfo& m) { return m.ManagerText == chosen_; });
+        listHeld_ = !found;
+        heldList_ = found ? QList<TTetheringManagerInfo>() : beforeSearch_;
+        beforeSearch_.clear();
+        answered(remoteManagers);
         pairChosen();
         return;
     }
@@ -154,15 +164,34 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
                 .arg(settings_.Tethering.discoveryTargets, tethering::settingsFilePath()));
         emit connectionTextChanged(QStringLiteral("Offline"));
     } else {
+        listHeld_ = false;
+        heldList_.clear();
+        answered(remoteManagers);
         UpdateServerList();
     }
     emit discoveryFinished();
 }
 
+QList<TTetheringManagerInfo> TClientSession::knownManagers() const
+{
+    return listHeld_ ? heldList_ : tmClientManager->RemoteManagers();
+}
+
+void TClientSession::answered(const QList<TTetheringManagerInfo>& managers)
+{
+    for (const TTetheringManagerInfo& m : managers)
+        doubted_.remove(m.ManagerIdentifier);
+    // Only managers still listed are worth a doubt.
+    QSet<QString> listed;
+    for (const TTetheringManagerInfo& m : knownManagers())
+        listed.insert(m.ManagerIdentifier);
+    doubted_.intersect(listed);
+}
+
 void TClientSession::UpdateServerList()
 {
     Log(QStringLiteral("Requested server list refresh"));
-    const QStringList entries = serverEntries(tmClientManager->RemoteManagers(), settings_.Exchange.serverManagerName);
+    const QStringList entries = serverEntries(knownManagers(), settings_.Exchange.serverManagerName);
     if (entries.isEmpty())
         Log(QStringLiteral("Server not found"));
     if (!attempting_ && !SrvConnected)
@@ -185,7 +214,7 @@ void TClientSession::endAttempt()
     if (SrvConnected)
         setState(state_ == TConnectionState::Online ? TConnectionState::Online : TConnectionState::Connected);
     else
-        setState(tmClientManager->RemoteManagers().isEmpty() ? TConnectionState::Offline : TConnectionState::Listed);
+        setState(knownManagers().isEmpty() ? TConnectionState::Offline : TConnectionState::Listed);
     setBusy(false, switching_);
 }
 
@@ -225,7 +254,7 @@ bool TClientSession::holdsPairing(const QString& managerIdentifier) const
 void TClientSession::pairChosen()
 {
     Log(QStringLiteral("@ - ") + chosen_);
-    const QList<TTetheringManagerInfo> managers = tmClientManager->RemoteManagers();
+    const QList<TTetheringManagerInfo> managers = knownManagers();
     for (qsizetype i = 0; i < managers.size(); ++i) {
         Log(QString::number(i) + QStringLiteral(" - ") + managers[i].ManagerText);
         if (managers[i].ManagerText != chosen_)
@@ -233,11 +262,18 @@ void TClientSession::pairChosen()
         tapClientProfile->SetEnabled(true);
         tmClientManager->SetEnabled(true);
         ARemoteManager = managers[i];
-        // A pairing that outlived its connection may belong to a server that
-        // has since restarted under a new identifier: the server is looked
-        // for again before it is paired afresh.
-        if (!searched_ && holdsPairing(ARemoteManager.ManagerIdentifier)) {
+        // A record that a search did not find again, or whose manager
+        // announced its shutdown, and a pairing that outlived its connection,
+        // may all belong to a server that has since restarted under a new
+        // identifier: the server is looked for again before it is paired.
+        // Once looked for in vain, it does not respond.
+        const bool gone = listHeld_ || doubted_.contains(ARemoteManager.ManagerIdentifier);
+        if (!searched_ && (gone || holdsPairing(ARemoteManager.ManagerIdentifier))) {
             searchAgain();
+            return;
+        }
+        if (gone) {
+            serverNotResponding(chosen_);
             return;
         }
         setState(TConnectionState::Pairing);
@@ -253,6 +289,8 @@ void TClientSession::searchAgain()
 {
     searched_ = true;
     setState(TConnectionState::Searching);
+    Log(QStringLiteral("Searching for Server \"%1\" ...").arg(chosen_));
+    beforeSearch_ = knownManagers();
     SrvIdentifier.clear();
     if (holdsPairing(ARemoteManager.ManagerIdentifier))
         UnpairServer();
@@ -287,6 +325,7 @@ void TClientSession::tmClientManagerPairingNotAnswered(const TTetheringManagerIn
     if (!attempting_ || state_ != TConnectionState::Pairing
         || managerInfo.ManagerIdentifier != ARemoteManager.ManagerIdentifier)
         return;
+    Log(QStringLiteral("Server \"%1\" did not answer the pairing").arg(managerInfo.ManagerText));
     connectionFailed();
 }
 
@@ -476,6 +515,12 @@ void TClientSession::unpairManager(const TTetheringManagerInfo& manager)
 
 void TClientSession::tmClientManagerRemoteManagerShutdown(const QString& managerIdentifier)
 {
+    // A listed server that shut down is looked for again before it is
+    // paired: it may come back under a new identifier.
+    const QList<TTetheringManagerInfo> listed = knownManagers();
+    if (std::any_of(listed.cbegin(), listed.cend(),
+            [&](const TTetheringManagerInfo& m) { return m.ManagerIdentifier == managerIdentifier; }))
+        doubted_.insert(managerIdentifier);
     // A server that shuts down while it is asked to pair will not answer:
     // the attempt goes on as for a pairing without an answer.
     if (attempting_ && state_ == TConnectionState::Pairing && managerIdentifier == ARemoteManager.ManagerIdentifier) {

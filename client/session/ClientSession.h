@@ -9,6 +9,7 @@
 #include "tethering/TetheringInfo.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -128,6 +129,11 @@ private:
     void endAttempt();
     void pairChosen();
     void searchAgain();
+    // The managers behind the server list: those discovered, or those held
+    // when a search for the chosen server found nothing.
+    QList<tethering::TTetheringManagerInfo> knownManagers() const;
+    // Managers that answered a discovery are no longer in doubt.
+    void answered(const QList<tethering::TTetheringManagerInfo>& managers);
     void connectionFailed();
     void serverNotResponding(const QString& chosen);
     void UnpairServer();
@@ -165,6 +171,14 @@ private:
     int attempt_ = 0;
     QString chosen_;
     bool searched_ = false;
+    // The list as it was before the search for the chosen server; kept, and
+    // shown instead of the answers, when the search did not find it.
+    QList<tethering::TTetheringManagerInfo> beforeSearch_;
+    QList<tethering::TTetheringManagerInfo> heldList_;
+    bool listHeld_ = false;
+    // Listed managers that announced their shutdown and have not answered
+    // since.
+    QSet<QString> doubted_;
     bool switching_ = false;
     // The manager this session unpaired itself; its unpair event is no
     // rejection by the server.

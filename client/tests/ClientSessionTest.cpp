@@ -1,22 +1,19 @@
 // The client's session with an instrument server, without a window: going
 // online, the log order, the busy state after every way a connection attempt
 // ends, clicks while a step waits, and the way back to a restarted server.
-#include "ClientTestSupport.h"
+#include "SessionDriver.h"
 #include "TestServer.h"
-#include "session/ClientSession.h"
 
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
-#include <QDeadlineTimer>
-#include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-// Ports: slots 80 to 86 of the client block (87 is the server program test's).
+// Ports: slots 1, 6, 7, 80 to 86 and 88 of the client block (87 is the server
+// program test's).
 constexpr int kCeilingMs = 60000;
 
 const QString kRejected = QStringLiteral("Server Connection Rejected\n\rMaximum clients connection reached");
@@ -28,76 +25,6 @@ TestServer::Options serverText(const char* text, bool oneClientOnly = false)
     options.oneClientOnly = oneClientOnly;
     return options;
 }
-
-// A session in a folder of its own, with what it reports collected.
-struct SessionUnderTest {
-    explicit SessionUnderTest(int slot, const std::function<void(TClientSettings&)>& adjust = {})
-    {
-        TClientSettings settings = clientSettingsForTest(folder.path(), slot);
-        settings.Tethering.discoveryTimeoutMs = 1500;
-        if (adjust)
-            adjust(settings);
-        session = std::make_unique<TClientSession>(settings);
-        QObject::connect(session.get(), &TClientSession::logLine, [this](const QString& line) { log << line; });
-        QObject::connect(
-            session.get(), &TClientSession::serverListChanged, [this](const QStringList& entries) { list = entries; });
-        QObject::connect(session.get(), &TClientSession::errorBox, [this](const QString& text) { errors << text; });
-        QObject::connect(session.get(), &TClientSession::busyChanged, [this](bool busy) { busyChanges << busy; });
-        QObject::connect(
-            session.get(), &TClientSession::viewedInstrumentChanged, [this](int instrument) { viewed << instrument; });
-        session->start();
-    }
-
-    // A discovery window that closes before every server has answered is
-    // followed by the list of what answered late, then by another window.
-    bool discover(int servers = 1)
-    {
-        const QDeadlineTimer deadline(kCeilingMs);
-        while (list.size() < servers && !deadline.hasExpired()) {
-            bool finished = false;
-            const auto ended
-                = QObject::connect(session.get(), &TClientSession::discoveryFinished, [&] { finished = true; });
-            session->DiscoverServers();
-            (void)QTest::qWaitFor(
-                [&] { return finished || list.size() >= servers; }, int(qMax<qint64>(1, deadline.remainingTime())));
-            QObject::disconnect(ended);
-            if (list.size() < servers)
-                session->UpdateServerList();
-        }
-        return list.size() >= servers;
-    }
-    bool connectOnline(const QString& text)
-    {
-        session->Connect(text);
-        return QTest::qWaitFor(
-            [&] { return session->state() == TConnectionState::Online && !session->isBusy(); }, kCeilingMs);
-    }
-    // Waits until the attempt under way has ended.
-    bool attemptEnds()
-    {
-        return QTest::qWaitFor([&] { return !session->isBusy(); }, kCeilingMs);
-    }
-    qsizetype indexOf(const QString& start, qsizetype from = 0) const
-    {
-        for (qsizetype i = from; i < log.size(); ++i)
-            if (log.at(i).startsWith(start))
-                return i;
-        return -1;
-    }
-    qsizetype count(const QString& start) const
-    {
-        return std::count_if(log.cbegin(), log.cend(), [&](const QString& line) { return line.startsWith(start); });
-    }
-    std::string logText() const { return log.join(QLatin1Char('\n')).toStdString(); }
-
-    QTemporaryDir folder;
-    std::unique_ptr<TClientSession> session;
-    QStringList log;
-    QStringList list;
-    QStringList errors;
-    QList<bool> busyChanges;
-    QList<int> viewed;
-};
 
 } // namespace
 
@@ -283,4 +210,88 @@ TEST(ClientSession, AProfileConnectionRefusedIsTriedAgainAfterFindingTheServerAg
     EXPECT_EQ(client.count(QStringLiteral("Server Disconnected")), 0) << client.logText();
     EXPECT_EQ(client.count(QStringLiteral("@ - Lab North")), 2) << client.logText();
     EXPECT_TRUE(client.errors.isEmpty()) << client.errors.join(" / ").toStdString();
+}
+
+TEST(ClientSession, AConnectWhileTheServerIsGoneLeavesItListedAndOneConnectGoesOnlineOnceItIsBack)
+{
+    constexpr int slot = 88;
+    const tethering::TetheringSettings ports = loopbackSettings(slot);
+    auto server = std::make_unique<TestServer>(ports, serverText("Lab North"));
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+
+    server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.session->isServerConnected(); }, kCeilingMs)) << client.logText();
+    const QString notResponding = QStringLiteral("Server Name \"Lab North\" not responding or not available");
+    client.session->Connect(QStringLiteral("Lab North"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.errors.contains(notResponding); }, kCeilingMs)) << client.logText();
+    ASSERT_TRUE(client.attemptEnds());
+    // The search found nothing: the server stays listed and Connect with it.
+    EXPECT_EQ(client.list, QStringList{QStringLiteral("Lab North")}) << client.logText();
+    EXPECT_EQ(client.session->state(), TConnectionState::Listed);
+    EXPECT_TRUE(client.logHas(QStringLiteral("Searching for Server \"Lab North\" ..."))) << client.logText();
+
+    // Back under a new identifier; Reload still lists it, one Connect goes online.
+    server = std::make_unique<TestServer>(ports, serverText("Lab North"));
+    client.session->UpdateServerList();
+    EXPECT_EQ(client.list, QStringList{QStringLiteral("Lab North")});
+    const qsizetype errors = client.errors.size();
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+    EXPECT_EQ(client.session->serverIdentifier(), server->identifier());
+    EXPECT_EQ(client.errors.size(), errors) << client.errors.join(" / ").toStdString();
+}
+
+TEST(ClientSession, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
+{
+    constexpr int slot = 1;
+    TestServer first(loopbackSettings(slot), serverText("Lab Twin"));
+    TestServer second(loopbackSettings(slot), serverText("Lab Twin"));
+    TestServer::Options caseDiffers = serverText("Lab Case");
+    caseDiffers.managerName = caseDiffers.managerName.toLower();
+    ASSERT_NE(caseDiffers.managerName, tethering::ExchangeConstants::defaults().serverManagerName);
+    TestServer other(loopbackSettings(slot), caseDiffers);
+    SessionUnderTest client(slot);
+
+    ASSERT_TRUE(client.discover(2));
+    EXPECT_EQ(client.list, (QStringList{"Lab Twin", "Lab Twin"}));
+    EXPECT_EQ(client.session->manager()->RemoteManagers().size(), 3);
+
+    QString firstInDiscoveryOrder;
+    for (const auto& manager : client.session->manager()->RemoteManagers())
+        if (manager.ManagerText == QLatin1String("Lab Twin")) {
+            firstInDiscoveryOrder = manager.ManagerIdentifier;
+            break;
+        }
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab Twin"))) << client.logText();
+    EXPECT_EQ(client.session->serverIdentifier(), firstInDiscoveryOrder);
+}
+
+TEST(ClientSession, TheServersShutdownStartsTheWatchdog)
+{
+    constexpr int slot = 6;
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+    EXPECT_FALSE(client.session->isWatchdogRunning());
+
+    server.shutDown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.logHas(QStringLiteral("1 - WatchDogTimer")); }, kCeilingMs))
+        << client.logText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.session->isWatchdogRunning(); }, kCeilingMs));
+    EXPECT_FALSE(client.session->isServerConnected());
+    EXPECT_TRUE(client.session->serverIdentifier().isEmpty());
+}
+
+TEST(ClientSession, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
+{
+    constexpr int slot = 7;
+    TestServer server(loopbackSettings(slot), serverText("Lab North"));
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    server.shutDown();
+    QTest::qWait(1500);
+    EXPECT_FALSE(client.session->isWatchdogRunning());
+    EXPECT_FALSE(client.logHas(QStringLiteral("1 - WatchDogTimer")));
 }

@@ -1,8 +1,8 @@
 // Farlink against an instrument server written from the protocol page alone:
 // a raw socket peer that plays the server's part of the page's exchanges and
 // checks every byte the client sends.
-#include "ClientWindowDriver.h"
 #include "RawPeer.h"
+#include "SessionDriver.h"
 #include "SessionFixture.h"
 
 #include "tethering/ExchangeConstants.h"
@@ -26,14 +26,13 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     constexpr int slot = 14;
     const tethering::TetheringSettings settings = loopbackSettings(slot);
     const tethering::ExchangeConstants exchange = tethering::ExchangeConstants::defaults();
-    platform::ScopedScriptedDialogs dialogs;
     RawPeer raw(settings.managerPortLast, settings.profilePortLast);
     ASSERT_TRUE(raw.bound);
     auto client
-        = std::make_unique<ClientWindowDriver>(slot, [](TClientSettings& s) { s.Tethering.discoveryTimeoutMs = 3000; });
-    auto* manager = client->window().findChild<tethering::TTetheringManager*>(QStringLiteral("tmClientManager"));
-    auto* profile = client->window().findChild<tethering::TTetheringAppProfile*>(QStringLiteral("tapClientProfile"));
-    ASSERT_TRUE(manager && profile && manager->Enabled());
+        = std::make_unique<SessionUnderTest>(slot, [](TClientSettings& s) { s.Tethering.discoveryTimeoutMs = 3000; });
+    tethering::TTetheringManager* manager = client->session->manager();
+    tethering::TTetheringAppProfile* profile = client->session->profile();
+    ASSERT_TRUE(manager->Enabled());
     const QString C = manager->Identifier();
     const QString CP = profile->Identifier();
     const QString cField = QStringLiteral("127.0.0.1$%1").arg(manager->ManagerPort());
@@ -45,19 +44,18 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     // Start announcement, then the discovery of the first show.
     EXPECT_EQ(raw.datagramStarting("TetheringNewManager|"),
         QStringLiteral("TetheringNewManager|%1|1|%2|%3|%4~").arg(cField, C, names).arg(manager->ManagerPort()));
-    client->window().show();
+    client->session->DiscoverServers();
     EXPECT_EQ(raw.datagramStarting("TetheringDiscoverManagers|"),
         QStringLiteral("TetheringDiscoverManagers|%1|1|%2~").arg(cField).arg(manager->ManagerPort()));
     raw.sendManager(utf8(QStringLiteral("TetheringServerDiscovered|%1|1|%2|%3|Lab Raw|Network~")
                              .arg(sField, S, exchange.serverManagerName)),
         manager->ManagerPort());
-    ASSERT_TRUE(client->waitForServers());
-    EXPECT_EQ(client->listedServers(), QStringList{"Lab Raw"});
+    ASSERT_TRUE(client->listsAfterDiscovery());
+    EXPECT_EQ(client->list, QStringList{"Lab Raw"});
 
     // Pairing with the pass phrase; the acceptance and the server's profile
     // discovery come in one read.
-    client->serverList()->setCurrentIndex(0);
-    client->button("btConnect")->click();
+    client->session->Connect(QStringLiteral("Lab Raw"));
     EXPECT_EQ(raw.command("TetheringRequestPair|"),
         QStringLiteral("TetheringRequestPair|%1|1|%2|%3|%4|Network~").arg(cField, C, names, sField));
     const QString nonce = QStringLiteral("aB3*x_9+Qz");
@@ -112,9 +110,9 @@ TEST(FarlinkWire, EveryByteTheClientSendsIsWhatAPageServerExpects)
     link->write("RES_STRGCNT$1$");
     ASSERT_TRUE(link->expect("SND_STRING$1$Refresh#All"));
     link->write("RES_STRGCNT$1$");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client->panelText(0) == QLatin1String("Online"); }, kEventWaitCeilingMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->online(); }, kEventWaitCeilingMs));
     EXPECT_TRUE(link->bytes.isEmpty()) << link->bytes.toStdString();
-    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();
+    EXPECT_TRUE(client->errors.isEmpty()) << client->errors.join(" / ").toStdString();
 
     // The program ends: its profile says goodbye, then one shutdown announcement.
     client.reset();

@@ -1,20 +1,17 @@
 // Connect against servers that do not finish it: the user gets the "not
-// responding" box and the normal cursor back instead of an hourglass for good.
-#include "ClientWindowDriver.h"
+// responding" box and the attempt ends instead of an hourglass for good.
 #include "RawPeer.h"
+#include "SessionDriver.h"
 #include "SessionFixture.h"
 
 #include "tethering/ExchangeConstants.h"
 #include "tethering/TetheringManager.h"
 
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using tethering_test::RawPeer;
 
 namespace {
-
-using platform::DialogKind;
 
 const QString kNotResponding = QStringLiteral("Server Name \"Lab Raw\" not responding or not available");
 
@@ -33,29 +30,27 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
     for (const SilentServerCase& c : cases) {
         SCOPED_TRACE(c.what);
         const tethering::TetheringSettings settings = loopbackSettings(slot);
-        platform::ScopedScriptedDialogs dialogs;
         RawPeer raw(settings.managerPortLast, settings.profilePortLast);
         ASSERT_TRUE(raw.bound);
         // The window that runs out is short; the one before it waits for
         // the answer that comes.
-        ClientWindowDriver client(slot++, [&](TClientSettings& s) {
+        SessionUnderTest client(slot++, [&](TClientSettings& s) {
             s.Tethering.discoveryTimeoutMs = 3000;
             if (!c.acceptPairing)
                 s.Tethering.pairingAnswerTimeoutMs = 300;
             s.Tethering.profileDiscoveryTimeoutMs = 500;
         });
-        auto* manager = client.window().clientManager();
-        client.window().show();
+        auto* manager = client.session->manager();
+        client.session->DiscoverServers();
         ASSERT_FALSE(raw.datagramStarting("TetheringDiscoverManagers|").isEmpty());
         const QString S = QStringLiteral("{2F1D6C0A-93B4-4E55-8D0C-5A7E2B9C1F04}");
         raw.sendManager(QStringLiteral("TetheringServerDiscovered|%1|1|%2|%3|Lab Raw|Network~")
                             .arg(raw.field(), S, tethering::ExchangeConstants::defaults().serverManagerName)
                             .toUtf8(),
             manager->ManagerPort());
-        ASSERT_TRUE(client.waitForServers());
-        ASSERT_EQ(client.serverList()->count(), 1);
-        client.serverList()->setCurrentIndex(0);
-        client.button("btConnect")->click();
+        ASSERT_TRUE(client.listsAfterDiscovery());
+        ASSERT_EQ(client.list, QStringList{QStringLiteral("Lab Raw")});
+        client.session->Connect(QStringLiteral("Lab Raw"));
         ASSERT_FALSE(raw.command("TetheringRequestPair|").isEmpty());
         if (c.acceptPairing)
             raw.sendManager(QStringLiteral("TetheringPairAccepted|%1|0|%2|Name|Lab Raw|EMPTYTOKEN~"
@@ -63,44 +58,44 @@ TEST(FarlinkConnectFailure, AServerThatStopsAnsweringEndsInTheNotRespondingBox)
                                 .arg(raw.field(), S)
                                 .toUtf8(),
                 manager->ManagerPort());
-        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(client.session->isBusy());
         // After the pairing's retries the server is looked for again, then
         // given up.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return dialogShown(*dialogs, DialogKind::Error, kNotResponding); }, kEventWaitCeilingMs))
-            << dialogs->texts().join(" / ").toStdString();
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client.errors.contains(kNotResponding); }, kEventWaitCeilingMs))
+            << client.errors.join(" / ").toStdString();
+        EXPECT_FALSE(client.session->isBusy());
         EXPECT_TRUE(client.logHas(kNotResponding));
-        EXPECT_FALSE(client.window().isServerConnected());
+        EXPECT_FALSE(client.session->isServerConnected());
         if (c.acceptPairing) { // the pairing is let go
             EXPECT_FALSE(raw.command("TetheringRequestUnPair|").isEmpty());
+        } else { // the wait for the pairing shows in the log
+            EXPECT_TRUE(client.logHas(QStringLiteral("Server \"Lab Raw\" did not answer the pairing")))
+                << client.logText();
         }
     }
 }
 
 TEST(FarlinkConnectFailure, AnEmptyDiscoveryNamesTheTargetsSearchedAndTheSetting)
 {
-    platform::ScopedScriptedDialogs dialogs;
-    ClientWindowDriver client(17);
-    client.window().show();
+    SessionUnderTest client(17);
+    client.session->DiscoverServers();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return client.logHas(QStringLiteral("No Server was found")); }, kEventWaitCeilingMs));
-    const QStringList log = client.window().eventLogLines();
-    const qsizetype at = log.indexOf(QStringLiteral("No Server was found"));
-    ASSERT_LT(at + 1, log.size());
-    EXPECT_TRUE(
-        log.at(at + 1).startsWith(QStringLiteral("Searched: 127.0.0.1 (other hosts or networks: discoveryTargets in ")))
-        << log.at(at + 1).toStdString();
-    EXPECT_TRUE(log.at(at + 1).endsWith(QStringLiteral("Tethering.ini)")));
+    const qsizetype at = client.log.indexOf(QStringLiteral("No Server was found"));
+    ASSERT_LT(at + 1, client.log.size());
+    EXPECT_TRUE(client.log.at(at + 1).startsWith(
+        QStringLiteral("Searched: 127.0.0.1 (other hosts or networks: discoveryTargets in ")))
+        << client.log.at(at + 1).toStdString();
+    EXPECT_TRUE(client.log.at(at + 1).endsWith(QStringLiteral("Tethering.ini)")));
 }
 
 TEST(FarlinkConnectFailure, TheClientKeepsItsIdentifierAcrossRunsInItsFolder)
 {
     QTemporaryDir folder;
     const auto identifierOfARun = [&](const QString& path) {
-        TClientSettings settings = clientSettingsForTest(path, 18);
-        TfrmMain window(settings);
-        return window.clientManager()->Identifier();
+        TClientSession session(clientSettingsForTest(path, 18));
+        session.start();
+        return session.manager()->Identifier();
     };
     const QString first = identifierOfARun(folder.path());
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("ClientIdentifier.ini"))));

@@ -79,32 +79,6 @@ TEST(FarlinkConnection, ListsTheServerAndGoesOnlineSendingInstrumentTypeThenRefr
     EXPECT_EQ(server.received().size(), 2);
 }
 
-TEST(FarlinkConnection, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)
-{
-    constexpr int slot = 1;
-    platform::ScopedScriptedDialogs dialogs;
-    TestServer first(loopbackSettings(slot), serverText("Lab Twin"));
-    TestServer second(loopbackSettings(slot), serverText("Lab Twin"));
-    TestServer::Options caseDiffers = serverText("Lab Case");
-    caseDiffers.managerName = caseDiffers.managerName.toLower();
-    ASSERT_NE(caseDiffers.managerName, tethering::ExchangeConstants::defaults().serverManagerName);
-    TestServer other(loopbackSettings(slot), caseDiffers);
-    ClientWindowDriver client(slot, [](TClientSettings& settings) { settings.Tethering.discoveryTimeoutMs = 1500; });
-
-    ASSERT_TRUE(client.showAndWaitForServers(2));
-    EXPECT_EQ(client.listedServers(), (QStringList{"Lab Twin", "Lab Twin"}));
-    EXPECT_EQ(client.window().clientManager()->RemoteManagers().size(), 3);
-
-    QString firstInDiscoveryOrder;
-    for (const auto& manager : client.window().clientManager()->RemoteManagers())
-        if (manager.ManagerText == QLatin1String("Lab Twin")) {
-            firstInDiscoveryOrder = manager.ManagerIdentifier;
-            break;
-        }
-    ASSERT_TRUE(client.connectTo(1));
-    EXPECT_EQ(client.window().serverIdentifier(), firstInDiscoveryOrder);
-}
-
 TEST(FarlinkConnection, AWrongPassPhraseIsRefusedAndTheClientStaysOffline)
 {
     constexpr int slot = 2;
@@ -225,38 +199,6 @@ TEST(FarlinkConnection, ADisconnectClearsTheGridsHidesTheInstrumentPanelsAndRefr
         kEventWaitCeilingMs));
     EXPECT_TRUE(client.button("btConnect")->isEnabled());
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();
-}
-
-TEST(FarlinkConnection, TheServersShutdownStartsTheWatchdog)
-{
-    constexpr int slot = 6;
-    platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(slot), serverText("Lab North"));
-    ClientWindowDriver client(slot);
-    ASSERT_TRUE(client.showAndWaitForServers());
-    ASSERT_TRUE(client.connectTo(0));
-    EXPECT_FALSE(client.window().isWatchdogRunning());
-
-    server.shutDown();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return client.logHas(QStringLiteral("1 - WatchDogTimer")); }, kEventWaitCeilingMs))
-        << client.window().eventLogLines().join("\n").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.window().isWatchdogRunning(); }, kEventWaitCeilingMs));
-    EXPECT_FALSE(client.window().isServerConnected());
-    EXPECT_TRUE(client.window().serverIdentifier().isEmpty());
-}
-
-TEST(FarlinkConnection, AShutdownOfAManagerThatIsNotPairedStartsNoWatchdog)
-{
-    constexpr int slot = 7;
-    platform::ScopedScriptedDialogs dialogs;
-    TestServer server(loopbackSettings(slot), serverText("Lab North"));
-    ClientWindowDriver client(slot);
-    ASSERT_TRUE(client.showAndWaitForServers());
-    server.shutDown();
-    QTest::qWait(1500);
-    EXPECT_FALSE(client.window().isWatchdogRunning());
-    EXPECT_FALSE(client.logHas(QStringLiteral("1 - WatchDogTimer")));
 }
 
 TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailableBox)

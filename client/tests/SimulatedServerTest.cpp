@@ -1,12 +1,11 @@
 // The client against the simulated instrument server's own logic: in this
 // process, and once as the separate program the demonstration starts.
 #include "ClientWindowDriver.h"
+#include "ServerProgram.h"
 
 #include "StatusImages.h"
 
 #include "sim/InstrumentServer.h"
-
-#include "testing/TestPaths.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -42,65 +41,6 @@ struct SimulatedServer {
 
     sim::InstrumentServer server;
     QStringList lines;
-};
-
-// The instrument server program, built beside the tests.
-QString serverProgramPath() { return testing_support::binDir() + QStringLiteral("/instrument-server"); }
-
-// The server program on the ports of a test slot, started, killed and
-// started again as a user would.
-struct ServerProgram {
-    explicit ServerProgram(int slot)
-        : ports(loopbackSettings(slot))
-    {
-    }
-    ~ServerProgram()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    // Started and listening (its console names its manager port).
-    bool start()
-    {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(serverProgramPath(),
-            {QStringLiteral("--manager-ports"),
-                QStringLiteral("%1-%2").arg(ports.managerPortFirst).arg(ports.managerPortLast),
-                QStringLiteral("--profile-ports"),
-                QStringLiteral("%1-%2").arg(ports.profilePortFirst).arg(ports.profilePortLast),
-                QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--text"),
-                QStringLiteral("Bench Instrument"), QStringLiteral("--settings"),
-                QDir::temp().filePath(QStringLiteral("no-such-tethering.ini"))});
-        if (!process.waitForStarted(kEventWaitCeilingMs))
-            return false;
-        output.clear();
-        return QTest::qWaitFor(
-                   [&] {
-                       output += process.readAll();
-                       return output.contains("manager port") || process.state() != QProcess::Running;
-                   },
-                   kEventWaitCeilingMs)
-            && process.state() == QProcess::Running;
-    }
-    // As a user at its console ends it.
-    void quit()
-    {
-        process.write("quit\n");
-        if (!process.waitForFinished(kEventWaitCeilingMs))
-            process.kill();
-    }
-    // As kill -9: no shutdown announcement, no disconnect.
-    void killHard()
-    {
-        process.kill();
-        process.waitForFinished(60000);
-    }
-
-    tethering::TetheringSettings ports;
-    QProcess process;
-    QByteArray output;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/TextCodec.h"
 
 #include <QDateTime>
+#include <QSet>
 
 using namespace tethering;
 
@@ -85,6 +86,7 @@ void InstrumentServer::shutdown()
     tick_.stop();
     advance_.stop();
     resetting_.clear();
+    viewing_.clear();
     manager_->SetEnabled(false);
     log(QStringLiteral("Manager shut down"));
 }
@@ -102,13 +104,22 @@ QString InstrumentServer::statusText() const
     QStringList clients;
     for (const auto& m : manager_->PairedManagers())
         clients << m.ManagerText;
-    return QStringLiteral("%1; paired: %2; connected profiles: %3; viewing instrument %4 (%5): %6")
+    const auto connected = profile_->ConnectedProfiles();
+    QStringList instruments;
+    for (int n = 1; n <= state_.instrumentCount(); ++n) {
+        const auto viewers = std::count_if(
+            connected.cbegin(), connected.cend(), [&](const TTetheringProfileInfo& p) { return instrumentOf(p) == n; });
+        instruments << QStringLiteral("instrument %1 (%2): %3, viewed by %4")
+                           .arg(n)
+                           .arg(state_.instrument(n).type, state_.instrument(n).status)
+                           .arg(viewers);
+    }
+    return QStringLiteral("%1; paired: %2; connected profiles: %3; %4")
         .arg(isRunning() ? QStringLiteral("running on port %1").arg(manager_->ManagerPort())
                          : QStringLiteral("shut down"))
         .arg(clients.isEmpty() ? QStringLiteral("none") : clients.join(QStringLiteral(", ")))
-        .arg(profile_->ConnectedProfiles().size())
-        .arg(state_.viewedInstrument())
-        .arg(state_.viewed().type, state_.viewed().status);
+        .arg(connected.size())
+        .arg(instruments.join(QStringLiteral("; ")));
 }
 
 // ---------------------------------------------------------------- connection events
@@ -135,12 +146,15 @@ void InstrumentServer::onBeforeConnect(const TTetheringProfileInfo& profile, boo
 void InstrumentServer::onConnected(const TTetheringProfileInfo& profile)
 {
     log(QStringLiteral("Connected: %1").arg(who(profile)));
+    // A new connection starts on instrument 1, as the client shows it.
+    viewing_.insert(profile.ProfileIdentifier, 1);
 }
 
 void InstrumentServer::onDisconnect(const TTetheringProfileInfo& profile)
 {
     log(QStringLiteral("Disconnected: %1").arg(who(profile)));
     resetting_.remove(profile.ProfileIdentifier);
+    viewing_.remove(profile.ProfileIdentifier);
 }
 
 void InstrumentServer::onSendFinished(const TTetheringProfileInfo& profile, const QString& description, bool ok)
@@ -185,21 +199,43 @@ void InstrumentServer::unpair(const QString& managerId)
 
 void InstrumentServer::raiseAlarm()
 {
-    state_.addAlarm(QStringLiteral("E400"), QStringLiteral("Autosampler"), QStringLiteral("High"),
-        QStringLiteral("Vial not found"), QDateTime::currentDateTime());
+    QSet<int> viewed;
+    for (const TTetheringProfileInfo& p : profile_->ConnectedProfiles())
+        viewed.insert(instrumentOf(p));
+    if (viewed.isEmpty())
+        viewed.insert(1);
+    for (int n = 1; n <= state_.instrumentCount(); ++n) {
+        if (!viewed.contains(n))
+            continue;
+        state_.view(n);
+        state_.addAlarm(QStringLiteral("E400"), QStringLiteral("Autosampler"), QStringLiteral("High"),
+            QStringLiteral("Vial not found"), QDateTime::currentDateTime());
+    }
     toEveryClient([this](const TTetheringProfileInfo& c) { sendAlarms(c); });
 }
 
 void InstrumentServer::advanceInstrument()
 {
-    if (state_.advance(QDateTime::currentDateTime()))
-        toEveryClient([this](const TTetheringProfileInfo& c) { sendRun(c); });
+    // Both instruments run on, whoever views them.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int n = 1; n <= state_.instrumentCount(); ++n) {
+        state_.view(n);
+        if (!state_.advance(now))
+            continue;
+        for (const TTetheringProfileInfo& p : profile_->ConnectedProfiles()) {
+            if (instrumentOf(p) == n) {
+                serve(p);
+                sendRun(p);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- requests
 
 void InstrumentServer::onResource(const TRemoteResource& r)
 {
+    serve(r.Profile);
     if (r.isStream()) {
         log(QStringLiteral("Received %1 (%2 bytes)").arg(r.Name).arg(r.StreamValue.size()));
         handleTable(r.Profile, r.Name, r.StreamValue);
@@ -218,10 +254,11 @@ void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const 
     } else if (name == rn::ViewInst) {
         bool ok = false;
         const int instrument = value.toInt(&ok);
-        if (ok && state_.view(instrument))
+        if (ok && state_.view(instrument)) {
+            viewing_.insert(client.ProfileIdentifier, instrument);
             sendText(
                 client, name, QStringLiteral("Viewing instrument %1 (%2)").arg(instrument).arg(state_.viewed().type));
-        else
+        } else
             log(QStringLiteral("No instrument %1").arg(value));
     } else if (name == rn::Action) {
         if (state_.applyAction(value, QDateTime::currentDateTime()))
@@ -330,10 +367,19 @@ void InstrumentServer::sendRefresh(const TTetheringProfileInfo& client)
     sendBytes(client, rn::ResultChart, charts::writeChartStream(resultChart(state_.viewedInstrument())));
 }
 
+int InstrumentServer::instrumentOf(const TTetheringProfileInfo& client) const
+{
+    return viewing_.value(client.ProfileIdentifier, 1);
+}
+
+void InstrumentServer::serve(const TTetheringProfileInfo& client) { state_.view(instrumentOf(client)); }
+
 void InstrumentServer::toEveryClient(const std::function<void(const TTetheringProfileInfo&)>& send)
 {
-    for (const TTetheringProfileInfo& p : profile_->ConnectedProfiles())
+    for (const TTetheringProfileInfo& p : profile_->ConnectedProfiles()) {
+        serve(p);
         send(p);
+    }
 }
 
 } // namespace sim

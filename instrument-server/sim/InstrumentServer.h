@@ -36,7 +36,8 @@ public:
     // Tells each client "ServerReset", then ends its pairing.
     void resetClients();
     void unpairClients();
-    // A new alarm on the viewed instrument, sent to the clients.
+    // A new alarm on each instrument a client views (instrument 1 while no
+    // client is connected), sent to the clients.
     void raiseAlarm();
     QString statusText() const;
 
@@ -67,6 +68,11 @@ private:
     void advanceInstrument();
     void sendRefresh(const tethering::TTetheringProfileInfo& client);
     void sendReport(const tethering::TTetheringProfileInfo& client, const QString& name, const QString& period);
+    // Each client views an instrument of its own, 1 from its connection on:
+    // what is asked of the instrument and what is sent to a client concern
+    // the one that client views.
+    void serve(const tethering::TTetheringProfileInfo& client);
+    int instrumentOf(const tethering::TTetheringProfileInfo& client) const;
     void toEveryClient(const std::function<void(const tethering::TTetheringProfileInfo&)>& send);
     void unpair(const QString& managerId);
     void log(const QString& line) { emit logLine(line); }
@@ -78,6 +84,7 @@ private:
     QTimer tick_;
     QTimer advance_;
     QHash<QString, QString> resetting_; // profile id -> manager id, until "ServerReset" is acknowledged
+    QHash<QString, int> viewing_;       // profile id -> the instrument that client views
     int injection_ = 0;
 };
 

@@ -41,6 +41,8 @@ public:
     };
     Instrument& viewed() { return instruments_[viewed_ - 1]; }
     const Instrument& viewed() const { return instruments_[viewed_ - 1]; }
+    // Instrument `number`, 1 or 2.
+    const Instrument& instrument(int number) const { return instruments_[number - 1]; }
 
     // "Action" with the menu's hint: "1" start, "2" pause, "0" stop, "3"
     // abort, "5" calibrate. False for another value.

@@ -206,3 +206,40 @@ TEST(InstrumentServer, WrongPassPhraseIsRefused)
     EXPECT_TRUE(client->waitEvent("authError:" + h.options.managerText));
     EXPECT_TRUE(h.server->manager()->PairedManagers().isEmpty());
 }
+
+TEST(InstrumentServer, EveryConnectionStartsOnTheFirstInstrumentAndViewsItsOwn)
+{
+    ServerHarness h(67);
+    // The first sample of the sequence a client was sent last: "S1-001" or "S2-001".
+    const auto firstSample = [](const TestSide& client) {
+        return platform::fromCommaText(lines(latest(client, "sgSeqence")).value(1)).value(1);
+    };
+    const auto refresh = [&](TestSide& client) {
+        const int before = int(client.events.count("resource:sgSeqence"));
+        client.profile->SendString(h.serverProfile(client), "Refresh", "All");
+        return waitCount(client, "resource:sgSeqence", before + 1);
+    };
+    auto first = h.newClient("First");
+    ASSERT_TRUE(h.connect(*first));
+    first->profile->SendString(h.serverProfile(*first), "ViewInst", "2");
+    ASSERT_TRUE(first->waitEvent("resource:ViewInst"));
+    ASSERT_TRUE(refresh(*first));
+    EXPECT_EQ(firstSample(*first), QStringLiteral("S2-001"));
+
+    // Another client connects while the first views instrument 2.
+    auto second = h.newClient("Second");
+    ASSERT_TRUE(h.connect(*second));
+    ASSERT_TRUE(refresh(*second));
+    EXPECT_EQ(firstSample(*second), QStringLiteral("S1-001"));
+    ASSERT_TRUE(refresh(*first));
+    EXPECT_EQ(firstSample(*first), QStringLiteral("S2-001"));
+
+    // The first client connects again: it starts on instrument 1.
+    first->profile->Disconnect(h.serverProfile(*first));
+    ASSERT_TRUE(waitFor([&] { return h.server->profile()->ConnectedProfiles().size() == 1; }));
+    first->events.clear();
+    ASSERT_TRUE(h.connect(*first));
+    ASSERT_TRUE(refresh(*first));
+    EXPECT_EQ(firstSample(*first), QStringLiteral("S1-001"));
+    EXPECT_TRUE(h.server->statusText().contains(QStringLiteral("viewed by 2"))) << h.server->statusText().toStdString();
+}
