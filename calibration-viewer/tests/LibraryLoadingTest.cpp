@@ -487,6 +487,57 @@ TEST_F(QuorbitLibrary, MalformedSectionsAndRows)
     EXPECT_EQ(viewer.display().slopeText, "   10.00000");
 }
 
+TEST_F(QuorbitLibrary, RunsWhosePointsCannotBeReadShowAsTooFewPoints)
+{
+    // Each run has rows that look included by their channel cell but fewer
+    // than two points the fit can read: the run shows its rows and no fit, as
+    // a run with fewer than two points does. Blank fields are there but do
+    // not parse.
+    const QString path = library({
+        "[Cut short]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=1",
+        "Point2=2,2,20,1,yes",
+        "Point3=3,3,30,1,yes",
+        "[Empty fields]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=,,,,yes",
+        "Point2=,,,,yes",
+        "[Open quote]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=\"1,1,10,0,yes",
+        "Point2=2,2,20,1,yes",
+        "Point3=3,3,30,1,yes",
+        "[Good]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=1,1,10,0,yes",
+        "Point2=2,2,20,0,yes",
+    });
+    CalibrationViewer& viewer = start({path});
+    const QList<std::pair<const char*, QStringList>> cases{
+        {"Cut short", {}}, {"Empty fields", {kIllegalCalibrationData}}, {"Open quote", {}}};
+    for (const auto& [title, notices] : cases) {
+        SCOPED_TRACE(title);
+        pick("Good");
+        ASSERT_EQ(viewer.display().slopeText, "   10.00000");
+        dialogs_->clear();
+        pick(title);
+        EXPECT_FALSE(row(1)[0].isEmpty());
+        EXPECT_TRUE(viewer.display().chart.points.isEmpty());
+        EXPECT_TRUE(viewer.display().chart.line.isEmpty());
+        EXPECT_TRUE(viewer.display().slopeText.isEmpty());
+        EXPECT_EQ(dialogs_->texts(), notices);
+    }
+}
+
 TEST_F(QuorbitLibrary, FiftyMegabyteLibrary)
 {
     const QString path = folder_.filePath("Large.lib");
