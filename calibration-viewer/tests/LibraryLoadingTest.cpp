@@ -303,6 +303,32 @@ TEST_F(QuorbitLibrary, UnitsSetTheirGroupAndInstrument)
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
 
+TEST_F(QuorbitLibrary, Utf8AndLatin1LibrariesShowTheSameUnits)
+{
+    const QStringList lines{QStringLiteral(u"[L\u00F6sung 3 \u00B5g]"), QStringLiteral(u"Unit=\u00B5g L-\u00B9"),
+        "Mode=Height", "FitType=Least Squares", QStringLiteral(u"P1=A,1,10,0,yes,,,21,\u00B5l"), "P2=B,2,20,0,yes"};
+    const QString latin1 = library(lines, "Latin1.lib");
+    const QString utf8 = folder_.filePath("Utf8.lib");
+    {
+        QFile file(utf8);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((lines.join("\r\n") + "\r\n").toUtf8());
+    }
+    for (const QString& path : {latin1, utf8}) {
+        SCOPED_TRACE(path.toStdString());
+        // started as the mass instrument, whose default unit a misread unit would take
+        CalibrationViewer& viewer = start({"itVantor", path});
+        ASSERT_EQ(viewer.display().history.entries, QStringList{QStringLiteral(u"L\u00F6sung 3 \u00B5g")});
+        viewer.cbxCalLibraryChange(0);
+        EXPECT_EQ(viewer.CalUnit, QStringLiteral(u"\u00B5g L-\u00B9"));
+        EXPECT_EQ(viewer.display().unitBox.text(), QStringLiteral(u"\u00B5g L-\u00B9"));
+        EXPECT_EQ(viewer.instType, "itLumet");
+        EXPECT_EQ(viewer.display().grid.cell(0, 1), "Conc.");
+        EXPECT_EQ(viewer.display().grid.cell(1, 8), QStringLiteral(u"\u00B5l"));
+        EXPECT_EQ(viewer.display().slopeText, "   10.00000");
+    }
+}
+
 TEST_F(QuorbitLibrary, UnknownUnitTakesTheInstrumentsDefault)
 {
     const QString path = library({"[Unknown]", "Unit=ppm", "P1=A,1,10,0,yes", "P2=B,2,20,0,yes", "[Air]",
