@@ -33,11 +33,22 @@ struct Sums {
     float maxX = 0;
 };
 
-// Reads the rows from 1 while the concentration cell is not empty. False when
-// a concentration or signal does not parse.
+// One past the last row of the fit: the rows from 1 while the concentration
+// cell is not empty. The count of included points and every pass over the
+// points take these same rows, so that the points counted are the points read.
+int endOfFitRows(const PointGrid& grid)
+{
+    int row = kFirstPointRow;
+    while (row <= kLastPointRow && !grid.cell(row, ColConcentration).isEmpty())
+        ++row;
+    return row;
+}
+
+// Reads the rows of the fit. False when a concentration or signal does not parse.
 bool readSamples(const PointGrid& grid, int yColumn, const platform::FormatSettings& settings, QList<Sample>& samples)
 {
-    for (int row = kFirstPointRow; row <= kLastPointRow && !grid.cell(row, ColConcentration).isEmpty(); ++row) {
+    const int end = endOfFitRows(grid);
+    for (int row = kFirstPointRow; row < end; ++row) {
         Sample sample{row, 0, 0, grid.isIncluded(row)};
         if (!parseConcentration(grid, row, sample.x, settings)
             || !parseSingle(grid.cell(row, yColumn), sample.y, settings))
@@ -83,6 +94,8 @@ struct Line {
 
 Line leastSquares(const Sums& s, const QList<QPointF>& points)
 {
+    if (points.isEmpty())
+        return {};
     const long double n = s.n;
     const long double sx = s.sx;
     const long double sy = s.sy;
@@ -206,7 +219,8 @@ int signalColumnFor(const QString& modeText)
 int countIncludedPoints(const PointGrid& grid)
 {
     int count = 0;
-    for (int row = kFirstPointRow; row <= kLastPointRow && !grid.cell(row, ColChannel).isEmpty(); ++row)
+    const int end = endOfFitRows(grid);
+    for (int row = kFirstPointRow; row < end; ++row)
         if (grid.isIncluded(row))
             ++count;
     return count;
@@ -224,8 +238,12 @@ FitResult calibrate(
         result.outcome = FitResult::Outcome::IllegalData;
         return result;
     }
-    result.outcome = FitResult::Outcome::Fitted;
     const Sums sums = sumIncluded(samples, result.points);
+    if (sums.n < 2) {
+        result.points.clear();
+        return result;
+    }
+    result.outcome = FitResult::Outcome::Fitted;
 
     const FitKind kind = fitKindOf(fitText);
     switch (kind) {

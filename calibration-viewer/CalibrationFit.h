@@ -26,7 +26,8 @@ int signalColumnFor(const QString& modeText);
 // when it does not parse or is beyond the single range.
 bool parseConcentration(const PointGrid& grid, int row, float& x, const platform::FormatSettings& settings);
 
-// Number of included points: rows from 1 while the channel is not empty.
+// Number of included points among the rows of the fit: rows from 1 while the
+// concentration cell is not empty, the rows every pass of the fit reads.
 int countIncludedPoints(const PointGrid& grid);
 
 struct ResidualCells {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace quorbit {
 
 bool isPointRowKey(const QString& key)
@@ -29,14 +31,20 @@ LibraryLayout LibrarySection::initialLayout() const
 
 bool LibrarySection::mentionsPassed() const { return keyNamesText().contains(kKeyPassed); }
 
-QStringList readRunTitles(const QString& libraryPath)
-{
-    if (libraryPath.isEmpty())
-        return {};
-    return platform::IniFile::load(libraryPath).sectionNames();
-}
-
 namespace {
+
+// The library's text, read as the result viewer reads a text file: UTF-8 when
+// its bytes are, else Windows-1252 (a byte-order mark decides first). A
+// missing or unreadable file has no text.
+std::optional<QString> libraryText(const QString& libraryPath)
+{
+    if (libraryPath.isEmpty() || !QFileInfo(libraryPath).isFile())
+        return std::nullopt;
+    QFile file(libraryPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return platform::decodeTextFile(file.readAll());
+}
 
 // The file's text cut at its section header lines: one piece per section,
 // its header line first. A header is what the INI reader takes for one: a
@@ -67,14 +75,18 @@ QList<QStringView> sectionTexts(QStringView text)
 
 } // namespace
 
+QStringList readRunTitles(const QString& libraryPath)
+{
+    const std::optional<QString> text = libraryText(libraryPath);
+    return text ? platform::IniFile::parseText(*text).sectionNames() : QStringList();
+}
+
 LibrarySection readRun(const QString& libraryPath, const QString& runTitle, qsizetype position)
 {
-    if (libraryPath.isEmpty())
+    const std::optional<QString> read = libraryText(libraryPath);
+    if (!read)
         return {};
-    QFile file(libraryPath);
-    if (!QFileInfo(libraryPath).isFile() || !file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = platform::decodeText(file.readAll());
+    const QString& text = *read;
     const QList<QStringView> pieces = sectionTexts(text);
     if (position >= 0 && position < pieces.size()) {
         const platform::IniFile section = platform::IniFile::parseText(pieces[position]);

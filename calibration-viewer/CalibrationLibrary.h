@@ -9,6 +9,8 @@
 namespace quorbit {
 
 // A calibration library is an INI file with one section per calibration run.
+// Its text is UTF-8 when its bytes are valid UTF-8, else Windows-1252, as the
+// result viewer reads text files; a byte-order mark decides first.
 // These keys carry the run's settings; every other key is a point row.
 inline const QString kKeyUnit = QStringLiteral("Unit");
 inline const QString kKeyMode = QStringLiteral("Mode");

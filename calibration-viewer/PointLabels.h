@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGraphicsObject>
+#include <QLineF>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -16,9 +17,9 @@ namespace quorbit {
 // plot. A label goes above its point, or below it when it would cross the
 // plot's top; where that place is taken by another label it is moved aside
 // (to the nearest free place) and tied to its point by a thin leader line.
-// Labels never overlap each other and never leave the plot; only a point
-// that lies on one already labelled, with the same text, gets no label of
-// its own.
+// Labels keep a gap between each other, cover no point, never leave the plot,
+// and no leader line runs through another label; only a point that lies on
+// one already labelled, with the same text, gets no label of its own.
 class PointLabels : public QGraphicsObject {
     Q_OBJECT
 public:
@@ -28,15 +29,17 @@ public:
     void setPoints(const QList<QPointF>& points);
 
     // Where each shown label goes, in chart coordinates, with its text, the
-    // point it names and whether it was moved away from its point (and so is
-    // drawn with a leader line).
+    // point it names and whether it was moved away from its point, and so is
+    // drawn with a leader line from the point to the label's edge.
     struct Placed {
-        QRectF rect;
+        QRectF rect; // the text with a margin on either side
         QString text;
         QPointF point;
         bool moved = false;
+        QLineF leader; // null when not moved
     };
     QList<Placed> placed() const;
+    const QFont& font() const { return font_; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -11,8 +11,8 @@ namespace quorbit {
 float toSingle(long double value)
 {
     // Values just above FLT_MAX still round down to it; beyond half an ulp
-    // past it they overflow.
-    constexpr long double overflowBound = FLT_MAX + (FLT_MAX - std::nextafter(FLT_MAX, 0.0f)) / 2.0L;
+    // past it they overflow. The ulp at the top of the single range is 2^104.
+    constexpr long double overflowBound = FLT_MAX + 0x1p103L;
     if (value >= overflowBound)
         return std::numeric_limits<float>::infinity();
     if (value <= -overflowBound)

@@ -2,7 +2,9 @@
 
 #include "PrintOptions.h"
 
+#include "core/Exception.h"
 #include "grid/TDataGrid.h"
+#include "ui/DefaultHandler.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +35,12 @@ protected:
     {
         grid_.PrintSettings().HeaderSize = kTitleHeaderSize;
         QPainter painter(this);
-        grid_.PrintPreview(painter, rect());
+        try {
+            grid_.PrintPreview(painter, rect());
+        } catch (const platform::Exception& e) {
+            // No box from inside a paint: the box shows why there is no page.
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, e.message());
+        }
     }
 
 private:
@@ -87,18 +94,22 @@ void TPagePreview::showPageNumber()
 
 void TPagePreview::PrevClick()
 {
-    if (asg.PreviewPage() > 1) {
-        asg.SetPreviewPage(asg.PreviewPage() - 1);
-        PaintBox->update();
-        showPageNumber();
-    }
+    platform::runGuarded([this] {
+        if (asg.PreviewPage() > 1) {
+            asg.SetPreviewPage(asg.PreviewPage() - 1);
+            PaintBox->update();
+            showPageNumber();
+        }
+    });
 }
 
 void TPagePreview::NextClick()
 {
-    asg.SetPreviewPage(asg.PreviewPage() + 1);
-    showPageNumber();
-    PaintBox->update();
+    platform::runGuarded([this] {
+        asg.SetPreviewPage(asg.PreviewPage() + 1);
+        showPageNumber();
+        PaintBox->update();
+    });
 }
 
 } // namespace tabrix

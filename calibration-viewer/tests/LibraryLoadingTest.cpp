@@ -303,6 +303,32 @@ TEST_F(QuorbitLibrary, UnitsSetTheirGroupAndInstrument)
     EXPECT_TRUE(dialogs_->texts().isEmpty());
 }
 
+TEST_F(QuorbitLibrary, Utf8AndLatin1LibrariesShowTheSameUnits)
+{
+    const QStringList lines{QStringLiteral(u"[L\u00F6sung 3 \u00B5g]"), QStringLiteral(u"Unit=\u00B5g L-\u00B9"),
+        "Mode=Height", "FitType=Least Squares", QStringLiteral(u"P1=A,1,10,0,yes,,,21,\u00B5l"), "P2=B,2,20,0,yes"};
+    const QString latin1 = library(lines, "Latin1.lib");
+    const QString utf8 = folder_.filePath("Utf8.lib");
+    {
+        QFile file(utf8);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((lines.join("\r\n") + "\r\n").toUtf8());
+    }
+    for (const QString& path : {latin1, utf8}) {
+        SCOPED_TRACE(path.toStdString());
+        // started as the mass instrument, whose default unit a misread unit would take
+        CalibrationViewer& viewer = start({"itVantor", path});
+        ASSERT_EQ(viewer.display().history.entries, QStringList{QStringLiteral(u"L\u00F6sung 3 \u00B5g")});
+        viewer.cbxCalLibraryChange(0);
+        EXPECT_EQ(viewer.CalUnit, QStringLiteral(u"\u00B5g L-\u00B9"));
+        EXPECT_EQ(viewer.display().unitBox.text(), QStringLiteral(u"\u00B5g L-\u00B9"));
+        EXPECT_EQ(viewer.instType, "itLumet");
+        EXPECT_EQ(viewer.display().grid.cell(0, 1), "Conc.");
+        EXPECT_EQ(viewer.display().grid.cell(1, 8), QStringLiteral(u"\u00B5l"));
+        EXPECT_EQ(viewer.display().slopeText, "   10.00000");
+    }
+}
+
 TEST_F(QuorbitLibrary, UnknownUnitTakesTheInstrumentsDefault)
 {
     const QString path = library({"[Unknown]", "Unit=ppm", "P1=A,1,10,0,yes", "P2=B,2,20,0,yes", "[Air]",
@@ -485,6 +511,57 @@ TEST_F(QuorbitLibrary, MalformedSectionsAndRows)
     EXPECT_EQ(row(1)[0], "A");
     EXPECT_EQ(row(2)[0], "B");
     EXPECT_EQ(viewer.display().slopeText, "   10.00000");
+}
+
+TEST_F(QuorbitLibrary, RunsWhosePointsCannotBeReadShowAsTooFewPoints)
+{
+    // Each run has rows that look included by their channel cell but fewer
+    // than two points the fit can read: the run shows its rows and no fit, as
+    // a run with fewer than two points does. Blank fields are there but do
+    // not parse.
+    const QString path = library({
+        "[Cut short]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=1",
+        "Point2=2,2,20,1,yes",
+        "Point3=3,3,30,1,yes",
+        "[Empty fields]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=,,,,yes",
+        "Point2=,,,,yes",
+        "[Open quote]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=\"1,1,10,0,yes",
+        "Point2=2,2,20,1,yes",
+        "Point3=3,3,30,1,yes",
+        "[Good]",
+        "Unit=pg",
+        "Mode=Height",
+        "FitType=Least Squares",
+        "Point1=1,1,10,0,yes",
+        "Point2=2,2,20,0,yes",
+    });
+    CalibrationViewer& viewer = start({path});
+    const QList<std::pair<const char*, QStringList>> cases{
+        {"Cut short", {}}, {"Empty fields", {kIllegalCalibrationData}}, {"Open quote", {}}};
+    for (const auto& [title, notices] : cases) {
+        SCOPED_TRACE(title);
+        pick("Good");
+        ASSERT_EQ(viewer.display().slopeText, "   10.00000");
+        dialogs_->clear();
+        pick(title);
+        EXPECT_FALSE(row(1)[0].isEmpty());
+        EXPECT_TRUE(viewer.display().chart.points.isEmpty());
+        EXPECT_TRUE(viewer.display().chart.line.isEmpty());
+        EXPECT_TRUE(viewer.display().slopeText.isEmpty());
+        EXPECT_EQ(dialogs_->texts(), notices);
+    }
 }
 
 TEST_F(QuorbitLibrary, FiftyMegabyteLibrary)

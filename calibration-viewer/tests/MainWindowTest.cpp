@@ -491,6 +491,77 @@ TEST_F(QuorbitWindow, EveryPointIsLabelledButOneOfTwoThatCoincide)
                 << placed[i].text.toStdString() << " over " << placed[j].text.toStdString();
 }
 
+// Whether a segment runs through a rectangle (an end inside, or across an edge).
+bool crosses(const QLineF& segment, const QRectF& rect)
+{
+    if (rect.contains(segment.p1()) || rect.contains(segment.p2()))
+        return true;
+    const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+    for (int i = 0; i < 4; ++i)
+        if (segment.intersects(QLineF(corners[i], corners[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
+            return true;
+    return false;
+}
+
+TEST_F(QuorbitWindow, CrowdedLabelsStayApartAndClearOfLeaderLines)
+{
+    struct Case {
+        const char* title;
+        QList<double> xs;
+    };
+    QList<double> close, cluster;
+    for (int i = 1; i <= 12; ++i)
+        close << 1 + i / 100.0;
+    for (int i = 0; i < 11; ++i)
+        cluster << 0.12 + i * 0.02;
+    cluster << 100;
+    QStringList lines;
+    for (const Case& c : {Case{"Close", close}, Case{"Cluster", cluster}}) {
+        lines << QStringLiteral("[%1]").arg(c.title) << "Unit=pg"
+              << "Mode=Height"
+              << "FitType=Least Squares";
+        for (int i = 0; i < c.xs.size(); ++i)
+            lines << QStringLiteral("P%1=%1,%2,%3,0,yes").arg(i + 1).arg(c.xs[i]).arg(10 * c.xs[i]);
+    }
+    auto window = start({writeLibrary(folder_, "Crowded.lib", lines)});
+    ASSERT_EQ(window->size(), QSize(631, 530)); // the design size
+    QChart* chart = window->ChartCalHistory->chart();
+    PointLabels* labels = pointLabels(chart);
+    ASSERT_TRUE(labels);
+    const QFontMetricsF metrics(labels->font());
+
+    for (const Case& c : {Case{"Close", close}, Case{"Cluster", cluster}}) {
+        SCOPED_TRACE(c.title);
+        pick(*window, c.title);
+        const QList<PointLabels::Placed> placed = labels->placed();
+        QStringList texts, expected;
+        for (const PointLabels::Placed& label : placed)
+            texts << label.text;
+        for (double x : c.xs)
+            expected << QString::number(x);
+        EXPECT_EQ(texts, expected);
+        for (const PointLabels::Placed& label : placed) {
+            const std::string text = label.text.toStdString();
+            EXPECT_TRUE(chart->plotArea().contains(label.rect)) << text;
+            // the text's ink stays inside its rectangle
+            EXPECT_LE(metrics.boundingRect(label.text).width(), label.rect.width()) << text;
+            EXPECT_EQ(label.moved, !label.leader.isNull()) << text;
+        }
+        for (const PointLabels::Placed& a : placed)
+            for (const PointLabels::Placed& b : placed) {
+                if (&a == &b)
+                    continue;
+                const std::string pair = a.text.toStdString() + " and " + b.text.toStdString();
+                // apart by more than a pixel: touching texts read as one
+                EXPECT_FALSE(a.rect.adjusted(-1, -1, 1, 1).intersects(b.rect)) << pair;
+                EXPECT_FALSE(a.rect.contains(b.point)) << pair;
+                if (a.moved) {
+                    EXPECT_FALSE(crosses(a.leader, b.rect)) << "the leader of " << pair;
+                }
+            }
+    }
+}
+
 TEST_F(QuorbitWindow, ValueBoxesWidenToTheirNumbers)
 {
     const QString path = writeLibrary(folder_, "Large.lib",

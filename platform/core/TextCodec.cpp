@@ -169,6 +169,20 @@ bool Utf8Validator::feed(QByteArrayView bytes)
     return valid_;
 }
 
+TextEncoding encodingWithoutMark(const Utf8Validator& allBytes)
+{
+    return allBytes.valid() && allBytes.sawNonAscii() ? TextEncoding::Utf8 : TextEncoding::Ansi;
+}
+
+QString decodeTextFile(QByteArrayView bytes)
+{
+    if (detectEncoding(bytes) != TextEncoding::Ansi)
+        return decodeText(bytes);
+    Utf8Validator utf8;
+    utf8.feed(bytes);
+    return encodingWithoutMark(utf8) == TextEncoding::Utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+}
+
 QString decodeText(QByteArrayView bytes)
 {
     qsizetype bom = 0;

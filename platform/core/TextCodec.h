@@ -37,8 +37,18 @@ private:
     bool nonAscii_ = false;
 };
 
+// How the bytes of a text without a byte-order mark are read, once the
+// validator has seen all of them: as UTF-8 when they are valid UTF-8 and not
+// all ASCII (files written on a UTF-8 system), else as Windows-1252.
+TextEncoding encodingWithoutMark(const Utf8Validator& allBytes);
+
 // Decodes a whole text file: the byte-order mark selects UTF-8 or UTF-16,
 // else the text is Windows-1252. The mark itself is not part of the text.
 QString decodeText(QByteArrayView bytes);
+
+// Decodes a whole text file as the viewers read one: a byte-order mark
+// selects UTF-8 or UTF-16; without one the bytes are read by
+// encodingWithoutMark. The mark itself is not part of the text.
+QString decodeTextFile(QByteArrayView bytes);
 
 } // namespace platform

@@ -404,16 +404,16 @@ void loadCsvFile(CsvTarget& target, TCsvOptions& options, const QString& fileNam
     qsizetype bom = 0;
     const TextEncoding encoding = detectEncoding(file.peek(4), &bom);
     if (encoding == TextEncoding::Ansi) {
-        // 8-bit files are read in blocks, straight into the rows: as UTF-8
-        // when the whole file is valid UTF-8 and not all ASCII, else as
-        // Windows-1252. Deciding takes one pass over the bytes first, through
-        // the same block the lines are read with; it ends at the first byte
-        // that cannot be UTF-8.
+        // 8-bit files are read in blocks, straight into the rows, in the
+        // encoding that encodingWithoutMark gives for the whole file.
+        // Deciding takes one pass over the bytes first, through the same
+        // block the lines are read with; it ends at the first byte that
+        // cannot be UTF-8.
         FileLineSource source(file, 0);
         Utf8Validator utf8;
         source.scanBytes(
             [&](std::string_view block) { return utf8.feed(QByteArrayView(block.data(), qsizetype(block.size()))); });
-        if (utf8.valid() && utf8.sawNonAscii())
+        if (encodingWithoutMark(utf8) == TextEncoding::Utf8)
             parseLines<char, FileLineSource, Bytes::Utf8>(target, options, source, maxRows, ignoreRows);
         else
             parseLines<char, FileLineSource>(target, options, source, maxRows, ignoreRows);

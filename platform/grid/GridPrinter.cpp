@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -141,7 +142,7 @@ void GridPrinter::splitRows()
         fixedHeight += rowHeight(r);
     const double room = printable_.height() - settings_.HeaderSize - settings_.FooterSize
         - (settings_.RepeatFixedRows ? fixedHeight : 0);
-    std::vector<std::pair<int, int>> rowPages;
+    rowRuns_.clear();
     int first = fixed;
     double used = settings_.RepeatFixedRows ? 0 : fixedHeight;
     for (int r = fixed; r < sheet_.rowCount(); ++r) {
@@ -149,20 +150,29 @@ void GridPrinter::splitRows()
             continue;
         const int h = rowHeight(r);
         if (r > first && used + h > room) {
-            rowPages.emplace_back(first, r - 1);
+            rowRuns_.push_back(RowRun{first, r - 1});
             first = r;
             used = 0;
         }
         used += h;
     }
     if (first < sheet_.rowCount())
-        rowPages.emplace_back(first, sheet_.rowCount() - 1);
-    if (rowPages.empty())
-        rowPages.emplace_back(fixed, -1);
-    pages_.clear();
-    for (int b = 0; b < int(bands_.size()); ++b)
-        for (const auto& [top, bottom] : rowPages)
-            pages_.push_back(Page{b, top, bottom});
+        rowRuns_.push_back(RowRun{first, sheet_.rowCount() - 1});
+    if (rowRuns_.empty())
+        rowRuns_.push_back(RowRun{fixed, -1});
+}
+
+int GridPrinter::pageCount() const
+{
+    const qint64 pages = qint64(bands_.size()) * qint64(rowRuns_.size());
+    return int(qMin<qint64>(pages, std::numeric_limits<int>::max()));
+}
+
+GridPrinter::Page GridPrinter::page(int index) const
+{
+    const std::size_t runs = rowRuns_.size();
+    const RowRun& run = rowRuns_[std::size_t(index) % runs];
+    return Page{int(std::size_t(index) / runs), run.firstRow, run.lastRow};
 }
 
 void GridPrinter::drawHeaderAndFooter(TGridPrintCanvas& canvas, int pageNr) const
@@ -281,7 +291,7 @@ void GridPrinter::drawRow(TGridPrintCanvas& canvas, const Band& band, int row, i
 
 void GridPrinter::drawPage(TGridPrintCanvas& canvas, int pageNr, TPrintPageInfo& info) const
 {
-    const Page& page = pages_[std::size_t(pageNr - 1)];
+    const Page page = this->page(pageNr - 1);
     const Band& band = bands_[std::size_t(page.band)];
     const int x0 = settings_.Centered ? qMax(0, int(printable_.width() - band.width) / 2) : 0;
 

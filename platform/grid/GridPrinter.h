@@ -20,6 +20,10 @@ struct TCellDrawStyle;
 // (tenths of a millimetre). Pages run down the rows of the first band of
 // columns, then down the rows of the next band. The fixed rows head every
 // page (RepeatFixedRows); the fixed columns print with the first band.
+//
+// Only the bands of columns and the runs of rows are kept; a page is their
+// pairing, worked out when it is asked for, so that a sheet both wide and
+// long (millions of pages) takes memory by its columns and rows alone.
 class GridPrinter {
 public:
     struct Page {
@@ -46,8 +50,10 @@ public:
     QSizeF printable() const { return printable_; }
     const TPrintSettings& settings() const { return settings_; }
 
-    int pageCount() const { return int(pages_.size()); }
-    const Page& page(int index) const { return pages_[std::size_t(index)]; }
+    // Pages beyond the largest int are not reached.
+    int pageCount() const;
+    // Page `index` (0-based, below pageCount()).
+    Page page(int index) const;
     const Band& band(int index) const { return bands_[std::size_t(index)]; }
     double scale() const { return scale_; }
     int colWidth(int col) const; // scaled
@@ -76,8 +82,12 @@ private:
     int minRowHeight_ = 0;      // one line of the print font and the insets
     double lineSpacing_ = 0;    // from one line of the print font to the next
     double scale_ = 1.0;
+    struct RowRun {
+        int firstRow = 0;
+        int lastRow = -1;
+    };
     std::vector<Band> bands_;
-    std::vector<Page> pages_;
+    std::vector<RowRun> rowRuns_; // the rows of each page of a band, top to bottom
 };
 
 } // namespace platform

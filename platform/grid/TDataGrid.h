@@ -229,6 +229,9 @@ public:
     // takes the printer's own.
     QPageLayout PrinterPageLayout() const { return pageLayout_; }
     void SetPrinterPageLayout(const QPageLayout& layout) { pageLayout_ = layout; }
+    // Laying the pages out takes memory by the sheet's columns and rows, not
+    // by its pages; where even that runs out, the page count, Print,
+    // SetPreviewPage and PrintPreview raise Exception and the grid goes on.
     int PrintPageCount() const;
     // Prints all pages, or the range that OnPrintStart chooses (0..0 prints
     // nothing). The printer's orientation follows the print settings; what

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <new>
 
 namespace platform {
 
@@ -27,12 +28,27 @@ QSizeF printableUnits(const QPageLayout& layout)
     return paint.size() * 10.0;
 }
 
+// Runs a step that lays pages out. Memory that runs out there is reported as
+// a failure of the print or preview; the program goes on.
+template <typename Step> void layingOut(Step step)
+{
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        throw Exception(QStringLiteral("Not enough memory to lay out the pages"));
+    }
+}
+
 std::unique_ptr<GridPrinter> makePrinter(const TDataGrid& grid, QSizeF printable)
 {
-    return std::make_unique<GridPrinter>(
-        grid.Sheet(), grid.PrintSettings(), printable,
-        [&grid](int col, int row) { return grid.drawStyle(col, row, false); },
-        [&grid](int col, int row) { return grid.textAlignment(col, row); });
+    std::unique_ptr<GridPrinter> printer;
+    layingOut([&] {
+        printer = std::make_unique<GridPrinter>(
+            grid.Sheet(), grid.PrintSettings(), printable,
+            [&grid](int col, int row) { return grid.drawStyle(col, row, false); },
+            [&grid](int col, int row) { return grid.textAlignment(col, row); });
+    });
+    return printer;
 }
 
 } // namespace
@@ -43,10 +59,17 @@ const GridPrinter& TDataGrid::previewPages() const
     layout.setOrientation(orientationOf(printSettings_));
     const QSizeF printable = printableUnits(layout);
     if (previewing_ && previewPages_ && previewPages_->settings() == printSettings_) {
-        if (previewPages_->printable() != printable)
-            previewPages_->layout(printable);
+        if (previewPages_->printable() != printable) {
+            try {
+                layingOut([&] { previewPages_->layout(printable); });
+            } catch (...) {
+                previewPages_.reset(); // half laid out
+                throw;
+            }
+        }
         return *previewPages_;
     }
+    previewPages_.reset();
     previewPages_ = makePrinter(*this, printable);
     return *previewPages_;
 }
@@ -79,7 +102,7 @@ void TDataGrid::Print(QPrinter& printer)
         return;
     // The print dialog may have changed the paper or the orientation: the
     // pages follow what the printer now holds. All pages stay all pages.
-    pages->layout(printableUnits(printer.pageLayout()));
+    layingOut([&] { pages->layout(printableUnits(printer.pageLayout())); });
     if (fromPage <= 1 && toPage >= proposed)
         toPage = pages->pageCount();
     fromPage = qBound(1, fromPage, pages->pageCount());
@@ -114,6 +137,8 @@ void TDataGrid::PrintPreview(QPainter& painter, const QRect& target)
     layout.setOrientation(orientationOf(printSettings_));
     const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
     const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
+    // Laid out first: a failure there leaves the painter as it was.
+    const GridPrinter& pages = previewPages();
     const double pixelsPerMm = qMin(target.width() / paper.width(), target.height() / paper.height());
     const QSizeF paperPixels = paper.size() * pixelsPerMm;
     const QPointF paperTopLeft(target.left() + (target.width() - paperPixels.width()) / 2,
@@ -124,7 +149,6 @@ void TDataGrid::PrintPreview(QPainter& painter, const QRect& target)
     painter.drawRect(QRectF(paperTopLeft, paperPixels));
     painter.setClipRect(QRectF(paperTopLeft, paperPixels));
 
-    const GridPrinter& pages = previewPages();
     const int page = qBound(1, previewPage_, pages.pageCount());
     // The page is drawn as on a printer and scaled down as a whole.
     painter.translate(paperTopLeft + paint.topLeft() * pixelsPerMm);

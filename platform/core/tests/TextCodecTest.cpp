@@ -64,3 +64,26 @@ TEST(TextCodec, Utf8ValidatorFollowsBlocksWhereverTheyEnd)
         EXPECT_EQ(bytewise.valid(), c.valid);
     }
 }
+
+TEST(TextCodec, TextFilesWithoutAMarkAreUtf8WhenTheyCanBe)
+{
+    const QString unit = QString::fromUtf8("µg L-¹");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"utf-8 without a mark", unit.toUtf8(), unit},
+        {"utf-8 with a mark", "\xEF\xBB\xBF" + unit.toUtf8(), unit},
+        {"latin-1", "\xB5g L-\xB9", unit},
+        {"windows-1252", "\x80 5", QString::fromUtf8("€ 5")},
+        {"ascii", "Unit=pg", "Unit=pg"},
+        {"utf-8 cut off at the end", "\xC2\xB5g \xE2\x82", QString::fromUtf8("Âµg â‚")},
+        {"utf-16 with a mark", QByteArray("\xFF\xFE\xB5\0g\0", 6), QString::fromUtf8("µg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeTextFile(c.bytes), c.text);
+    }
+}
