@@ -8,6 +8,7 @@
 #include "tethering/TetheringLog.h"
 #include <QTcpSocket>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace tethering {
@@ -116,6 +117,10 @@ void IncomingProfileLink::takeTurn()
     awaitingPacer_ = false;
     if (state_ == State::Closed)
         return;
+    // What came into the socket since the last turn counts before it is
+    // read: a stream read to its end in this turn is handed over within it.
+    if (!holdMemory())
+        return fail(QStringLiteral("buffers of this peer or of all links beyond their limit"));
     if (!backlog_ && !readInput())
         return;
     backlog_ = process();
@@ -148,7 +153,8 @@ bool IncomingProfileLink::readInput()
     }
     qint64 got = 0;
     if (direct) {
-        got = socket_->read(streamContent_.data() + streamReceived_, room);
+        got = socket_->read(streamSpace(room), room);
+        streamContent_.resize(qsizetype(streamReceived_ + qMax<qint64>(got, 0)));
         if (got > 0) {
             streamReceived_ += got;
             stepTimer_.start(settings_.streamStallTimeoutMs);
@@ -172,11 +178,12 @@ bool IncomingProfileLink::readInput()
 }
 
 // The link's share of the budget: what it buffers and what waits in its
-// socket both ways, and the whole of a stream whose length it has read.
+// socket both ways, and what has come of a stream. A length announced holds
+// nothing until its bytes arrive, so that a peer announcing long streams and
+// sending nothing of them keeps no other peer from sending.
 bool IncomingProfileLink::holdMemory()
 {
-    const qint64 stream = state_ == State::StreamBody ? streamLength_ : 0;
-    return lease_.resize(buffer_.size() + socket_->bytesAvailable() + socket_->bytesToWrite() + stream);
+    return lease_.resize(buffer_.size() + socket_->bytesAvailable() + socket_->bytesToWrite() + streamReceived_);
 }
 
 // Handles what is buffered, at most maxCommandsPerTurn messages; true when
@@ -396,15 +403,29 @@ void IncomingProfileLink::beginStream()
         // Without a trustworthy length the link cannot find its next message.
         return fail(QStringLiteral("stream length %1 refused").arg(length));
     }
+    if (length > settings_.maxBufferedBytesPerPeer || length > settings_.maxBufferedBytesTotal)
+        return fail(QStringLiteral("stream beyond the buffers of a peer or of all links"));
     streamLength_ = length;
     streamReceived_ = 0;
     state_ = State::StreamBody;
-    if (!holdMemory())
-        return fail(QStringLiteral("stream beyond the buffers left for this peer or for all links"));
-    // Reserved whole (within the budget just taken): the bytes are read
-    // into it where they belong and it is handed over as it is.
-    streamContent_ = QByteArray(qsizetype(length), Qt::Uninitialized);
+    streamContent_ = QByteArray();
     stepTimer_.start(settings_.streamStallTimeoutMs);
+}
+
+// Room for `bytes` more of the stream after what has come. The buffer grows
+// with the bytes that arrive (doubling, up to the announced length), so
+// that it takes memory only as the stream comes; the bytes are read into it
+// where they belong and it is handed over as it is.
+char* IncomingProfileLink::streamSpace(qint64 bytes)
+{
+    const qint64 needed = streamReceived_ + bytes;
+    if (needed > streamContent_.capacity()) {
+        const qint64 first = qMin<qint64>(settings_.maxReadBytesPerTurn, streamLength_);
+        streamContent_.reserve(
+            qsizetype(qMin(streamLength_, std::max({needed, qint64(2) * streamContent_.capacity(), first}))));
+    }
+    streamContent_.resize(qsizetype(needed));
+    return streamContent_.data() + streamReceived_;
 }
 
 // The stream's bytes that came with earlier input; the rest is read from
@@ -413,7 +434,7 @@ void IncomingProfileLink::takeStreamBytes()
 {
     const qint64 take = qMin<qint64>(streamLength_ - streamReceived_, buffer_.size());
     if (take > 0) {
-        memcpy(streamContent_.data() + streamReceived_, buffer_.constData(), size_t(take));
+        memcpy(streamSpace(take), buffer_.constData(), size_t(take));
         buffer_.remove(0, take);
         streamReceived_ += take;
         stepTimer_.start(settings_.streamStallTimeoutMs);

@@ -26,8 +26,9 @@ struct ProfileMessage;
 // send only a little.
 //
 // The link reads a bounded amount per event-loop turn, as its manager's
-// pacer allows; a stream's bytes go from the socket straight into a buffer of
-// the announced length, which is handed over whole.
+// pacer allows; a stream's bytes go from the socket straight into a buffer
+// that grows as they come, up to the announced length, and is handed over
+// whole.
 class IncomingProfileLink : public QObject {
     Q_OBJECT
 public:
@@ -94,6 +95,7 @@ private:
     void handleMessage(const QByteArray& raw);
     void handleRequest(const ProfileMessage& message);
     void beginStream();
+    char* streamSpace(qint64 bytes);
     void takeStreamBytes();
     void finishStream();
     void respond(const QString& name, const QStringList& params = {});
@@ -116,7 +118,7 @@ private:
     QString streamDescription_;
     qint64 streamLength_ = 0;
     qint64 streamReceived_ = 0;
-    QByteArray streamContent_;    // reserved at the announced length
+    QByteArray streamContent_;    // what has come of the stream
     qint64 unconnectedBytes_ = 0; // received before the connection was accepted
     BufferLease lease_;
     std::shared_ptr<ReadPacer> pacer_;

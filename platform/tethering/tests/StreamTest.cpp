@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace tethering;
 using namespace tethering_test;
@@ -166,4 +168,43 @@ TEST(TetheringStreams, AStreamRequestCutAcrossWritesIsJoinedAndEndsAfterTheIdleG
     EXPECT_TRUE(r.link->expect("RES_STRCNT$1$"));
     ASSERT_TRUE(r.server.waitEvent("resource:Report.dde"));
     EXPECT_EQ(r.server.resources.last().StreamValue, content);
+}
+
+// A stream's announced length holds none of the buffers until its bytes
+// come: four paired peers that announce streams as long as the limits allow
+// and send nothing of them keep no genuine client from uploading a table.
+TEST(TetheringStreams, AnnouncedStreamsThatDoNotComeLeaveTheBuffersToAGenuineUpload)
+{
+    LiveSession live(60); // the buffer limits as they ship
+    live.enable();
+    const qint64 announced[] = {256 << 20, 256 << 20, 256 << 20, (256 << 20) - 64 * 1024};
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 4; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(live.settings.managerPortLast - i, live.settings.profilePortLast - i,
+            QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+        RawPeer& peer = *peers.back();
+        ASSERT_TRUE(peer.bound);
+        ASSERT_TRUE(peer.pairWith(live.server.manager->ManagerPort(), kGroup));
+        ASSERT_TRUE(waitFor([&] { return live.server.remoteProfile(peer.id).has_value(); }));
+        ByteReader* link = peer.connectProfile(live.server.profile->ProfilePort());
+        ASSERT_TRUE(link->expect("Ok"));
+        link->write(profileRequest(QStringLiteral("CON_PROFIL"), peer.id, peer.profileId));
+        ASSERT_TRUE(link->expect("RES_OKCON$1$"));
+        link->write("SND_STREAM$1$sgScheduledCal");
+        ASSERT_TRUE(link->expect("SND_STROK$1$sgScheduledCal"));
+        QByteArray length(4, Qt::Uninitialized);
+        qToBigEndian<qint32>(qint32(announced[i]), length.data());
+        link->write(length + "x"); // and a first byte of the body, no more
+    }
+
+    ASSERT_TRUE(live.connect());
+    const TTetheringProfileInfo toServer = live.client.profile->ConnectedProfiles().value(0);
+    const QByteArray table = bytePattern(100 * 1024, 7);
+    ASSERT_TRUE(live.client.profile->SendStream(toServer, "sgScheduledCal", table));
+    ASSERT_TRUE(live.client.waitEvent("sent:sgScheduledCal:ok")) << live.client.events.join(", ").toStdString();
+    ASSERT_TRUE(live.server.waitEvent("resource:sgScheduledCal"));
+    EXPECT_EQ(live.server.resources.last().StreamValue, table);
+    // What was held at most: the upload and what sockets buffered, far from
+    // the gigabyte announced.
+    EXPECT_LT(live.server.manager->PeakBufferedBytes(), 16 << 20);
 }
