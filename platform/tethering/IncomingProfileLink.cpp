@@ -2,6 +2,7 @@
 
 #include "tethering/ConnectionString.h"
 #include "tethering/ManagerLinks.h"
+#include "tethering/MonotonicClock.h"
 #include "tethering/PairingCrypto.h"
 #include "tethering/ProfileMessage.h"
 
@@ -25,6 +26,38 @@ bool startsWithLetter(const QByteArray& bytes)
 {
     const char c = bytes.at(0);
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The bytes at the start of `bytes` that may continue a request's text
+// rather than begin a stream's length: printable ASCII and well-formed
+// multi-byte UTF-8, up to a byte no greater than `highest` (the highest
+// first byte of a length within the limit: 0x10 for 256 MiB) or the end of
+// the bytes. 0 when they begin with anything else (a possible length, a
+// control character, a byte that is not UTF-8: a length out of bounds is
+// refused as such); -1 when a character at the start is not complete yet.
+qsizetype requestRestLength(QByteArrayView bytes, quint8 highest)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto b = quint8(bytes[i]);
+        if (b <= highest)
+            return i;
+        if (b >= 0x20 && b <= 0x7E) {
+            ++i;
+            continue;
+        }
+        const int follow = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
+        if (follow < 0)
+            return 0;
+        if (i + follow >= bytes.size())
+            return i > 0 ? i : -1;
+        for (int k = 1; k <= follow; ++k) {
+            if ((quint8(bytes[i + k]) & 0xC0) != 0x80)
+                return 0;
+        }
+        i += 1 + follow;
+    }
+    return i;
 }
 
 bool isName(const QString& name, const char* expected)
@@ -164,8 +197,10 @@ bool IncomingProfileLink::readInput()
         buffer_.resize(before + room);
         got = socket_->read(buffer_.data() + before, room);
         buffer_.resize(before + qMax<qint64>(got, 0));
-        if (got > 0)
+        if (got > 0) {
             onePieceBytes_ = before == 0 ? buffer_.size() : -1;
+            lastReadMs_ = monotonicMs();
+        }
     }
     if (got > 0 && !isConnected()) {
         unconnectedBytes_ += got;
@@ -183,7 +218,8 @@ bool IncomingProfileLink::readInput()
 // sending nothing of them keeps no other peer from sending.
 bool IncomingProfileLink::holdMemory()
 {
-    return lease_.resize(buffer_.size() + socket_->bytesAvailable() + socket_->bytesToWrite() + streamReceived_);
+    return lease_.resize(
+        buffer_.size() + socket_->bytesAvailable() + socket_->bytesToWrite() + streamRequest_.size() + streamReceived_);
 }
 
 // Handles what is buffered, at most maxCommandsPerTurn messages; true when
@@ -238,6 +274,11 @@ bool IncomingProfileLink::process()
             break;
         }
         case State::StreamLength:
+            if (const Rest rest = takeRequestRest(); rest != Rest::None) {
+                if (rest == Rest::Pending)
+                    return false;
+                break;
+            }
             if (buffer_.size() < 4)
                 return false;
             beginStream();
@@ -305,6 +346,37 @@ bool IncomingProfileLink::isLoneStreamRequest() const
         && !message->params.at(0).endsWith(QLatin1Char('\\'));
 }
 
+// A stream request answered after the settle time may have been cut
+// across writes after all. What follows it within the idle gap of its last
+// byte is the rest of it when it reads as text and cannot be the start of
+// the stream's length; it reaches up to the first byte that may begin the
+// length (requestRestLength).
+IncomingProfileLink::Rest IncomingProfileLink::takeRequestRest()
+{
+    if (streamRequest_.isEmpty() || buffer_.isEmpty())
+        return Rest::None;
+    const qsizetype rest = lastReadMs_ - requestEndMs_ <= settings_.idleGapMs
+        ? requestRestLength(buffer_, quint8(settings_.maxStreamBytes >> 24))
+        : 0;
+    if (rest < 0)
+        return Rest::Pending;
+    if (rest == 0) {
+        // The length has begun (or the gap has passed): the request is whole.
+        streamRequest_.clear();
+        return Rest::None;
+    }
+    if (streamRequest_.size() + rest > settings_.maxProfileMessageBytes) {
+        fail(QStringLiteral("message beyond the size limit"));
+        return Rest::Taken;
+    }
+    streamRequest_ += buffer_.left(rest);
+    buffer_.remove(0, rest);
+    requestEndMs_ = lastReadMs_;
+    if (const auto message = decodeProfileMessage(streamRequest_))
+        streamDescription_ = message->params.value(0);
+    return Rest::Taken;
+}
+
 void IncomingProfileLink::onIdleGap()
 {
     if (state_ != State::Messages || buffer_.isEmpty())
@@ -329,6 +401,12 @@ void IncomingProfileLink::handleMessage(const QByteArray& raw)
         return respond(QString::fromLatin1(msg::ResBadCom));
     }
     handleRequest(*message);
+    if (state_ == State::StreamLength && raw.size() < kOneSegmentBytes) {
+        // Answered after the settle time: kept while its rest may still
+        // come (takeRequestRest). What the idle gap ended has ended.
+        streamRequest_ = raw;
+        requestEndMs_ = lastReadMs_;
+    }
 }
 
 void IncomingProfileLink::handleRequest(const ProfileMessage& m)
@@ -399,6 +477,7 @@ void IncomingProfileLink::beginStream()
 {
     const qint32 length = qFromBigEndian<qint32>(buffer_.constData());
     buffer_.remove(0, 4);
+    streamRequest_.clear();
     if (length < 0 || length > settings_.maxStreamBytes) {
         // Without a trustworthy length the link cannot find its next message.
         return fail(QStringLiteral("stream length %1 refused").arg(length));

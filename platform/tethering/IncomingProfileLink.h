@@ -92,6 +92,8 @@ private:
     bool holdMemory();
     bool takeStructuredMessage(QByteArray& message);
     bool isLoneStreamRequest() const;
+    enum class Rest { None, Taken, Pending };
+    Rest takeRequestRest();
     void handleMessage(const QByteArray& raw);
     void handleRequest(const ProfileMessage& message);
     void beginStream();
@@ -116,6 +118,9 @@ private:
     QString remoteManagerId_;
     QString remoteProfileId_;
     QString streamDescription_;
+    QByteArray streamRequest_; // the stream request answered, while its rest may still come
+    qint64 requestEndMs_ = 0;  // when its last byte was read
+    qint64 lastReadMs_ = 0;    // when input was last read into the buffer
     qint64 streamLength_ = 0;
     qint64 streamReceived_ = 0;
     QByteArray streamContent_;    // what has come of the stream
