@@ -1,9 +1,12 @@
 // Weighs what the simulated server does with long streams from its clients:
 // this process runs the server; each case starts client processes that
 // discover, pair, connect and upload one stream each, then end. Meanwhile
-// the server process watches a timer ticking every 10 ms (its longest gap is
-// the longest stall of the event loop) and its peak resident memory over
-// what it held before the case (growth, as a multiple of the bytes sent).
+// the server process watches a timer ticking every 10 ms and its peak
+// resident memory over what it held before the case (growth, as a multiple
+// of the bytes sent). The longest gap between two ticks is the longest
+// stall of the event loop as a user sees it; on a busy machine it also
+// holds the time the process waited for a processor, so the largest
+// processor time the loop spent between two ticks is shown beside it.
 //
 // Cases: a schedule table of that many MiB (a header, rows, and many more
 // rows than the table keeps), a stream of that size under a name the server
@@ -22,6 +25,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -33,6 +37,13 @@ using namespace tethering;
 namespace {
 
 constexpr int kTickMs = 10;
+
+qint64 threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 tethering::TetheringSettings benchSettings(quint16 base)
 {
@@ -117,6 +128,7 @@ int upload(quint16 base, const QString& serverText, const QString& name, qsizety
 
 struct Figures {
     qint64 stallMs = 0;
+    double busyMs = 0; // processor time of the loop between two ticks, at most
     double growth = 0;
     bool ok = false;
 };
@@ -141,6 +153,9 @@ public:
         QObject::connect(&tick_, &QTimer::timeout, [this] {
             longest_ = std::max(longest_, since_.elapsed());
             since_.restart();
+            const qint64 cpu = threadCpuUs();
+            busiest_ = std::max(busiest_, cpu - cpuAtTick_);
+            cpuAtTick_ = cpu;
         });
     }
 
@@ -151,6 +166,8 @@ public:
         platform::resetPeakResident();
         const long baseKb = platform::processStatusKiB("VmRSS");
         longest_ = 0;
+        busiest_ = 0;
+        cpuAtTick_ = threadCpuUs();
         since_.start();
         tick_.start();
         std::vector<std::unique_ptr<QProcess>> uploads;
@@ -172,6 +189,7 @@ public:
         runUntil([] { return false; }, 300);
         tick_.stop();
         figures.stallMs = std::max(longest_, since_.elapsed());
+        figures.busyMs = double(std::max(busiest_, threadCpuUs() - cpuAtTick_)) / 1000;
         figures.growth = double(platform::processStatusKiB("VmHWM") - baseKb) * 1024 / double(size);
         figures.ok = ended && received_ >= clients
             && std::all_of(uploads.cbegin(), uploads.cend(), [](const auto& p) { return p->exitCode() == 0; });
@@ -184,6 +202,8 @@ private:
     QTimer tick_;
     QElapsedTimer since_;
     qint64 longest_ = 0;
+    qint64 busiest_ = 0;
+    qint64 cpuAtTick_ = 0;
     int received_ = 0;
 };
 
@@ -208,7 +228,7 @@ int main(int argc, char** argv)
     const qsizetype size = mib * 1024 * 1024;
     ServerSide server(base);
     std::printf("server process: idle %ld KiB resident\n", platform::processStatusKiB("VmRSS"));
-    std::printf("%-34s %8s %9s %8s\n", "case", "MiB", "stall ms", "memory");
+    std::printf("%-38s %5s %9s %8s %8s\n", "case", "MiB", "stall ms", "busy ms", "memory");
     const struct {
         const char* label;
         const char* name;
@@ -221,8 +241,8 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const auto& c : cases) {
         const Figures f = server.run(QString::fromLatin1(c.name), size, c.clients);
-        std::printf("%-34s %8lld %9lld %7.2fx%s\n", c.label, static_cast<long long>(mib),
-            static_cast<long long>(f.stallMs), f.growth, f.ok ? "" : "  (failed)");
+        std::printf("%-38s %5lld %9lld %8.1f %7.2fx%s\n", c.label, static_cast<long long>(mib),
+            static_cast<long long>(f.stallMs), f.busyMs, f.growth, f.ok ? "" : "  (failed)");
         std::fflush(stdout);
         failures += f.ok ? 0 : 1;
     }
