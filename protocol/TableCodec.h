@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 // The instrument tables on the wire: comma-text rows, one a line, the header
 // row first, each line ended by CR LF.
@@ -15,6 +16,14 @@ QStringList splitTableLines(QStringView text, qsizetype maxLines = -1);
 // Decodes a table stream: a byte-order mark selects its encoding, else it is
 // in the ANSI code page (Windows-1252).
 QString decodeTableStream(const QByteArray& bytes);
+
+// Reads a table stream line by line as splitTableLines(decodeTableStream())
+// splits it, decoding only the lines it hands on: `take` gets each line in
+// turn and returns false to stop. No copy of the whole stream is made, so a
+// long stream costs little more than its own bytes. A line longer than
+// `maxLineBytes` ends the reading with platform::Exception.
+void readTableLines(
+    QByteArrayView stream, qsizetype maxLineBytes, const std::function<bool(const QString& line)>& take);
 
 // Joins lines into a table text, each line ended by CR LF.
 QString joinTableLines(const QStringList& lines);

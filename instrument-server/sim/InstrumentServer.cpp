@@ -8,7 +8,7 @@
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
 
-#include "core/TextCodec.h"
+#include "core/Exception.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -283,20 +283,27 @@ void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const 
 
 void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QString& name, const QByteArray& content)
 {
-    // The client writes tables in its ANSI code page, without a byte-order mark.
-    const QString text = platform::decodeText(content);
-    InstrumentState::Instrument& in = state_.viewed();
-    if (name == rn::ScheduledCal) {
-        state_.replaceScheduledCal(text);
-        sendBytes(client, name, in.scheduledCal.toText().toUtf8());
-    } else if (name == rn::ScheduledMaint) {
-        state_.replaceScheduledMaint(text);
-        sendBytes(client, name, in.scheduledMaint.toText().toUtf8());
-    } else if (name == rn::SentSequence) {
-        state_.applySequenceColumn(text);
-        sendBytes(client, rn::ReceivedSequence, utf8WithBom(in.sequence.toText()));
-    } else {
+    // The name first: a stream the instrument does not take is not read.
+    if (name != rn::ScheduledCal && name != rn::ScheduledMaint && name != rn::SentSequence) {
         log(QStringLiteral("Unknown table %1 ignored").arg(name));
+        return;
+    }
+    // The client writes tables in its ANSI code page, without a byte-order
+    // mark; they are read line by line, no further than the table's rows.
+    InstrumentState::Instrument& in = state_.viewed();
+    try {
+        if (name == rn::ScheduledCal) {
+            state_.replaceScheduledCal(content);
+            sendBytes(client, name, in.scheduledCal.toText().toUtf8());
+        } else if (name == rn::ScheduledMaint) {
+            state_.replaceScheduledMaint(content);
+            sendBytes(client, name, in.scheduledMaint.toText().toUtf8());
+        } else {
+            state_.applySequenceColumn(content);
+            sendBytes(client, rn::ReceivedSequence, utf8WithBom(in.sequence.toText()));
+        }
+    } catch (const platform::Exception& e) {
+        log(QStringLiteral("Table %1 refused: %2").arg(name, e.message()));
     }
 }
 

@@ -1,8 +1,7 @@
 #include "sim/InstrumentState.h"
 
 #include "MethodTime.h"
-
-#include <QRegularExpression>
+#include "TableCodec.h"
 
 namespace sim {
 
@@ -11,6 +10,8 @@ namespace {
 constexpr int kSequenceRows = 130;
 constexpr int kScheduleRows = 19;
 constexpr int kAlarmRows = 49;
+// A line of a table sent back longer than this is no row of a grid.
+constexpr qsizetype kMaxTableLineBytes = 64 * 1024;
 
 // Columns of the sequence table.
 constexpr int kRunColumn = 2;
@@ -193,26 +194,32 @@ bool InstrumentState::advance(const QDateTime& now)
     return true;
 }
 
-void InstrumentState::replaceScheduledCal(const QString& text)
+void InstrumentState::replaceScheduledCal(QByteArrayView stream)
 {
-    const Table sent = Table::fromText(text, kScheduleRows);
+    const Table sent = Table::fromStream(stream, kScheduleRows, kMaxTableLineBytes);
     viewed().scheduledCal.rows = sent.rows;
 }
 
-void InstrumentState::replaceScheduledMaint(const QString& text)
+void InstrumentState::replaceScheduledMaint(QByteArrayView stream)
 {
-    const Table sent = Table::fromText(text, kScheduleRows);
+    const Table sent = Table::fromStream(stream, kScheduleRows, kMaxTableLineBytes);
     viewed().scheduledMaint.rows = sent.rows;
 }
 
-void InstrumentState::applySequenceColumn(const QString& text)
+void InstrumentState::applySequenceColumn(QByteArrayView stream)
 {
     QList<QStringList>& rows = viewed().sequence.rows;
-    const QStringList values = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    for (int i = 0; i < values.size() && i < rows.size() && i < kSequenceRows; ++i) {
-        const QString value = values.at(i).trimmed();
-        if (!value.isEmpty() && rows[i].size() > 2)
-            rows[i][2] = value;
+    const qsizetype count = qMin<qsizetype>(rows.size(), kSequenceRows);
+    QStringList values;
+    if (count > 0) {
+        readTableLines(stream, kMaxTableLineBytes, [&](const QString& line) {
+            values << line.trimmed();
+            return values.size() < count;
+        });
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!values.at(i).isEmpty() && rows[i].size() > 2)
+            rows[i][2] = values.at(i);
     }
 }
 

@@ -59,11 +59,14 @@ public:
     // calibration, the sequence stops. A control sample out of its limits
     // raises an alarm. True when anything changed.
     bool advance(const QDateTime& now);
-    // "sgScheduledCal" / "sgScheduledMaint" sent back: the whole table.
-    void replaceScheduledCal(const QString& text);
-    void replaceScheduledMaint(const QString& text);
-    // "sgSequence" sent back: column 2 of the data rows, one value a line.
-    void applySequenceColumn(const QString& text);
+    // "sgScheduledCal" / "sgScheduledMaint" sent back: the whole table, as
+    // a table stream. Only the rows the table holds are read, and a line
+    // longer than any row throws platform::Exception (nothing changes then).
+    void replaceScheduledCal(QByteArrayView stream);
+    void replaceScheduledMaint(QByteArrayView stream);
+    // "sgSequence" sent back: column 2 of the data rows, one value a line,
+    // read as the tables are.
+    void applySequenceColumn(QByteArrayView stream);
 
     // "MthTime": whole seconds left, ">", the method; empty when none runs.
     QString methodTimeText(const QDateTime& now) const;

@@ -32,6 +32,26 @@ Table Table::fromText(const QString& text, int maxRows)
     return table;
 }
 
+Table Table::fromStream(QByteArrayView stream, int maxRows, qsizetype maxLineBytes)
+{
+    Table table;
+    bool first = true;
+    readTableLines(stream, maxLineBytes, [&](const QString& line) {
+        if (line.isEmpty())
+            return true;
+        if (first) {
+            table.header = platform::fromCommaText(line);
+            first = false;
+        } else {
+            if (table.rows.size() == maxRows)
+                return false;
+            table.rows << platform::fromCommaText(line);
+        }
+        return true;
+    });
+    return table;
+}
+
 const QStringList& runChoices()
 {
     static const QStringList choices{QStringLiteral("No"), QStringLiteral("Once"), QStringLiteral("Yes")};

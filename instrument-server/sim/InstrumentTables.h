@@ -18,6 +18,10 @@ struct Table {
     // Reads comma-text lines; the first is the header. At most `maxRows`
     // data rows are kept.
     static Table fromText(const QString& text, int maxRows);
+    // The same from a table stream as it came (see readTableLines), read no
+    // further than `maxRows` data rows; throws platform::Exception on a line
+    // longer than `maxLineBytes`.
+    static Table fromStream(QByteArrayView stream, int maxRows, qsizetype maxLineBytes);
 };
 
 // The six tables of one instrument (1 or 2), with the grid sizes the client

@@ -4,6 +4,7 @@
 #include "ChartStream.h"
 #include "core/CommaText.h"
 #include "core/IniFile.h"
+#include "core/ProcessMemory.h"
 #include "core/TextCodec.h"
 
 #include <QRegularExpression>
@@ -242,4 +243,84 @@ TEST(InstrumentServer, EveryConnectionStartsOnTheFirstInstrumentAndViewsItsOwn)
     ASSERT_TRUE(refresh(*first));
     EXPECT_EQ(firstSample(*first), QStringLiteral("S1-001"));
     EXPECT_TRUE(h.server->statusText().contains(QStringLiteral("viewed by 2"))) << h.server->statusText().toStdString();
+}
+
+namespace {
+
+// The address sanitizer keeps freed blocks in quarantine: resident memory
+// then says nothing of what the program holds.
+bool residentTellsHeld()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
+} // namespace
+
+// A stream under a name the server does not take is not read, and a table
+// sent back is read no further than the rows the table keeps: either costs
+// the server little more than the stream's own bytes, and the client gets
+// its table back.
+TEST(InstrumentServer, LongStreamsFromAClientCostLittleMoreThanTheirBytes)
+{
+    ServerHarness h(48);
+    QStringList log;
+    QObject::connect(h.server.get(), &sim::InstrumentServer::logLine, [&](const QString& line) { log << line; });
+    auto client = h.newClient();
+    ASSERT_TRUE(h.connect(*client));
+    const auto server = h.serverProfile(*client);
+
+    constexpr qsizetype kSize = 64 << 20;
+    const QByteArray unknown(kSize, 'x');
+    QByteArray table = "Calibration,Interval,\"Next Due\",Enabled,\"Last Run\",Result\r\n";
+    table.reserve(kSize);
+    for (int i = 0; table.size() < kSize - 100; ++i)
+        table += QStringLiteral("\"Check %1\",\"24 h\",\"2024-03-11 06:00\",Once,,\r\n").arg(i).toLatin1();
+    const auto growthOf = [&](const QByteArray& content, const QString& name, const std::function<bool()>& done) {
+        platform::resetPeakResident();
+        const long before = platform::processStatusKiB("VmRSS");
+        client->profile->SendStream(server, name, content);
+        EXPECT_TRUE(waitFor(done)) << name.toStdString();
+        return double(platform::processStatusKiB("VmHWM") - before) * 1024 / double(content.size());
+    };
+    const double refused
+        = growthOf(unknown, "sgUnknownTable", [&] { return log.contains("Unknown table sgUnknownTable ignored"); });
+    const double taken = growthOf(table, "sgScheduledCal", [&] { return client->has("resource:sgScheduledCal"); });
+    if (residentTellsHeld()) {
+        EXPECT_LT(refused, 1.5);
+        EXPECT_LT(taken, 1.5);
+    }
+    const QStringList back = lines(latest(*client, "sgScheduledCal"));
+    ASSERT_EQ(back.size(), 20); // the header and the rows the grid shows
+    EXPECT_EQ(
+        platform::fromCommaText(back.at(19)), (QStringList{"Check 18", "24 h", "2024-03-11 06:00", "Once", "", ""}));
+}
+
+// A line longer than any row makes the server refuse the table and keep
+// its own; the client's next table is taken.
+TEST(InstrumentServer, ATableWithALineLongerThanAnyRowIsRefused)
+{
+    ServerHarness h(49);
+    QStringList log;
+    QObject::connect(h.server.get(), &sim::InstrumentServer::logLine, [&](const QString& line) { log << line; });
+    auto client = h.newClient();
+    ASSERT_TRUE(h.connect(*client));
+    const auto server = h.serverProfile(*client);
+    const QByteArray header = "Calibration,Interval,\"Next Due\",Enabled,\"Last Run\",Result\r\n";
+    client->profile->SendStream(server, "sgScheduledCal", header + QByteArray(100 * 1024, 'x') + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return !log.filter("Table sgScheduledCal refused").isEmpty(); }));
+    EXPECT_FALSE(client->has("resource:sgScheduledCal"));
+
+    client->profile->SendStream(
+        server, "sgScheduledCal", header + "\"Daily check\",\"24 h\",\"2024-03-11 06:00\",No,,\r\n");
+    ASSERT_TRUE(client->waitEvent("resource:sgScheduledCal"));
+    const QStringList back = lines(latest(*client, "sgScheduledCal"));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(platform::fromCommaText(back.at(1)).at(0), QStringLiteral("Daily check"));
 }

@@ -2,12 +2,14 @@
 
 #include "tethering/ConnectionString.h"
 #include "tethering/ManagerLinks.h"
+#include "tethering/MonotonicClock.h"
 #include "tethering/PairingCrypto.h"
 #include "tethering/ProfileMessage.h"
 
 #include "tethering/TetheringLog.h"
 #include <QTcpSocket>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace tethering {
@@ -24,6 +26,38 @@ bool startsWithLetter(const QByteArray& bytes)
 {
     const char c = bytes.at(0);
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The bytes at the start of `bytes` that may continue a request's text
+// rather than begin a stream's length: printable ASCII and well-formed
+// multi-byte UTF-8, up to a byte no greater than `highest` (the highest
+// first byte of a length within the limit: 0x10 for 256 MiB) or the end of
+// the bytes. 0 when they begin with anything else (a possible length, a
+// control character, a byte that is not UTF-8: a length out of bounds is
+// refused as such); -1 when a character at the start is not complete yet.
+qsizetype requestRestLength(QByteArrayView bytes, quint8 highest)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto b = quint8(bytes[i]);
+        if (b <= highest)
+            return i;
+        if (b >= 0x20 && b <= 0x7E) {
+            ++i;
+            continue;
+        }
+        const int follow = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
+        if (follow < 0)
+            return 0;
+        if (i + follow >= bytes.size())
+            return i > 0 ? i : -1;
+        for (int k = 1; k <= follow; ++k) {
+            if ((quint8(bytes[i + k]) & 0xC0) != 0x80)
+                return 0;
+        }
+        i += 1 + follow;
+    }
+    return i;
 }
 
 bool isName(const QString& name, const char* expected)
@@ -116,6 +150,10 @@ void IncomingProfileLink::takeTurn()
     awaitingPacer_ = false;
     if (state_ == State::Closed)
         return;
+    // What came into the socket since the last turn counts before it is
+    // read: a stream read to its end in this turn is handed over within it.
+    if (!holdMemory())
+        return fail(QStringLiteral("buffers of this peer or of all links beyond their limit"));
     if (!backlog_ && !readInput())
         return;
     backlog_ = process();
@@ -148,7 +186,8 @@ bool IncomingProfileLink::readInput()
     }
     qint64 got = 0;
     if (direct) {
-        got = socket_->read(streamContent_.data() + streamReceived_, room);
+        got = socket_->read(streamSpace(room), room);
+        streamContent_.resize(qsizetype(streamReceived_ + qMax<qint64>(got, 0)));
         if (got > 0) {
             streamReceived_ += got;
             stepTimer_.start(settings_.streamStallTimeoutMs);
@@ -158,8 +197,10 @@ bool IncomingProfileLink::readInput()
         buffer_.resize(before + room);
         got = socket_->read(buffer_.data() + before, room);
         buffer_.resize(before + qMax<qint64>(got, 0));
-        if (got > 0)
+        if (got > 0) {
             onePieceBytes_ = before == 0 ? buffer_.size() : -1;
+            lastReadMs_ = monotonicMs();
+        }
     }
     if (got > 0 && !isConnected()) {
         unconnectedBytes_ += got;
@@ -172,11 +213,13 @@ bool IncomingProfileLink::readInput()
 }
 
 // The link's share of the budget: what it buffers and what waits in its
-// socket both ways, and the whole of a stream whose length it has read.
+// socket both ways, and what has come of a stream. A length announced holds
+// nothing until its bytes arrive, so that a peer announcing long streams and
+// sending nothing of them keeps no other peer from sending.
 bool IncomingProfileLink::holdMemory()
 {
-    const qint64 stream = state_ == State::StreamBody ? streamLength_ : 0;
-    return lease_.resize(buffer_.size() + socket_->bytesAvailable() + socket_->bytesToWrite() + stream);
+    return lease_.resize(
+        buffer_.size() + socket_->bytesAvailable() + socket_->bytesToWrite() + streamRequest_.size() + streamReceived_);
 }
 
 // Handles what is buffered, at most maxCommandsPerTurn messages; true when
@@ -231,6 +274,11 @@ bool IncomingProfileLink::process()
             break;
         }
         case State::StreamLength:
+            if (const Rest rest = takeRequestRest(); rest != Rest::None) {
+                if (rest == Rest::Pending)
+                    return false;
+                break;
+            }
             if (buffer_.size() < 4)
                 return false;
             beginStream();
@@ -298,6 +346,37 @@ bool IncomingProfileLink::isLoneStreamRequest() const
         && !message->params.at(0).endsWith(QLatin1Char('\\'));
 }
 
+// A stream request answered after the settle time may have been cut
+// across writes after all. What follows it within the idle gap of its last
+// byte is the rest of it when it reads as text and cannot be the start of
+// the stream's length; it reaches up to the first byte that may begin the
+// length (requestRestLength).
+IncomingProfileLink::Rest IncomingProfileLink::takeRequestRest()
+{
+    if (streamRequest_.isEmpty() || buffer_.isEmpty())
+        return Rest::None;
+    const qsizetype rest = lastReadMs_ - requestEndMs_ <= settings_.idleGapMs
+        ? requestRestLength(buffer_, quint8(settings_.maxStreamBytes >> 24))
+        : 0;
+    if (rest < 0)
+        return Rest::Pending;
+    if (rest == 0) {
+        // The length has begun (or the gap has passed): the request is whole.
+        streamRequest_.clear();
+        return Rest::None;
+    }
+    if (streamRequest_.size() + rest > settings_.maxProfileMessageBytes) {
+        fail(QStringLiteral("message beyond the size limit"));
+        return Rest::Taken;
+    }
+    streamRequest_ += buffer_.left(rest);
+    buffer_.remove(0, rest);
+    requestEndMs_ = lastReadMs_;
+    if (const auto message = decodeProfileMessage(streamRequest_))
+        streamDescription_ = message->params.value(0);
+    return Rest::Taken;
+}
+
 void IncomingProfileLink::onIdleGap()
 {
     if (state_ != State::Messages || buffer_.isEmpty())
@@ -322,6 +401,12 @@ void IncomingProfileLink::handleMessage(const QByteArray& raw)
         return respond(QString::fromLatin1(msg::ResBadCom));
     }
     handleRequest(*message);
+    if (state_ == State::StreamLength && raw.size() < kOneSegmentBytes) {
+        // Answered after the settle time: kept while its rest may still
+        // come (takeRequestRest). What the idle gap ended has ended.
+        streamRequest_ = raw;
+        requestEndMs_ = lastReadMs_;
+    }
 }
 
 void IncomingProfileLink::handleRequest(const ProfileMessage& m)
@@ -392,19 +477,34 @@ void IncomingProfileLink::beginStream()
 {
     const qint32 length = qFromBigEndian<qint32>(buffer_.constData());
     buffer_.remove(0, 4);
+    streamRequest_.clear();
     if (length < 0 || length > settings_.maxStreamBytes) {
         // Without a trustworthy length the link cannot find its next message.
         return fail(QStringLiteral("stream length %1 refused").arg(length));
     }
+    if (length > settings_.maxBufferedBytesPerPeer || length > settings_.maxBufferedBytesTotal)
+        return fail(QStringLiteral("stream beyond the buffers of a peer or of all links"));
     streamLength_ = length;
     streamReceived_ = 0;
     state_ = State::StreamBody;
-    if (!holdMemory())
-        return fail(QStringLiteral("stream beyond the buffers left for this peer or for all links"));
-    // Reserved whole (within the budget just taken): the bytes are read
-    // into it where they belong and it is handed over as it is.
-    streamContent_ = QByteArray(qsizetype(length), Qt::Uninitialized);
+    streamContent_ = QByteArray();
     stepTimer_.start(settings_.streamStallTimeoutMs);
+}
+
+// Room for `bytes` more of the stream after what has come. The buffer grows
+// with the bytes that arrive (doubling, up to the announced length), so
+// that it takes memory only as the stream comes; the bytes are read into it
+// where they belong and it is handed over as it is.
+char* IncomingProfileLink::streamSpace(qint64 bytes)
+{
+    const qint64 needed = streamReceived_ + bytes;
+    if (needed > streamContent_.capacity()) {
+        const qint64 first = qMin<qint64>(settings_.maxReadBytesPerTurn, streamLength_);
+        streamContent_.reserve(
+            qsizetype(qMin(streamLength_, std::max({needed, qint64(2) * streamContent_.capacity(), first}))));
+    }
+    streamContent_.resize(qsizetype(needed));
+    return streamContent_.data() + streamReceived_;
 }
 
 // The stream's bytes that came with earlier input; the rest is read from
@@ -413,7 +513,7 @@ void IncomingProfileLink::takeStreamBytes()
 {
     const qint64 take = qMin<qint64>(streamLength_ - streamReceived_, buffer_.size());
     if (take > 0) {
-        memcpy(streamContent_.data() + streamReceived_, buffer_.constData(), size_t(take));
+        memcpy(streamSpace(take), buffer_.constData(), size_t(take));
         buffer_.remove(0, take);
         streamReceived_ += take;
         stepTimer_.start(settings_.streamStallTimeoutMs);

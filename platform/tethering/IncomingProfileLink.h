@@ -26,8 +26,9 @@ struct ProfileMessage;
 // send only a little.
 //
 // The link reads a bounded amount per event-loop turn, as its manager's
-// pacer allows; a stream's bytes go from the socket straight into a buffer of
-// the announced length, which is handed over whole.
+// pacer allows; a stream's bytes go from the socket straight into a buffer
+// that grows as they come, up to the announced length, and is handed over
+// whole.
 class IncomingProfileLink : public QObject {
     Q_OBJECT
 public:
@@ -91,9 +92,12 @@ private:
     bool holdMemory();
     bool takeStructuredMessage(QByteArray& message);
     bool isLoneStreamRequest() const;
+    enum class Rest { None, Taken, Pending };
+    Rest takeRequestRest();
     void handleMessage(const QByteArray& raw);
     void handleRequest(const ProfileMessage& message);
     void beginStream();
+    char* streamSpace(qint64 bytes);
     void takeStreamBytes();
     void finishStream();
     void respond(const QString& name, const QStringList& params = {});
@@ -114,9 +118,12 @@ private:
     QString remoteManagerId_;
     QString remoteProfileId_;
     QString streamDescription_;
+    QByteArray streamRequest_; // the stream request answered, while its rest may still come
+    qint64 requestEndMs_ = 0;  // when its last byte was read
+    qint64 lastReadMs_ = 0;    // when input was last read into the buffer
     qint64 streamLength_ = 0;
     qint64 streamReceived_ = 0;
-    QByteArray streamContent_;    // reserved at the announced length
+    QByteArray streamContent_;    // what has come of the stream
     qint64 unconnectedBytes_ = 0; // received before the connection was accepted
     BufferLease lease_;
     std::shared_ptr<ReadPacer> pacer_;

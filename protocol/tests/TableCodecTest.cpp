@@ -1,6 +1,8 @@
 // The table text on the wire, byte for byte.
 #include "TableCodec.h"
 
+#include "core/Exception.h"
+
 #include <gtest/gtest.h>
 
 TEST(TableText, LinesEndAtCrLfCrOrLfAndATrailingBreakAddsNoLine)
@@ -22,4 +24,49 @@ TEST(TableText, LinesAreEncodedWithCrLfInAnsiOrUtf8WithAMarkAndDecodeBack)
     for (TTableEncoding encoding : {TTableEncoding::Ansi, TTableEncoding::Utf8WithMark})
         EXPECT_EQ(splitTableLines(decodeTableStream(encodeTableLines(lines, encoding))), lines);
     EXPECT_EQ(joinTableLines(lines), QStringLiteral("K,V\r\n\u00B5g,\u20AC\r\n"));
+}
+
+namespace {
+
+QStringList readLines(const QByteArray& stream, qsizetype maxLineBytes = 1024, qsizetype maxLines = -1)
+{
+    QStringList lines;
+    readTableLines(stream, maxLineBytes, [&](const QString& line) {
+        lines << line;
+        return lines.size() != maxLines;
+    });
+    return lines;
+}
+
+} // namespace
+
+TEST(TableText, AStreamReadLineByLineGivesTheLinesOfTheWholeDecodedText)
+{
+    const QByteArray utf16le = QByteArray("\xFF\xFE", 2) + QByteArray("a\0\r\0\n\0\xAC\x20\r\0", 10);
+    const QByteArray utf16be = QByteArray("\xFE\xFF", 2) + QByteArray("\0a\0\n\0\n\xD8\x3D\xDE\x00", 10);
+    const QList<QByteArray> streams{
+        "", "\r\n", "a\r\nb\rc\nd\r\n", "a\n\nb", "K,V\r\n\xB5g,\x80", // the ANSI code page
+        "\xEF\xBB\xBF\xC2\xB5g\r\n\xE2\x82\xAC\n",                     // UTF-8 with a mark
+        "\xEF\xBB\xBF"
+        "a\xC3\nb",                      // a broken character before a break
+        utf16le, utf16be, utf16le + "x", // a last odd byte
+    };
+    for (const QByteArray& stream : streams) {
+        SCOPED_TRACE(stream.toHex().toStdString());
+        EXPECT_EQ(readLines(stream), splitTableLines(decodeTableStream(stream)));
+        EXPECT_EQ(readLines(stream, 1024, 2), splitTableLines(decodeTableStream(stream), 2));
+    }
+}
+
+TEST(TableText, ALineLongerThanTheLimitEndsTheReadingUnlessItIsNeverReached)
+{
+    const QByteArray longLine(100, 'x');
+    for (const QByteArray& stream :
+        {QByteArray("a\r\n" + longLine + "\r\nb"), QByteArray("a\r\n" + longLine), QByteArray(longLine)}) {
+        SCOPED_TRACE(stream.toStdString());
+        EXPECT_THROW(readLines(stream, 99), platform::Exception);
+        EXPECT_EQ(readLines(stream, 100).size(), stream.count('\n') + 1);
+    }
+    // Reading stops before the long line: it is never looked at.
+    EXPECT_EQ(readLines("a\r\n" + longLine, 10, 1), QStringList{"a"});
 }

@@ -201,18 +201,38 @@ TEST(TetheringHostile, BuffersAreCappedAcrossTheLinksOfAPeer)
     settings.maxBufferedBytesPerPeer = 1024 * 1024;
     TestSide server(settings, kServerName, "Instrument");
     server.manager->SetEnabled(true);
+    // Two managers at one address, each with a profile.
     RawPeer raw(settings.managerPortLast, settings.profilePortLast);
-    ASSERT_TRUE(raw.bound);
+    RawPeer other(settings.managerPortLast - 1, settings.profilePortLast - 1);
+    ASSERT_TRUE(raw.bound && other.bound);
     ASSERT_TRUE(raw.pairWith(server.manager->ManagerPort(), kGroup));
-    ASSERT_TRUE(server.waitEvent("endProfiles:1"));
-    ByteReader* link = raw.connectProfile(server.profile->ProfilePort());
-    ASSERT_TRUE(link->expect("Ok"));
-    link->write(profileRequest("CON_PROFIL", raw.id, raw.profileId));
-    ASSERT_TRUE(link->expect("RES_OKCON$1$"));
-    link->write("SND_STREAM$1$Big");
-    ASSERT_TRUE(link->expect("SND_STROK$1$Big"));
-    // Two MiB: within the stream limit, beyond what this peer may hold.
-    link->write(QByteArray::fromHex("00200000"));
-    EXPECT_TRUE(link->waitClosed());
-    EXPECT_FALSE(server.has("resource:Big"));
+    ASSERT_TRUE(other.pairWith(server.manager->ManagerPort(), kGroup));
+    ASSERT_TRUE(waitFor([&] { return server.remoteProfile(other.id).has_value(); }));
+    const auto openStream = [&](const QByteArray& description, const QByteArray& length, RawPeer& from) {
+        ByteReader* link = from.connectProfile(server.profile->ProfilePort());
+        EXPECT_TRUE(link->expect("Ok"));
+        link->write(profileRequest("CON_PROFIL", from.id, from.profileId));
+        EXPECT_TRUE(link->expect("RES_OKCON$1$"));
+        link->write("SND_STREAM$1$" + description);
+        EXPECT_TRUE(link->expect("SND_STROK$1$" + description));
+        link->write(QByteArray::fromHex(length));
+        return link;
+    };
+    // Two MiB: within the stream limit, beyond what this peer may ever hold.
+    EXPECT_TRUE(openStream("Big", "00200000", raw)->waitClosed());
+
+    // Two streams of 768 KiB each fit alone; the bytes of the second that
+    // come while the first holds its own are beyond the peer's share.
+    const QByteArray content = bytePattern(768 * 1024, 5);
+    ByteReader* first = openStream("First", "000C0000", raw);
+    ByteReader* second = openStream("Second", "000C0000", other);
+    first->write(content.chopped(1));
+    ASSERT_TRUE(waitFor([&] { return server.manager->PeakBufferedBytes() >= content.size() - 1; }));
+    second->write(content);
+    EXPECT_TRUE(second->waitClosed());
+    first->write(content.right(1));
+    EXPECT_TRUE(first->expect("RES_STRCNT$1$"));
+    ASSERT_TRUE(server.waitEvent("resource:First"));
+    EXPECT_EQ(server.resources.last().StreamValue, content);
+    EXPECT_FALSE(server.has("resource:Big") || server.has("resource:Second"));
 }

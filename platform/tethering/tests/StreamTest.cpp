@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace tethering;
 using namespace tethering_test;
@@ -138,15 +140,82 @@ TEST(TetheringStreams, AStreamRequestInOnePieceIsAnsweredWithoutTheIdleGap)
     EXPECT_TRUE(r.link->expect("RES_STRCNT$1$"));
     ASSERT_TRUE(r.server.waitEvent("resource:Report.dde"));
     EXPECT_EQ(r.server.resources.last().StreamValue, content);
+}
 
-    // A peer that sends the rest of its request after our answer: the rest
-    // cannot pass for a stream's length, and the link ends without a stream.
+// A peer that cuts its request across writes may have its first piece
+// answered after the settle time; what it sends next within the idle gap is
+// the rest of its request as long as it cannot begin a stream's length.
+TEST(TetheringStreams, TheRestOfAStreamRequestAfterItsAnswerJoinsItWithinTheIdleGap)
+{
+    auto settings = settingsForSlot(46);
+    settings.idleGapMs = 600000; // every rest comes within the gap
+    RequestLink r(settings);
+    ASSERT_TRUE(r.open());
+    struct Case {
+        QByteArray first;
+        QByteArray rest;
+        bool lengthWithRest; // the length and content in the same write as the rest
+        QString description;
+    };
+    const QList<Case> cases{
+        {"SND_STREAM$1$Rep", "ort.dde", false, "Report.dde"},
+        {"SND_STREAM$1$sgScheduled", "Cal", true, "sgScheduledCal"},
+        {"SND_STREAM$1$Ma",
+            "\xC3\x9F"
+            "e.dat",
+            true, QStringLiteral("Ma\u00DFe.dat")},
+        {"SND_STREAM$1$Run", "\\#1", false, "Run#1"}, // an escape that the rest completes
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.description.toStdString());
+        r.link->write(c.first);
+        ASSERT_TRUE(r.link->expect("SND_STROK$1$" + c.first.mid(13)));
+        const QByteArray content = bytePattern(4096 + i, i);
+        if (c.lengthWithRest) {
+            r.link->write(c.rest + lengthOf(content) + content);
+        } else {
+            r.link->write(c.rest);
+            r.link->write(lengthOf(content) + content);
+        }
+        EXPECT_TRUE(r.link->expect("RES_STRCNT$1$"));
+        ASSERT_TRUE(r.server.waitEvent("resource:" + c.description));
+        EXPECT_EQ(r.server.resources.last().StreamValue, content);
+    }
+    // A negative length, though within the gap, reads as no text: refused.
+    r.link->write("SND_STREAM$1$Negative");
+    ASSERT_TRUE(r.link->expect("SND_STROK$1$Negative"));
+    r.link->write(QByteArray::fromHex("ffffff00") + "x");
+    EXPECT_TRUE(r.link->waitClosed());
+}
+
+// After the idle gap a request has ended: what follows it is its stream's
+// length, and one that begins with text is beyond every limit.
+TEST(TetheringStreams, TextAfterTheIdleGapOfAStreamRequestIsALengthAndRefused)
+{
+    auto settings = settingsForSlot(47);
+    settings.idleGapMs = 1;
+    RequestLink r(settings);
+    ASSERT_TRUE(r.open());
     r.link->write("SND_STREAM$1$Rep");
     ASSERT_TRUE(r.link->expect("SND_STROK$1$Rep"));
+    QTest::qWait(20); // beyond the gap, whenever the first piece was read
     r.link->write("ort.dde");
     EXPECT_TRUE(r.link->waitClosed());
-    EXPECT_EQ(r.server.resources.size(), 1);
-    EXPECT_FALSE(r.server.has("resource:Rep"));
+    EXPECT_FALSE(r.server.has("resource:Rep") || r.server.has("resource:Report.dde"));
+
+    // The peer connects again and sends its stream in one piece.
+    ASSERT_TRUE(r.server.waitEvent("disconnect:Client"));
+    r.link = r.raw.connectProfile(r.server.profile->ProfilePort());
+    ASSERT_TRUE(r.link->expect("Ok"));
+    r.link->write(profileRequest(QStringLiteral("CON_PROFIL"), r.raw.id, r.raw.profileId));
+    ASSERT_TRUE(r.link->expect("RES_OKCON$1$"));
+    r.link->write("SND_STREAM$1$Report.dde");
+    ASSERT_TRUE(r.link->expect("SND_STROK$1$Report.dde"));
+    const QByteArray content = bytePattern(1001, 4);
+    r.link->write(lengthOf(content) + content);
+    EXPECT_TRUE(r.link->expect("RES_STRCNT$1$"));
+    ASSERT_TRUE(r.server.waitEvent("resource:Report.dde"));
 }
 
 TEST(TetheringStreams, AStreamRequestCutAcrossWritesIsJoinedAndEndsAfterTheIdleGap)
@@ -166,4 +235,43 @@ TEST(TetheringStreams, AStreamRequestCutAcrossWritesIsJoinedAndEndsAfterTheIdleG
     EXPECT_TRUE(r.link->expect("RES_STRCNT$1$"));
     ASSERT_TRUE(r.server.waitEvent("resource:Report.dde"));
     EXPECT_EQ(r.server.resources.last().StreamValue, content);
+}
+
+// A stream's announced length holds none of the buffers until its bytes
+// come: four paired peers that announce streams as long as the limits allow
+// and send nothing of them keep no genuine client from uploading a table.
+TEST(TetheringStreams, AnnouncedStreamsThatDoNotComeLeaveTheBuffersToAGenuineUpload)
+{
+    LiveSession live(45); // the buffer limits as they ship
+    live.enable();
+    const qint64 announced[] = {256 << 20, 256 << 20, 256 << 20, (256 << 20) - 64 * 1024};
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 4; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(live.settings.managerPortLast - i, live.settings.profilePortLast - i,
+            QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+        RawPeer& peer = *peers.back();
+        ASSERT_TRUE(peer.bound);
+        ASSERT_TRUE(peer.pairWith(live.server.manager->ManagerPort(), kGroup));
+        ASSERT_TRUE(waitFor([&] { return live.server.remoteProfile(peer.id).has_value(); }));
+        ByteReader* link = peer.connectProfile(live.server.profile->ProfilePort());
+        ASSERT_TRUE(link->expect("Ok"));
+        link->write(profileRequest(QStringLiteral("CON_PROFIL"), peer.id, peer.profileId));
+        ASSERT_TRUE(link->expect("RES_OKCON$1$"));
+        link->write("SND_STREAM$1$sgScheduledCal");
+        ASSERT_TRUE(link->expect("SND_STROK$1$sgScheduledCal"));
+        QByteArray length(4, Qt::Uninitialized);
+        qToBigEndian<qint32>(qint32(announced[i]), length.data());
+        link->write(length + "x"); // and a first byte of the body, no more
+    }
+
+    ASSERT_TRUE(live.connect());
+    const TTetheringProfileInfo toServer = live.client.profile->ConnectedProfiles().value(0);
+    const QByteArray table = bytePattern(100 * 1024, 7);
+    ASSERT_TRUE(live.client.profile->SendStream(toServer, "sgScheduledCal", table));
+    ASSERT_TRUE(live.client.waitEvent("sent:sgScheduledCal:ok")) << live.client.events.join(", ").toStdString();
+    ASSERT_TRUE(live.server.waitEvent("resource:sgScheduledCal"));
+    EXPECT_EQ(live.server.resources.last().StreamValue, table);
+    // What was held at most: the upload and what sockets buffered, far from
+    // the gigabyte announced.
+    EXPECT_LT(live.server.manager->PeakBufferedBytes(), 16 << 20);
 }
