@@ -197,6 +197,10 @@ QString FormatTextSection(const QString& Value, const TParsedSections& Format, q
 
 QString RenderNumber(double x, bool IsDate, const TParsedSections& Format, TRenderState& State, quint32& Color)
 {
+    // An infinity or NaN has no digits, date or section to show: its
+    // plain text, whatever the format.
+    if (!std::isfinite(x))
+        return plainNumber(x, State.Settings);
     if (IsDate && x < 0)
         return NoSectionText;
     bool dropSign = false;

@@ -218,6 +218,28 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         }
 }
 
+TEST(NumberFormat, InfinitiesAndNaNShowTheirPlainTextUnderEveryFormat)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Digit runs with an exponent, a 12-hour clock, dates, elapsed times,
+    // fractions and conditions: none of them has anything to show.
+    for (const char16_t* f : {u"", u"General", u"0.00", u"0.00E+00", u"##0.0E+0", u"h:mm AM/PM", u"mm/dd/YYYY",
+             u"[h]:mm", u"# ?/?", u"[Red]0;[Blue]-0", u"[>100]\"big\";\"small\"", u"[$-F800]dddd"}) {
+        const QString format = QString::fromUtf16(f);
+        for (const auto& [value, expected] : {std::pair{nan, u"NAN"}, {inf, u"INF"}, {-inf, u"-INF"}}) {
+            QString text;
+            quint32 color = Unchanged;
+            FormatCellValue(value, format, false, text, &enUS(), color);
+            EXPECT_EQ(text, QString::fromUtf16(expected)) << format.toStdString();
+            EXPECT_EQ(color, Unchanged) << format.toStdString();
+        }
+    }
+    std::u16string text;
+    xls::AppendGeneralNumber(-inf, &enUS(), text);
+    EXPECT_EQ(text, u"-INF");
+}
+
 TEST(NumberFormat, NegativeDatesAndDateFlags)
 {
     QString text;

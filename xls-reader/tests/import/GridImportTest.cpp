@@ -9,6 +9,7 @@
 #include "grid/TDataGrid.h"
 
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace xls_fixture;
@@ -221,4 +222,27 @@ TEST(GridImport, FormattedNumbersWriteTheirTextsAndColours)
     EXPECT_EQ(grid.Cells(1, 2), "");
     EXPECT_EQ(grid.FontColors(1, 2), QColor(255, 0, 0));
     EXPECT_EQ(grid.FontColors(1, 3), QColor(0, 0, 0));
+}
+
+TEST(GridImport, InfinitiesAndNaNInNumberCellsShowTheirPlainText)
+{
+    const QByteArray formats = formatRecord(164, "0.00E+00") + formatRecord(165, "h:mm AM/PM")
+        + xfRecord({.Format = 164}) + xfRecord({.Format = 165});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QByteArray cells;
+    for (quint16 col = 0; col < 3; ++col) {
+        const quint16 xf = col == 0 ? 15 : quint16(15 + col);
+        cells += numberRecord(0, col, nan, xf) + numberRecord(1, col, inf, xf) + numberRecord(2, col, -inf, xf)
+            + numberRecord(3, col, 1.5, xf);
+    }
+    ImportedGrid g;
+    g.import(globals({"Data"}, {}, formats) + sheet(cells));
+    for (int col = 1; col <= 3; ++col) {
+        EXPECT_EQ(g.grid.Cells(col, 1), "NAN") << col;
+        EXPECT_EQ(g.grid.Cells(col, 2), "INF") << col;
+        EXPECT_EQ(g.grid.Cells(col, 3), "-INF") << col;
+    }
+    EXPECT_EQ(g.grid.Cells(2, 4), "1.50E+00");
+    EXPECT_EQ(g.grid.Cells(3, 4), "12:00 PM");
 }
