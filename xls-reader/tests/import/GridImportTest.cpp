@@ -246,3 +246,19 @@ TEST(GridImport, InfinitiesAndNaNInNumberCellsShowTheirPlainText)
     EXPECT_EQ(g.grid.Cells(2, 4), "1.50E+00");
     EXPECT_EQ(g.grid.Cells(3, 4), "12:00 PM");
 }
+
+TEST(GridImport, ColoursPastAShortPaletteComeFromTheStandardOne)
+{
+    // A palette of 51 colours, all grey; a font in colour 52 (BIFF 59) and a
+    // fill in colour 5 (BIFF 12).
+    QByteArray palette = u16(51);
+    for (int i = 0; i < 51; ++i)
+        palette += u8(0x40) + u8(0x40) + u8(0x40) + u8(0);
+    const QByteArray formats = record(0x0092, palette) + fontRecord("Arial", 200, 59) + xfRecord({.Font = 1})
+        + xfRecord({.Pattern = 1, .FgColor = 12});
+    ImportedGrid g;
+    g.import(globals({"Data"}, {}, formats) + sheet(numberRecord(0, 0, 1, 16) + numberRecord(0, 1, 2, 17)));
+    EXPECT_EQ(g.grid.FontColors(1, 1), QColor(0x33, 0x33, 0x00)); // the standard palette's 52nd colour
+    EXPECT_EQ(g.grid.Colors(2, 1), QColor(0x40, 0x40, 0x40));
+    EXPECT_EQ(g.grid.Cells(2, 1), "2");
+}
