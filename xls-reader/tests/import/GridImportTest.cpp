@@ -147,7 +147,10 @@ TEST(GridImport, FailuresLeaveTheGridAndNameTheCause)
         file.write("this is no workbook at all, just text in a file named .xls");
     }
     g.io.SetDataGrid(&g.grid);
-    EXPECT_THROW(g.io.XLSImport(path), platform::Exception);
+    EXPECT_XLS_MESSAGE(g.io.XLSImport(path), QStringLiteral("The file \"%1\" is invalid").arg(path));
+    EXPECT_EQ(g.grid.Cells(1, 1), "kept");
+    const QString noSheets = g.write(globals({}) + sheet({}));
+    EXPECT_XLS_MESSAGE(g.io.XLSImport(noSheets), QStringLiteral("The workbook \"%1\" has no sheets").arg(noSheets));
     EXPECT_EQ(g.grid.Cells(1, 1), "kept");
 
     xls::TGridExcelIO unbound;
