@@ -590,8 +590,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
                 action->trigger();
         ASSERT_EQ(dialogs_->texts().size(), 1) << c.name;
         const QString message = QString::fromUtf8(c.message);
-        EXPECT_EQ(dialogs_->texts()[0], message.contains(u"%1") ? message.arg(path) : message + u'\n' + path)
-            << c.name;
+        EXPECT_EQ(dialogs_->texts()[0], message.contains(u"%1") ? message.arg(path) : message + u'\n' + path) << c.name;
         EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1") << c.name;
     }
 }
