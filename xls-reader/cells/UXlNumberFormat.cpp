@@ -155,6 +155,7 @@ QString FormatNumberSection(double Value, bool DropSign, const QString& Section,
         consumed |= AppendCurrencyText(Section, pos, text);
         consumed |= AppendLiteral(Section, pos, text);
         consumed |= AppendDateTimeRun(Section, pos, Value, State, text);
+        consumed |= AppendFractionRun(Section, pos, Value, DropSign, State.Settings, text);
         consumed |= AppendNumberRun(Section, pos, Value, DropSign, State.Settings, text);
         if (!consumed)
             return plainNumber(DropSign && Value < 0 ? -Value : Value, State.Settings);

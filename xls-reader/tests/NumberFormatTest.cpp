@@ -240,6 +240,81 @@ TEST(NumberFormat, InfinitiesAndNaNShowTheirPlainTextUnderEveryFormat)
     EXPECT_EQ(text, u"-INF");
 }
 
+TEST(NumberFormat, FractionsShowTheClosestFractionTheirDigitsHold)
+{
+    // The closest fraction whose denominator has the digits the format
+    // gives it (the smaller denominator on a tie), a fixed denominator as
+    // it stands, "?" places padded with blanks: the numerator to the right,
+    // the denominator to the left.
+    const struct {
+        double value;
+        const char16_t* format;
+        const char16_t* text;
+    } cases[] = {
+        // The built-in formats 12 and 13.
+        {2.5, u"?/?", u"5/2"},
+        {-2.5, u"?/?", u"-5/2"},
+        {0.75, u"?/?", u"3/4"},
+        {0.1, u"?/?", u"1/9"},
+        {3.14159265, u"?/?", u"22/7"},
+        {0.99, u"?/?", u"1/1"}, // rounded up to a whole
+        {5, u"?/?", u"5/1"},
+        {0, u"?/?", u"0/1"},
+        {1e-10, u"?/?", u"0/1"},
+        {-1e-10, u"?/?", u"0/1"},
+        {3.14159265, u"# ?\?/??", u"3 14/99"}, // a semiconvergent, closer than 1/7
+        {0.75, u"# ?\?/??", u"  3/4 "},
+        {12345.6789, u"# ?\?/??", u"12345 55/81"},
+        // A whole number and a fraction.
+        {12345.6789, u"# ?/?", u"12345 2/3"},
+        {1.0 / 3, u"# ?/?", u" 1/3"},
+        {-1.0 / 3, u"# ?/?", u"- 1/3"},
+        {0.5, u"0 ?/?", u"0 1/2"},
+        {1234567.5, u"#,##0 ?/?", u"1,234,567 1/2"},
+        {1.25, u"0\" and \"?/?", u"1 and 1/4"},
+        {1.5, u"# ?/? \"kg\"", u"1 1/2 kg"},
+        // A zero fraction: blanks after the whole number, which shows 0 rather
+        // than nothing.
+        {5, u"# ?/?", u"5    "},
+        {-5, u"# ?/?", u"-5    "},
+        {2.96, u"# ?/?", u"3    "},
+        {0, u"# ?/?", u"0    "},
+        {5, u"# ?\?/??", u"5      "},
+        // Fixed denominators.
+        {1.5, u"# ?/8", u"1 4/8"},
+        {0.3, u"# ?/8", u" 2/8"},
+        {2.97, u"# ?/8", u"3    "},
+        {2.3, u"# ?\?/16", u"2  5/16"},
+        {0.5, u"?\?/100", u"50/100"},
+        {0.05, u"?\?/100", u" 5/100"},
+        {1.25, u"?\?/100", u"125/100"},
+        {0.004, u"?\?/100", u" 0/100"},
+        // Padding with zeros, blanks and nothing; more digits than places.
+        {0.5, u"00/00", u"01/02"},
+        {0.3, u"?\?/??", u" 3/10"},
+        {0.3, u"#/#", u"2/7"},
+        {0.1, u"# ?/????????????", u" 1/10          "},
+        // Sections, signs dropped by the second one, beyond 64 bits.
+        {-1.5, u"# ?/?;(# ?/?)", u"(1 1/2)"},
+        {1e20, u"?/?", u"100000000000000000000/1"},
+        {1e20, u"?/8", u"800000000000000000000/8"},
+        {1e20, u"# ?/?", u"100000000000000000000    "},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        quint32 color = Unchanged;
+        const QString format = QString::fromUtf16(c.format);
+        FormatCellValue(c.value, format, false, text, &enUS(), color);
+        EXPECT_EQ(text, QString::fromUtf16(c.text)) << format.toStdString() << " with " << c.value;
+        const auto prepared = xls::TPreparedNumberFormat::Prepare(format, enUS());
+        ASSERT_TRUE(prepared) << format.toStdString();
+        std::u16string appended;
+        ASSERT_TRUE(prepared->AppendNumber(c.value, false, appended, color));
+        EXPECT_EQ(QString::fromStdU16String(appended), QString::fromUtf16(c.text))
+            << format.toStdString() << " with " << c.value;
+    }
+}
+
 TEST(NumberFormat, NegativeDatesAndDateFlags)
 {
     QString text;

@@ -265,3 +265,17 @@ TEST(GridImport, ColoursPastAShortPaletteComeFromTheStandardOne)
     EXPECT_EQ(g.grid.Colors(2, 1), QColor(0x40, 0x40, 0x40));
     EXPECT_EQ(g.grid.Cells(2, 1), "2");
 }
+
+TEST(GridImport, BuiltInFractionFormatsShowFractions)
+{
+    // Built-in formats 12 ("?/?") and 13 ("# ??/??"), without FORMAT records.
+    const QByteArray formats = xfRecord({.Format = 12}) + xfRecord({.Format = 13});
+    ImportedGrid g;
+    g.import(globals({"Data"}, {}, formats)
+        + sheet(numberRecord(0, 0, 2.5, 16) + numberRecord(0, 1, 3.14159265, 17) + numberRecord(1, 0, -0.75, 16)
+            + numberRecord(1, 1, 5, 17)));
+    EXPECT_EQ(g.grid.Cells(1, 1), "5/2");
+    EXPECT_EQ(g.grid.Cells(2, 1), "3 14/99");
+    EXPECT_EQ(g.grid.Cells(1, 2), "-3/4");
+    EXPECT_EQ(g.grid.Cells(2, 2), "5      ");
+}
