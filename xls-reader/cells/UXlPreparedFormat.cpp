@@ -320,6 +320,8 @@ private:
         TDateRun items;
         if (!items.Read(S, Pos))
             return false;
+        if (items.Count() == 0) // a lone backslash at the end escapes nothing
+            return true;
         bool afterHour = FMinutesNext;
         FMinutesNext = false;
         auto quoted = [](QChar Mark) { return u'"' + QString(Mark) + u'"'; };
@@ -789,7 +791,7 @@ struct TPreparedNumberFormat::TImpl {
         double x = std::fabs(Value);
         int exponent = 0;
         TFixedDigits fixed;
-        if (R.ExponentAt >= 0 && x != 0) {
+        if (R.ExponentAt >= 0 && x != 0 && std::isfinite(x)) { // see formatDigits
             const int step = R.IntPlaces > 1 && R.IntHash ? R.IntPlaces : 1;
             const int mantissaDigits = std::max(1, R.IntPlaces);
             exponent = floorLog10(x);

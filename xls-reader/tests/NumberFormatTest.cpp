@@ -4,6 +4,8 @@
 #include "cells/UXlNumberFormatParts.h"
 #include "cells/UXlPreparedFormat.h"
 
+#include "FormatCompare.h"
+
 #include "core/FormatSettings.h"
 
 #include <QDateTime>
@@ -238,6 +240,13 @@ TEST(NumberFormat, InfinitiesAndNaNShowTheirPlainTextUnderEveryFormat)
     std::u16string text;
     xls::AppendGeneralNumber(-inf, &enUS(), text);
     EXPECT_EQ(text, u"-INF");
+    // A percent sign takes the largest numbers beyond what a double holds.
+    for (const char16_t* f : {u"0.00E+00%", u"##0.0E+0%", u"0%"}) {
+        QString shown;
+        quint32 color = Unchanged;
+        FormatCellValue(-1.7e308, QString::fromUtf16(f), false, shown, &enUS(), color);
+        EXPECT_EQ(shown, u"-INF") << QString::fromUtf16(f).toStdString();
+    }
 }
 
 TEST(NumberFormat, FractionsShowTheClosestFractionTheirDigitsHold)
@@ -494,4 +503,46 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
     EXPECT_FALSE(prepared->AppendNumber(-std::numeric_limits<double>::infinity(), false, text, color));
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(color, Unchanged);
+}
+
+TEST(NumberFormat, BothRenderersAgreeOnGeneratedFormats)
+{
+    // Formats put together from the pieces the renderers recognise, cut
+    // anywhere, so that many end in an unfinished quote, escape or bracket;
+    // the same sequence on every run.
+    static const char16_t* const pieces[] = {u"0", u"#", u"?", u".", u",", u"%", u"E+", u"E-", u"e", u"/", u":", u" ",
+        u"\"", u"\"ab\"", u"\\", u"\\x", u"*", u"*-", u"_", u"_)", u"[", u"]", u"[Red]", u"[Blue]", u"[h]", u"[mm]",
+        u"[ss]", u"[$\u20AC-407]", u"[$", u"[$-409]", u"[>100]", u"[<=-5]", u"[=0]", u";", u"d", u"dd", u"ddd", u"m",
+        u"mm", u"mmm", u"mmmm", u"y", u"yy", u"yyyy", u"h", u"hh", u"n", u"s", u"ss", u".0", u"AM/PM", u"am/pm", u"a/p",
+        u"A/P", u"ampm", u"@", u"General", u"G", u"-", u"+", u"(", u")", u"$", u"x", u"q", u"w", u"z", u"# ?/?", u"?/8",
+        u"0/0", u"\u00B4", u"~", u"!"};
+    const double values[] = {0, 1, -1, 0.5, -2.75, 45000.75, 1234567.891, -0.0049, 1e15, 1e-7, 2958465.999, 3e6, 1e300,
+        -45000.25, 0.999999999, 36.6, -1.7e308};
+    platform::FormatSettings comma = enUS();
+    comma.decimalSeparator = u',';
+    comma.thousandSeparator = u'.';
+    comma.dateSeparator = u'.';
+    comma.timeAMString.clear();
+    comma.timePMString.clear();
+
+    // Formats ending in an unfinished escape, quote or bracket: after the
+    // first, the general path once wrote the whole date and time.
+    for (const char16_t* f : {u"\"x\"\\", u"0\\", u"[", u"0[", u"[h", u"0.0[$", u"mm\\", u"\"x"})
+        for (const double v : values)
+            EXPECT_EQ(xls_fuzz::CompareNumberRenderers(QString::fromUtf16(f), v, false, enUS()), QString());
+
+    std::mt19937 random(20270611);
+    for (int i = 0; i < 4000; ++i) {
+        QString format;
+        const int count = 1 + int(random() % 8);
+        for (int k = 0; k < count; ++k)
+            format += QString::fromUtf16(pieces[random() % std::size(pieces)]);
+        if (random() % 3 == 0)
+            format.truncate(qsizetype(random() % std::uint32_t(format.size() + 1)));
+        const platform::FormatSettings& settings = i % 4 == 3 ? comma : enUS();
+        for (const double v : values) {
+            const QString difference = xls_fuzz::CompareNumberRenderers(format, v, i % 2 == 1, settings);
+            ASSERT_TRUE(difference.isEmpty()) << difference.toStdString();
+        }
+    }
 }
