@@ -620,7 +620,8 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
         QByteArray bytes;
         const char* message;
     } cases[] = {
-        {"plain.xls", "plain text, not a workbook at all, long enough to be read", "The file \"\" is invalid"},
+        // A message that names the file is shown as it stands.
+        {"plain.xls", "plain text, not a workbook at all, long enough to be read", "The file \"%1\" is invalid"},
         {"damaged.xls", damaged, "Error reading Excel records. File invalid"},
         {"empty.csv", "\xEF\xBB\xBF", "File is empty"},
     };
@@ -636,7 +637,8 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
             if (action->text() == u"&Open...")
                 action->trigger();
         ASSERT_EQ(dialogs_->texts().size(), 1) << c.name;
-        EXPECT_EQ(dialogs_->texts()[0], QString::fromUtf8(c.message) + u'\n' + path) << c.name;
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_EQ(dialogs_->texts()[0], message.contains(u"%1") ? message.arg(path) : message + u'\n' + path) << c.name;
         EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"Sheet 1") << c.name;
     }
 }

@@ -53,6 +53,7 @@ inline constexpr const char* ErrNotImplemented = "This file has a not implemente
 inline constexpr const char* ErrInternal = "Workbook reader: Logical Error";
 inline constexpr const char* ErrInvalidWmf = "Wmf file is invalid";
 inline constexpr const char* ErrNoGrid = "There is no grid assigned to this component";
+inline constexpr const char* ErrNoSheets = "The workbook \"%s\" has no sheets";
 // The platform's own text for an index outside a list.
 inline constexpr const char* ErrArgumentOutOfRange = "Argument out of range";
 // The platform's own text for an object of another class than expected.

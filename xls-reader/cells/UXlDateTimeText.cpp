@@ -191,6 +191,8 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
     TDateRun items;
     if (!items.Read(Section, Pos))
         return false;
+    if (items.Count() == 0) // a lone backslash at the end escapes nothing
+        return true;
     bool afterHour = State.MinutesNext;
     State.MinutesNext = false;
     const platform::FormatSettings& s = State.Settings;

@@ -55,7 +55,9 @@ QString formatDigits(const TDigitRun& R, double Value, bool ShowSign, const plat
 
     double x = std::fabs(Value);
     int exponent = 0;
-    if (exponentAt >= 0 && x != 0) {
+    // A percent sign may carry a finite value beyond the largest double:
+    // an infinity has no exponent (and shows as its plain text below).
+    if (exponentAt >= 0 && x != 0 && std::isfinite(x)) {
         const int step = intPlaces > 1 && R.IntHash ? intPlaces : 1;
         const int mantissaDigits = std::max(1, intPlaces);
         exponent = int(std::floor(std::log10(x)));

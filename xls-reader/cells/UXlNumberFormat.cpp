@@ -155,6 +155,7 @@ QString FormatNumberSection(double Value, bool DropSign, const QString& Section,
         consumed |= AppendCurrencyText(Section, pos, text);
         consumed |= AppendLiteral(Section, pos, text);
         consumed |= AppendDateTimeRun(Section, pos, Value, State, text);
+        consumed |= AppendFractionRun(Section, pos, Value, DropSign, State.Settings, text);
         consumed |= AppendNumberRun(Section, pos, Value, DropSign, State.Settings, text);
         if (!consumed)
             return plainNumber(DropSign && Value < 0 ? -Value : Value, State.Settings);
@@ -197,6 +198,10 @@ QString FormatTextSection(const QString& Value, const TParsedSections& Format, q
 
 QString RenderNumber(double x, bool IsDate, const TParsedSections& Format, TRenderState& State, quint32& Color)
 {
+    // An infinity or NaN has no digits, date or section to show: its
+    // plain text, whatever the format.
+    if (!std::isfinite(x))
+        return plainNumber(x, State.Settings);
     if (IsDate && x < 0)
         return NoSectionText;
     bool dropSign = false;

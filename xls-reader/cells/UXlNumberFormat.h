@@ -4,9 +4,9 @@
 // format string of its cell format, as a spreadsheet displays it. The format
 // is split into sections, one is chosen by the value's sign or by
 // conditions, its optional colour is read, and it is turned into text piece
-// by piece: literals, currency text, elapsed times, date-time runs and digit
-// runs. Free functions without state, and a cache of parsed formats for
-// rendering many cells.
+// by piece: literals, currency text, elapsed times, date-time runs,
+// fractions and digit runs. Free functions without state, and a cache of
+// parsed formats for rendering many cells.
 
 #include "core/FormatSettings.h"
 

@@ -221,6 +221,33 @@ bool ReadDigitRun(const QString& Section, qsizetype& Pos, TDigitRun& Run);
 bool AppendNumberRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
     const platform::FormatSettings& Settings, QString& Text);
 
+// A fraction: an optional whole number with the literal text after it (its
+// placeholders "0", "#", "?" and commas), then the numerator's
+// placeholders, "/", and the denominator's placeholders or a fixed
+// denominator ("# ?/?", "??/??", "# ?/8").
+struct TFractionRun {
+    bool HasWhole = false;
+    int WholeZeros = 0; // "0" placeholders of the whole number
+    bool WholeGrouping = false;
+    std::u16string Separator;
+    std::u16string Numerator;           // its placeholders
+    std::u16string Denominator;         // its placeholders; empty when fixed
+    std::uint64_t FixedDenominator = 0; // 0 when not fixed
+    std::uint64_t Bound = 0;            // the largest denominator its placeholders hold
+};
+
+// Reads the fraction that starts at Pos, moving Pos past it; false (Pos
+// unchanged) when none starts there.
+bool ReadFractionRun(QStringView Section, qsizetype& Pos, TFractionRun& Run);
+// Appends the text of Value as the fraction shows it: the sign, the whole
+// number (when the fraction has one; blanks stand for a fraction of zero)
+// and the closest fraction, "?" placeholders padded with blanks.
+void FractionChars(const TFractionRun& Run, double Value, bool DropSign, const platform::FormatSettings& Settings,
+    std::u16string& Out);
+// A fraction (UXlFractionText.cpp) as the recognisers above take theirs.
+bool AppendFractionRun(const QString& Section, qsizetype& Pos, double Value, bool DropSign,
+    const platform::FormatSettings& Settings, QString& Text);
+
 // x as General shows it, with the locale's decimal separator.
 QString plainNumber(double x, const platform::FormatSettings& Settings);
 

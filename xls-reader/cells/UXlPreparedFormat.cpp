@@ -48,9 +48,9 @@ struct TDatePart {
 };
 
 struct TStep {
-    enum Kind { Literal, Digits, Date, Elapsed, Plain } Type;
+    enum Kind { Literal, Digits, Date, Elapsed, Fraction, Plain } Type;
     std::u16string Text; // Literal
-    int Index = 0;       // Digits, Date: the run's index
+    int Index = 0;       // Digits, Date, Fraction: the run's index
     int Factor = 0;      // Elapsed: 24, 1440 or 86400
     int Width = 0;       // Elapsed: the least digits
 };
@@ -243,11 +243,12 @@ bool decodeSerial(double Serial, TDateParts& P)
 class TSectionPreparer {
 public:
     TSectionPreparer(const QString& Section, bool TwelveHour, std::vector<TDigitRun>& Runs,
-        std::vector<std::vector<TDatePart>>& DateRuns)
+        std::vector<std::vector<TDatePart>>& DateRuns, std::vector<TFractionRun>& Fractions)
         : S(Section)
         , FTwelveHour(TwelveHour)
         , FRuns(Runs)
         , FDateRuns(DateRuns)
+        , FFractions(Fractions)
     {
     }
 
@@ -265,6 +266,7 @@ public:
             consumed |= literalText(AppendCurrencyText, pos);
             consumed |= literalText(AppendLiteral, pos);
             consumed |= dateTimeRun(pos);
+            consumed |= fractionRun(pos);
             consumed |= numberRun(pos);
             if (FFailed)
                 return false;
@@ -318,6 +320,8 @@ private:
         TDateRun items;
         if (!items.Read(S, Pos))
             return false;
+        if (items.Count() == 0) // a lone backslash at the end escapes nothing
+            return true;
         bool afterHour = FMinutesNext;
         FMinutesNext = false;
         auto quoted = [](QChar Mark) { return u'"' + QString(Mark) + u'"'; };
@@ -480,6 +484,18 @@ private:
         return false;
     }
 
+    bool fractionRun(qsizetype& Pos)
+    {
+        TFractionRun r;
+        if (!ReadFractionRun(S, Pos, r))
+            return false;
+        TStep step{TStep::Fraction, {}};
+        step.Index = int(FFractions.size());
+        FFractions.push_back(std::move(r));
+        FSteps.push_back(std::move(step));
+        return true;
+    }
+
     bool numberRun(qsizetype& Pos)
     {
         TDigitRun r;
@@ -496,6 +512,7 @@ private:
     bool FTwelveHour;
     std::vector<TDigitRun>& FRuns;
     std::vector<std::vector<TDatePart>>& FDateRuns;
+    std::vector<TFractionRun>& FFractions;
     std::vector<TStep> FSteps;
     bool FMinutesNext = false;
     bool FFailed = false;
@@ -532,6 +549,7 @@ struct TPreparedNumberFormat::TImpl {
     std::vector<TPreparedSection> Sections;
     std::vector<TDigitRun> Runs;
     std::vector<std::vector<TDatePart>> DateRuns;
+    std::vector<TFractionRun> Fractions;
     // Per date run: the most characters it writes, and whether it needs the
     // value's fraction of a day.
     std::vector<std::size_t> DateRoom;
@@ -541,7 +559,8 @@ struct TPreparedNumberFormat::TImpl {
     mutable std::string Fixed;
     mutable std::u16string IntPart;
     mutable std::u16string Scratch; // the number's text as it is written
-    mutable char FixedBuffer[48];   // up to 20 integer digits and 18 decimals
+    mutable std::u16string FractionText;
+    mutable char FixedBuffer[48]; // up to 20 integer digits and 18 decimals
 
     // The longest text a date part writes.
     std::size_t partRoom(const TDatePart& Part) const
@@ -772,7 +791,7 @@ struct TPreparedNumberFormat::TImpl {
         double x = std::fabs(Value);
         int exponent = 0;
         TFixedDigits fixed;
-        if (R.ExponentAt >= 0 && x != 0) {
+        if (R.ExponentAt >= 0 && x != 0 && std::isfinite(x)) { // see formatDigits
             const int step = R.IntPlaces > 1 && R.IntHash ? R.IntPlaces : 1;
             const int mantissaDigits = std::max(1, R.IntPlaces);
             exponent = floorLog10(x);
@@ -902,13 +921,13 @@ std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(
         if (c.unicode() >= DesignatorMark && c.unicode() <= ClockHourMark2)
             return nullptr;
     auto impl = std::unique_ptr<TImpl>(
-        new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, false, {}, {}, {}, {}});
+        new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, {}, false, {}, {}, {}, {}, {}});
     for (qsizetype i = 0; i < impl->Parsed.Texts.size(); ++i) {
         if (impl->Parsed.LongDate[size_t(i)] || impl->Parsed.LongTime[size_t(i)])
             return nullptr;
         TPreparedSection section;
         TSectionPreparer preparer(
-            impl->Parsed.Texts[i], impl->Parsed.TwelveHour[size_t(i)], impl->Runs, impl->DateRuns);
+            impl->Parsed.Texts[i], impl->Parsed.TwelveHour[size_t(i)], impl->Runs, impl->DateRuns, impl->Fractions);
         if (!preparer.Prepare(section))
             return nullptr;
         impl->Sections.push_back(std::move(section));
@@ -972,6 +991,13 @@ bool TPreparedNumberFormat::AppendNumber(double Value, bool Dates1904, std::u16s
         case TStep::Digits: f.appendDigits(f.Runs[size_t(step.Index)], Value, dropSign, out); break;
         case TStep::Date: f.appendDate(step.Index, Value, Dates1904, decoded, date, out); break;
         case TStep::Elapsed: f.appendElapsed(step, Value, out); break;
+        case TStep::Fraction: {
+            f.FractionText.clear();
+            FractionChars(f.Fractions[size_t(step.Index)], Value, dropSign, f.Settings, f.FractionText);
+            out.Need(f.FractionText.size());
+            out.Put(f.FractionText);
+            break;
+        }
         case TStep::Plain: f.appendPlain(dropSign && Value < 0 ? -Value : Value, out); break;
         }
     }

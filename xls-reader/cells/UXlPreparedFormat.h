@@ -2,7 +2,7 @@
 
 // Number formats prepared once for rendering many numbers: each section of
 // a format is turned into a list of steps (literal text, digit runs, date
-// and time parts, elapsed times) that write straight into a text buffer,
+// and time parts, elapsed times, fractions) that write straight into a text buffer,
 // the digits without a string of their own and the dates worked out from
 // the serial number by arithmetic. The text is the one FormatCellValue
 // gives for the same number.

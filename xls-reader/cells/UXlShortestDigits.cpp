@@ -259,6 +259,13 @@ TNumberChars generalChars(double x)
     char raw[64];
     int n = 0;
     TFifteenDigits digits;
+    if (!std::isfinite(x)) { // as the platform's plain conversion writes them
+        const char* special = std::isnan(x) ? "NAN" : x < 0 ? "-INF" : "INF";
+        TNumberChars out;
+        out.Size = int(std::strlen(special));
+        std::memcpy(out.Text, special, std::size_t(out.Size));
+        return out;
+    }
     if (x == 0) {
         raw[n++] = '0';
     } else if (std::fabs(x) < 1e15 && x == std::trunc(x)) {

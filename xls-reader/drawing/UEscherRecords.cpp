@@ -56,8 +56,9 @@ TEscherRecord::TEscherRecord(const TEscherRecordHeader& aHeader, TEscherDwgGroup
 
 bool TEscherRecord::Loaded() const
 {
+    // Children adding up to more than their container: the file is damaged.
     if (LoadedDataSize > TotalDataSize)
-        XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal);
+        XlsRaise(msg::ErrExcelInvalid);
     return LoadedDataSize == TotalDataSize;
 }
 

@@ -355,6 +355,8 @@ void TGridExcelIO::ImportFile(const QString& FileName, int SheetNumber, const QS
             sheet = n;
     }
     workbook->SetActiveSheet(activeSheet);
+    if (FSheetCount == 0)
+        XlsRaise(XlsFormat(msg::ErrNoSheets, FileName), TXlsErrorKind::Invalid, {.File = FileName});
     if (sheet < 1)
         sheet = 1;
     if (sheet > FSheetCount)

@@ -14,7 +14,7 @@ namespace {
 quint16 word(const quint8* d, int pos) { return GetWord(d, pos); }
 quint32 cardinal(const quint8* d, int pos) { return GetCardinal(d, pos); }
 
-[[noreturn]] void raiseFileInvalid() { XlsRaise(XlsFormat(msg::ErrFileIsInvalid, "")); }
+[[noreturn]] void raiseFileInvalid(const QString& FileName) { XlsRaise(XlsFormat(msg::ErrFileIsInvalid, FileName)); }
 
 [[noreturn]] void raiseExcelInvalid() { XlsRaise(msg::ErrExcelInvalid); }
 
@@ -152,8 +152,9 @@ const quint8* TSectorBuffer::Load(quint32 SectNo)
 
 // ---- TOle2File ----------------------------------------------------------------
 
-TOle2File::TOle2File(QIODevice* aStream)
+TOle2File::TOle2File(QIODevice* aStream, const QString& aFileName)
     : FStream(aStream)
+    , FFileName(aFileName)
 {
     ReadHeader();
     LoadFAT();
@@ -206,19 +207,19 @@ void TOle2File::ReadHeader()
 {
     Header.StartOfs = FStream->pos();
     if (FStream->size() - Header.StartOfs < TOle2Header::HeaderDataSize)
-        raiseFileInvalid();
+        raiseFileInvalid(FileName());
     if (FStream->read(reinterpret_cast<char*>(Header.Data.data()), TOle2Header::HeaderDataSize)
         != TOle2Header::HeaderDataSize)
-        raiseFileInvalid();
+        raiseFileInvalid(FileName());
     if (!std::equal(TOle2Header::FileSignature.begin(), TOle2Header::FileSignature.end(), Header.Data.begin()))
-        raiseFileInvalid();
+        raiseFileInvalid(FileName());
     // Only the two sector sizes of the published format are read; any other
     // shift would size buffers and tables by an untrusted power of two.
     const quint16 shift = Header.uSectorShiftField();
     if (shift != 9 && shift != 12)
-        raiseFileInvalid();
+        raiseFileInvalid(FileName());
     if (Header.uMiniSectorShift() > shift)
-        raiseFileInvalid();
+        raiseFileInvalid(FileName());
     Header.uSectorShift = shift;
     Header.SectorSize = 1u << shift;
     Header.ulMiniSectorCutoff = Header.FulMiniSectorCutoff();

@@ -151,8 +151,9 @@ private:
 
 class TOle2File {
 public:
-    // Opens the container that starts at the stream's current position.
-    explicit TOle2File(QIODevice* aStream);
+    // Opens the container that starts at the stream's current position;
+    // aFileName names the file in the messages (none for a stream in memory).
+    explicit TOle2File(QIODevice* aStream, const QString& aFileName = QString());
     // A stream of StreamLength bytes of which only the Size bytes at Offset
     // are held, from Bytes (not copied; they outlive the object): reading
     // starts at Offset, and a read outside them fails with "End of file
@@ -185,7 +186,7 @@ public:
 
     qint64 Position() const { return PreparedForWrite ? 0 : StreamPos; }
     qint64 Length() const { return StreamLength; }
-    QString FileName() const { return QString(); }
+    QString FileName() const { return FFileName; }
     // The container's encryption state: no password and no engine, made when
     // first asked for, since nothing in the reader decrypts.
     TEncryptionData& Encryption()
@@ -230,6 +231,7 @@ private:
     qint64 RootLength() const;
 
     QIODevice* FStream;
+    QString FFileName;
     TOle2Header Header;
     TOle2FAT FAT{Header};
     TOle2MiniFAT MiniFAT{Header};

@@ -4,6 +4,8 @@
 #include "cells/UXlNumberFormatParts.h"
 #include "cells/UXlPreparedFormat.h"
 
+#include "FormatCompare.h"
+
 #include "core/FormatSettings.h"
 
 #include <QDateTime>
@@ -218,6 +220,110 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         }
 }
 
+TEST(NumberFormat, InfinitiesAndNaNShowTheirPlainTextUnderEveryFormat)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Digit runs with an exponent, a 12-hour clock, dates, elapsed times,
+    // fractions and conditions: none of them has anything to show.
+    for (const char16_t* f : {u"", u"General", u"0.00", u"0.00E+00", u"##0.0E+0", u"h:mm AM/PM", u"mm/dd/YYYY",
+             u"[h]:mm", u"# ?/?", u"[Red]0;[Blue]-0", u"[>100]\"big\";\"small\"", u"[$-F800]dddd"}) {
+        const QString format = QString::fromUtf16(f);
+        for (const auto& [value, expected] : {std::pair{nan, u"NAN"}, {inf, u"INF"}, {-inf, u"-INF"}}) {
+            QString text;
+            quint32 color = Unchanged;
+            FormatCellValue(value, format, false, text, &enUS(), color);
+            EXPECT_EQ(text, QString::fromUtf16(expected)) << format.toStdString();
+            EXPECT_EQ(color, Unchanged) << format.toStdString();
+        }
+    }
+    std::u16string text;
+    xls::AppendGeneralNumber(-inf, &enUS(), text);
+    EXPECT_EQ(text, u"-INF");
+    // A percent sign takes the largest numbers beyond what a double holds.
+    for (const char16_t* f : {u"0.00E+00%", u"##0.0E+0%", u"0%"}) {
+        QString shown;
+        quint32 color = Unchanged;
+        FormatCellValue(-1.7e308, QString::fromUtf16(f), false, shown, &enUS(), color);
+        EXPECT_EQ(shown, u"-INF") << QString::fromUtf16(f).toStdString();
+    }
+}
+
+TEST(NumberFormat, FractionsShowTheClosestFractionTheirDigitsHold)
+{
+    // The closest fraction whose denominator has the digits the format
+    // gives it (the smaller denominator on a tie), a fixed denominator as
+    // it stands, "?" places padded with blanks: the numerator to the right,
+    // the denominator to the left.
+    const struct {
+        double value;
+        const char16_t* format;
+        const char16_t* text;
+    } cases[] = {
+        // The built-in formats 12 and 13.
+        {2.5, u"?/?", u"5/2"},
+        {-2.5, u"?/?", u"-5/2"},
+        {0.75, u"?/?", u"3/4"},
+        {0.1, u"?/?", u"1/9"},
+        {3.14159265, u"?/?", u"22/7"},
+        {0.99, u"?/?", u"1/1"}, // rounded up to a whole
+        {5, u"?/?", u"5/1"},
+        {0, u"?/?", u"0/1"},
+        {1e-10, u"?/?", u"0/1"},
+        {-1e-10, u"?/?", u"0/1"},
+        {3.14159265, u"# ?\?/??", u"3 14/99"}, // a semiconvergent, closer than 1/7
+        {0.75, u"# ?\?/??", u"  3/4 "},
+        {12345.6789, u"# ?\?/??", u"12345 55/81"},
+        // A whole number and a fraction.
+        {12345.6789, u"# ?/?", u"12345 2/3"},
+        {1.0 / 3, u"# ?/?", u" 1/3"},
+        {-1.0 / 3, u"# ?/?", u"- 1/3"},
+        {0.5, u"0 ?/?", u"0 1/2"},
+        {1234567.5, u"#,##0 ?/?", u"1,234,567 1/2"},
+        {1.25, u"0\" and \"?/?", u"1 and 1/4"},
+        {1.5, u"# ?/? \"kg\"", u"1 1/2 kg"},
+        // A zero fraction: blanks after the whole number, which shows 0 rather
+        // than nothing.
+        {5, u"# ?/?", u"5    "},
+        {-5, u"# ?/?", u"-5    "},
+        {2.96, u"# ?/?", u"3    "},
+        {0, u"# ?/?", u"0    "},
+        {5, u"# ?\?/??", u"5      "},
+        // Fixed denominators.
+        {1.5, u"# ?/8", u"1 4/8"},
+        {0.3, u"# ?/8", u" 2/8"},
+        {2.97, u"# ?/8", u"3    "},
+        {2.3, u"# ?\?/16", u"2  5/16"},
+        {0.5, u"?\?/100", u"50/100"},
+        {0.05, u"?\?/100", u" 5/100"},
+        {1.25, u"?\?/100", u"125/100"},
+        {0.004, u"?\?/100", u" 0/100"},
+        // Padding with zeros, blanks and nothing; more digits than places.
+        {0.5, u"00/00", u"01/02"},
+        {0.3, u"?\?/??", u" 3/10"},
+        {0.3, u"#/#", u"2/7"},
+        {0.1, u"# ?/????????????", u" 1/10          "},
+        // Sections, signs dropped by the second one, beyond 64 bits.
+        {-1.5, u"# ?/?;(# ?/?)", u"(1 1/2)"},
+        {1e20, u"?/?", u"100000000000000000000/1"},
+        {1e20, u"?/8", u"800000000000000000000/8"},
+        {1e20, u"# ?/?", u"100000000000000000000    "},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        quint32 color = Unchanged;
+        const QString format = QString::fromUtf16(c.format);
+        FormatCellValue(c.value, format, false, text, &enUS(), color);
+        EXPECT_EQ(text, QString::fromUtf16(c.text)) << format.toStdString() << " with " << c.value;
+        const auto prepared = xls::TPreparedNumberFormat::Prepare(format, enUS());
+        ASSERT_TRUE(prepared) << format.toStdString();
+        std::u16string appended;
+        ASSERT_TRUE(prepared->AppendNumber(c.value, false, appended, color));
+        EXPECT_EQ(QString::fromStdU16String(appended), QString::fromUtf16(c.text))
+            << format.toStdString() << " with " << c.value;
+    }
+}
+
 TEST(NumberFormat, NegativeDatesAndDateFlags)
 {
     QString text;
@@ -397,4 +503,46 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
     EXPECT_FALSE(prepared->AppendNumber(-std::numeric_limits<double>::infinity(), false, text, color));
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(color, Unchanged);
+}
+
+TEST(NumberFormat, BothRenderersAgreeOnGeneratedFormats)
+{
+    // Formats put together from the pieces the renderers recognise, cut
+    // anywhere, so that many end in an unfinished quote, escape or bracket;
+    // the same sequence on every run.
+    static const char16_t* const pieces[] = {u"0", u"#", u"?", u".", u",", u"%", u"E+", u"E-", u"e", u"/", u":", u" ",
+        u"\"", u"\"ab\"", u"\\", u"\\x", u"*", u"*-", u"_", u"_)", u"[", u"]", u"[Red]", u"[Blue]", u"[h]", u"[mm]",
+        u"[ss]", u"[$\u20AC-407]", u"[$", u"[$-409]", u"[>100]", u"[<=-5]", u"[=0]", u";", u"d", u"dd", u"ddd", u"m",
+        u"mm", u"mmm", u"mmmm", u"y", u"yy", u"yyyy", u"h", u"hh", u"n", u"s", u"ss", u".0", u"AM/PM", u"am/pm", u"a/p",
+        u"A/P", u"ampm", u"@", u"General", u"G", u"-", u"+", u"(", u")", u"$", u"x", u"q", u"w", u"z", u"# ?/?", u"?/8",
+        u"0/0", u"\u00B4", u"~", u"!"};
+    const double values[] = {0, 1, -1, 0.5, -2.75, 45000.75, 1234567.891, -0.0049, 1e15, 1e-7, 2958465.999, 3e6, 1e300,
+        -45000.25, 0.999999999, 36.6, -1.7e308};
+    platform::FormatSettings comma = enUS();
+    comma.decimalSeparator = u',';
+    comma.thousandSeparator = u'.';
+    comma.dateSeparator = u'.';
+    comma.timeAMString.clear();
+    comma.timePMString.clear();
+
+    // Formats ending in an unfinished escape, quote or bracket: after the
+    // first, the general path once wrote the whole date and time.
+    for (const char16_t* f : {u"\"x\"\\", u"0\\", u"[", u"0[", u"[h", u"0.0[$", u"mm\\", u"\"x"})
+        for (const double v : values)
+            EXPECT_EQ(xls_fuzz::CompareNumberRenderers(QString::fromUtf16(f), v, false, enUS()), QString());
+
+    std::mt19937 random(20270611);
+    for (int i = 0; i < 4000; ++i) {
+        QString format;
+        const int count = 1 + int(random() % 8);
+        for (int k = 0; k < count; ++k)
+            format += QString::fromUtf16(pieces[random() % std::size(pieces)]);
+        if (random() % 3 == 0)
+            format.truncate(qsizetype(random() % std::uint32_t(format.size() + 1)));
+        const platform::FormatSettings& settings = i % 4 == 3 ? comma : enUS();
+        for (const double v : values) {
+            const QString difference = xls_fuzz::CompareNumberRenderers(format, v, i % 2 == 1, settings);
+            ASSERT_TRUE(difference.isEmpty()) << difference.toStdString();
+        }
+    }
 }

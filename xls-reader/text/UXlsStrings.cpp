@@ -209,7 +209,14 @@ qint64 BiffStringSize(
 
 // ---- LABEL and RSTRING ----------------------------------------------------------------
 
-QString TLabelRecord::AsString() const { return ReadStringAt(2, *this, 6); }
+QString TLabelRecord::AsString() const
+{
+    // An empty text may end with its count, the option byte left out.
+    constexpr int CountEnd = 8;
+    if (DataSize() == CountEnd && GetWord(Data(), 6) == 0 && AtEndAcrossContinue(this, CountEnd))
+        return QString();
+    return ReadStringAt(2, *this, 6);
+}
 
 QVariant TLabelRecord::GetValue() const { return AsString(); }
 

@@ -65,18 +65,18 @@ void TXLSFile::OpenFile(const QString& FileName)
         XlsRaise(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()),
             TXlsErrorKind::Invalid, {.File = FileName});
     try {
-        OpenWorkbookStream(&file);
+        OpenWorkbookStream(&file, FileName);
     } catch (EExcelException& e) {
         e.SetFileIfUnknown(FileName);
         throw;
     }
 }
 
-void TXLSFile::OpenWorkbookStream(QIODevice* Stream)
+void TXLSFile::OpenWorkbookStream(QIODevice* Stream, const QString& FileName)
 {
     TWorkbook& workbook = Loaded();
     try {
-        TOle2File container(Stream);
+        TOle2File container(Stream, FileName);
         container.SelectStream(QStringLiteral("Workbook"));
         workbook.LoadFromStream(container);
         // Every other stream's chain is checked as a save would walk it: a

@@ -67,8 +67,9 @@ public:
     // user's); not owned.
     void SetFormatSettings(const platform::FormatSettings* Settings) { FFormatSettings = Settings; }
 
-    // Loads a workbook from a compound file given as a stream.
-    void OpenWorkbookStream(QIODevice* Stream);
+    // Loads a workbook from a compound file given as a stream; FileName
+    // names it in the messages.
+    void OpenWorkbookStream(QIODevice* Stream, const QString& FileName = QString());
 
     // The loaded model (none before Connect or after Disconnect).
     TWorkbook* Workbook() const { return FWorkbook.get(); }

@@ -157,7 +157,11 @@ void TWorkbookGlobals::SetActiveSheet(int Index)
 
 quint32 TWorkbookGlobals::GetColorPalette(int Index) const
 {
-    return FPaletteCache ? FPaletteCache->GetColor(Index) : StandardPaletteColor(Index);
+    // A palette of fewer colours than the standard one leaves the rest as
+    // they are in the standard one.
+    if (FPaletteCache && Index >= 0 && Index < FPaletteCache->GetCount())
+        return FPaletteCache->GetColor(Index);
+    return StandardPaletteColor(Index);
 }
 
 bool TWorkbookGlobals::Is1904() const { return F1904 && F1904->Is1904(); }

@@ -68,7 +68,8 @@ public:
     // Selects tab Index in the WINDOW1 record, when there is one.
     void SetActiveSheet(int Index);
 
-    // Palette entry Index (from 0): the PALETTE record's, else the standard one.
+    // Palette entry Index (from 0): the PALETTE record's where it holds
+    // one, else the standard one.
     quint32 GetColorPalette(int Index) const;
     bool Is1904() const;
 

@@ -176,7 +176,8 @@ TEST(DrawingTree, DamagedTreesAreRefused)
         {"header cut at the record's end", msoDrawing(drawing.left(4)) + msoDrawing(drawing.mid(4)), {bse(6, kPng)},
             "Error reading record"},
         {"nesting too deep", msoDrawing(deep), {bse(6, kPng)}, "Error loading Escher record"},
-        {"child longer than its container", msoDrawing(overrun), {bse(6, kPng)}, "Workbook reader: Logical Error"},
+        {"child longer than its container", msoDrawing(overrun), {bse(6, kPng)},
+            "Error reading Excel records. File invalid"},
         {"length of 2 GB", msoDrawing(header(0xF002, 0x80000000u, true)), {bse(6, kPng)},
             "Error reading Excel records. File invalid"},
         {"TXO where an OBJ belongs", msoDrawing(drawing) + txoRecords("x"), {bse(6, kPng)},
@@ -208,6 +209,11 @@ TEST(DrawingTree, DamagedTreesAreRefused)
         SCOPED_TRACE(c.what);
         EXPECT_XLS_MESSAGE(xls_fixture::openStream(workbookWith(c.sheet, c.store)), c.message);
     }
+    // A child longer than its container in the group.
+    const QByteArray groupOverrun = header(0xF000, 16, true) + header(0xF006, 12, false) + QByteArray(12, '\0');
+    EXPECT_XLS_MESSAGE(xls_fixture::openStream(
+                           xls_fixture::globals({"S"}, {}, msoDrawingGroup(groupOverrun)) + xls_fixture::sheet({})),
+        "Error reading Excel records. File invalid");
     // A second blip store in the group.
     const QByteArray twoStores = container(0xF000, container(0xF001, {}) + container(0xF001, {}));
     EXPECT_XLS_MESSAGE(

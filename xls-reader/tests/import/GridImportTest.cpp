@@ -9,6 +9,7 @@
 #include "grid/TDataGrid.h"
 
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace xls_fixture;
@@ -146,7 +147,10 @@ TEST(GridImport, FailuresLeaveTheGridAndNameTheCause)
         file.write("this is no workbook at all, just text in a file named .xls");
     }
     g.io.SetDataGrid(&g.grid);
-    EXPECT_THROW(g.io.XLSImport(path), platform::Exception);
+    EXPECT_XLS_MESSAGE(g.io.XLSImport(path), QStringLiteral("The file \"%1\" is invalid").arg(path));
+    EXPECT_EQ(g.grid.Cells(1, 1), "kept");
+    const QString noSheets = g.write(globals({}) + sheet({}));
+    EXPECT_XLS_MESSAGE(g.io.XLSImport(noSheets), QStringLiteral("The workbook \"%1\" has no sheets").arg(noSheets));
     EXPECT_EQ(g.grid.Cells(1, 1), "kept");
 
     xls::TGridExcelIO unbound;
@@ -221,4 +225,57 @@ TEST(GridImport, FormattedNumbersWriteTheirTextsAndColours)
     EXPECT_EQ(grid.Cells(1, 2), "");
     EXPECT_EQ(grid.FontColors(1, 2), QColor(255, 0, 0));
     EXPECT_EQ(grid.FontColors(1, 3), QColor(0, 0, 0));
+}
+
+TEST(GridImport, InfinitiesAndNaNInNumberCellsShowTheirPlainText)
+{
+    const QByteArray formats = formatRecord(164, "0.00E+00") + formatRecord(165, "h:mm AM/PM")
+        + xfRecord({.Format = 164}) + xfRecord({.Format = 165});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QByteArray cells;
+    for (quint16 col = 0; col < 3; ++col) {
+        const quint16 xf = col == 0 ? 15 : quint16(15 + col);
+        cells += numberRecord(0, col, nan, xf) + numberRecord(1, col, inf, xf) + numberRecord(2, col, -inf, xf)
+            + numberRecord(3, col, 1.5, xf);
+    }
+    ImportedGrid g;
+    g.import(globals({"Data"}, {}, formats) + sheet(cells));
+    for (int col = 1; col <= 3; ++col) {
+        EXPECT_EQ(g.grid.Cells(col, 1), "NAN") << col;
+        EXPECT_EQ(g.grid.Cells(col, 2), "INF") << col;
+        EXPECT_EQ(g.grid.Cells(col, 3), "-INF") << col;
+    }
+    EXPECT_EQ(g.grid.Cells(2, 4), "1.50E+00");
+    EXPECT_EQ(g.grid.Cells(3, 4), "12:00 PM");
+}
+
+TEST(GridImport, ColoursPastAShortPaletteComeFromTheStandardOne)
+{
+    // A palette of 51 colours, all grey; a font in colour 52 (BIFF 59) and a
+    // fill in colour 5 (BIFF 12).
+    QByteArray palette = u16(51);
+    for (int i = 0; i < 51; ++i)
+        palette += u8(0x40) + u8(0x40) + u8(0x40) + u8(0);
+    const QByteArray formats = record(0x0092, palette) + fontRecord("Arial", 200, 59) + xfRecord({.Font = 1})
+        + xfRecord({.Pattern = 1, .FgColor = 12});
+    ImportedGrid g;
+    g.import(globals({"Data"}, {}, formats) + sheet(numberRecord(0, 0, 1, 16) + numberRecord(0, 1, 2, 17)));
+    EXPECT_EQ(g.grid.FontColors(1, 1), QColor(0x33, 0x33, 0x00)); // the standard palette's 52nd colour
+    EXPECT_EQ(g.grid.Colors(2, 1), QColor(0x40, 0x40, 0x40));
+    EXPECT_EQ(g.grid.Cells(2, 1), "2");
+}
+
+TEST(GridImport, BuiltInFractionFormatsShowFractions)
+{
+    // Built-in formats 12 ("?/?") and 13 ("# ??/??"), without FORMAT records.
+    const QByteArray formats = xfRecord({.Format = 12}) + xfRecord({.Format = 13});
+    ImportedGrid g;
+    g.import(globals({"Data"}, {}, formats)
+        + sheet(numberRecord(0, 0, 2.5, 16) + numberRecord(0, 1, 3.14159265, 17) + numberRecord(1, 0, -0.75, 16)
+            + numberRecord(1, 1, 5, 17)));
+    EXPECT_EQ(g.grid.Cells(1, 1), "5/2");
+    EXPECT_EQ(g.grid.Cells(2, 1), "3 14/99");
+    EXPECT_EQ(g.grid.Cells(1, 2), "-3/4");
+    EXPECT_EQ(g.grid.Cells(2, 2), "5      ");
 }

@@ -73,6 +73,18 @@ TEST(CellValues, EveryKindOfCell)
     EXPECT_EQ(runs[0].FontIndex, 1);
 }
 
+TEST(CellValues, LabelThatEndsAtItsEmptyCountIsAnEmptyText)
+{
+    // An empty text whose record stops where its option byte would be; a
+    // text claiming characters it does not hold is still refused.
+    auto file = oneSheet(record(0x0204, cell(0, 0) + u16(0)) + numberRecord(0, 1, 7));
+    const QVariant empty = file->GetCellValue(1, 1);
+    EXPECT_EQ(empty.typeId(), QMetaType::QString);
+    EXPECT_EQ(empty.toString(), QString());
+    EXPECT_EQ(file->GetCellValue(1, 2), QVariant(7.0));
+    EXPECT_XLS_MESSAGE(oneSheet(record(0x0204, cell(0, 0) + u16(1)))->GetCellValue(1, 1), "Error reading record");
+}
+
 TEST(CellValues, RunsOfCellsSplit)
 {
     auto file = oneSheet(

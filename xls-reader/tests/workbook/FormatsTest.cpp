@@ -209,4 +209,6 @@ TEST(Palette, RecordAndStandardColours)
     EXPECT_EQ(standard->GetColorPalette(3), 0x0000FFu); // red
     auto custom = openStream(globals({"S"}, {}, record(0x0092, body)) + sheet({}));
     EXPECT_EQ(custom->GetColorPalette(3), 0x1E140Au);
+    EXPECT_EQ(custom->GetColorPalette(4), 0x00FF00u); // past the record's three: the standard colour
+    EXPECT_EQ(custom->GetColorPalette(56), 0x333333u);
 }

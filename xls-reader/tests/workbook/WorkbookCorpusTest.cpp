@@ -112,11 +112,16 @@ TEST(WorkbookCorpusValues, EveryFileAsExpected)
         SCOPED_TRACE(name.toStdString());
         xls::TXLSFile file;
         file.Connect();
+        const QString path = dir + "/files/" + name;
         try {
-            file.OpenFile(dir + "/files/" + name);
+            file.OpenFile(path);
         } catch (const platform::Exception& e) {
+            // The expectations hold the messages of the bytes alone; opened
+            // as a file, the file's message names it.
+            QString expected = entry.message;
+            expected.replace(QStringLiteral("The file \"\""), QStringLiteral("The file \"%1\"").arg(path));
             if (expectation == "refuse")
-                EXPECT_EQ(e.message(), entry.message);
+                EXPECT_EQ(e.message(), expected);
             else if (expectation == "damaged")
                 EXPECT_TRUE(isReaderMessage(e.message())) << e.message().toStdString();
             else
