@@ -113,6 +113,7 @@ void TfrmMain::ApplyStyle(const QString& Name)
         Site->setStyleName(QStringLiteral("VCLStyle"));
         styles_.TrySetStyle(Name);
     }
+    FollowCurrentLook(this);
 }
 
 void TfrmMain::btnAboutClick() { ShowAboutBox(this); }
