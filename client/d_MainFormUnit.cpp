@@ -627,7 +627,10 @@ void TfrmMain::showServerList(const QStringList& entries)
     cbxServerTarget->addItems(entries);
     btConnect->setEnabled(cbxServerTarget->count() > 0);
     cbxServerTarget->setEnabled(btConnect->isEnabled());
-    cbxServerTarget->setCurrentIndex(cbxServerTarget->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // The server chosen before stays chosen; otherwise the first one is, so
+    // that Connect always has a server.
+    const int kept = cbxServerTarget->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    cbxServerTarget->setCurrentIndex(kept >= 0 ? kept : 0);
 }
 
 void TfrmMain::btnRefreshSrvListClick() { UpdateServerList(); }
