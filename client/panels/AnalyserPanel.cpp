@@ -7,11 +7,17 @@
 #include <QChart>
 #include <QVBoxLayout>
 
+namespace {
+
+const QString DesignTitle = QStringLiteral("TChart");
+
+} // namespace
+
 TAnalyserPanel::TAnalyserPanel(const TPanelContext& context, const QString& chartName)
     : TPanel(context)
 {
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("TChart"));
+    chart->setTitle(DesignTitle);
     chart->setTitleFont(verdana(11));
     chart_ = new TChartPanel(chart, this);
     chart_->setObjectName(chartName);
@@ -29,4 +35,10 @@ bool TAnalyserPanel::showChart(const QString& name, const charts::ChartDocument&
     return true;
 }
 
-void TAnalyserPanel::clearInstrumentViews() { clearChart(chart_->chart()); }
+// Back to the chart as it was made: the title of a server's chart goes with
+// its axes and series.
+void TAnalyserPanel::clearInstrumentViews()
+{
+    clearChart(chart_->chart());
+    chart_->chart()->setTitle(DesignTitle);
+}
