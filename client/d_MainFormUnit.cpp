@@ -283,8 +283,8 @@ void TfrmMain::FormCreate()
     ReportFolder = AppPath + QStringLiteral("Reports/");
     StatusBarPro1->setDesignWidths();
     ShowInstrumentPanels(false);
-    // The Apply and Undo buttons of the tables start disabled with their
-    // panels.
+    // The offline set; the tables' Apply and Undo buttons are disabled as
+    // their panels are made.
     setOfflineSetEnabled(false);
     btConnect->setEnabled(false);
     cbxServerTarget->setEnabled(false);

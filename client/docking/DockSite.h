@@ -1,12 +1,12 @@
 #pragma once
 
+#include "panels/PanelTable.h"
+
 #include <QFont>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-
-#include "panels/PanelTable.h"
 
 class QDockWidget;
 class QMainWindow;
