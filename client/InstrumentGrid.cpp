@@ -5,7 +5,7 @@
 namespace {
 
 constexpr int RowHeight = 20;
-constexpr int MinVisibleRows = 4;
+constexpr int MinVisibleRows = 2;
 
 QFont pixelFont(const char* name, int pixelSize, bool bold = false)
 {

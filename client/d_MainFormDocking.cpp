@@ -24,14 +24,8 @@ const QString DefaultLayout = QStringLiteral("default.xml");
 
 } // namespace
 
-void TfrmMain::createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
-    QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules, QDockWidget* sequence)
+void TfrmMain::createDockCommands()
 {
-    Site = new TDockSite(this, {alarms, eventLog, instrumentTest, recentHistory, resultTrends, schedules, sequence});
-    QList<QDockWidget*> withHeaderMenu = dockPanels_;
-    withHeaderMenu.removeOne(alarms);
-    panelMenus_ = new TPanelMenus(Site, PopupPanelMenu, withHeaderMenu);
-
     auto* closePanel = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
     closePanel->setObjectName(QStringLiteral("closePanelShortcut"));
     connect(closePanel, &QShortcut::activated, this,
@@ -113,6 +107,7 @@ void TfrmMain::ApplyStyle(const QString& Name)
         Site->setStyleName(QStringLiteral("VCLStyle"));
         styles_.TrySetStyle(Name);
     }
+    FollowCurrentLook(this);
 }
 
 void TfrmMain::btnAboutClick() { ShowAboutBox(this); }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ClientSettings.h"
-#include "InstrumentGrid.h"
 #include "ReceivedFiles.h"
 #include "ReportNaming.h"
 #include "StyleManager.h"
+#include "panels/Panel.h"
+#include "panels/PanelTable.h"
 #include "session/ClientSession.h"
-#include "tables/GridEditCycle.h"
 
 #include "tethering/TetheringInfo.h"
 
@@ -16,18 +16,17 @@
 #include <QList>
 #include <memory>
 
-class QChartView;
 class QComboBox;
 class QDockWidget;
 class QMenu;
 class QAction;
-class QPlainTextEdit;
 class QTimer;
 class QToolButton;
+class TAlarmsPanel;
+class TClientStatusBar;
 class TDockSite;
+class TEventLogPanel;
 class TPanelMenus;
-class TRibbonToolBar;
-class TStatusBarPro;
 class TToolBarPager;
 
 namespace tethering {
@@ -52,8 +51,18 @@ public:
     const QString& appPath() const { return AppPath; }
     const QString& reportFolder() const { return ReportFolder; }
     QStringList eventLogLines() const;
+    // The panels of the panel table, in design order.
+    const QList<TDockedPanel>& panels() const { return panels_; }
     // The dock panels in design order.
-    const QList<QDockWidget*>& dockPanels() const { return dockPanels_; }
+    QList<QDockWidget*> dockPanels() const;
+    // The panel of a kind (the first, for a kind made twice).
+    template <class Panel> Panel* panelOf() const
+    {
+        for (const TDockedPanel& panel : panels_)
+            if (auto* found = qobject_cast<Panel*>(panel.contents))
+                return found;
+        return nullptr;
+    }
 
     // The connection with the server, which the window shows.
     TClientSession* session() const { return session_; }
@@ -66,10 +75,6 @@ public:
     void ShowInstrumentPanels(bool show);
     // The instrument types last received (one or two).
     const QStringList& instrumentTypes() const { return session_->instrumentTypes(); }
-    // The edit cycles of the three editable tables.
-    const TGridEditCycle& scheduledCalEdit() const { return *scheduledCalEdit_; }
-    const TGridEditCycle& scheduledMaintEdit() const { return *scheduledMaintEdit_; }
-    const TGridEditCycle& sequenceEdit() const { return *sequenceEdit_; }
 
     // Docking, layout files and styles.
     TDockSite* site() const { return Site; }
@@ -97,18 +102,9 @@ private:
     void createFilePage();
     void createHelpPage();
     void createActionMenu();
+    // The panels of the panel table, in their dock panels on the dock site.
     void createDockPanels();
-    QDockWidget* addDockPanel(const QString& objectName, const QString& caption, QWidget* contents);
-    QWidget* createSchedulesPanel();
-    QWidget* createSequencePanel();
-    QWidget* createAlarmsPanel();
-    QWidget* createEditBar(const QString& caption, const QString& editName, const QString& applyName,
-        const QString& undoName, QToolButton** edit, QToolButton** apply, QToolButton** undo);
-    QChartView* createChart(const QString& objectName);
-    void createStatusBar();
     void createTethering();
-    QToolButton* largeButton(const QString& objectName, const QString& caption, int standardIcon);
-    QToolButton* smallButton(const QString& objectName, const QString& hint, int standardIcon);
 
     // The window's life.
     void FormCreate();
@@ -138,8 +134,6 @@ private:
     void receiveInstStatus(const QString& text);
     void receiveGlobalAlarm(bool raised);
     void receiveTableText(const QString& name, const QString& text);
-    void receiveTable(TGridEditCycle& cycle, const QString& name, const QString& text);
-    void receiveSetupAlarms(const QString& text);
     void receiveChart(const QString& name, const charts::ChartDocument& chart);
     // A value the window cannot show is dropped with a log line.
     void showReceived(const QString& name, const std::function<void()>& show);
@@ -154,33 +148,10 @@ private:
     void StatusBarPro1Panels4Click(int panel);
     void sendRequest(const QString& name, const QString& value);
 
-    // The three editable tables.
-    struct TEditBar {
-        QToolButton* edit;
-        QToolButton* apply;
-        QToolButton* undo;
-    };
-    void createEditCycles();
-    void SendGrid(TInstrumentGrid* grid, const QString& name);
-    void SendGridColumn(TInstrumentGrid* grid, const QString& name, int col);
-    void editTable(TGridEditCycle& cycle, const TEditBar& bar);
-    void endEdit(TGridEditCycle& cycle, const TEditBar& bar, const std::function<void()>& end);
-    void btnEditCalSchClick();
-    void btnEditMaintSchClick();
-    void btnEditSequenceClick();
-    void btnApplyEditCSClick();
-    void btnApplyEditMSClick();
-    void btnApplyEditSQClick();
-    void btnUndoEditCSClick();
-    void btnUndoEditMSClick();
-    void btnUndoEditSQClick();
-    void sgSequenceGetCellColor(int row, int col, platform::TCellDrawStyle& style) const;
-    void sgCurrentAlarmsGridHint(int row, int col, QString& title, QString& hint) const;
     void connectFirstServerOnce();
 
     // Dock layout, panel menus and styles.
-    void createDockSite(QDockWidget* alarms, QDockWidget* eventLog, QDockWidget* instrumentTest,
-        QDockWidget* recentHistory, QDockWidget* resultTrends, QDockWidget* schedules, QDockWidget* sequence);
+    void createDockCommands();
     void loadLayoutAtFirstShow();
     void saveLayoutAtClose();
     void FillStyleList();
@@ -205,15 +176,9 @@ private:
     QString RptFilename;
     QDateTime MthTimeOut;
     QString AppPath;
-    QStringList radopt;
-    // Each holds its grid's undo snapshot and changed flag.
-    std::unique_ptr<TGridEditCycle> scheduledCalEdit_;
-    std::unique_ptr<TGridEditCycle> scheduledMaintEdit_;
-    std::unique_ptr<TGridEditCycle> sequenceEdit_;
-    // How each cycle shows in its grid.
-    std::unique_ptr<TEditCycleView> scheduledCalView_;
-    std::unique_ptr<TEditCycleView> scheduledMaintView_;
-    std::unique_ptr<TEditCycleView> sequenceView_;
+    // The editor choices of the editable tables, which the panels take at
+    // their making.
+    const QStringList radopt{QStringLiteral("No"), QStringLiteral("Once"), QStringLiteral("Yes")};
 
     // Per window rather than per program: only one window exists.
     QString ReportFolder;
@@ -241,28 +206,13 @@ private:
     QMenu* PopupCalMenu = nullptr;
     QMenu* PopupPanelMenu = nullptr;
 
-    QToolButton* btnEditCalSch = nullptr;
-    QToolButton* btnApplyEditCS = nullptr;
-    QToolButton* btnUndoEditCS = nullptr;
-    QToolButton* btnEditMaintSch = nullptr;
-    QToolButton* btnApplyEditMS = nullptr;
-    QToolButton* btnUndoEditMS = nullptr;
-    QToolButton* btnEditSequence = nullptr;
-    QToolButton* btnApplyEditSQ = nullptr;
-    QToolButton* btnUndoEditSQ = nullptr;
+    // The panels, made from the panel table; the two the ribbon and the
+    // log reach.
+    QList<TDockedPanel> panels_;
+    TAlarmsPanel* alarms_ = nullptr;
+    TEventLogPanel* eventLog_ = nullptr;
 
-    TInstrumentGrid* sgSequence = nullptr;
-    TInstrumentGrid* sgCurrentAlarms = nullptr;
-    TInstrumentGrid* sgSetupAlarms = nullptr;
-    TInstrumentGrid* sgInstrumentTest = nullptr;
-    TInstrumentGrid* sgScheduledCal = nullptr;
-    TInstrumentGrid* sgScheduledMaint = nullptr;
-    QChartView* chartSignalAnalyser = nullptr;
-    QChartView* chartResultAnalyser = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QList<QDockWidget*> dockPanels_;
-
-    TStatusBarPro* StatusBarPro1 = nullptr;
+    TClientStatusBar* StatusBarPro1 = nullptr;
 
     TDockSite* Site = nullptr;
     TPanelMenus* panelMenus_ = nullptr;

@@ -9,7 +9,7 @@ class TChartPanel : public QChartView {
     Q_OBJECT
 public:
     // The least height of the plot area, in pixels.
-    static constexpr int MinPlotHeight = 120;
+    static constexpr int MinPlotHeight = 100;
 
     explicit TChartPanel(QChart* chart, QWidget* parent = nullptr);
     QSize minimumSizeHint() const override;

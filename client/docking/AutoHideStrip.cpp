@@ -97,9 +97,9 @@ int tablesWidth(const QWidget* root)
 int TAutoHideStrip::panelWidth(const Entry& entry) const
 {
     // The design width, or what the panel's tables need to show every
-    // column, as far as three quarters of the window beside the strip allow.
+    // column, as far as the window beside the strip allows.
     const QWidget* contents = frame_->panel() == entry.panel ? static_cast<const QWidget*>(frame_) : entry.panel;
-    const int room = (window_->width() - geometry().right() - 1) * 3 / 4;
+    const int room = window_->width() - geometry().right() - 1;
     return std::max(entry.width, std::min(tablesWidth(contents) + frame_->chromeWidth(), room));
 }
 

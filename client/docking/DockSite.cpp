@@ -4,6 +4,7 @@
 #include "SlideOutPanel.h"
 #include "DockLayoutFile.h"
 #include "StyleManager.h"
+#include "DesignControls.h"
 
 #include "core/Exception.h"
 
@@ -19,35 +20,32 @@
 
 namespace {
 
-constexpr int AutoHideWidth = 447;
 // The top part's share of the height; the bottom tabs take the rest.
 constexpr double TopShare = 0.704;
 
-QFont verdana11()
-{
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(11);
-    return font;
-}
+// The zones in the order in which the design layout builds them.
+constexpr TDockZone ZoneOrder[] = {TDockZone::Side, TDockZone::Beside, TDockZone::Documents, TDockZone::Bottom};
 
 } // namespace
 
-TDockSite::TDockSite(QMainWindow* window, const Panels& panels)
+TDockSite::TDockSite(QMainWindow* window, const QList<TDockedPanel>& panels)
     : QObject(window)
     , window_(window)
-    , named_(panels)
-    , panels_{panels.alarms, panels.eventLog, panels.instrumentTest, panels.recentHistory, panels.resultTrends,
-          panels.schedules, panels.sequence}
+    , docked_(panels)
     , strip_(new TAutoHideStrip(window))
 {
     setObjectName(QStringLiteral("Site"));
+    for (const TDockedPanel& panel : docked_)
+        panels_.append(panel.dock);
     window_->setDockNestingEnabled(true);
     // The left column spans the whole height; the bottom tabs span the rest.
     window_->setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
     window_->setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     window_->addToolBar(Qt::LeftToolBarArea, strip_);
-    strip_->addPanel(named_.schedules, AutoHideWidth);
-    strip_->addPanel(named_.instrumentTest, AutoHideWidth);
+    for (const TDockZone zone : ZoneOrder)
+        for (QDockWidget* panel : zonePanels(zone))
+            if (const int width = entryOf(panel)->autoHideWidth; width > 0)
+                strip_->addPanel(panel, width);
     for (QDockWidget* panel : panels_) {
         panel->setFeatures(
             QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -59,9 +57,37 @@ TDockSite::TDockSite(QMainWindow* window, const Panels& panels)
         for (QWidget* widget : panel->findChildren<QWidget*>())
             if (widget->testAttribute(Qt::WA_SetFont))
                 ownFont_.insert(widget);
-    setFont(verdana11());
+    setFont(verdana(11));
     setStyleName(QStringLiteral("VS2012"));
     arrange();
+}
+
+const TPanelEntry* TDockSite::entryOf(const QDockWidget* panel) const
+{
+    for (const TDockedPanel& docked : docked_)
+        if (docked.dock == panel)
+            return docked.entry;
+    return nullptr;
+}
+
+QList<QDockWidget*> TDockSite::zonePanels(TDockZone zone) const
+{
+    QList<QDockWidget*> tabs;
+    for (const TDockedPanel& panel : docked_) {
+        if (panel.entry->zone != zone)
+            continue;
+        if (panel.entry->activeTab)
+            tabs.prepend(panel.dock);
+        else
+            tabs.append(panel.dock);
+    }
+    return tabs;
+}
+
+QDockWidget* TDockSite::activePanel(TDockZone zone) const
+{
+    const QList<QDockWidget*> tabs = zonePanels(zone);
+    return tabs.isEmpty() ? nullptr : tabs.front();
 }
 
 void TDockSite::arrange()
@@ -71,22 +97,45 @@ void TDockSite::arrange()
         window_->removeDockWidget(panel);
         panel->setFloating(false);
     }
-    window_->addDockWidget(Qt::LeftDockWidgetArea, named_.schedules);
-    window_->addDockWidget(Qt::TopDockWidgetArea, named_.instrumentTest);
-    window_->splitDockWidget(named_.instrumentTest, named_.sequence, Qt::Horizontal);
-    window_->tabifyDockWidget(named_.sequence, named_.alarms);
-    window_->addDockWidget(Qt::BottomDockWidgetArea, named_.eventLog);
-    window_->tabifyDockWidget(named_.eventLog, named_.recentHistory);
-    window_->tabifyDockWidget(named_.eventLog, named_.resultTrends);
+    QDockWidget* beside = nullptr;
+    for (const TDockZone zone : ZoneOrder) {
+        const QList<QDockWidget*> tabs = zonePanels(zone);
+        if (tabs.isEmpty())
+            continue;
+        QDockWidget* first = tabs.front();
+        switch (zone) {
+        case TDockZone::Side: window_->addDockWidget(Qt::LeftDockWidgetArea, first); break;
+        case TDockZone::Beside:
+            window_->addDockWidget(Qt::TopDockWidgetArea, first);
+            beside = first;
+            break;
+        case TDockZone::Documents:
+            if (beside)
+                window_->splitDockWidget(beside, first, Qt::Horizontal);
+            else
+                window_->addDockWidget(Qt::TopDockWidgetArea, first);
+            break;
+        case TDockZone::Bottom: window_->addDockWidget(Qt::BottomDockWidgetArea, first); break;
+        }
+        for (QDockWidget* tab : tabs.mid(1))
+            window_->tabifyDockWidget(first, tab);
+    }
     for (QDockWidget* panel : panels_)
         panel->show();
-    named_.sequence->raise();
-    named_.eventLog->raise();
+    raiseActivePanels();
     // Set to hide automatically: collapsed into the side strip.
-    named_.schedules->hide();
-    named_.instrumentTest->hide();
+    for (const TDockedPanel& panel : docked_)
+        if (panel.entry->autoHideWidth > 0)
+            panel.dock->hide();
     strip_->updateTabs();
     applyTabScrolling();
+}
+
+void TDockSite::raiseActivePanels()
+{
+    for (const TDockZone zone : ZoneOrder)
+        if (QDockWidget* active = activePanel(zone))
+            active->raise();
 }
 
 void TDockSite::ApplyDesignLayout()
@@ -103,20 +152,21 @@ void TDockSite::ApplyDesignLayout()
         status && status->isVisible())
         height -= status->height();
     height = std::max(height, 100);
-    window_->resizeDocks(
-        {named_.sequence, named_.eventLog}, {int(height * TopShare), height - int(height * TopShare)}, Qt::Vertical);
+    QDockWidget* top = activePanel(TDockZone::Documents);
+    QDockWidget* bottom = activePanel(TDockZone::Bottom);
+    if (top && bottom)
+        window_->resizeDocks({top, bottom}, {int(height * TopShare), height - int(height * TopShare)}, Qt::Vertical);
     // The active tabs are chosen once the tab bars exist.
     if (window_->layout())
         window_->layout()->activate();
-    named_.sequence->raise();
-    named_.eventLog->raise();
+    raiseActivePanels();
 }
 
 void TDockSite::SaveToFile(const QString& fileName) const
 {
     QStringList names;
-    for (const QDockWidget* panel : panels_)
-        names << panel->objectName();
+    for (const TDockedPanel& panel : docked_)
+        names << panel.entry->name;
     TDockLayoutDocument document = TDockLayoutDocument::create(window_->saveState(), names);
     DockManagerWriteAppInfo(document, QRect(window_->x(), window_->y(), window_->width(), window_->height()));
     QSaveFile file(fileName);
@@ -132,7 +182,7 @@ void TDockSite::LoadFromFile(const QString& fileName)
     const TDockLayoutDocument document = TDockLayoutDocument::parse(file.readAll(), fileName);
     for (const QString& name : document.panelNames()) {
         const bool known = std::any_of(
-            panels_.cbegin(), panels_.cend(), [&](const QDockWidget* panel) { return panel->objectName() == name; });
+            docked_.cbegin(), docked_.cend(), [&](const TDockedPanel& panel) { return panel.entry->name == name; });
         if (!known)
             throw platform::Exception(
                 QStringLiteral("The layout file \"%1\" names a panel that does not exist: \"%2\"").arg(fileName, name));
@@ -160,10 +210,10 @@ bool TDockSite::isOnTabPage(QDockWidget* panel) const
 
 void TDockSite::DockAsTabbedDocument(QDockWidget* panel)
 {
-    // The document area is where the sequence sits; without it docked there
-    // is no area to dock into.
-    QDockWidget* document = named_.sequence;
-    if (panel == document || document->isFloating() || document->isHidden())
+    // The document area is where its active panel sits; without that panel
+    // docked there is no area to dock into.
+    QDockWidget* document = activePanel(TDockZone::Documents);
+    if (!document || panel == document || document->isFloating() || document->isHidden())
         return;
     panel->setFloating(false);
     window_->tabifyDockWidget(document, panel);

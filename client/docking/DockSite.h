@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PanelTable.h"
+
 #include <QFont>
 #include <QList>
 #include <QObject>
@@ -17,21 +19,15 @@ class TAutoHideStrip;
 class TDockSite : public QObject {
     Q_OBJECT
 public:
-    struct Panels {
-        QDockWidget* alarms;
-        QDockWidget* eventLog;
-        QDockWidget* instrumentTest;
-        QDockWidget* recentHistory;
-        QDockWidget* resultTrends;
-        QDockWidget* schedules;
-        QDockWidget* sequence;
-    };
-
-    // Arranges the panels in the design layout at once.
-    TDockSite(QMainWindow* window, const Panels& panels);
+    // Arranges the panels of the panel table in the design layout at once.
+    TDockSite(QMainWindow* window, const QList<TDockedPanel>& panels);
 
     // In design order.
     const QList<QDockWidget*>& panels() const { return panels_; }
+    const QList<TDockedPanel>& dockedPanels() const { return docked_; }
+    // The panel's entry in the panel table; nullptr for a dock widget that is
+    // no panel of the site.
+    const TPanelEntry* entryOf(const QDockWidget* panel) const;
     TAutoHideStrip* autoHideStrip() const { return strip_; }
 
     // The design layout, with its sizes.
@@ -63,11 +59,16 @@ public:
     void setFont(const QFont& font);
 
 private:
+    // The panels of a zone of the design layout: its active panel first,
+    // then the others in table order.
+    QList<QDockWidget*> zonePanels(TDockZone zone) const;
+    QDockWidget* activePanel(TDockZone zone) const;
     void arrange();
+    void raiseActivePanels();
     void applyTabScrolling();
 
     QMainWindow* window_;
-    Panels named_;
+    QList<TDockedPanel> docked_;
     QList<QDockWidget*> panels_;
     TAutoHideStrip* strip_;
     bool scrollDocTabs_ = true;

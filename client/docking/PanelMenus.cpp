@@ -1,12 +1,13 @@
 #include "PanelMenus.h"
 
 #include "DockSite.h"
+#include "panels/PanelImages.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
 
-TPanelMenus::TPanelMenus(TDockSite* site, QMenu* viewMenu, const QList<QDockWidget*>& withHeaderMenu)
+TPanelMenus::TPanelMenus(TDockSite* site, QMenu* viewMenu)
     : QObject(site)
     , site_(site)
     , viewMenu_(viewMenu)
@@ -20,7 +21,10 @@ TPanelMenus::TPanelMenus(TDockSite* site, QMenu* viewMenu, const QList<QDockWidg
     connect(TabbedDocument1, &QAction::triggered, this, [this] { TabbedDocument1Click(); });
     connect(Hide1, &QAction::triggered, this, [this] { Hide1Click(); });
 
-    for (QDockWidget* panel : withHeaderMenu) {
+    for (const TDockedPanel& docked : site_->dockedPanels()) {
+        if (!docked.entry->headerMenu)
+            continue;
+        QDockWidget* panel = docked.dock;
         panel->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(panel, &QWidget::customContextMenuRequested, this,
             [this, panel](const QPoint& position) { headerMenuRequested(panel, position); });
@@ -30,6 +34,8 @@ TPanelMenus::TPanelMenus(TDockSite* site, QMenu* viewMenu, const QList<QDockWidg
 void TPanelMenus::AddPanelMenuItem(QDockWidget* panel)
 {
     QAction* item = viewMenu_->addAction(panel->windowTitle());
+    if (const TPanelEntry* entry = site_->entryOf(panel))
+        item->setIcon(panelImages().value(entry->imageIndex));
     item->setObjectName(panel->objectName() + QStringLiteral("MenuItem"));
     connect(item, &QAction::triggered, this, [this, panel] { PanelMenuItemClick(panel); });
 }

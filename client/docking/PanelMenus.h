@@ -12,11 +12,12 @@ class TDockSite;
 class TPanelMenus : public QObject {
     Q_OBJECT
 public:
-    // `viewMenu` is the View button's menu; `withHeaderMenu` the panels
-    // whose header opens the header menu.
-    TPanelMenus(TDockSite* site, QMenu* viewMenu, const QList<QDockWidget*>& withHeaderMenu);
+    // `viewMenu` is the View button's menu. The header menu opens on the
+    // panels whose entry in the panel table asks for it.
+    TPanelMenus(TDockSite* site, QMenu* viewMenu);
 
-    // A View menu item captioned with the panel's caption that shows it.
+    // A View menu item captioned with the panel's caption and carrying its
+    // image, which shows it.
     void AddPanelMenuItem(QDockWidget* panel);
 
     QMenu* headerMenu() const { return PopupMenu1; }

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 static void loadStyleResources()
 {
@@ -139,6 +140,19 @@ bool TStyleManager::TrySetStyle(const QString& name)
     }
     active_ = name;
     return true;
+}
+
+void FollowCurrentLook(QWidget* root)
+{
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        widget->setPalette(QPalette());
+        // A sheet still in force gives its colours again.
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
 }
 
 QStringList DockStyleNames()

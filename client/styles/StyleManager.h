@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+class QWidget;
+
 // One of the ready-made looks: a palette and a style sheet.
 struct TReadyStyle {
     QString name;
@@ -35,6 +37,13 @@ private:
     QPalette systemPalette_;
     QString active_ = SystemStyle;
 };
+
+// Makes every widget under `root` take the colours of the look now set: a
+// style sheet that is taken away can leave its colours behind, on widgets it
+// gave colours of their own and on those that missed the change of the
+// application's colours. Each starts again from the look's colours, and a
+// sheet in force gives its own again.
+void FollowCurrentLook(QWidget* root);
 
 // The dock styles, which change how dock panel title bars and tabs are drawn.
 QStringList DockStyleNames();

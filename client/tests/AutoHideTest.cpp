@@ -75,7 +75,7 @@ TEST_F(AutoHide, TheTabSlidesThePanelOutOverTheOthersAtItsWidthWithItsEditedColu
         EXPECT_EQ(inWindow(sequence), sequenceBefore);
         EXPECT_TRUE(frame()->isVisible());
         EXPECT_GE(frame()->width(), 447);
-        EXPECT_LE(frame()->width(), window_->width() * 3 / 4);
+        EXPECT_LE(inWindow(frame()).right(), window_->width() - 1);
         EXPECT_EQ(frame()->x(), strip_->geometry().right() + 1);
         EXPECT_TRUE(inWindow(frame()).intersects(sequenceBefore)); // over the sequence
         TInstrumentGrid* g = grid(c.grid);
@@ -86,6 +86,9 @@ TEST_F(AutoHide, TheTabSlidesThePanelOutOverTheOthersAtItsWidthWithItsEditedColu
             const QHeaderView* header = g->horizontalHeader();
             const int right = header->sectionViewportPosition(c.editedColumn) + header->sectionSize(c.editedColumn);
             EXPECT_LE(right, g->viewport()->width()) << "the edited column is cut off";
+        } else {
+            // The window has room for every column.
+            EXPECT_LE(g->horizontalHeader()->length(), g->viewport()->width()) << "columns are cut off";
         }
         clickTab(c.panel); // the tab again: back into the strip
         EXPECT_EQ(strip_->panelOut(), nullptr);

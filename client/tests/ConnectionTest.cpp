@@ -219,7 +219,7 @@ TEST(FarlinkConnection, AServerThatIsGoneWhenConnectIsPressedGivesTheNotAvailabl
         },
         kEventWaitCeilingMs));
     // ... yet the list keeps the text until it is rebuilt; Connect then fails.
-    ASSERT_EQ(client.serverList()->currentText(), QString());
+    ASSERT_EQ(client.serverList()->currentText(), QStringLiteral("Lab North"));
     client.serverList()->setCurrentIndex(0);
     client.button("btConnect")->click();
     const QString missing = QStringLiteral("Server Name \"Lab North\" not responding or not available");

@@ -5,6 +5,8 @@
 #include "DockSite.h"
 #include "PanelMenus.h"
 #include "d_MainFormUnit.h"
+#include "panels/PanelImages.h"
+#include "panels/PanelTable.h"
 
 #include "ui/DialogService.h"
 
@@ -237,6 +239,13 @@ TEST_F(DockLayout, TheViewMenuBringsBackEveryPanel)
     EXPECT_EQ(captions,
         (QStringList{"Current Alarms", "Event Log", "Instrument Test", "Recent History", "Result Trends", "Schedules",
             "Instrument Sequence"}));
+    // Each item carries its panel's image.
+    const QList<QPixmap> images = panelImages();
+    for (int i = 0; i < menu->actions().size(); ++i) {
+        const QImage shown = menu->actions()[i]->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, images.value(PanelTable()[i].imageIndex).toImage().convertToFormat(QImage::Format_ARGB32))
+            << captions[i].toStdString();
+    }
     QDockWidget* trends = panel(*window, "pnlResultTrends");
     trends->close();
     menu->actions()[4]->trigger();

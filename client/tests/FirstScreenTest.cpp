@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QDockWidget>
 #include <QFontMetrics>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,7 +59,24 @@ struct ScreenCase {
     const char* what;
     QSize atFirstShow;
     QSize afterwards;
+    // The rows of the sequence in view at least.
+    int sequenceRows;
 };
+
+// The tab bar of the main window that holds a tab with this caption.
+const QTabBar* tabBarOf(const TfrmMain& window, const QString& caption)
+{
+    for (const QTabBar* bar : window.findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+            if (bar->tabText(i) == caption)
+                return bar;
+    return nullptr;
+}
+
+QRect inWindow(const QWidget* widget, const TfrmMain& window)
+{
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+}
 
 } // namespace
 
@@ -66,10 +84,13 @@ TEST(FarlinkFirstScreen, EveryPanelShowsItsContentLegibly)
 {
     const QSize design(972, 648);
     const QSize large(1280, 1024);
+    const QSize least(800, 560);
     const ScreenCase cases[] = {
-        {"design size", design, design},
-        {"first shown on a 1280 x 1024 screen", large, large},
-        {"design size, then enlarged", design, large},
+        {"design size", design, design, 4},
+        {"first shown on a 1280 x 1024 screen", large, large, 4},
+        {"design size, then enlarged", design, large, 4},
+        {"800 x 560", least, least, 2},
+        {"design size, then made 800 x 560", design, least, 2},
     };
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,14 +107,21 @@ TEST(FarlinkFirstScreen, EveryPanelShowsItsContentLegibly)
 
         // The sequence shows its header and rows; the bottom zone its tabs.
         const TInstrumentGrid* sequence = grid(window, "sgSequence");
-        EXPECT_GE(sequence->viewport()->height(), 4 * sequence->DefaultRowHeight());
+        EXPECT_GE(sequence->viewport()->height(), c.sequenceRows * sequence->DefaultRowHeight());
         for (const char* name : {"pnlRecentHistory", "pnlResultTrends"}) {
             auto* panel = window.findChild<QDockWidget*>(QString::fromLatin1(name));
             panel->raise();
             QApplication::processEvents();
-            const QChart* chart = panel->findChild<TChartPanel*>()->chart();
+            const TChartPanel* view = panel->findChild<TChartPanel*>();
+            const QChart* chart = view->chart();
             EXPECT_GE(chart->plotArea().height(), TChartPanel::MinPlotHeight) << name;
             EXPECT_GE(chart->plotArea().width(), 2 * TChartPanel::MinPlotHeight) << name;
+            // Whole inside its panel, above the tab bar of its zone.
+            const QRect shown = inWindow(view, window);
+            EXPECT_TRUE(inWindow(panel, window).contains(shown)) << name;
+            const QTabBar* tabs = tabBarOf(window, panel->windowTitle());
+            ASSERT_NE(tabs, nullptr) << name;
+            EXPECT_LT(shown.bottom(), tabs->geometry().top()) << name;
         }
         // Shown where there is room, the top zone takes its larger, design
         // share.

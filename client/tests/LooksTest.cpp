@@ -219,3 +219,48 @@ TEST_F(Looks, EveryButtonIsNamedAfterItsRole)
     // The edit buttons keep their hints.
     EXPECT_EQ(window_->findChild<QToolButton*>(QStringLiteral("btnEditCalSch"))->toolTip(), QStringLiteral("Edit"));
 }
+
+namespace {
+
+// The colours each widget of the window is drawn with.
+QHash<const QWidget*, QString> coloursOf(QWidget* window)
+{
+    static const QPalette::ColorRole roles[] = {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+        QPalette::Button, QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText};
+    QHash<const QWidget*, QString> colours;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (const QWidget* widget : widgets) {
+        QString text;
+        for (const QPalette::ColorRole role : roles)
+            text += widget->palette().color(QPalette::Active, role).name() + QLatin1Char(' ');
+        colours.insert(widget, text);
+    }
+    return colours;
+}
+
+} // namespace
+
+TEST_F(Looks, EveryLookChosenAfterADarkOneLooksAsWhenChosenFirst)
+{
+    auto* list = window_->findChild<QComboBox*>(QStringLiteral("cbStyle"));
+    for (int i = 0; i < list->count(); ++i) {
+        const QString look = list->itemText(i);
+        SCOPED_TRACE(look.toStdString());
+        // The look as the program starts, then the one chosen.
+        window_->ApplyStyle(QStringLiteral("VS2012"));
+        window_->ApplyStyle(look);
+        const auto first = coloursOf(window_.get());
+        window_->ApplyStyle(QStringLiteral("Auric"));
+        window_->ApplyStyle(look);
+        const auto after = coloursOf(window_.get());
+        QStringList changed;
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            if (after.value(it.key()) != it.value())
+                changed << QStringLiteral("%1 \"%2\" in \"%3\"")
+                               .arg(QString::fromLatin1(it.key()->metaObject()->className()), it.key()->objectName(),
+                                   it.key()->parentWidget() ? it.key()->parentWidget()->objectName() : QString());
+        EXPECT_TRUE(changed.isEmpty()) << changed.size() << " widgets keep colours of the dark look, such as "
+                                       << changed.mid(0, 5).join(", ").toStdString();
+    }
+}
