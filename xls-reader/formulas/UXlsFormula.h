@@ -8,10 +8,12 @@
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
 #include "base/XlsBytes.h"
+#include "formulas/UXlsFormulaParser.h"
 #include "formulas/UXlsTokenArray.h"
 
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -30,8 +32,22 @@ public:
 class TShrFmlaRecord : public TBaseRecord {
 public:
     TShrFmlaRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+    ~TShrFmlaRecord() override;
     // Column * 65536 + row of the FORMULA the shared formula belongs to.
     quint32 Key = 0;
+
+    // Whether the formula expands for a cell (ExpandSharedFormula, into
+    // Scratch, for the FORMULA body Body): the same for every cell, so
+    // found out once.
+    bool Expands(const quint8* Body, std::vector<quint8>& Scratch) const;
+    // The formula's text for all of its cells, written on the first call;
+    // a failure to write it is kept and raised again on every call.
+    const TSharedFormulaText& Text(TFormulaContext& Context) const;
+
+private:
+    mutable qint8 FExpands = -1; // not known yet
+    mutable std::unique_ptr<TSharedFormulaText> FText;
+    mutable std::exception_ptr FTextFailure;
 };
 
 // Readers of a FORMULA body (at least 22 bytes: cell, cached result,
