@@ -37,19 +37,23 @@ bool TShrFmlaRecord::Expands(const quint8* Body, std::vector<quint8>& Scratch) c
     return FExpands > 0;
 }
 
-const TSharedFormulaText& TShrFmlaRecord::Text(TFormulaContext& Context) const
+QString TShrFmlaRecord::Text(TFormulaContext& Context, int Row, int Col) const
 {
+    // Token bytes from which the written text is kept.
+    constexpr int KeptFrom = 256;
     if (FTextFailure)
         std::rethrow_exception(FTextFailure);
-    if (!FText) {
-        try {
-            FText = std::make_unique<TSharedFormulaText>(Data(), DataSize(), Context);
-        } catch (const platform::Exception&) {
-            FTextFailure = std::current_exception();
-            throw;
-        }
+    if (FText)
+        return FText->Text(Row, Col);
+    if (DataSize() < 10 + KeptFrom)
+        return SharedFormulaCellText(Data(), DataSize(), Row, Col, Context);
+    try {
+        FText = std::make_unique<TSharedFormulaText>(Data(), DataSize(), Context);
+    } catch (const platform::Exception&) {
+        FTextFailure = std::current_exception();
+        throw;
     }
-    return *FText;
+    return FText->Text(Row, Col);
 }
 
 // ---- FORMULA ----------------------------------------------------------------

@@ -40,9 +40,11 @@ public:
     // Scratch, for the FORMULA body Body): the same for every cell, so
     // found out once.
     bool Expands(const quint8* Body, std::vector<quint8>& Scratch) const;
-    // The formula's text for all of its cells, written on the first call;
-    // a failure to write it is kept and raised again on every call.
-    const TSharedFormulaText& Text(TFormulaContext& Context) const;
+    // The formula's text for its cell at (Row, Col), from 0. A formula of
+    // many tokens is written once for all of its cells, on the first call,
+    // and kept (a failure to write it too, raised again on every call); a
+    // short one is written for each cell, at the cost of its few tokens.
+    QString Text(TFormulaContext& Context, int Row, int Col) const;
 
 private:
     mutable qint8 FExpands = -1; // not known yet

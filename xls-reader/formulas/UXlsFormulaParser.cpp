@@ -11,6 +11,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace xls {
@@ -174,6 +175,8 @@ private:
     int FSize;
 };
 
+using TMovedReferences = QVarLengthArray<TMovedReference, 16>;
+
 // The fewest characters a moved reference is written with ("A1").
 constexpr int MovedReferenceLeast = 2;
 
@@ -222,7 +225,8 @@ public:
     TTextBuffer& BeginOperand()
     {
         FOpen = int(FChars.size());
-        appendText(FChars, FSpaces);
+        if (!FSpaces.isEmpty())
+            appendText(FChars, FSpaces);
         ClearPending();
         return FChars;
     }
@@ -330,21 +334,36 @@ public:
         (Which == 0 ? FSpaces : Which == 1 ? FPreSpaces : FPostSpaces) = Text;
     }
 
-    // The top entry, after "=" unless Braced: its fixed text, and the
-    // references moved per cell with their places in it.
-    void Take(bool Braced, TTextBuffer& Text, std::vector<TMovedReference>& Moved) const
+    // The length of the top entry's fixed text, after "=" unless Braced.
+    qsizetype TakenLength(bool Braced) const
     {
         Need(1);
+        qsizetype length = Braced ? 0 : 1;
+        const TEntry& top = FEntries.back();
+        for (int p = top.Head;; p = FPieces[p].Next) {
+            length += std::max(FPieces[p].Length, 0);
+            if (p == top.Tail)
+                return length;
+        }
+    }
+    // Writes that text to To (TakenLength characters), and adds the
+    // references moved per cell to Moved with their places in it.
+    void TakeInto(bool Braced, char16_t* To, TMovedReferences& Moved) const
+    {
+        Need(1);
+        int at = 0;
         if (!Braced)
-            Text.append(u'=');
+            To[at++] = u'=';
         const TEntry& top = FEntries.back();
         for (int p = top.Head;; p = FPieces[p].Next) {
             const TPiece& piece = FPieces[p];
             if (piece.Length >= 0) {
-                Text.append(FChars.data() + piece.Start, piece.Length);
+                if (piece.Length > 0)
+                    std::memcpy(To + at, FChars.data() + piece.Start, sizeof(char16_t) * size_t(piece.Length));
+                at += piece.Length;
             } else {
-                Moved.push_back(FMoved[size_t(piece.Start)]);
-                Moved.back().At = int(Text.size());
+                Moved.push_back(FMoved[piece.Start]);
+                Moved.back().At = at;
             }
             if (p == top.Tail)
                 break;
@@ -372,9 +391,11 @@ private:
     int textPiece(QStringView A, QStringView B = {}, QStringView C = {})
     {
         const int start = int(FChars.size());
-        appendText(FChars, A);
-        appendText(FChars, B);
-        appendText(FChars, C);
+        for (const QStringView text : {A, B, C})
+            if (text.size() == 1)
+                FChars.append(text.front().unicode());
+            else if (!text.isEmpty())
+                appendText(FChars, text);
         return addPiece(start, int(FChars.size()) - start);
     }
     void link(int From, int To) { FPieces[From].Next = To; }
@@ -397,7 +418,7 @@ private:
     QVarLengthArray<TPiece, 64> FPieces;
     // Formulas rarely nest deeper than this.
     QVarLengthArray<TEntry, 16> FEntries;
-    std::vector<TMovedReference> FMoved;
+    TMovedReferences FMoved;
     int FOpen = 0;
     QString FSpaces, FPreSpaces, FPostSpaces;
 };
@@ -412,23 +433,33 @@ public:
     }
 
     // Writes the tokens of a shared formula: references relative to the
-    // cell are left to be moved for each cell (TakeShared).
+    // cell are left to be moved for each cell (RunShared).
     void ForSharedFormula() { FShared = true; }
+    // Writes the tokens of a shared formula for its cell at (Row, Col):
+    // references relative to the cell are moved for it as they are written.
+    void ForSharedFormulaCell(int Row, int Col)
+    {
+        FShared = true;
+        FArrange = true;
+        FRow = Row;
+        FCol = Col;
+    }
 
     QString Run(int Start)
     {
         Write(Start);
-        TTextBuffer text;
-        std::vector<TMovedReference> moved;
-        Stack.Take(FBraced, text, moved);
-        return textOf(text);
+        QString text(Stack.TakenLength(FBraced), Qt::Uninitialized);
+        TMovedReferences none; // nothing is left to move
+        Stack.TakeInto(FBraced, reinterpret_cast<char16_t*>(text.data()), none);
+        return text;
     }
     void RunShared(int Start, std::u16string& Text, std::vector<TMovedReference>& Moved)
     {
         Write(Start);
-        TTextBuffer text;
-        Stack.Take(FBraced, text, Moved);
-        Text.assign(text.data(), size_t(text.size()));
+        Text.resize(size_t(Stack.TakenLength(FBraced)));
+        TMovedReferences moved;
+        Stack.TakeInto(FBraced, Text.data(), moved);
+        Moved.assign(moved.begin(), moved.end());
     }
 
 private:
@@ -448,9 +479,15 @@ private:
                 raiseTooLong();
         }
     }
-    // True when a reference is to be moved for each cell: in a shared
-    // formula, one with a relative row or column.
-    bool moved(quint16 ColWords) const { return FShared && (ColWords & 0xC000); }
+    // True when a reference is left to be moved for each cell: in a shared
+    // formula, one with a relative row or column, unless written for one
+    // cell, when it is moved now (arrange).
+    bool moved(quint16 ColWords) const { return FShared && !FArrange && (ColWords & 0xC000); }
+    void arrange(quint16& RowWord, quint16& ColWord) const
+    {
+        if (FArrange)
+            ArrangeReference(RowWord, ColWord, FRow, FCol);
+    }
 
     // Acts on one token; returns the number of data bytes after its id.
     int Token(quint8 Raw, quint8 Id, int P)
@@ -520,10 +557,11 @@ private:
             return 4;
         case tRef:
         case tRefN: {
-            const quint16 row = R.Word(P), col = R.Word(P + 2);
+            quint16 row = R.Word(P), col = R.Word(P + 2);
             if (moved(col)) {
                 Stack.PushMoved({}, {0, TMovedReference::Cell, row, 0, col, 0});
             } else {
+                arrange(row, col);
                 appendCellReference(Stack.BeginOperand(), row, col);
                 Stack.EndOperand();
             }
@@ -531,10 +569,12 @@ private:
         }
         case tArea:
         case tAreaN: {
-            const quint16 row1 = R.Word(P), row2 = R.Word(P + 2), col1 = R.Word(P + 4), col2 = R.Word(P + 6);
+            quint16 row1 = R.Word(P), row2 = R.Word(P + 2), col1 = R.Word(P + 4), col2 = R.Word(P + 6);
             if (moved(col1 | col2)) {
                 Stack.PushMoved({}, {0, TMovedReference::Area, row1, row2, col1, col2});
             } else {
+                arrange(row1, col1);
+                arrange(row2, col2);
                 appendAreaReference(Stack.BeginOperand(), row1, row2, col1, col2);
                 Stack.EndOperand();
             }
@@ -568,10 +608,11 @@ private:
         }
         case tRef3d: {
             const QString prefix = Cells.GetSheetName(R.Word(P));
-            const quint16 row = R.Word(P + 2), col = R.Word(P + 4);
+            quint16 row = R.Word(P + 2), col = R.Word(P + 4);
             if (moved(col)) {
                 Stack.PushMoved(prefix, {0, TMovedReference::Cell, row, 0, col, 0});
             } else {
+                arrange(row, col);
                 TTextBuffer& out = Stack.BeginOperand();
                 appendText(out, prefix);
                 appendCellReference(out, row, col);
@@ -581,10 +622,12 @@ private:
         }
         case tArea3d: {
             const QString prefix = Cells.GetSheetName(R.Word(P));
-            const quint16 row1 = R.Word(P + 2), row2 = R.Word(P + 4), col1 = R.Word(P + 6), col2 = R.Word(P + 8);
+            quint16 row1 = R.Word(P + 2), row2 = R.Word(P + 4), col1 = R.Word(P + 6), col2 = R.Word(P + 8);
             if (moved(col1 | col2)) {
                 Stack.PushMoved(prefix, {0, TMovedReference::Area3d, row1, row2, col1, col2});
             } else {
+                arrange(row1, col1);
+                arrange(row2, col2);
                 TTextBuffer& out = Stack.BeginOperand();
                 appendText(out, prefix);
                 appendCellReference(out, row1, col1);
@@ -694,6 +737,8 @@ private:
     int FExtra = 0;
     bool FBraced = false;
     bool FShared = false;
+    bool FArrange = false;
+    int FRow = 0, FCol = 0;
 };
 
 } // namespace
@@ -730,6 +775,16 @@ TSharedFormulaText::TSharedFormulaText(const quint8* PData, int aDataSize, TForm
     TFormulaWriter writer(reader, Context, false);
     writer.ForSharedFormula();
     writer.RunShared(2, FText, FMoved);
+}
+
+QString SharedFormulaCellText(const quint8* PData, int aDataSize, int Row, int Col, TFormulaContext& Context)
+{
+    if (aDataSize < 10)
+        XlsRaiseInvalidRecord(xlr::SHRFMLA);
+    const TTokenReader reader(PData + 8, aDataSize - 8);
+    TFormulaWriter writer(reader, Context, false);
+    writer.ForSharedFormulaCell(Row, Col);
+    return writer.Run(2);
 }
 
 QString TSharedFormulaText::Text(int Row, int Col) const

@@ -57,6 +57,11 @@ private:
     std::vector<TMovedReference> FMoved;
 };
 
+// The text of a shared formula (its body PData of aDataSize bytes) for its
+// cell at (Row, Col), written for that cell alone: the same text as
+// TSharedFormulaText gives, at the cost of walking the tokens again.
+QString SharedFormulaCellText(const quint8* PData, int aDataSize, int Row, int Col, TFormulaContext& Context);
+
 // A number as formula text: 15 significant digits, "." as decimal point,
 // scientific form (1E-5, 1E15) outside 0.0001 <= |x| < 1E15.
 QString FormulaNumberText(double Value);

@@ -464,11 +464,10 @@ QString TCellList::GetFormula(int Row, int Col)
         return QString();
     }
     // Read where the bytes are, without a copy: a linked cell's text is its
-    // shared formula's, written once, with the references moved for the
-    // cell. The lookups the text makes (names, array and table formulas) may
+    // shared formula's, with the references moved for the cell. The lookups the text makes (names, array and table formulas) may
     // make a record for a compact cell, which keeps its body where it is.
     if (shared)
-        return shared->Text(*this).Text(GetWord(body, 0), GetWord(body, 2));
+        return shared->Text(*this, GetWord(body, 0), GetWord(body, 2));
     return TokensToFormulaText(body, size, TFormulaRecord::TokensOffset, *this);
 }
 

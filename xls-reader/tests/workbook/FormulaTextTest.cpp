@@ -254,12 +254,16 @@ std::unique_ptr<TShrFmlaRecord> sharedFormula(const QByteArray& tokens)
 
 TEST(FormulaText, SharedFormulaWrittenOnceForAllItsCells)
 {
-    // Three 3-D references relative to the cell, one absolute, added up:
-    // each cell's text moves the relative ones, and the sheet names are
+    // Three 3-D references relative to the cell and 37 absolute ones, added
+    // up: each cell's text moves the relative ones, and the sheet names are
     // looked up once for all the cells.
     const auto ref3d = [](quint16 row, quint16 col) { return u8(0x3A) + u16(0) + u16(row) + u16(col); };
-    const QByteArray tokens
-        = ref3d(0, 0xC000) + ref3d(1, 0x8002) + u8(0x03) + ref3d(0, 0x4001) + u8(0x03) + ref3d(4, 4) + u8(0x03);
+    QByteArray tokens = ref3d(0, 0xC000) + ref3d(1, 0x8002) + u8(0x03) + ref3d(0, 0x4001) + u8(0x03);
+    QString absolute;
+    for (int i = 0; i < 37; ++i) {
+        tokens += ref3d(4, 4) + u8(0x03);
+        absolute += "+'Far'!$E$5";
+    }
     auto shared = sharedFormula(tokens);
     CountingContext context;
     for (quint16 row = 0; row < 1000; ++row) {
@@ -267,14 +271,14 @@ TEST(FormulaText, SharedFormulaWrittenOnceForAllItsCells)
         std::vector<quint8> expanded;
         ASSERT_TRUE(ExpandSharedFormula(reinterpret_cast<const quint8*>(body.constData()),
             reinterpret_cast<const quint8*>(shared->Data()), shared->DataSize(), expanded));
-        const QString text = shared->Text(context).Text(row, 3);
+        const QString text = shared->Text(context, row, 3);
         ASSERT_EQ(
             text, TokensToFormulaText(expanded.data(), int(expanded.size()), TFormulaRecord::TokensOffset, context));
         if (row == 7) {
-            EXPECT_EQ(text, "='Far'!D8+'Far'!$C9+'Far'!E$1+'Far'!$E$5");
+            EXPECT_EQ(text, "='Far'!D8+'Far'!$C9+'Far'!E$1" + absolute);
         }
     }
-    EXPECT_EQ(context.SheetNames, 4 + 4 * 1000); // once for the shared text, then for each comparison text
+    EXPECT_EQ(context.SheetNames, 40 + 40 * 1000); // once for the shared text, then for each comparison text
 }
 
 TEST(FormulaText, SharedFormulaBoundForEachCellAndFailureKept)
@@ -286,9 +290,9 @@ TEST(FormulaText, SharedFormulaBoundForEachCellAndFailureKept)
         tokens += u8(0x4C) + u16(0) + u16(0xC000) + (i > 0 ? u8(0x03) : QByteArray());
     auto shared = sharedFormula(tokens);
     CountingContext context;
-    EXPECT_EQ(shared->Text(context).Text(0, 0).size(), 450);
-    EXPECT_EQ(shared->Text(context).Text(8999, 0).size(), 1050 - 150);
-    EXPECT_XLS_MESSAGE(shared->Text(context).Text(9999, 0), "The formula text is longer than 1024 characters");
+    EXPECT_EQ(shared->Text(context, 0, 0).size(), 450);
+    EXPECT_EQ(shared->Text(context, 8999, 0).size(), 1050 - 150);
+    EXPECT_XLS_MESSAGE(shared->Text(context, 9999, 0), "The formula text is longer than 1024 characters");
 
     // A formula too long for any cell fails once; the failure is kept.
     QByteArray long3d;
@@ -296,6 +300,6 @@ TEST(FormulaText, SharedFormulaBoundForEachCellAndFailureKept)
         long3d += u8(0x3A) + u16(0) + u16(0) + u16(0xC000) + (i > 0 ? u8(0x03) : QByteArray());
     auto tooLong = sharedFormula(long3d);
     for (int i = 0; i < 3; ++i)
-        EXPECT_XLS_MESSAGE(tooLong->Text(context), "The formula text is longer than 1024 characters");
+        EXPECT_XLS_MESSAGE(tooLong->Text(context, 0, 0), "The formula text is longer than 1024 characters");
     EXPECT_LT(context.SheetNames, 200); // given up at the bound, and not tried again
 }
