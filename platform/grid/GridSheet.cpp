@@ -3,6 +3,7 @@
 #include "core/CommaText.h"
 
 #include <algorithm>
+#include <climits>
 #include <type_traits>
 
 namespace platform {
@@ -142,51 +143,17 @@ void GridSheet::mergeCells(int col, int row, int colSpan, int rowSpan)
 {
     if (col < 0 || row < 0 || colSpan < 1 || rowSpan < 1 || (colSpan == 1 && rowSpan == 1))
         return;
-    // A block that overlaps existing ones replaces them.
-    for (int r = row; r < row + rowSpan; ++r)
-        for (int c = col; c < col + colSpan; ++c) {
-            QRect block = mergedBlock(c, r);
-            if (!block.isEmpty())
-                splitCells(block.x(), block.y());
-        }
-    const std::uint64_t anchor = cellKey(col, row);
-    mergeAnchors_.insert(anchor, QSize(colSpan, rowSpan));
-    for (int r = row; r < row + rowSpan; ++r)
-        for (int c = col; c < col + colSpan; ++c)
-            if (r != row || c != col)
-                mergedInto_.insert(cellKey(c, r), anchor);
+    // Spans past the last column or row a rectangle can hold end there.
+    const int width = int(std::min<qint64>(colSpan, qint64(INT_MAX) - col + 1));
+    const int height = int(std::min<qint64>(rowSpan, qint64(INT_MAX) - row + 1));
+    merged_.add(QRect(col, row, width, height));
 }
 
-void GridSheet::splitCells(int col, int row)
-{
-    QRect block = mergedBlock(col, row);
-    if (block.isEmpty())
-        return;
-    mergeAnchors_.remove(cellKey(block.x(), block.y()));
-    for (int r = block.y(); r < block.y() + block.height(); ++r)
-        for (int c = block.x(); c < block.x() + block.width(); ++c)
-            mergedInto_.remove(cellKey(c, r));
-}
+void GridSheet::splitCells(int col, int row) { merged_.remove(col, row); }
 
-QRect GridSheet::mergedBlock(int col, int row) const
-{
-    std::uint64_t anchor = cellKey(col, row);
-    auto covered = mergedInto_.constFind(anchor);
-    if (covered != mergedInto_.constEnd())
-        anchor = covered.value();
-    auto it = mergeAnchors_.constFind(anchor);
-    if (it == mergeAnchors_.constEnd())
-        return {};
-    return QRect(keyCol(anchor), keyRow(anchor), it->width(), it->height());
-}
+QRect GridSheet::mergedBlock(int col, int row) const { return merged_.find(col, row); }
 
-QList<QRect> GridSheet::mergedBlocks() const
-{
-    QList<QRect> blocks;
-    for (auto it = mergeAnchors_.constBegin(); it != mergeAnchors_.constEnd(); ++it)
-        blocks << QRect(keyCol(it.key()), keyRow(it.key()), it->width(), it->height());
-    return blocks;
-}
+QList<QRect> GridSheet::mergedBlocks() const { return merged_.blocks(); }
 
 void GridSheet::addNode(int row, int span)
 {
@@ -238,8 +205,7 @@ void GridSheet::clearAll()
     cellDefaults_ = TCellProperties{};
     rowColors_.clear();
     rowFontColors_.clear();
-    mergeAnchors_.clear();
-    mergedInto_.clear();
+    merged_.clear();
     nodes_.clear();
 }
 
@@ -275,9 +241,8 @@ void GridSheet::remapRows(const std::function<int(int)>& newRowOf)
     remapRowMap(rowLines_);
     remapRowMap(nodes_);
     // Merged blocks move with their anchor row and keep their spans.
-    QList<QRect> blocks = mergedBlocks();
-    mergeAnchors_.clear();
-    mergedInto_.clear();
+    const QList<QRect> blocks = mergedBlocks();
+    merged_.clear();
     for (const QRect& b : blocks)
         if (int r = newRowOf(b.y()); r >= 0)
             mergeCells(b.x(), r, b.width(), b.height());

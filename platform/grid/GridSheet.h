@@ -3,6 +3,7 @@
 #include "grid/CellPropertyStore.h"
 #include "grid/GridCellStore.h"
 #include "grid/GridTypes.h"
+#include "grid/MergedBlockIndex.h"
 
 #include <QColor>
 #include <QHash>
@@ -141,7 +142,9 @@ public:
     void setRowColor(int row, const QColor& color);
     void setRowFontColor(int row, const QColor& color);
 
-    // Merged blocks: the anchor cell spans colSpan x rowSpan cells.
+    // Merged blocks: the anchor cell spans colSpan x rowSpan cells. A block
+    // that overlaps existing ones replaces them. Blocks cost memory and time
+    // by their number, not by the cells they cover.
     void mergeCells(int col, int row, int colSpan, int rowSpan);
     void splitCells(int col, int row);
     // The block holding the cell (x, y = anchor; width, height = spans), or
@@ -202,8 +205,7 @@ private:
     TCellProperties noProperties_;
     QHash<int, QColor> rowColors_;
     QHash<int, QColor> rowFontColors_;
-    QHash<std::uint64_t, QSize> mergeAnchors_;       // anchor -> spans
-    QHash<std::uint64_t, std::uint64_t> mergedInto_; // covered cell -> anchor
+    MergedBlockIndex merged_;
     std::map<int, TOutlineNode> nodes_;
 };
 

@@ -13,14 +13,23 @@
 //    exponents, colours and conditions.
 // 65536 rows by default (16384 for --formulas).
 //
-// xls-make-bench-workbook --sheets | --blanks | --pagebreaks | --merged FILE [N]
+// xls-make-bench-workbook --sheets | --blanks | --pagebreaks | --merged ... FILE [N]
 // writes a workbook of one unusual shape instead:
 //  - --sheets: N sheets of one cell each (20000),
 //  - --blanks: N rows of 254 blank cells (13000 rows, 3.3 million cells),
 //  - --pagebreaks: N horizontal page breaks, highest row first (65535),
-//  - --merged: N merged ranges, one per row (65536).
+//  - --merged: N merged ranges, one per row (65536),
+//  - --merged-rows: N merged ranges A:IV, one per row (65536),
+//  - --merged-sheet: N merged ranges, each A1:IV65536 (65536),
+//  - --shared-external: N formulas sharing one formula of 1,000 references
+//    to another workbook (2000),
+//  - --shared-parentheses: N formulas sharing one formula of 8,000 tokens,
+//    a number in 7,999 parentheses (20000),
+//  - --emf-rectangles: one picture, a deflated EMF of N rectangles (1000000),
+//  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
+#include "DrawingFixtures.h"
 #include "ShapedWorkbooks.h"
 
 #include <QCoreApplication>
@@ -273,7 +282,22 @@ QByteArray formatRowCells(int r)
     return out;
 }
 
-enum class Kind { Mixed, Values, Formulas, Formats, Sheets, Blanks, PageBreaks, Merged };
+enum class Kind {
+    Mixed,
+    Values,
+    Formulas,
+    Formats,
+    Sheets,
+    Blanks,
+    PageBreaks,
+    Merged,
+    MergedRows,
+    MergedSheet,
+    SharedExternal,
+    SharedParentheses,
+    EmfRectangles,
+    WmfRectangles
+};
 
 struct KindOption {
     const char* option;
@@ -288,6 +312,12 @@ constexpr KindOption KindOptions[] = {
     {"--blanks", Kind::Blanks, 13000},
     {"--pagebreaks", Kind::PageBreaks, 65535},
     {"--merged", Kind::Merged, 65536},
+    {"--merged-rows", Kind::MergedRows, 65536},
+    {"--merged-sheet", Kind::MergedSheet, 65536},
+    {"--shared-external", Kind::SharedExternal, 2000},
+    {"--shared-parentheses", Kind::SharedParentheses, 20000},
+    {"--emf-rectangles", Kind::EmfRectangles, 1000000},
+    {"--wmf-rectangles", Kind::WmfRectangles, 1000000},
 };
 
 QByteArray worksheet(int rows, Kind kind)
@@ -334,12 +364,15 @@ int main(int argc, char** argv)
         }
     if (kind == Kind::Sheets)
         maxCount = 1000000;
+    else if (kind == Kind::EmfRectangles || kind == Kind::WmfRectangles)
+        maxCount = 10000000;
     else if (kind == Kind::PageBreaks)
         maxCount = 65535;
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr,
             "usage: xls-make-bench-workbook [--values | --formulas | --formats | --sheets | --blanks | "
-            "--pagebreaks | --merged] FILE [N]\n");
+            "--pagebreaks | --merged | --merged-rows | --merged-sheet | --shared-external | "
+            "--shared-parentheses | --emf-rectangles | --wmf-rectangles] FILE [N]\n");
         return 2;
     }
     if (args.size() > 1)
@@ -359,6 +392,18 @@ int main(int argc, char** argv)
     case Kind::Blanks: stream = blankCellsStream(count, 254); break;
     case Kind::PageBreaks: stream = pageBreaksStream(count, true); break;
     case Kind::Merged: stream = mergedRangesStream(count); break;
+    case Kind::MergedRows: stream = mergedWideRangesStream(count, false); break;
+    case Kind::MergedSheet: stream = mergedWideRangesStream(count, true); break;
+    case Kind::SharedExternal: stream = sharedExternalReferencesStream(count, 1000); break;
+    case Kind::SharedParentheses: stream = sharedParenthesesStream(count, 8000); break;
+    case Kind::EmfRectangles:
+        stream = xls_drawing::onePictureStream(
+            xls_drawing::bse(2, xls_drawing::metafileBlipData(xls_drawing::emfOfRectangles(count), true)));
+        break;
+    case Kind::WmfRectangles:
+        stream = xls_drawing::onePictureStream(
+            xls_drawing::bse(3, xls_drawing::metafileBlipData(xls_drawing::wmfOfRectangles(count), true)));
+        break;
     default: {
         const int rows = count;
         const quint32 references = quint32(rows) * (kind == Kind::Mixed ? 4 : kind == Kind::Values ? 10 : 0);

@@ -17,9 +17,16 @@
 # 60,000 sheets of one cell, 3.3 million blank cells in 13,000 rows, 65,535
 # page breaks highest row first, and 65,536 merged ranges whose bounds are
 # asked row by row, last row first and then first row first.
+# Last, it imports crafted workbooks as Tabrix does (xls-import-bench
+# --detail): 2,000 formulas sharing 1,000 references into another workbook,
+# 20,000 sharing a number in 7,999 parentheses, 65,536 merged ranges A:IV
+# one per row, 65,536 copies of A1:IV65536, and one picture each of a
+# deflated EMF of a million, and of 100,000, rectangles and of a WMF of a
+# million; each should import within a second and 50 x its size + 64 MiB.
 #
 #   xls-reader/bench/run-bench.sh [BUILD_DIR] [ROWS]
-#   SHAPES_ONLY=1 xls-reader/bench/run-bench.sh [BUILD_DIR]   (the shapes alone)
+#   SHAPES_ONLY=1 xls-reader/bench/run-bench.sh [BUILD_DIR]   (the shapes and crafted workbooks alone)
+#   CRAFTED_ONLY=1 xls-reader/bench/run-bench.sh [BUILD_DIR]  (the crafted workbooks alone)
 set -euo pipefail
 build=${1:-build}
 rows=${2:-65536}
@@ -97,14 +104,32 @@ bench_shape() { # name, generator option, count, xls-bench options...
     grep '^merged' "$work/out.txt" || true
 }
 
-if [ -z "${SHAPES_ONLY:-}" ]; then
+bench_crafted() { # name, generator option, count
+    local name=$1 option=$2 n=$3
+    local book="$work/$name.xls"
+    "$bin/xls-make-bench-workbook" "$option" "$book" "$n"
+    echo "== crafted $name: $(stat -c %s "$book") bytes"
+    measure "import (detail)" "$bin/xls-import-bench" "$book" --detail
+    grep -E '^(seconds|peak|header|scroll|print)' "$work/out.txt" | sed 's/^/    /'
+}
+
+if [ -z "${SHAPES_ONLY:-}" ] && [ -z "${CRAFTED_ONLY:-}" ]; then
     bench_book mixed "$rows"
     bench_book values "$rows" --values
     bench_book formulas $(( (rows + 3) / 4 )) --formulas
     bench_book formats "$rows" --formats
 fi
-bench_shape sheets-20000 --sheets 20000
-bench_shape sheets-60000 --sheets 60000
-bench_shape blank-cells --blanks 13000
-bench_shape page-breaks --pagebreaks 65535
-bench_shape merged-ranges --merged 65536 --merged
+if [ -z "${CRAFTED_ONLY:-}" ]; then
+    bench_shape sheets-20000 --sheets 20000
+    bench_shape sheets-60000 --sheets 60000
+    bench_shape blank-cells --blanks 13000
+    bench_shape page-breaks --pagebreaks 65535
+    bench_shape merged-ranges --merged 65536 --merged
+fi
+bench_crafted shared-external --shared-external 2000
+bench_crafted shared-parentheses --shared-parentheses 20000
+bench_crafted merged-rows --merged-rows 65536
+bench_crafted merged-sheet --merged-sheet 65536
+bench_crafted emf-million --emf-rectangles 1000000
+bench_crafted emf-100000 --emf-rectangles 100000
+bench_crafted wmf-million --wmf-rectangles 1000000

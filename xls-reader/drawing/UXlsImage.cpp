@@ -35,26 +35,35 @@ void TXlsPicture::Draw(QPainter& Painter, const QRectF& Target) const
     }
 }
 
-void LoadMetafileBlip(TXlsPicture& Picture, const QByteArray& Stream, TXlsImgTypes PicType)
+void LoadMetafileBlip(
+    TXlsPicture& Picture, const QByteArray& Stream, TXlsImgTypes PicType, const TMetafileLimits& Limits)
 {
     QByteArray metafile;
-    RebuildMetafile(metafile, Stream, PicType);
+    RebuildMetafile(metafile, Stream, PicType, Limits.Bytes);
+    const qint64 records = CountMetafileRecords(metafile, PicType, Limits.Records);
+    if (records > Limits.Records)
+        XlsRaise(msg::ErrInvalidWmf);
     QByteArray svg = PicType == TXlsImgTypes::xli_Emf ? EmfToSvg(metafile) : WmfToSvg(metafile);
+    metafile = QByteArray();
+    if (svg.size() > Limits.DrawingBytes)
+        XlsRaise(msg::ErrInvalidWmf);
     auto renderer = std::make_shared<QSvgRenderer>(svg);
     if (!renderer->isValid())
         XlsRaise(msg::ErrInvalidWmf);
     Picture.Svg = std::move(svg);
     Picture.Renderer = std::move(renderer);
+    Picture.Records = records;
 }
 
-void ImageFromBlip(const QByteArray& Stream, TXlsImgTypes PicType, TXlsPicture& Picture, bool& Handled)
+void ImageFromBlip(
+    const QByteArray& Stream, TXlsImgTypes PicType, TXlsPicture& Picture, bool& Handled, const TMetafileLimits& Limits)
 {
     Handled = true;
     switch (PicType) {
     case TXlsImgTypes::xli_Emf:
     case TXlsImgTypes::xli_Wmf:
         Picture = {};
-        LoadMetafileBlip(Picture, Stream, PicType);
+        LoadMetafileBlip(Picture, Stream, PicType, Limits);
         break;
     case TXlsImgTypes::xli_Jpeg:
         Picture = {};

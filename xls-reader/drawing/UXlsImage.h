@@ -3,6 +3,7 @@
 // Picture bytes to a picture on screen: JPEG, PNG and bitmaps through Qt's
 // image readers, metafiles rebuilt and drawn as vector graphics.
 
+#include "drawing/UXlsMetafileLimits.h"
 #include "text/UXlMessages.h"
 
 #include <QByteArray>
@@ -26,14 +27,23 @@ public:
     QByteArray Svg;
     // The drawing's SVG parsed once, where a metafile was loaded.
     std::shared_ptr<QSvgRenderer> Renderer;
+    // The records of the metafile loaded (0 for other kinds).
+    qint64 Records = 0;
 };
+
+// The limits of a metafile whose shown size is not known: the largest.
+inline TMetafileLimits UnknownSizeMetafileLimits() { return TMetafileLimits::ForShownPixels(1LL << 40); }
 
 // Decodes one picture's bytes (as the picture-store entry wrote them) into
 // Picture. Handled is false for a kind that is not decoded (nothing loaded);
-// bytes that cannot be decoded fail with an exception.
-void ImageFromBlip(const QByteArray& Stream, TXlsImgTypes PicType, TXlsPicture& Picture, bool& Handled);
+// bytes that cannot be decoded, and a metafile over Limits, fail with an
+// exception.
+void ImageFromBlip(const QByteArray& Stream, TXlsImgTypes PicType, TXlsPicture& Picture, bool& Handled,
+    const TMetafileLimits& Limits = UnknownSizeMetafileLimits());
 
-// Rebuilds a metafile blip into a metafile file and loads it into Picture.
-void LoadMetafileBlip(TXlsPicture& Picture, const QByteArray& Stream, TXlsImgTypes PicType);
+// Rebuilds a metafile blip into a metafile file and loads it into Picture;
+// one over Limits fails with "Wmf file is invalid" before it is drawn.
+void LoadMetafileBlip(TXlsPicture& Picture, const QByteArray& Stream, TXlsImgTypes PicType,
+    const TMetafileLimits& Limits = UnknownSizeMetafileLimits());
 
 } // namespace xls

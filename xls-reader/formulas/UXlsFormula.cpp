@@ -28,6 +28,34 @@ TShrFmlaRecord::TShrFmlaRecord(quint16 aId, TRecordData aData, quint16 aDataSize
     RequireDataSize(10); // range, use count and the token length
 }
 
+TShrFmlaRecord::~TShrFmlaRecord() = default;
+
+bool TShrFmlaRecord::Expands(const quint8* Body, std::vector<quint8>& Scratch) const
+{
+    if (FExpands < 0)
+        FExpands = ExpandSharedFormula(Body, Data(), DataSize(), Scratch) ? 1 : 0;
+    return FExpands > 0;
+}
+
+QString TShrFmlaRecord::Text(TFormulaContext& Context, int Row, int Col) const
+{
+    // Token bytes from which the written text is kept.
+    constexpr int KeptFrom = 256;
+    if (FTextFailure)
+        std::rethrow_exception(FTextFailure);
+    if (FText)
+        return FText->Text(Row, Col);
+    if (DataSize() < 10 + KeptFrom)
+        return SharedFormulaCellText(Data(), DataSize(), Row, Col, Context);
+    try {
+        FText = std::make_unique<TSharedFormulaText>(Data(), DataSize(), Context);
+    } catch (const platform::Exception&) {
+        FTextFailure = std::current_exception();
+        throw;
+    }
+    return FText->Text(Row, Col);
+}
+
 // ---- FORMULA ----------------------------------------------------------------
 
 TFormulaRecord::TFormulaRecord(quint16 aId, TRecordData aData, quint16 aDataSize)
@@ -120,7 +148,7 @@ void TFormulaRecord::MixShared(const quint8* PData, int aDataSize)
 
 void TFormulaRecord::LinkShared(const TShrFmlaRecord* Shared, std::vector<quint8>& Scratch)
 {
-    FShared = ExpandSharedFormula(Data(), Shared->Data(), Shared->DataSize(), Scratch) ? Shared : nullptr;
+    FShared = Shared->Expands(Data(), Scratch) ? Shared : nullptr;
 }
 
 std::vector<quint8> TFormulaRecord::FormulaData() const

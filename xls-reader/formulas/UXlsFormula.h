@@ -8,10 +8,12 @@
 #include "records/UXlsBaseRecordLists.h"
 #include "records/UXlsBaseRecords.h"
 #include "base/XlsBytes.h"
+#include "formulas/UXlsFormulaParser.h"
 #include "formulas/UXlsTokenArray.h"
 
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -30,8 +32,24 @@ public:
 class TShrFmlaRecord : public TBaseRecord {
 public:
     TShrFmlaRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
+    ~TShrFmlaRecord() override;
     // Column * 65536 + row of the FORMULA the shared formula belongs to.
     quint32 Key = 0;
+
+    // Whether the formula expands for a cell (ExpandSharedFormula, into
+    // Scratch, for the FORMULA body Body): the same for every cell, so
+    // found out once.
+    bool Expands(const quint8* Body, std::vector<quint8>& Scratch) const;
+    // The formula's text for its cell at (Row, Col), from 0. A formula of
+    // many tokens is written once for all of its cells, on the first call,
+    // and kept (a failure to write it too, raised again on every call); a
+    // short one is written for each cell, at the cost of its few tokens.
+    QString Text(TFormulaContext& Context, int Row, int Col) const;
+
+private:
+    mutable qint8 FExpands = -1; // not known yet
+    mutable std::unique_ptr<TSharedFormulaText> FText;
+    mutable std::exception_ptr FTextFailure;
 };
 
 // Readers of a FORMULA body (at least 22 bytes: cell, cached result,

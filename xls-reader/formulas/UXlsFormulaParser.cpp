@@ -11,6 +11,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace xls {
@@ -174,28 +175,41 @@ private:
     int FSize;
 };
 
-// The operand stack in one buffer: in reverse Polish order the operands an
-// operator takes are the topmost entries and lie side by side at the end of
-// the buffer, so an operator writes its text in place around them instead of
-// building new strings. Whitespace from space tokens waits for the next push.
+using TMovedReferences = QVarLengthArray<TMovedReference, 16>;
+
+// The fewest characters a moved reference is written with ("A1").
+constexpr int MovedReferenceLeast = 2;
+
+void appendMovedReference(TTextBuffer& Out, TMovedReference Ref, int Row, int Col)
+{
+    ArrangeReference(Ref.Row1, Ref.Col1, Row, Col);
+    if (Ref.Kind == TMovedReference::Cell) {
+        appendCellReference(Out, Ref.Row1, Ref.Col1);
+        return;
+    }
+    ArrangeReference(Ref.Row2, Ref.Col2, Row, Col);
+    if (Ref.Kind == TMovedReference::Area) {
+        appendAreaReference(Out, Ref.Row1, Ref.Row2, Ref.Col1, Ref.Col2);
+        return;
+    }
+    appendCellReference(Out, Ref.Row1, Ref.Col1);
+    Out.append(u':');
+    appendCellReference(Out, Ref.Row2, Ref.Col2);
+}
+
+[[noreturn]] void raiseTooLong()
+{
+    XlsRaise(XlsFormat(ErrFormulaTooLong, MaxFormulaTextLength), TXlsErrorKind::Unsupported);
+}
+
+// The operand stack. Each entry is a chain of pieces, texts written into one
+// buffer (and, for a shared formula, references moved per cell), linked in
+// their order; an operator links its operands and its own text in a few
+// steps, however long they are, and the text is put together once at the
+// end. Whitespace from space tokens waits for the next push.
 class TOperandText {
 public:
-    // The buffer begins with the "=" of the result, so a formula that ends
-    // as one entry is handed out as it stands.
-    TOperandText() { FText.append(u'='); }
-
-    // The top entry, after "=" unless Braced. The last step: with entries
-    // below it, the character in front of it becomes its "=".
-    QString Take(bool Braced)
-    {
-        Need(1);
-        const int top = Braced ? FStarts.back() : FStarts.back() - 1;
-        if (!Braced && top > 0)
-            FText[top] = u'=';
-        return QString(reinterpret_cast<const QChar*>(FText.data() + top), FText.size() - top);
-    }
-
-    int Count() const { return int(FStarts.size()); }
+    int Count() const { return int(FEntries.size()); }
 
     void Need(int Entries) const
     {
@@ -203,101 +217,115 @@ public:
             XlsRaise(msg::ErrStringStackEmpty);
     }
 
-    // Starts a new entry with the pending whitespace in front.
-    void BeginOperand()
-    {
-        FStarts.push_back(int(FText.size()));
-        if (!FSpaces.isEmpty())
-            appendText(FText, FSpaces);
-        ClearPending();
-    }
-    TTextBuffer& Text() { return FText; }
+    // Characters written so far, a moved reference counted at its fewest.
+    qsizetype Written() const { return FChars.size() + MovedReferenceLeast * qsizetype(FMoved.size()); }
 
+    // A new entry: the pending whitespace, then what the caller writes into
+    // the buffer handed out, up to EndOperand.
+    TTextBuffer& BeginOperand()
+    {
+        FOpen = int(FChars.size());
+        if (!FSpaces.isEmpty())
+            appendText(FChars, FSpaces);
+        ClearPending();
+        return FChars;
+    }
+    void EndOperand()
+    {
+        const int piece = addPiece(FOpen, int(FChars.size()) - FOpen);
+        FEntries.append({piece, piece});
+    }
     void PushOperand(QStringView Text)
     {
-        BeginOperand();
-        appendText(FText, Text);
+        appendText(BeginOperand(), Text);
+        EndOperand();
     }
     // A new entry without the pending whitespace (which is dropped).
     void PushPlain(QStringView Text)
     {
         ClearPending();
-        FStarts.push_back(int(FText.size()));
-        appendText(FText, Text);
+        const int piece = textPiece(Text);
+        FEntries.append({piece, piece});
+    }
+    // A new entry: the pending whitespace and Prefix, then a reference that
+    // each cell of a shared formula moves.
+    void PushMoved(QStringView Prefix, const TMovedReference& Ref)
+    {
+        appendText(BeginOperand(), Prefix);
+        const int head = addPiece(FOpen, int(FChars.size()) - FOpen);
+        FMoved.push_back(Ref);
+        const int moved = addPiece(int(FMoved.size()) - 1, -1);
+        link(head, moved);
+        FEntries.append({head, moved});
     }
 
     // The two top entries joined: left, pending blanks, operator, right.
     void Binary(QStringView Op)
     {
         Need(2);
-        const int right = FStarts.back();
-        FStarts.pop_back();
-        put(put(Gap(right, FSpaces.size() + Op.size()), FSpaces), Op);
+        const TEntry right = FEntries.back();
+        FEntries.removeLast();
+        TEntry& left = FEntries.back();
+        const int op = textPiece(FSpaces, Op);
+        link(left.Tail, op);
+        link(op, right.Head);
+        left.Tail = right.Tail;
         ClearPending();
     }
     // Pending blanks and Text in front of the top entry.
     void Prefix(QStringView Text)
     {
         Need(1);
-        put(put(Gap(FStarts.back(), FSpaces.size() + Text.size()), FSpaces), Text);
+        const int piece = textPiece(FSpaces, Text);
+        link(piece, FEntries.back().Head);
+        FEntries.back().Head = piece;
         ClearPending();
     }
     void Percent()
     {
         Need(1);
-        appendText(FText, FSpaces);
-        FText.append(u'%');
+        append(FEntries.back(), textPiece(FSpaces, u"%"));
         ClearPending();
     }
     void Paren()
     {
         Need(1);
-        *put(Gap(FStarts.back(), FPreSpaces.size() + 1), FPreSpaces) = u'(';
-        appendText(FText, FPostSpaces);
-        FText.append(u')');
+        TEntry& top = FEntries.back();
+        const int open = textPiece(FPreSpaces, u"(");
+        link(open, top.Head);
+        top.Head = open;
+        append(top, textPiece(FPostSpaces, u")"));
         ClearPending();
     }
     // The top Count entries become one: pending blanks, Name, "(", the
     // entries joined with ",", ")". With a name entry under them (add-in
     // calls) that entry comes after Name and before "(". Count 0 pushes a
-    // new entry. Done in place: every entry moves right by what is written
-    // before it, so the entries are moved last one first.
+    // new entry.
     void Call(QStringView Name, int Count, bool NameBelow)
     {
         const int taken = Count + (NameBelow ? 1 : 0);
         Need(taken);
         if (taken == 0) {
-            BeginOperand();
-            appendText(FText, Name);
-            FText.append(u'(');
-            FText.append(u')');
+            TTextBuffer& out = BeginOperand();
+            appendText(out, Name);
+            appendText(out, u"()");
+            EndOperand();
             return;
         }
-        const int last = int(FStarts.size()) - 1;
-        const int firstIndex = last + 1 - taken;
-        const int first = FStarts[firstIndex];
-        const int oldSize = int(FText.size());
-        const int head = int(FSpaces.size() + Name.size());
-        const int arguments = NameBelow ? taken - 1 : taken;
-        const int added = head + 1 + (arguments > 1 ? arguments - 1 : 0) + 1; // "(", the commas, ")"
-        FText.resize(oldSize + added);
-        char16_t* d = FText.data();
-        int out = oldSize + added;
-        d[--out] = u')';
-        for (int i = last; i >= firstIndex; --i) {
-            if (NameBelow && i == firstIndex)
-                d[--out] = u'(';
-            else if (i != last)
-                d[--out] = u',';
-            const int from = FStarts[i];
-            const int length = (i < last ? FStarts[i + 1] : oldSize) - from;
-            out -= length;
-            std::memmove(d + out, d + from, sizeof(char16_t) * size_t(length));
+        const int first = this->Count() - taken;
+        TEntry call{textPiece(FSpaces, Name, NameBelow ? u"" : u"("), -1};
+        call.Tail = call.Head;
+        for (int i = first; i < this->Count(); ++i) {
+            if (i > first)
+                append(call, textPiece(NameBelow && i == first + 1 ? u"(" : u","));
+            link(call.Tail, FEntries[i].Head);
+            call.Tail = FEntries[i].Tail;
         }
-        if (!NameBelow)
-            d[--out] = u'(';
-        put(put(d + first, FSpaces), Name);
-        FStarts.resize(firstIndex + 1);
+        if (NameBelow && taken == 1)
+            append(call, textPiece(u"("));
+        append(call, textPiece(u")"));
+        FEntries.resize(first);
+        FEntries.append(call);
         ClearPending();
     }
 
@@ -306,21 +334,75 @@ public:
         (Which == 0 ? FSpaces : Which == 1 ? FPreSpaces : FPostSpaces) = Text;
     }
 
-private:
-    // Opens Count characters at At (moving what follows to the right).
-    char16_t* Gap(int At, qsizetype Count)
+    // The length of the top entry's fixed text, after "=" unless Braced.
+    qsizetype TakenLength(bool Braced) const
     {
-        const qsizetype oldSize = FText.size();
-        FText.resize(oldSize + Count);
-        char16_t* d = FText.data();
-        std::memmove(d + At + Count, d + At, sizeof(char16_t) * size_t(oldSize - At));
-        return d + At;
+        Need(1);
+        qsizetype length = Braced ? 0 : 1;
+        const TEntry& top = FEntries.back();
+        for (int p = top.Head;; p = FPieces[p].Next) {
+            length += std::max(FPieces[p].Length, 0);
+            if (p == top.Tail)
+                return length;
+        }
     }
-    static char16_t* put(char16_t* To, QStringView Text)
+    // Writes that text to To (TakenLength characters), and adds the
+    // references moved per cell to Moved with their places in it.
+    void TakeInto(bool Braced, char16_t* To, TMovedReferences& Moved) const
     {
-        if (!Text.isEmpty()) // an empty view may have no data at all
-            std::memcpy(To, Text.utf16(), sizeof(char16_t) * size_t(Text.size()));
-        return To + Text.size();
+        Need(1);
+        int at = 0;
+        if (!Braced)
+            To[at++] = u'=';
+        const TEntry& top = FEntries.back();
+        for (int p = top.Head;; p = FPieces[p].Next) {
+            const TPiece& piece = FPieces[p];
+            if (piece.Length >= 0) {
+                if (piece.Length > 0)
+                    std::memcpy(To + at, FChars.data() + piece.Start, sizeof(char16_t) * size_t(piece.Length));
+                at += piece.Length;
+            } else {
+                Moved.push_back(FMoved[piece.Start]);
+                Moved.back().At = at;
+            }
+            if (p == top.Tail)
+                break;
+        }
+    }
+
+private:
+    // Text of Length characters at Start of FChars; a Length of -1 is the
+    // moved reference Start.
+    struct TPiece {
+        int Start;
+        int Length;
+        int Next;
+    };
+    struct TEntry {
+        int Head;
+        int Tail;
+    };
+
+    int addPiece(int Start, int Length)
+    {
+        FPieces.append({Start, Length, -1});
+        return int(FPieces.size()) - 1;
+    }
+    int textPiece(QStringView A, QStringView B = {}, QStringView C = {})
+    {
+        const int start = int(FChars.size());
+        for (const QStringView text : {A, B, C})
+            if (text.size() == 1)
+                FChars.append(text.front().unicode());
+            else if (!text.isEmpty())
+                appendText(FChars, text);
+        return addPiece(start, int(FChars.size()) - start);
+    }
+    void link(int From, int To) { FPieces[From].Next = To; }
+    void append(TEntry& Entry, int Piece)
+    {
+        link(Entry.Tail, Piece);
+        Entry.Tail = Piece;
     }
     void ClearPending()
     {
@@ -332,9 +414,12 @@ private:
             FPostSpaces.clear();
     }
 
-    TTextBuffer FText;
-    // Where each entry starts in FText; formulas rarely nest deeper than this.
-    QVarLengthArray<int, 16> FStarts;
+    TTextBuffer FChars;
+    QVarLengthArray<TPiece, 64> FPieces;
+    // Formulas rarely nest deeper than this.
+    QVarLengthArray<TEntry, 16> FEntries;
+    TMovedReferences FMoved;
+    int FOpen = 0;
     QString FSpaces, FPreSpaces, FPostSpaces;
 };
 
@@ -347,16 +432,39 @@ public:
     {
     }
 
-    // References are written moved for the cell at (Row, Col), as a shared
-    // formula's are for each of its cells.
-    void ArrangeFor(int Row, int Col)
+    // Writes the tokens of a shared formula: references relative to the
+    // cell are left to be moved for each cell (RunShared).
+    void ForSharedFormula() { FShared = true; }
+    // Writes the tokens of a shared formula for its cell at (Row, Col):
+    // references relative to the cell are moved for it as they are written.
+    void ForSharedFormulaCell(int Row, int Col)
     {
+        FShared = true;
         FArrange = true;
         FRow = Row;
         FCol = Col;
     }
 
     QString Run(int Start)
+    {
+        Write(Start);
+        QString text(Stack.TakenLength(FBraced), Qt::Uninitialized);
+        TMovedReferences none; // nothing is left to move
+        Stack.TakeInto(FBraced, reinterpret_cast<char16_t*>(text.data()), none);
+        return text;
+    }
+    void RunShared(int Start, std::u16string& Text, std::vector<TMovedReference>& Moved)
+    {
+        Write(Start);
+        Text.resize(size_t(Stack.TakenLength(FBraced)));
+        TMovedReferences moved;
+        Stack.TakeInto(FBraced, Text.data(), moved);
+        Moved.assign(moved.begin(), moved.end());
+    }
+
+private:
+    void pushOperand(QStringView Text) { Stack.PushOperand(Text); }
+    void Write(int Start)
     {
         const int length = R.Word(Start - 2);
         const int end = Start + length;
@@ -367,12 +475,14 @@ public:
             const quint8 raw = R.Byte(pos);
             const int size = Token(raw, normalised(raw), pos + 1);
             pos += size + 1;
+            if (Stack.Written() > MaxFormulaTextLength)
+                raiseTooLong();
         }
-        return Stack.Take(FBraced);
     }
-
-private:
-    void pushOperand(QStringView Text) { Stack.PushOperand(Text); }
+    // True when a reference is left to be moved for each cell: in a shared
+    // formula, one with a relative row or column, unless written for one
+    // cell, when it is moved now (arrange).
+    bool moved(quint16 ColWords) const { return FShared && !FArrange && (ColWords & 0xC000); }
     void arrange(quint16& RowWord, quint16& ColWord) const
     {
         if (FArrange)
@@ -408,8 +518,8 @@ private:
         case tStr: {
             int size = 0;
             const QString text = R.String(false, P, size);
-            Stack.BeginOperand();
-            appendQuoted(Stack.Text(), text);
+            appendQuoted(Stack.BeginOperand(), text);
+            Stack.EndOperand();
             return size;
         }
         case tAttr: return Attribute(P);
@@ -418,8 +528,8 @@ private:
         case tErr: pushOperand(errorText(R.Byte(P))); return 1;
         case tBool: pushOperand(R.Byte(P) == 1 ? u"TRUE" : u"FALSE"); return 1;
         case tInt:
-            Stack.BeginOperand();
-            appendNumber(Stack.Text(), R.Word(P));
+            appendNumber(Stack.BeginOperand(), R.Word(P));
+            Stack.EndOperand();
             return 2;
         case tNum: pushOperand(FormulaNumberText(R.Double(P))); return 8;
         case tArray:
@@ -448,18 +558,26 @@ private:
         case tRef:
         case tRefN: {
             quint16 row = R.Word(P), col = R.Word(P + 2);
-            arrange(row, col);
-            Stack.BeginOperand();
-            appendCellReference(Stack.Text(), row, col);
+            if (moved(col)) {
+                Stack.PushMoved({}, {0, TMovedReference::Cell, row, 0, col, 0});
+            } else {
+                arrange(row, col);
+                appendCellReference(Stack.BeginOperand(), row, col);
+                Stack.EndOperand();
+            }
             return 4;
         }
         case tArea:
         case tAreaN: {
             quint16 row1 = R.Word(P), row2 = R.Word(P + 2), col1 = R.Word(P + 4), col2 = R.Word(P + 6);
-            arrange(row1, col1);
-            arrange(row2, col2);
-            Stack.BeginOperand();
-            appendAreaReference(Stack.Text(), row1, row2, col1, col2);
+            if (moved(col1 | col2)) {
+                Stack.PushMoved({}, {0, TMovedReference::Area, row1, row2, col1, col2});
+            } else {
+                arrange(row1, col1);
+                arrange(row2, col2);
+                appendAreaReference(Stack.BeginOperand(), row1, row2, col1, col2);
+                Stack.EndOperand();
+            }
             return 8;
         }
         case tMemArea:
@@ -491,23 +609,32 @@ private:
         case tRef3d: {
             const QString prefix = Cells.GetSheetName(R.Word(P));
             quint16 row = R.Word(P + 2), col = R.Word(P + 4);
-            arrange(row, col);
-            Stack.BeginOperand();
-            appendText(Stack.Text(), prefix);
-            appendCellReference(Stack.Text(), row, col);
+            if (moved(col)) {
+                Stack.PushMoved(prefix, {0, TMovedReference::Cell, row, 0, col, 0});
+            } else {
+                arrange(row, col);
+                TTextBuffer& out = Stack.BeginOperand();
+                appendText(out, prefix);
+                appendCellReference(out, row, col);
+                Stack.EndOperand();
+            }
             return 6;
         }
         case tArea3d: {
             const QString prefix = Cells.GetSheetName(R.Word(P));
             quint16 row1 = R.Word(P + 2), row2 = R.Word(P + 4), col1 = R.Word(P + 6), col2 = R.Word(P + 8);
-            arrange(row1, col1);
-            arrange(row2, col2);
-            Stack.BeginOperand();
-            TTextBuffer& out = Stack.Text();
-            appendText(out, prefix);
-            appendCellReference(out, row1, col1);
-            out.append(u':');
-            appendCellReference(out, row2, col2);
+            if (moved(col1 | col2)) {
+                Stack.PushMoved(prefix, {0, TMovedReference::Area3d, row1, row2, col1, col2});
+            } else {
+                arrange(row1, col1);
+                arrange(row2, col2);
+                TTextBuffer& out = Stack.BeginOperand();
+                appendText(out, prefix);
+                appendCellReference(out, row1, col1);
+                out.append(u':');
+                appendCellReference(out, row2, col2);
+                Stack.EndOperand();
+            }
             return 10;
         }
         case tRefErr3d:
@@ -609,6 +736,7 @@ private:
     TOperandText Stack;
     int FExtra = 0;
     bool FBraced = false;
+    bool FShared = false;
     bool FArrange = false;
     int FRow = 0, FCol = 0;
 };
@@ -637,14 +765,43 @@ QString TokensToFormulaText(const quint8* Data, int DataSize, int Start, TFormul
     return TFormulaWriter(reader, Context, false).Run(Start);
 }
 
-QString SharedFormulaText(const quint8* Body, const quint8* PData, int aDataSize, TFormulaContext& Context)
+TSharedFormulaText::TSharedFormulaText(const quint8* PData, int aDataSize, TFormulaContext& Context)
 {
     // The shared formula's body from its token length on, laid out as a
     // FORMULA body is from its offset 20.
+    if (aDataSize < 10)
+        XlsRaiseInvalidRecord(xlr::SHRFMLA);
     const TTokenReader reader(PData + 8, aDataSize - 8);
     TFormulaWriter writer(reader, Context, false);
-    writer.ArrangeFor(GetWord(Body, 0), GetWord(Body, 2));
+    writer.ForSharedFormula();
+    writer.RunShared(2, FText, FMoved);
+}
+
+QString SharedFormulaCellText(const quint8* PData, int aDataSize, int Row, int Col, TFormulaContext& Context)
+{
+    if (aDataSize < 10)
+        XlsRaiseInvalidRecord(xlr::SHRFMLA);
+    const TTokenReader reader(PData + 8, aDataSize - 8);
+    TFormulaWriter writer(reader, Context, false);
+    writer.ForSharedFormulaCell(Row, Col);
     return writer.Run(2);
+}
+
+QString TSharedFormulaText::Text(int Row, int Col) const
+{
+    TTextBuffer text;
+    size_t from = 0;
+    for (const TMovedReference& moved : FMoved) {
+        text.append(FText.data() + from, qsizetype(size_t(moved.At) - from));
+        from = size_t(moved.At);
+        appendMovedReference(text, moved, Row, Col);
+        if (text.size() > MaxFormulaTextLength)
+            raiseTooLong();
+    }
+    text.append(FText.data() + from, qsizetype(FText.size() - from));
+    if (text.size() > MaxFormulaTextLength)
+        raiseTooLong();
+    return textOf(text);
 }
 
 } // namespace xls

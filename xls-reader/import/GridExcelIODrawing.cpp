@@ -3,12 +3,12 @@
 #include "import/GridExcelIO.h"
 
 #include "drawing/UXlsImage.h"
+#include "import/MetafileDrawing.h"
 #include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 #include "grid/TDataGrid.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 #include <cmath>
 
 namespace xls {
@@ -17,48 +17,41 @@ namespace {
 
 // A sheet has 256 columns; an anchor beyond them names no cell of it.
 constexpr int kLastSheetColumn = 256;
-// Largest bitmap a raster picture is drawn into, in pixels (metafiles are
-// kept as drawings and have no such bound).
+// Largest bitmap a raster picture is drawn into, in pixels.
 constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+// Records of all the metafiles of a sheet together, as many as one may
+// have: past them, a metafile is left out as one over its own limit is.
+constexpr qint64 kSheetMetafileRecords = TMetafileLimits::MostRecords;
 
 constexpr const char* kNotHandled = "Not handled";
 
-// A metafile kept as a vector drawing: parsed once, when it was loaded,
-// drawn where it shows.
-class MetafileDrawing final : public platform::TCellDrawing {
-public:
-    explicit MetafileDrawing(std::shared_ptr<QSvgRenderer> renderer)
-        : renderer_(std::move(renderer))
-    {
-    }
-    void draw(QPainter& painter, const QRectF& target) const override { renderer_->render(&painter, target); }
-
-private:
-    std::shared_ptr<QSvgRenderer> renderer_;
-};
-
 // A picture as the grid shows it, at the anchor's size at zoom z: a
-// metafile as a drawing of that size, anything else drawn stretched into a
-// bitmap of it (within the bitmap cap).
-platform::TCellPicture cellPicture(
-    TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream, TXlsImgTypes Kind, double z)
+// metafile as a drawing of that size (within its limits for that size and
+// the records left to the sheet's metafiles, which it uses up), anything
+// else drawn stretched into a bitmap of it (within the bitmap cap).
+platform::TCellPicture cellPicture(TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream,
+    TXlsImgTypes Kind, double z, qint64& MetafileRecordsLeft)
 {
     int w = 0;
     int h = 0;
     GetAnchorPixelSize(Workbook, Anchor, w, h);
-    TXlsPicture picture;
-    bool handled = false;
-    ImageFromBlip(Stream, Kind, picture, handled);
-    if (!handled)
-        XlsRaise(kNotHandled);
     const int width = int(std::lround(z * w));
     const int height = int(std::lround(z * h));
     if (width <= 0 || height <= 0)
         XlsRaise(kNotHandled);
+    TXlsPicture picture;
+    bool handled = false;
+    ImageFromBlip(Stream, Kind, picture, handled,
+        TMetafileLimits::ForShownPixels(qint64(width) * height).WithRecordsAtMost(MetafileRecordsLeft));
+    if (!handled)
+        XlsRaise(kNotHandled);
     platform::TCellPicture cell;
     cell.Size = QSize(width, height);
     if (picture.Renderer) {
-        cell.Drawing = std::make_shared<MetafileDrawing>(std::move(picture.Renderer));
+        MetafileRecordsLeft -= picture.Records;
+        auto drawing = std::make_shared<TMetafileDrawing>(std::move(picture.Renderer));
+        drawing->Prepare(cell.Size);
+        cell.Drawing = std::move(drawing);
         return cell;
     }
     if (qint64(width) * height > kMaxPicturePixels)
@@ -82,6 +75,7 @@ void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
         return;
     platform::TDataGrid& grid = Grid();
     const int count = Workbook.GetPicturesCount(-1);
+    qint64 metafileRecordsLeft = kSheetMetafileRecords;
     for (int k = 0; k < count; ++k) {
         QByteArray stream;
         TXlsImgTypes kind = TXlsImgTypes::xli_Unknown;
@@ -119,7 +113,7 @@ void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
         // and the pictures beside it are placed as if it were not there.
         platform::TCellPicture shown;
         try {
-            shown = cellPicture(Workbook, a, stream, kind, z);
+            shown = cellPicture(Workbook, a, stream, kind, z, metafileRecordsLeft);
         } catch (const platform::Exception&) {
             continue;
         }

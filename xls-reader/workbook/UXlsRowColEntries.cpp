@@ -463,12 +463,11 @@ QString TCellList::GetFormula(int Row, int Col)
     } else {
         return QString();
     }
-    // Read where the bytes are, without a copy: a linked cell's tokens in
-    // its shared formula, moved for the cell as they are written. The
-    // lookups the text makes (names, array and table formulas) may make a
-    // record for a compact cell, which keeps its body where it is.
+    // Read where the bytes are, without a copy: a linked cell's text is its
+    // shared formula's, with the references moved for the cell. The lookups the text makes (names, array and table formulas) may
+    // make a record for a compact cell, which keeps its body where it is.
     if (shared)
-        return SharedFormulaText(body, shared->Data(), shared->DataSize(), *this);
+        return shared->Text(*this, GetWord(body, 0), GetWord(body, 2));
     return TokensToFormulaText(body, size, TFormulaRecord::TokensOffset, *this);
 }
 
@@ -525,9 +524,7 @@ void TCellList::FixFormulas()
                     // Checked now as the record would be; a shared formula
                     // whose tokens cannot be stepped over is not linked.
                     const TShrFmlaRecord* shared = ShrFmlas.GetItems(index);
-                    cell.Shared = ExpandSharedFormula(cell.Body(), shared->Data(), shared->DataSize(), scratch)
-                        ? shared
-                        : nullptr;
+                    cell.Shared = shared->Expands(cell.Body(), scratch) ? shared : nullptr;
                 }
             } else if (entry.Kind == TCellKind::FormulaRecord) {
                 auto* formula = static_cast<TFormulaRecord*>(entry.Record);

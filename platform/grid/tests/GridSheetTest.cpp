@@ -1,6 +1,9 @@
 #include "grid/GridSheet.h"
+#include "grid/MergedBlockIndex.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using namespace platform;
 
@@ -138,4 +141,78 @@ TEST(GridSheet, CellDefaultsApplyToCellsWithoutPropertiesBelowTheFixedOnes)
     EXPECT_EQ(sheet.properties(2, 3).alignment, platform::TAlignment::taRightJustify);
     sheet.clearAll();
     EXPECT_EQ(sheet.properties(2, 2).fontName, "");
+}
+
+TEST(MergedBlockIndex, NewBlocksReplaceWhatTheyOverlapAsAPlainListWould)
+{
+    // Random blocks on a small sheet, against a list that drops every block
+    // a new one overlaps: the same blocks, and every cell finds the same one.
+    QRandomGenerator random(33);
+    MergedBlockIndex index;
+    QList<QRect> plain;
+    for (int step = 0; step < 3000; ++step) {
+        const QRect block(
+            random.bounded(40), random.bounded(40), 1 + random.bounded(step % 7 == 0 ? 30 : 4), 1 + random.bounded(6));
+        if (step % 5 == 4) {
+            const QPoint cell(random.bounded(45), random.bounded(45));
+            const auto held
+                = std::find_if(plain.begin(), plain.end(), [&](const QRect& b) { return b.contains(cell); });
+            EXPECT_EQ(index.remove(cell.x(), cell.y()), held != plain.end());
+            if (held != plain.end())
+                plain.erase(held);
+            continue;
+        }
+        plain.removeIf([&](const QRect& b) { return b.intersects(block); });
+        plain.append(block);
+        index.add(block);
+    }
+    QList<QRect> kept = index.blocks();
+    const auto byCorner
+        = [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); };
+    std::sort(kept.begin(), kept.end(), byCorner);
+    std::sort(plain.begin(), plain.end(), byCorner);
+    EXPECT_EQ(kept, plain);
+    for (int r = 0; r < 50; ++r)
+        for (int c = 0; c < 50; ++c) {
+            const auto held
+                = std::find_if(plain.begin(), plain.end(), [&](const QRect& b) { return b.contains(c, r); });
+            ASSERT_EQ(index.find(c, r), held == plain.end() ? QRect() : *held) << c << "," << r;
+        }
+    index.clear();
+    EXPECT_TRUE(index.isEmpty());
+    EXPECT_EQ(index.nodeCount(), 1);
+}
+
+TEST(GridSheet, MergedBlocksCostByTheirNumberNotTheirCells)
+{
+    // 65,536 blocks of one row across 256 columns, then blocks over all of
+    // those cells (each replacing what was there): 16.7 million cells
+    // covered, held in memory for the blocks alone.
+    const auto heapKiB = [] {
+#if defined(__SANITIZE_ADDRESS__)
+        return -1L;
+#else
+        const struct mallinfo2 heap = mallinfo2();
+        return long((heap.uordblks + heap.hblkhd) / 1024);
+#endif
+    };
+    const long before = heapKiB();
+    GridSheet sheet;
+    sheet.setColCount(257);
+    sheet.setRowCount(65537);
+    for (int r = 1; r <= 65536; ++r)
+        sheet.mergeCells(1, r, 256, 1);
+    EXPECT_EQ(sheet.mergedBlock(200, 40000), QRect(1, 40000, 256, 1));
+    const long rows = heapKiB();
+    for (int i = 0; i < 3; ++i)
+        sheet.mergeCells(1, 1, 256, 65536);
+    EXPECT_EQ(sheet.mergedBlocks(), QList<QRect>{QRect(1, 1, 256, 65536)});
+    EXPECT_EQ(sheet.mergedBlock(256, 65536), QRect(1, 1, 256, 65536));
+    EXPECT_TRUE(sheet.mergedBlock(0, 5).isEmpty());
+    if (before >= 0) {
+        EXPECT_LT(rows - before, 32 * 1024) << "KiB for 65,536 blocks";
+        EXPECT_LT(heapKiB() - before, 32 * 1024) << "KiB for one block over 16.7 million cells";
+    }
+    sheet.splitCells(100, 30000);
+    EXPECT_TRUE(sheet.mergedBlocks().isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "DrawingFixtures.h"
 
+#include "WorkbookFixtures.h"
+
 namespace xls_drawing {
 
 QByteArray header(quint16 id, quint32 size, bool container, quint16 instance)
@@ -117,6 +119,64 @@ QByteArray commentRecords(quint32 shapeId, quint16 objId, const QString& text)
     // The container's length covers both parts; the bytes travel in two records.
     const QByteArray head = header(0xF004, quint32(shapeStart.size() + textBox.size()), true);
     return msoDrawing(head + shapeStart) + objRecord(0x19, objId) + msoDrawing(textBox) + txoRecords(text);
+}
+
+QByteArray msoDrawingGroupRecords(const QByteArray& bytes)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < bytes.size(); at += 8224)
+        out += msoDrawingGroup(bytes.mid(at, 8224));
+    return out;
+}
+
+QByteArray emfOfRectangles(int rectangles, int width, int height)
+{
+    QByteArray records;
+    records.reserve(qsizetype(rectangles) * 24);
+    for (int i = 0; i < rectangles; ++i) {
+        const quint32 x = quint32(i % 20) * 10;
+        const quint32 y = quint32(i % 15) * 10;
+        records += u32(0x2B) + u32(24) + u32(x) + u32(y) + u32(x + 40) + u32(y + 30); // EMR_RECTANGLE
+    }
+    const QByteArray end = u32(0x0E) + u32(20) + u32(0) + u32(16) + u32(20); // EMR_EOF
+    const quint32 total = 88 + quint32(records.size()) + 20;
+    const QByteArray header = u32(1) + u32(88) + u32(0) + u32(0) + u32(quint32(width - 1)) + u32(quint32(height - 1))
+        + u32(0) + u32(0) + u32(quint32(width * 2540 / 96)) + u32(quint32(height * 2540 / 96)) + u32(0x464D4520)
+        + u32(0x10000) + u32(total) + u32(quint32(rectangles + 2)) + u16(1) + u16(0) + u32(0) + u32(0) + u32(0)
+        + u32(1920) + u32(1080) + u32(508) + u32(286);
+    return header + records + end;
+}
+
+QByteArray wmfOfRectangles(int rectangles, int width, int height)
+{
+    QByteArray records = u32(5) + u16(0x020B) + u16(0) + u16(0)              // SETWINDOWORG
+        + u32(5) + u16(0x020C) + u16(quint16(height)) + u16(quint16(width)); // SETWINDOWEXT
+    records.reserve(records.size() + qsizetype(rectangles) * 14);
+    for (int i = 0; i < rectangles; ++i) {
+        const quint16 x = quint16((i % 20) * 10);
+        const quint16 y = quint16((i % 15) * 10);
+        records += u32(7) + u16(0x041B) + u16(y + 30) + u16(x + 40) + u16(y) + u16(x); // RECTANGLE
+    }
+    records += u32(3) + u16(0); // EOF
+    const quint32 words = quint32(18 + records.size()) / 2;
+    return u16(1) + u16(9) + u16(0x0300) + u32(words) + u16(0) + u32(7) + u16(0) + records;
+}
+
+QByteArray metafileBlipData(const QByteArray& metafile, bool deflated, int width, int height)
+{
+    const QByteArray data = deflated ? qCompress(metafile).mid(4) : metafile; // a zlib stream
+    return u32(quint32(metafile.size())) + u32(0) + u32(0) + u32(quint32(width)) + u32(quint32(height))
+        + u32(quint32(width) * 9525) + u32(quint32(height) * 9525) + u32(quint32(data.size())) + u8(deflated ? 0 : 0xFE)
+        + u8(0xFE) + data;
+}
+
+QByteArray onePictureStream(const QByteArray& entry)
+{
+    const QByteArray shape = pictureShape(1025, 1, anchorBody(1, 0, 1, 0, 5, 0, 15, 0));
+    const QByteArray sheet = xls_fixture::numberRecord(0, 0, 1)
+        + msoDrawing(sheetDrawingStart(quint32(shape.size())) + shape) + objRecord(8, 1);
+    return xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroupRecords(drawingGroup({entry})))
+        + xls_fixture::sheet(sheet);
 }
 
 } // namespace xls_drawing

@@ -54,4 +54,21 @@ QByteArray commentRecords(quint32 shapeId, quint16 objId, const QString& text);
 // The drawing bytes of one comment's shape, header included.
 quint32 commentShapeSize();
 
+// MSODRAWINGGROUP records carrying the bytes, each at most 8224 bytes.
+QByteArray msoDrawingGroupRecords(const QByteArray& bytes);
+
+// An EMF of `rectangles` rectangle records drawn over width x height
+// device units (after its header, before its end record).
+QByteArray emfOfRectangles(int rectangles, int width = 400, int height = 300);
+// A WMF (without the placeable header) of `rectangles` rectangle records
+// over width x height units.
+QByteArray wmfOfRectangles(int rectangles, int width = 400, int height = 300);
+// The data of a metafile picture-store entry: the metafile blip header and
+// the metafile, deflated or stored.
+QByteArray metafileBlipData(const QByteArray& metafile, bool deflated, int width = 400, int height = 300);
+// A workbook stream: one sheet with a number at A1 and one picture of the
+// picture-store entry, anchored over B2:F16 (5 default columns by 15
+// default rows).
+QByteArray onePictureStream(const QByteArray& entry);
+
 } // namespace xls_drawing

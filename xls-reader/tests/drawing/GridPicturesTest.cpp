@@ -5,6 +5,7 @@
 #include "WorkbookFixtures.h"
 #include "ImportFixtures.h"
 #include "import/GridExcelIO.h"
+#include "import/MetafileDrawing.h"
 #include "workbook/UXlsFile.h"
 
 #include "grid/TDataGrid.h"
@@ -155,4 +156,51 @@ TEST(GridPictures, ADroppedPictureLeavesNothingAndAMetafileOfAnyExtentShows)
         for (int x = 0; x < part.width() && !drawn; ++x)
             drawn = part.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_TRUE(drawn);
+}
+
+// A metafile of more records than its picture can show is left out as one
+// that cannot be decoded; one within its limits is drawn into a bitmap once
+// for each size it is shown at, not at each paint.
+TEST(GridPictures, MetafilesOverTheirLimitsLeftOutOthersDrawnOncePerSize)
+{
+    const struct {
+        const char* what;
+        QByteArray entry;
+    } bombs[] = {
+        {"EMF of 100,000 rectangles", bse(2, metafileBlipData(emfOfRectangles(100000), true))},
+        {"WMF of 100,000 rectangles", bse(3, metafileBlipData(wmfOfRectangles(100000), true))},
+    };
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.what);
+        Imported grid;
+        grid.importStream(onePictureStream(bomb.entry));
+        EXPECT_EQ(grid.grid.CellPicture(2, 2), nullptr);
+        EXPECT_TRUE(grid.merged(2, 2).isNull());
+    }
+
+    Imported grid;
+    grid.importStream(onePictureStream(bse(2, metafileBlipData(emfOfRectangles(2000), true))));
+    const platform::TCellPicture* shown = grid.grid.CellPicture(2, 2);
+    ASSERT_NE(shown, nullptr);
+    const auto* drawing = dynamic_cast<const xls::TMetafileDrawing*>(shown->Drawing.get());
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->DrawnCount(), 1); // at the import, at the size it is shown
+
+    const auto paint = [&](const QSize& size) {
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        drawing->draw(painter, QRectF(QPointF(0, 0), size));
+    };
+    for (int i = 0; i < 5; ++i)
+        paint(shown->Size);
+    EXPECT_EQ(drawing->DrawnCount(), 1);
+    const QSize printed = shown->Size * 3;
+    paint(printed);
+    paint(shown->Size);
+    paint(printed);
+    EXPECT_EQ(drawing->DrawnCount(), 2); // the two sizes are kept
+    paint(QSize(50, 40));
+    paint(shown->Size);
+    EXPECT_EQ(drawing->DrawnCount(), 4); // a third size puts out the oldest
 }

@@ -207,3 +207,71 @@ TEST(ImageFromBlip, DecodesByKind)
     EXPECT_THROW(ImageFromBlip(metafileBlip("not a metafile", false), TXlsImgTypes::xli_Wmf, broken, handled),
         platform::Exception);
 }
+
+TEST(Metafiles, RecordsCountedOneByOneUpToTheLimit)
+{
+    // An EMF+ comment holding three EMF+ records, before the end record.
+    QByteArray plusRecords;
+    for (int i = 0; i < 3; ++i)
+        plusRecords += u16(0x4008) + u16(0) + u32(12) + u32(0);
+    const QByteArray comment = u32(70) + u32(16 + quint32(plusRecords.size())) + u32(4 + quint32(plusRecords.size()))
+        + u32(0x2B464D45) + plusRecords;
+    const QByteArray emf = emfOfRectangles(2);
+    const auto wmf = [](int rectangles) {
+        QByteArray out;
+        RebuildMetafile(out, metafileBlipData(wmfOfRectangles(rectangles), false), TXlsImgTypes::xli_Wmf);
+        return out;
+    };
+    const struct {
+        const char* what;
+        TXlsImgTypes kind;
+        QByteArray metafile;
+        qint64 limit;
+        qint64 count;
+    } cases[] = {
+        {"EMF: header, records, end", TXlsImgTypes::xli_Emf, emfOfRectangles(10), 1000, 12},
+        {"EMF+ records in a comment", TXlsImgTypes::xli_Emf, emf.left(88) + comment + emf.mid(88), 1000, 8},
+        {"WMF: window, records, end", TXlsImgTypes::xli_Wmf, wmf(10), 1000, 13},
+        {"EMF past the limit", TXlsImgTypes::xli_Emf, emfOfRectangles(1000), 100, 101},
+        {"WMF past the limit", TXlsImgTypes::xli_Wmf, wmf(1000), 100, 101},
+        {"a record size that cannot be", TXlsImgTypes::xli_Emf, emf.left(88) + u32(0x2B) + u32(6), 1000, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountMetafileRecords(c.metafile, c.kind, c.limit), c.count) << c.what;
+}
+
+TEST(Metafiles, OverTheirLimitsRefusedBeforeTheyAreDrawn)
+{
+    const TMetafileLimits least = TMetafileLimits::ForShownPixels(0); // 5,000 records, 2 MiB
+    const QByteArray emf4000 = metafileBlipData(emfOfRectangles(4000), true);
+    const QByteArray emf6000 = metafileBlipData(emfOfRectangles(6000), true);
+    const struct {
+        const char* what;
+        TXlsImgTypes kind;
+        QByteArray blip;
+        TMetafileLimits limits;
+        bool shown;
+    } cases[] = {
+        {"EMF within", TXlsImgTypes::xli_Emf, emf4000, least, true},
+        {"EMF of more records", TXlsImgTypes::xli_Emf, emf6000, least, false},
+        {"the same for a larger picture", TXlsImgTypes::xli_Emf, emf6000, TMetafileLimits::ForShownPixels(400 * 300),
+            true},
+        {"WMF of more records", TXlsImgTypes::xli_Wmf, metafileBlipData(wmfOfRectangles(6000), true), least, false},
+        {"fewer records left to the sheet", TXlsImgTypes::xli_Emf, emf4000, least.WithRecordsAtMost(3000), false},
+        {"inflating past its bytes", TXlsImgTypes::xli_Emf, metafileBlipData(emfOfRectangles(100000), true),
+            {1024 * 1024, 1000000, 1LL << 30}, false},
+        {"a larger drawing", TXlsImgTypes::xli_Emf, emf4000, {1LL << 30, 1000000, 1000}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXlsPicture picture;
+        bool handled = false;
+        if (c.shown) {
+            ImageFromBlip(c.blip, c.kind, picture, handled, c.limits);
+            EXPECT_TRUE(picture.Renderer);
+            EXPECT_GT(picture.Records, 4000);
+        } else {
+            EXPECT_XLS_MESSAGE(ImageFromBlip(c.blip, c.kind, picture, handled, c.limits), "Wmf file is invalid");
+        }
+    }
+}

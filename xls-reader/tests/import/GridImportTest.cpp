@@ -1,6 +1,7 @@
 // The grid import end to end on small workbooks written by the tests: what
 // lands in the grid (texts, sizes, fonts, colours, merges, outline nodes).
 #include "ImportFixtures.h"
+#include "ShapedWorkbooks.h"
 #include "WorkbookFixtures.h"
 
 #include "ExpectMessage.h"
@@ -278,4 +279,23 @@ TEST(GridImport, BuiltInFractionFormatsShowFractions)
     EXPECT_EQ(g.grid.Cells(2, 1), "3 14/99");
     EXPECT_EQ(g.grid.Cells(1, 2), "-3/4");
     EXPECT_EQ(g.grid.Cells(2, 2), "5      ");
+}
+
+TEST(GridImport, SharedFormulasTooLongToShowKeepTheirCachedValues)
+{
+    // 2,000 cells sharing 1,000 references into another workbook, and as
+    // many sharing a number in 7,999 parentheses: far longer texts than a
+    // formula holds, so each cell shows its cached value.
+    for (const QByteArray& stream : {sharedExternalReferencesStream(2000, 1000), sharedParenthesesStream(2000, 8000)}) {
+        ImportedGrid g;
+        g.import(stream);
+        EXPECT_EQ(g.grid.Cells(1, 1), "0");
+        EXPECT_EQ(g.grid.Cells(1, 2000), "0");
+    }
+    // A short one shows its text in every cell, moved for the cell.
+    ImportedGrid g;
+    g.import(sharedExternalReferencesStream(300, 3));
+    const QString book = "'C:\\Laboratory\\Results\\Archive\\Calibrations of the second quarter\\"
+                         "[Instrument readings.xls]Readings'!";
+    EXPECT_EQ(g.grid.Cells(1, 300), "=" + book + "A300+" + book + "B300+" + book + "C300");
 }

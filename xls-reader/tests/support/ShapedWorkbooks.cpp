@@ -12,8 +12,8 @@ constexpr quint16 CellXF = 15;
 constexpr int MaxBody = 8224;
 
 // BOF, one font, the 15 style formats and the cell format, one BOUNDSHEET
-// per sheet, EOF.
-QByteArray globals(int sheets)
+// per sheet, then `extra`, EOF.
+QByteArray globals(int sheets, const QByteArray& extra = {})
 {
     QByteArray out = bof(0x0005);
     out += record(0x0031, u16(200) + u16(0) + u16(0x7FFF) + u16(400) + QByteArray(6, '\0') + biffString("Arial", 1));
@@ -21,7 +21,7 @@ QByteArray globals(int sheets)
         out += record(0x00E0, u16(0) + u16(0) + u16(i < CellXF ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
     for (int i = 1; i <= sheets; ++i)
         out += record(0x0085, u32(0) + u16(0) + biffString(QStringLiteral("S%1").arg(i), 1));
-    return out + eof();
+    return out + extra + eof();
 }
 
 QByteArray rowRecord(int row, int lastColumn)
@@ -53,6 +53,23 @@ template <typename F> QByteArray listRecords(quint16 id, int count, int entrySiz
         for (int i = first; i < first + n; ++i)
             body += Entry(i);
         out += record(id, body);
+    }
+    return out;
+}
+
+// Column A of rows 0..cells-1: formulas that are one tExp token to the
+// shared formula of `tokens` stored with the first of them.
+QByteArray sharedFormulaCells(int cells, const QByteArray& tokens)
+{
+    QByteArray out;
+    const QByteArray cached = f64(0) + u16(0) + u32(0);
+    const QByteArray exp = u16(5) + u8(0x01) + u16(0) + u16(0);
+    for (int r = 0; r < cells; ++r) {
+        out += record(0x0006, u16(quint16(r)) + u16(0) + u16(CellXF) + cached + exp);
+        if (r == 0)
+            out += record(0x04BC,
+                u16(0) + u16(quint16(cells - 1)) + u8(0) + u8(0) + u8(0) + u8(quint8(std::min(cells, 255)))
+                    + u16(quint16(tokens.size())) + tokens);
     }
     return out;
 }
@@ -98,6 +115,38 @@ QByteArray mergedRangesStream(int ranges)
 {
     QByteArray out = globals(1) + bof(0x0010) + number(ranges - 1, 0, 1);
     out += listRecords(0x00E5, ranges, 8, [](int i) { return u16(quint16(i)) + u16(quint16(i)) + u16(0) + u16(1); });
+    return out + eof();
+}
+
+QByteArray sharedExternalReferencesStream(int cells, int references)
+{
+    const QString path = QStringLiteral("C:\\Laboratory\\Results\\Archive\\Calibrations of the second quarter"
+                                        "\\Instrument readings.xls");
+    const QByteArray external = record(0x01AE, u16(1) + biffString(path) + biffString(QStringLiteral("Readings")))
+        + record(0x0017, u16(1) + u16(0) + u16(0) + u16(0));
+    QByteArray tokens;
+    for (int i = 0; i < references; ++i) {
+        tokens += u8(0x5A) + u16(0) + u16(0) + u16(quint16(0xC000 | (i % 200)));
+        if (i > 0)
+            tokens += u8(0x03);
+    }
+    return globals(1, external) + bof(0x0010) + sharedFormulaCells(cells, tokens) + eof();
+}
+
+QByteArray sharedParenthesesStream(int cells, int tokens)
+{
+    return globals(1) + bof(0x0010)
+        + sharedFormulaCells(cells, u8(0x1E) + u16(1) + QByteArray(std::max(tokens - 1, 0), char(0x15))) + eof();
+}
+
+QByteArray mergedWideRangesStream(int ranges, bool wholeSheet)
+{
+    QByteArray out = globals(1) + bof(0x0010) + number(wholeSheet ? 0xFFFF : ranges - 1, 0, 1);
+    out += listRecords(0x00E5, ranges, 8, [wholeSheet](int i) {
+        const quint16 first = wholeSheet ? 0 : quint16(i);
+        const quint16 last = wholeSheet ? 0xFFFF : quint16(i);
+        return u16(first) + u16(last) + u16(0) + u16(255);
+    });
     return out + eof();
 }
 

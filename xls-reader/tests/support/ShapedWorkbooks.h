@@ -27,4 +27,18 @@ QByteArray pageBreaksStream(int breaks, bool descending);
 // columns A:B of row i, and a NUMBER at the last range's first cell.
 QByteArray mergedRangesStream(int ranges);
 
+// One worksheet whose column A holds `cells` formulas (rows 1..cells) that
+// share one formula: `references` references to a cell of a sheet in
+// another workbook, relative to the formula's cell, added up.
+QByteArray sharedExternalReferencesStream(int cells, int references);
+
+// One worksheet whose column A holds `cells` formulas that share one formula
+// of `tokens` tokens: the number 1 inside tokens - 1 parentheses.
+QByteArray sharedParenthesesStream(int cells, int tokens);
+
+// One worksheet with `ranges` merged ranges (at most 65536): range i over
+// columns A:IV of row i when `wholeSheet` is false, else every one A1:IV65536.
+// A NUMBER stands in column A of the last row the ranges cover.
+QByteArray mergedWideRangesStream(int ranges, bool wholeSheet);
+
 } // namespace xls_test

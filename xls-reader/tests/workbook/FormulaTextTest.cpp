@@ -3,11 +3,14 @@
 // formulas are looked up in it).
 #include "ExpectMessage.h"
 #include "WorkbookFixtures.h"
+#include "WorkbookStream.h"
 #include "workbook/UExcelRecords.h"
+#include "formulas/UFormulaContext.h"
 #include "formulas/UXlsFormula.h"
 #include "formulas/UXlsFormulaParser.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace xls;
 using namespace xls_fixture;
@@ -215,4 +218,88 @@ TEST(FormulaText, FailuresNameTheCause)
     EXPECT_XLS_MESSAGE(
         textOf(u8(0x23) + u16(5) + u16(0)), "The index \"4\" of the property \"Name Index\" is not in the range 0-0");
     EXPECT_XLS_MESSAGE(textOf(u8(0x1F) + u16(0)), "Error reading record");
+}
+
+TEST(FormulaText, TextsLongerThanTheBoundFail)
+{
+    // A number inside n parentheses: 2n + 2 characters with the "=".
+    const auto nested = [](int n) { return u8(0x1E) + u16(1) + QByteArray(n, char(0x15)); };
+    EXPECT_EQ(textOf(nested(511)), "=" + QString(511, u'(') + "1" + QString(511, u')'));
+    EXPECT_XLS_MESSAGE(textOf(nested(512)), "The formula text is longer than 1024 characters");
+    EXPECT_XLS_MESSAGE(textOf(nested(8000)), "The formula text is longer than 1024 characters");
+}
+
+namespace {
+
+// The lookups of formula text, counted; 'Far'! before every 3-D reference.
+struct CountingContext final : TFormulaContext {
+    QString GetName(int, int) const override { return "Name"; }
+    QString GetSheetName(int) const override
+    {
+        ++SheetNames;
+        return "'Far'!";
+    }
+    const TArrayRecord& ArrayFormula(int, int) override { throw std::logic_error("no array formulas"); }
+    const TTableRecord& TableFormula(int, int) override { throw std::logic_error("no tables"); }
+    mutable int SheetNames = 0;
+};
+
+std::unique_ptr<TShrFmlaRecord> sharedFormula(const QByteArray& tokens)
+{
+    return xls_test::makeRecordAs<TShrFmlaRecord>(
+        0x04BC, u16(0) + u16(9999) + u8(0) + u8(0) + u8(0) + u8(255) + u16(quint16(tokens.size())) + tokens);
+}
+
+} // namespace
+
+TEST(FormulaText, SharedFormulaWrittenOnceForAllItsCells)
+{
+    // Three 3-D references relative to the cell and 37 absolute ones, added
+    // up: each cell's text moves the relative ones, and the sheet names are
+    // looked up once for all the cells.
+    const auto ref3d = [](quint16 row, quint16 col) { return u8(0x3A) + u16(0) + u16(row) + u16(col); };
+    QByteArray tokens = ref3d(0, 0xC000) + ref3d(1, 0x8002) + u8(0x03) + ref3d(0, 0x4001) + u8(0x03);
+    QString absolute;
+    for (int i = 0; i < 37; ++i) {
+        tokens += ref3d(4, 4) + u8(0x03);
+        absolute += "+'Far'!$E$5";
+    }
+    auto shared = sharedFormula(tokens);
+    CountingContext context;
+    for (quint16 row = 0; row < 1000; ++row) {
+        const QByteArray body = cell(row, 3) + numberResult(0) + u16(0) + u32(0) + u16(5) + u8(0x01) + u16(0) + u16(0);
+        std::vector<quint8> expanded;
+        ASSERT_TRUE(ExpandSharedFormula(reinterpret_cast<const quint8*>(body.constData()),
+            reinterpret_cast<const quint8*>(shared->Data()), shared->DataSize(), expanded));
+        const QString text = shared->Text(context, row, 3);
+        ASSERT_EQ(
+            text, TokensToFormulaText(expanded.data(), int(expanded.size()), TFormulaRecord::TokensOffset, context));
+        if (row == 7) {
+            EXPECT_EQ(text, "='Far'!D8+'Far'!$C9+'Far'!E$1" + absolute);
+        }
+    }
+    EXPECT_EQ(context.SheetNames, 40 + 40 * 1000); // once for the shared text, then for each comparison text
+}
+
+TEST(FormulaText, SharedFormulaBoundForEachCellAndFailureKept)
+{
+    // 150 references to the cell itself, added up: 450 characters in the
+    // first rows, more than 1,024 from row 10,000 on (five digits).
+    QByteArray tokens;
+    for (int i = 0; i < 150; ++i)
+        tokens += u8(0x4C) + u16(0) + u16(0xC000) + (i > 0 ? u8(0x03) : QByteArray());
+    auto shared = sharedFormula(tokens);
+    CountingContext context;
+    EXPECT_EQ(shared->Text(context, 0, 0).size(), 450);
+    EXPECT_EQ(shared->Text(context, 8999, 0).size(), 1050 - 150);
+    EXPECT_XLS_MESSAGE(shared->Text(context, 9999, 0), "The formula text is longer than 1024 characters");
+
+    // A formula too long for any cell fails once; the failure is kept.
+    QByteArray long3d;
+    for (int i = 0; i < 2000; ++i)
+        long3d += u8(0x3A) + u16(0) + u16(0) + u16(0xC000) + (i > 0 ? u8(0x03) : QByteArray());
+    auto tooLong = sharedFormula(long3d);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_XLS_MESSAGE(tooLong->Text(context, 0, 0), "The formula text is longer than 1024 characters");
+    EXPECT_LT(context.SheetNames, 200); // given up at the bound, and not tried again
 }
