@@ -87,7 +87,7 @@ TEST_F(ResultViewerTest, TheOpenFilterDecidesTheHeaderRowAndTheFileItsReader)
         viewer_.OpenResultFile(book);
         ADD_FAILURE() << "a text named .xls was read as text";
     } catch (const platform::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The file \"\" is invalid\n") + book);
+        EXPECT_EQ(e.message(), QStringLiteral("The file \"%1\" is invalid").arg(book));
     }
     EXPECT_EQ(workbook_.SheetName(workbook_.ActiveSheet()), QStringLiteral("Sheet%1").arg(sheet + 1));
 }
