@@ -11,8 +11,10 @@ namespace quorbit {
 float toSingle(long double value)
 {
     // Values just above FLT_MAX still round down to it; beyond half an ulp
-    // past it they overflow.
-    constexpr long double overflowBound = FLT_MAX + (FLT_MAX - std::nextafter(FLT_MAX, 0.0f)) / 2.0L;
+    // past it they overflow. The two largest floats lie 2^104 apart.
+    constexpr long double halfTopUlp = 0x1p103L;
+    static_assert(FLT_MAX_EXP == 128 && FLT_MANT_DIG == 24);
+    constexpr long double overflowBound = FLT_MAX + halfTopUlp;
     if (value >= overflowBound)
         return std::numeric_limits<float>::infinity();
     if (value <= -overflowBound)
