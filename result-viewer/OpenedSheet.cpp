@@ -43,10 +43,10 @@ bool headerDiffersFromLetters(const platform::TDataGrid& grid, bool emptyCounts)
 
 } // namespace
 
-void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine)
+void ShapeOpenedSheet(platform::TDataGrid& grid, HeaderRow header)
 {
     grid.BeginUpdate();
-    if (headerFromFirstLine) {
+    if (header == HeaderRow::FileFirstLine) {
         // The first line's texts become the header; its pictures (a
         // workbook's logo) cannot be drawn in the header and stay in the
         // first row of the grid, over the rows they covered below it.
@@ -70,6 +70,18 @@ void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine)
     }
     grid.AutoNumberCol(0);
     grid.AutoSizeColumns(true, 0);
+    grid.EndUpdate();
+}
+
+void SetColumnHeaders(platform::TDataGrid& grid)
+{
+    if (SheetHoldsData(grid, true))
+        return;
+    grid.BeginUpdate();
+    grid.AutoNumberCol(0);
+    for (int i = 1; i < grid.ColCount(); ++i)
+        grid.SetCells(i, 0, ColumnHeaderCell(i));
+    grid.SetFixedColWidth(25);
     grid.EndUpdate();
 }
 

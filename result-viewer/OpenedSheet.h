@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileKinds.h"
+
 namespace platform {
 class TDataGrid;
 }
@@ -7,10 +9,13 @@ class TDataGrid;
 namespace tabrix {
 
 // Shapes a sheet just read into the grid as the viewer shows it: the file's
-// first line becomes the fixed header row (`headerFromFirstLine`) or the
-// header row shows column letters, column 0 numbers the rows, and the
-// columns take the width of their texts.
-void ShapeOpenedSheet(platform::TDataGrid& grid, bool headerFromFirstLine);
+// first line becomes the fixed header row or the header row shows column
+// letters, column 0 numbers the rows, and the columns take the width of
+// their texts.
+void ShapeOpenedSheet(platform::TDataGrid& grid, HeaderRow header);
+
+// Letter headers and row numbers for a sheet that holds no data.
+void SetColumnHeaders(platform::TDataGrid& grid);
 
 // Whether the fixed header row holds the file's own first line (the column
 // names of a result file, a workbook's first row) rather than the column

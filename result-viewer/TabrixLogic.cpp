@@ -6,20 +6,6 @@
 
 namespace tabrix {
 
-int FileKindOfExtension(const QString& fileName)
-{
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
-    if (extension == u".dde")
-        return 1;
-    if (extension == u".csv")
-        return 2;
-    if (extension == u".xls")
-        return 3;
-    return 0;
-}
-
 QString SpreadsheetColumnName(int column)
 {
     // Bijective base 26: beyond ZZ the names go on with three letters.
@@ -33,6 +19,10 @@ QString ColumnHeaderCell(int column)
 {
     return QStringLiteral("<p align=\"center\">") + SpreadsheetColumnName(column) + QStringLiteral("</p>");
 }
+
+QString SheetNameOfFile(const QString& fileName) { return QFileInfo(fileName).fileName(); }
+
+QString NewSheetName(int sheetCount) { return QStringLiteral("Sheet") + QString::number(sheetCount + 1); }
 
 CommandLine ParseCommandLine(const QStringList& arguments)
 {

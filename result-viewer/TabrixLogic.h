@@ -6,15 +6,19 @@
 // The viewer's decisions that need no window.
 namespace tabrix {
 
-// 1 for ".dde", 2 for ".csv", 3 for ".xls", 0 otherwise; the extension is
-// compared without regard to case.
-int FileKindOfExtension(const QString& fileName);
-
 // The spreadsheet name of column i (1 is A, 26 Z, 27 AA, 702 ZZ, 703 AAA).
 QString SpreadsheetColumnName(int column);
 
 // The letter header a fixed-row cell gets: <p align="center">A</p>.
 QString ColumnHeaderCell(int column);
+
+// The name a sheet takes from the file opened into it: the file's name with
+// its extension, without the folder.
+QString SheetNameOfFile(const QString& fileName);
+
+// The name of a sheet added to a workbook of `sheetCount` sheets: "Sheet"
+// and the next number, without a blank ("Sheet2").
+QString NewSheetName(int sheetCount);
 
 // What the first instance takes from its command line.
 struct CommandLine {

@@ -1,17 +1,12 @@
 #include "UnitTabrix.h"
 
-#include "import/GridExcelIO.h"
-#include "base/XlsMessages.h"
-
-#include "OpenedSheet.h"
-#include "TabrixLogic.h"
+#include "FileKinds.h"
+#include "TabrixDialogs.h"
 #include "ToolPanelTab.h"
 #include "UnitPrintSetup.h"
 #include "LoadProgress.h"
 #include "asprev.h"
-#include "export/ExcelExport.h"
 
-#include "core/Exception.h"
 #include "core/IniFile.h"
 #include "core/PumpingWait.h"
 #include "grid/TDataGrid.h"
@@ -23,90 +18,29 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScopeGuard>
-#include <QPrintDialog>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <utility>
+#include <QWindow>
 
 namespace tabrix {
 
 using platform::runGuarded;
 
-const QString TfrmTabrix::OpenFilter
-    = QStringLiteral("DDE Files (*.dde);;CSV Files (*.csv);;Excel Files (*.xls);;All Files (*)");
-const QString TfrmTabrix::SaveAsFilter = QStringLiteral("Excel Files (*.xls)");
-
 namespace {
 
 const QString kSidePanelSettings = QStringLiteral("Config.ini");
 
-// When SUITE_TRACE_FILE names a file, the viewer notes there what it opened
-// and received, one line each, so that a test or a demonstration driving the
-// program from outside can follow it.
-void trace(const QString& line)
-{
-    const QString path = qEnvironmentVariable("SUITE_TRACE_FILE");
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (file.open(QIODevice::Append | QIODevice::Text))
-        file.write((line + u'\n').toUtf8());
-}
-
-// The standard file-open dialog with the viewer's filters; the filter index
-// counts from 1 and is kept between calls.
-bool showOpenDialog(QWidget* parent, const QString& initialDir, QString& fileName, int& filterIndex)
-{
-    QFileDialog dialog(parent, QStringLiteral("Open"), initialDir);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters = TfrmTabrix::OpenFilter.split(QStringLiteral(";;"));
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(filterIndex - 1, filters.front()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    fileName = dialog.selectedFiles().front();
-    filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    return true;
-}
-
-// The standard save dialog; it asks before an existing file is replaced.
-bool showSaveDialog(QWidget* parent, QString& fileName)
-{
-    QFileDialog dialog(parent, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(TfrmTabrix::SaveAsFilter);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    fileName = dialog.selectedFiles().front();
-    return true;
-}
-
-bool showPrintDialog(QWidget* parent, QPrinter& printer, int& fromPage, int& toPage, int maxPage)
-{
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setMinMax(1, maxPage);
-    dialog.setFromTo(fromPage, toPage);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    if (printer.printRange() == QPrinter::PageRange) {
-        fromPage = printer.fromPage();
-        toPage = printer.toPage();
-    }
-    return true;
-}
+// How long the file of the command line waits at most for the window to
+// come on the screen.
+constexpr int kStartFileLatestMs = 1000;
 
 } // namespace
 
@@ -117,21 +51,23 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent)
     setWindowTitle(QStringLiteral("DDE, CSV and XLS File Viewer"));
     resize(863, 630);
     buildWidgets();
+    viewer_ = std::make_unique<ResultViewer>(*GridWorkbook1);
+    viewer_->onLoadBegin = [this](const QString& fileName) { loadBegins(fileName); };
+    viewer_->onLoadProgress = [this](qint64 done, qint64 total) { LoadProgress->Step(done, total); };
+    viewer_->onLoadEnd = [this] { loadEnds(); };
     buildMenus();
-    openDialog = [this](QString& fileName, int& filterIndex) {
-        return showOpenDialog(this, openInitialDir, fileName, filterIndex);
+    openDialog = [this](QString& fileName, QString& filter) {
+        return showOpenDialog(this, viewer_->openInitialDir, fileName, filter);
     };
     saveDialog = [this](QString& fileName) { return showSaveDialog(this, fileName); };
     printDialog = [this](QPrinter& p, int& fromPage, int& toPage, int maxPage) {
         return showPrintDialog(this, p, fromPage, toPage, maxPage);
     };
-    GridExcelIO1 = new xls::TGridExcelIO(this);
-    GridExcelIO1->Options().ImportCellProperties = true;
-    xlsImport = [this](platform::TDataGrid& grid, const QString& fileName) {
-        GridExcelIO1->SetDataGrid(&grid);
-        GridExcelIO1->XLSImport(fileName);
-    };
-    FormCreate(start);
+    viewer_->FormCreate(start.arguments, start.exePath);
+    // With a file to open, the program ends once that file is in.
+    if (viewer_->exitRequested() && viewer_->fileToOpen.isEmpty())
+        QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
+    setUpSidePanel();
     if (!start.handOverSocketPath.isEmpty())
         handOver_ = std::make_unique<platform::HandOverServer>(
             start.handOverSocketPath, [this](const QString& text) { ReceiveHandedOverFiles(text); });
@@ -259,34 +195,9 @@ void TfrmTabrix::buildMenus()
 
 // ---- creation and first show ---------------------------------------------------
 
-void TfrmTabrix::FormCreate(const TabrixStart& start)
-{
-    exePath = start.exePath;
-    if (!exePath.isEmpty() && !exePath.endsWith(u'/'))
-        exePath += u'/';
-    fileToOpen.clear();
-    PrintOptions = TPrintOptions();
-
-    const QString results = exePath + QStringLiteral("Results/DDE");
-    const QString listFolder = QFileInfo(results).isDir() ? results : QDir::currentPath();
-    if (QFileInfo(results).isDir())
-        openInitialDir = results;
-    // The list shows it once it is drawn (showFileList).
-    fileListFolder_ = listFolder;
-
-    const CommandLine line = ParseCommandLine(start.arguments);
-    for (int i = 0; i < line.beeps; ++i)
-        platform::DialogService::current().beep();
-    if (line.exit)
-        QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
-    fileToOpen = line.fileToOpen;
-
-    setUpSidePanel();
-}
-
 void TfrmTabrix::setUpSidePanel()
 {
-    const QString settings = exePath + kSidePanelSettings;
+    const QString settings = viewer_->exePath + kSidePanelSettings;
     if (!QFileInfo::exists(settings) || !platform::IniFile::load(settings).hasSection(SidePanelTab->panelsSection())) {
         SidePanelTab->SetPanelHidden(0, false);
         SidePanelTab->SetLocked(true);
@@ -312,6 +223,12 @@ void TfrmTabrix::showEvent(QShowEvent* event)
 
 bool TfrmTabrix::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        // On the screen: the file of the command line opens once this
+        // first picture is drawn.
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TfrmTabrix::openStartFile);
+    }
     if (event->type() == QEvent::Paint && FileListBox1 && watched == FileListBox1->viewport()) {
         FileListBox1->viewport()->removeEventFilter(this);
         QTimer::singleShot(0, this, &TfrmTabrix::showFileList);
@@ -328,12 +245,11 @@ void TfrmTabrix::showFileList()
         return;
     fileListModel = new QFileSystemModel(this);
     fileListModel->setFilter(QDir::Files);
-    fileListModel->setNameFilters(
-        {QStringLiteral("*.dde"), QStringLiteral("*.csv"), QStringLiteral("*.xls"), QStringLiteral("*.mrg")});
+    fileListModel->setNameFilters(FileListPatterns());
     fileListModel->setNameFilterDisables(false);
     FileListBox1->setModel(fileListModel);
-    fileListModel->setRootPath(fileListFolder_);
-    FileListBox1->setRootIndex(fileListModel->index(fileListFolder_));
+    fileListModel->setRootPath(viewer_->fileListFolder);
+    FileListBox1->setRootIndex(fileListModel->index(viewer_->fileListFolder));
 }
 
 void TfrmTabrix::Terminate()
@@ -350,18 +266,37 @@ void TfrmTabrix::Terminate()
 
 void TfrmTabrix::FormShow()
 {
-    WorkBookGrid8->CsvOptions().SaveFixedCells = false;
-    WorkBookGrid8->SetFixedColWidth(25);
-    SetColumnHeaders();
+    viewer_->FormShow();
     // The width is taken before the file opens, so a failing open keeps it.
     w = SidePanelTab->OpenWidth(0);
-    if (!fileToOpen.isEmpty())
-        OpenResultFile(fileToOpen);
+    if (viewer_->fileToOpen.isEmpty())
+        return;
+    // The window comes first: the file opens, with the progress bar, once
+    // the window is on the screen; files handed over meanwhile wait for it.
+    // A window that does not come on the screen (started minimised) opens it
+    // all the same, a little later.
+    viewer_->QueueFile(viewer_->fileToOpen);
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    QTimer::singleShot(kStartFileLatestMs, this, &TfrmTabrix::openStartFile);
+}
+
+void TfrmTabrix::openStartFile()
+{
+    if (startFileOpened_)
+        return;
+    startFileOpened_ = true;
+    if (QWindow* window = windowHandle())
+        window->removeEventFilter(this);
+    // "exit" ends the program after the file, or with its error box open.
+    if (viewer_->exitRequested())
+        QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
+    runGuarded([this] { viewer_->OpenPendingFiles(); });
 }
 
 void TfrmTabrix::closeEvent(QCloseEvent* event)
 {
-    if (LoadProgress->Active()) {
+    if (viewer_->loading()) {
         // The window closes once the file is in.
         closeAfterLoad_ = true;
         event->ignore();
@@ -375,45 +310,9 @@ void TfrmTabrix::closeEvent(QCloseEvent* event)
 
 // ---- opening files ---------------------------------------------------------------
 
-bool TfrmTabrix::sheetHoldsData(bool orEqual) const { return SheetHoldsData(*WorkBookGrid8, orEqual); }
+void TfrmTabrix::OpenResultFile(const QString& FileName) { viewer_->OpenResultFile(FileName); }
 
-void TfrmTabrix::OpenResultFile(const QString& FileName)
-{
-    if (LoadProgress->Active()) {
-        // A file handed over or chosen while another loads opens after it.
-        pendingFiles_ << FileName;
-        return;
-    }
-    if (sheetHoldsData(false))
-        InsertWorksheetClick();
-    platform::TDataGrid& grid = *WorkBookGrid8;
-    const bool workbook = FileKindOfExtension(FileName) == 3;
-    if (workbook && !xlsImport)
-        throw platform::Exception(QStringLiteral("Excel workbooks cannot be opened by this version"));
-    try {
-        if (workbook) {
-            xlsImport(grid, FileName);
-        } else {
-            beginLoad(FileName);
-            const auto loaded = qScopeGuard([this] { endLoad(); });
-            grid.LoadFromCSV(FileName, -1, -1);
-        }
-    } catch (const xls::EExcelException& e) {
-        // The box names the file; the trace keeps where in it the reader stopped.
-        trace(QStringLiteral("failed %1: %2").arg(FileName, e.details()));
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
-    } catch (const platform::Exception& e) {
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
-    } catch (const std::exception& e) {
-        throw platform::Exception(OpenFailureMessage(QString::fromLocal8Bit(e.what()), FileName));
-    }
-
-    GridWorkbook1->SetSheetName(GridWorkbook1->ActiveSheet(), QFileInfo(FileName).fileName());
-    ShapeOpenedSheet(grid, openFilterIndex == 1);
-    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(GridWorkbook1->ActiveSheet() + 1));
-}
-
-void TfrmTabrix::beginLoad(const QString& fileName)
+void TfrmTabrix::loadBegins(const QString& fileName)
 {
     // The window stays alive during the load; what would change the
     // workbook under it waits.
@@ -422,12 +321,10 @@ void TfrmTabrix::beginLoad(const QString& fileName)
         action->setEnabled(false);
     GridWorkbook1->setEnabled(false);
     FileListBox1->setEnabled(false);
-    WorkBookGrid8->OnLoadProgress = [this](qint64 done, qint64 total) { LoadProgress->Step(done, total); };
 }
 
-void TfrmTabrix::endLoad()
+void TfrmTabrix::loadEnds()
 {
-    WorkBookGrid8->OnLoadProgress = nullptr;
     LoadProgress->End();
     for (QAction* action : loadLockedActions_)
         action->setEnabled(true);
@@ -437,37 +334,17 @@ void TfrmTabrix::endLoad()
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    if (!pendingFiles_.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            const QStringList files = std::exchange(pendingFiles_, {});
-            runGuarded([&] {
-                for (const QString& file : files)
-                    OpenResultFile(file);
-            });
-        });
+    // A file handed over or chosen while another loaded opens after it.
+    if (viewer_->hasPendingFiles())
+        QTimer::singleShot(0, this, [this] { runGuarded([this] { viewer_->OpenPendingFiles(); }); });
 }
 
-void TfrmTabrix::SetColumnHeaders()
-{
-    if (sheetHoldsData(true))
-        return;
-    platform::TDataGrid& grid = *WorkBookGrid8;
-    grid.BeginUpdate();
-    grid.AutoNumberCol(0);
-    for (int i = 1; i < grid.ColCount(); ++i)
-        grid.SetCells(i, 0, ColumnHeaderCell(i));
-    grid.SetFixedColWidth(25);
-    grid.EndUpdate();
-}
+void TfrmTabrix::SetColumnHeaders() { viewer_->SetColumnHeaders(); }
 
 void TfrmTabrix::ReceiveHandedOverFiles(const QString& text)
 {
-    trace(QStringLiteral("received \"%1\"").arg(text));
     // A failing file ends the hand-over: the later paths are not opened.
-    runGuarded([&] {
-        for (const QString& path : HandedOverPaths(text))
-            OpenResultFile(path);
-    });
+    runGuarded([&] { viewer_->OpenHandedOverFiles(text); });
     bringToFront();
 }
 
@@ -492,10 +369,10 @@ void TfrmTabrix::FileListDblClick(const QModelIndex& index)
 void TfrmTabrix::FileOpen1Accept()
 {
     QString fileName;
-    int filterIndex = openFilterIndex;
-    if (!openDialog || !openDialog(fileName, filterIndex))
+    QString filter = viewer_->openFilter();
+    if (!openDialog || !openDialog(fileName, filter))
         return;
-    openFilterIndex = filterIndex;
+    viewer_->setOpenFilter(filter);
     OpenResultFile(fileName);
 }
 
@@ -504,23 +381,12 @@ void TfrmTabrix::FileSaveAs1Accept()
     QString fileName;
     if (!saveDialog || !saveDialog(fileName))
         return;
-    const OfficeSettings settings
-        = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
-    SaveToXLS(*WorkBookGrid8, fileName, settings, HeaderRowHoldsFileText(*WorkBookGrid8));
+    viewer_->SaveAs(fileName);
 }
 
-void TfrmTabrix::FileClose()
-{
-    if (GridWorkbook1->SheetCount() > 1)
-        GridWorkbook1->RemoveSheet(GridWorkbook1->ActiveSheet());
-}
+void TfrmTabrix::FileClose() { viewer_->CloseSheet(); }
 
-void TfrmTabrix::InsertWorksheetClick()
-{
-    const int index
-        = GridWorkbook1->AddSheet(QStringLiteral("Sheet") + QString::number(GridWorkbook1->SheetCount() + 1));
-    GridWorkbook1->SetActiveSheet(index);
-}
+void TfrmTabrix::InsertWorksheetClick() { viewer_->InsertWorksheet(); }
 
 void TfrmTabrix::SidePanelClick()
 {
@@ -552,30 +418,11 @@ void TfrmTabrix::AboutClick()
 void TfrmTabrix::FontItemClick(const QString& caption)
 {
     const QString name = QString(caption).remove(u'&');
-    WorkBookGrid8->SetFontName(name);
+    viewer_->SetFontName(name);
     ToolBarButton15->setText(name);
-    fitSheetsToFont();
 }
 
-void TfrmTabrix::FontButtonClick()
-{
-    WorkBookGrid8->SetFontName(ToolBarButton15->text().remove(u'&'));
-    fitSheetsToFont();
-}
-
-void TfrmTabrix::fitSheetsToFont()
-{
-    // The font is the grid's, for every sheet: each sheet that holds data
-    // gets its columns sized again, as after its load.
-    platform::TDataGrid& grid = *WorkBookGrid8;
-    const int active = GridWorkbook1->ActiveSheet();
-    for (int i = 0; i < GridWorkbook1->SheetCount(); ++i) {
-        GridWorkbook1->SetActiveSheet(i);
-        if (SheetHoldsData(grid, false))
-            grid.AutoSizeColumns(true, 0);
-    }
-    GridWorkbook1->SetActiveSheet(active);
-}
+void TfrmTabrix::FontButtonClick() { viewer_->SetFontName(ToolBarButton15->text().remove(u'&')); }
 
 // ---- printing ----------------------------------------------------------------------
 

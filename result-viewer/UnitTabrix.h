@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintOptions.h"
+#include "ResultViewer.h"
 
 #include <QMainWindow>
 #include <QPrinter>
@@ -22,10 +23,6 @@ class TGridWorkbook;
 class TGridPrintCanvas;
 } // namespace platform
 
-namespace xls {
-class TGridExcelIO;
-} // namespace xls
-
 namespace tabrix {
 
 class TLoadProgress;
@@ -39,12 +36,15 @@ struct TabrixStart {
     QString handOverSocketPath; // empty: no hand-over receiver
 };
 
-// The result file viewer's main window.
+// The result file viewer's main window: it passes the user's actions to the
+// `ResultViewer` and shows what that leaves in the workbook.
 class TfrmTabrix : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmTabrix(const TabrixStart& start, QWidget* parent = nullptr);
     ~TfrmTabrix() override;
+
+    ResultViewer& viewer() { return *viewer_; }
 
     // Opens one file into the workbook: into the active sheet, or into a new
     // one when the active sheet holds data.
@@ -85,29 +85,18 @@ public:
     std::unique_ptr<TLoadProgress> LoadProgress;
 
     TPrintOptions PrintOptions;
-    QString fileToOpen;
     int w = 0;
-    QString exePath;
-    // The open dialog's filter index (1 "DDE Files" at start).
-    int openFilterIndex = 1;
-    QString openInitialDir;
     // The printer, made at the first print or preview: making one loads the
     // system's printing support, which a start without printing need not wait for.
     QPrinter& printer();
 
-    // Dialogs a test replaces: the open dialog (false: cancelled) and the
-    // print dialog for the page range (false: cancelled).
-    std::function<bool(QString& fileName, int& filterIndex)> openDialog;
+    // Dialogs a test replaces: the open dialog, given the filter to start
+    // with and returning the one picked (false: cancelled), and the print
+    // dialog for the page range (false: cancelled).
+    std::function<bool(QString& fileName, QString& filter)> openDialog;
     std::function<bool(QPrinter& printer, int& fromPage, int& toPage, int maxPage)> printDialog;
     // The save dialog (false: cancelled, or an existing file not to be replaced).
     std::function<bool(QString& fileName)> saveDialog;
-    // The workbook import (its options as the viewer sets them).
-    xls::TGridExcelIO* GridExcelIO1 = nullptr;
-    // Imports an Excel workbook into the grid: the workbook import.
-    std::function<void(platform::TDataGrid& grid, const QString& fileName)> xlsImport;
-
-    static const QString OpenFilter;
-    static const QString SaveAsFilter;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -116,26 +105,23 @@ protected:
 
 private:
     std::unique_ptr<QPrinter> printer_;
-    void FormCreate(const TabrixStart& start);
-    void FormShow();
     void buildWidgets();
     void buildMenus();
     void setUpSidePanel();
+    void FormShow();
+    void openStartFile();
     void GridPrintStart(int& fromPage, int& toPage);
     void GridPrintPage(platform::TGridPrintCanvas& canvas, int firstCol, int colOffset, int pageWidth, int headerSize);
     void showFileList();
     void FileListDblClick(const QModelIndex& index);
     void bringToFront();
-    bool sheetHoldsData(bool orEqual) const;
-    // Sizes the columns of every sheet that holds data to the grid's font.
-    void fitSheetsToFont();
-    void beginLoad(const QString& fileName);
-    void endLoad();
+    void loadBegins(const QString& fileName);
+    void loadEnds();
 
+    std::unique_ptr<ResultViewer> viewer_;
     bool shown_ = false;
-    QString fileListFolder_;            // what the file list shows
+    bool startFileOpened_ = false;
     QList<QAction*> loadLockedActions_; // what waits while a file loads
-    QStringList pendingFiles_;          // files to open after the load
     bool closeAfterLoad_ = false;
     QSplitter* splitter_ = nullptr;
     std::unique_ptr<platform::HandOverServer> handOver_;

@@ -122,7 +122,7 @@ int load(const QString& path)
     const double loaded = seconds(timer);
     const double loadedCpu = cpuSeconds() - cpuBefore;
     timer.restart();
-    tabrix::ShapeOpenedSheet(grid, true);
+    tabrix::ShapeOpenedSheet(grid, tabrix::HeaderRow::FileFirstLine);
     const double shaped = seconds(timer);
     timer.restart();
     workbook.SetActiveSheet(workbook.AddSheet(QStringLiteral("Sheet2")));

@@ -2,8 +2,10 @@
 
 #include "ExcelTransfer.h"
 #include "OfficeAutomation.h"
+#include "OfficeLockFile.h"
 #include "OfficeModule.h"
 #include "OfficeProcess.h"
+#include "SaveFailure.h"
 
 #include "core/Exception.h"
 #include "core/PumpingWait.h"
@@ -12,6 +14,7 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <optional>
@@ -104,10 +107,33 @@ private:
     OfficeAutomation* office_ = nullptr;
 };
 
+// Room the workbook needs on the disk, generously: each text in UTF-16 with
+// the overhead of a cell, and the workbook's own records.
+qint64 bytesNeeded(const TransferArray& array)
+{
+    qint64 bytes = 64 * 1024;
+    for (const QString& text : array.cells)
+        bytes += 2 * qint64(text.size()) + 16;
+    return bytes;
+}
+
+// Removes a lock file that an ended office of this user left beside the
+// file; the office would refuse to save over it for ever.
+void removeLockOfEndedOffice(const QString& path, const SaveNotice& notice)
+{
+    const std::optional<OfficeLock> lock = ReadOfficeLock(path);
+    if (!lock || !LeftByEndedOfficeOfThisUser(*lock, path) || !QFile::remove(lock->path))
+        return;
+    if (notice)
+        notice(QStringLiteral("\"%1\" was still locked by an office of yours that is no longer running; "
+                              "the lock is removed and the save goes ahead.")
+                   .arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
-void ExportToExcel(
-    platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow)
+void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
+    bool withHeaderRow, const SaveNotice& notice)
 {
     // Nothing is started for a sheet the format cannot hold.
     const TransferArray array = TransferArrayFromGrid(grid, withHeaderRow);
@@ -119,14 +145,16 @@ void ExportToExcel(
         throw platform::Exception(QStringLiteral("Cannot save \"%1\": the folder \"%2\" does not exist.")
                                       .arg(QDir::toNativeSeparators(target.absoluteFilePath()),
                                           QDir::toNativeSeparators(target.absolutePath())));
+    const QString path = target.absoluteFilePath();
 
     // Without the module no office can be reached: none is started.
     if (!OfficeModuleLoads())
         throw platform::Exception(kExcelServerNotFound);
-    WaitCursor cursor;
     if (OfficePipeOwnedByOtherUser(settings.pipeName))
         throw platform::Exception(QStringLiteral("The automation pipe \"%1\" was made by another user; it is not used.")
                                       .arg(settings.pipeName));
+    removeLockOfEndedOffice(path, notice);
+    WaitCursor cursor;
 
     std::unique_ptr<OfficeAutomation> office;
     std::optional<StartedOffice> started;
@@ -148,7 +176,24 @@ void ExportToExcel(
         const std::unique_ptr<OfficeWorkbook> workbook = office->AddWorkbook();
         if (!array.isEmpty())
             workbook->PutRange(RangeAddress(array.cols, array.rows), array, platform::FormatSettings::system());
-        workbook->SaveAs(Filename);
+        const bool lockedBefore = QFileInfo::exists(OfficeLockPath(path));
+        try {
+            workbook->SaveAs(Filename);
+        } catch (const OfficeDidNotAnswer&) {
+            throw;
+        } catch (const platform::Exception&) {
+            // A lock file that the failed store left (the office makes it
+            // first, an empty one on a full disk) would stand in the way of
+            // the next save.
+            if (!lockedBefore && QFileInfo::exists(OfficeLockPath(path)) && !DocumentHeldOpen(path))
+                QFile::remove(OfficeLockPath(path));
+            // The office's own report is a code; the file system often tells why.
+            const QString reason = SaveFailureReason(path, bytesNeeded(array));
+            if (reason.isEmpty())
+                throw;
+            throw platform::Exception(
+                QStringLiteral("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
+        }
         // An office started for the save keeps nothing open: a document left
         // open would leave its lock file beside the workbook.
         if (started)
@@ -157,8 +202,8 @@ void ExportToExcel(
         // The connection is dropped; an office started here is ended.
         if (started)
             started->kill();
-        throw platform::Exception(QStringLiteral("Cannot save \"%1\": the office did not answer")
-                                      .arg(QDir::toNativeSeparators(target.absoluteFilePath())));
+        throw platform::Exception(
+            QStringLiteral("Cannot save \"%1\": the office did not answer").arg(QDir::toNativeSeparators(path)));
     }
 }
 

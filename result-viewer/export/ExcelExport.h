@@ -3,6 +3,7 @@
 #include "OfficeSettings.h"
 
 #include <QString>
+#include <functional>
 
 namespace platform {
 class TDataGrid;
@@ -13,6 +14,9 @@ namespace tabrix {
 // The message when no spreadsheet application can be reached or started.
 extern const QString kExcelServerNotFound;
 
+// Told what the user should know of a save that went ahead.
+using SaveNotice = std::function<void(const QString& text)>;
+
 // Saves the grid's exported area (ExcelTransfer.h) as an Excel 97-2003
 // workbook through the spreadsheet application: an office already listening
 // on the settings' pipe is used and stays running with the new document open;
@@ -22,15 +26,18 @@ extern const QString kExcelServerNotFound;
 // holds the file's own header line. Each call into the office is bounded by
 // the settings' call timeout: past it, an office started for the save is
 // ended, the connection to a running one dropped, and the save reported as
-// not answered.
-void ExportToExcel(
-    platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow = false);
+// not answered. A save the office fails on is reported in plain words where
+// the file system shows why (SaveFailure.h). A lock file left beside the
+// file by an office of this user that has ended is removed first, and the
+// `notice` told so.
+void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
+    bool withHeaderRow = false, const SaveNotice& notice = {});
 
 // The grid's entry for the viewer's Save As.
-inline void SaveToXLS(
-    platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings, bool withHeaderRow = false)
+inline void SaveToXLS(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
+    bool withHeaderRow = false, const SaveNotice& notice = {})
 {
-    ExportToExcel(grid, Filename, settings, withHeaderRow);
+    ExportToExcel(grid, Filename, settings, withHeaderRow, notice);
 }
 
 } // namespace tabrix

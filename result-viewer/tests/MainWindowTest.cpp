@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <QWindow>
+#include <functional>
 #include <memory>
 
 using namespace tabrix;
@@ -61,6 +63,15 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return path;
+    }
+    // Handles events until the condition holds (or the one ceiling passes).
+    static bool waitUntil(const std::function<bool()>& condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < testing_support::kEventWaitCeilingMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
     }
     QString sample(const char* name)
     {
@@ -214,14 +225,17 @@ TEST_F(MainWindow, AOneLineFileKeepsItsSheet)
 TEST_F(MainWindow, OtherFilterIndexesGiveLetterHeadersAndKeepTheFirstLine)
 {
     auto window = start();
-    window->openDialog = [&](QString& fileName, int& filterIndex) {
+    QString offered;
+    window->openDialog = [&](QString& fileName, QString& filter) {
+        offered = filter;
         fileName = sample("Calibration check.csv");
-        filterIndex = 2; // "CSV Files"
+        filter = QStringLiteral("CSV Files (*.csv)");
         return true;
     };
     window->FileOpen1Accept();
     platform::TDataGrid& grid = *window->WorkBookGrid8;
-    EXPECT_EQ(window->openFilterIndex, 2);
+    EXPECT_EQ(offered, u"DDE Files (*.dde)");
+    EXPECT_EQ(window->viewer().openFilter(), u"CSV Files (*.csv)");
     EXPECT_EQ(grid.Cells(1, 0), u"<p align=\"center\">A</p>");
     EXPECT_EQ(grid.Cells(1, 1), u"Level");
     // The index stays for later opens from the file list.
@@ -263,7 +277,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndKeepsTheSheet)
 {
     auto window = start();
     const QString bom = write(QStringLiteral("bom.dde"), "\xEF\xBB\xBF");
-    window->openDialog = [&](QString& fileName, int&) {
+    window->openDialog = [&](QString& fileName, QString&) {
         fileName = bom;
         return true;
     };
@@ -307,7 +321,40 @@ TEST_F(MainWindow, CommandLineWordsAndTheFileToOpen)
 {
     auto window = start({"Tabrix", "open", sample("T260201_260207.dde"), "Open"});
     EXPECT_EQ(dialogs_->beeps(), 2);
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260201_260207.dde");
+    EXPECT_TRUE(waitUntil([&] { return window->GridWorkbook1->SheetName(0) == u"T260201_260207.dde"; }));
+}
+
+// Started with a file on the command line, as the instrument client starts
+// it, the window is on the screen, with the progress bar, before the load
+// ends; a file handed over meanwhile opens after it.
+TEST_F(MainWindow, AFileOnTheCommandLineLoadsInAWindowAlreadyOnTheScreen)
+{
+    QByteArray bytes = "Sample,Result\r\n";
+    for (int i = 0; i < 30000; ++i)
+        bytes += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5\r\n";
+    const QString big = write(QStringLiteral("big.dde"), bytes);
+    const QString small = write(QStringLiteral("small.dde"), "A,B\r\n1,2\r\n");
+    TabrixStart s;
+    s.arguments = QStringList{"Tabrix", big};
+    s.exePath = dir_.path() + u'/';
+    TfrmTabrix window(s);
+    const auto step = window.viewer().onLoadProgress;
+    int steps = 0;
+    int onScreen = 0;
+    window.viewer().onLoadProgress = [&](qint64 done, qint64 total) {
+        step(done, total);
+        ++steps;
+        onScreen += window.windowHandle()->isExposed() && window.LoadProgress->Bar->isVisible();
+    };
+    window.show();
+    window.ReceiveHandedOverFiles(small);
+    ASSERT_TRUE(waitUntil([&] { return window.GridWorkbook1->SheetCount() == 2; }));
+    EXPECT_EQ(window.GridWorkbook1->SheetName(0), u"big.dde");
+    EXPECT_EQ(window.GridWorkbook1->SheetName(1), u"small.dde");
+    window.GridWorkbook1->SetActiveSheet(0);
+    EXPECT_EQ(window.WorkBookGrid8->RowCount(), 30001);
+    ASSERT_GT(steps, 0);
+    EXPECT_EQ(onScreen, steps);
 }
 
 TEST_F(MainWindow, TheFontDropDownSetsTheGridFont)
@@ -376,7 +423,7 @@ TEST_F(MainWindow, TheResultsFolderBesideTheProgramFeedsTheFileList)
     write(QStringLiteral("Results/DDE/R1.dde"), "a,b\n");
     write(QStringLiteral("Results/DDE/notes.txt"), "not listed");
     auto window = start();
-    EXPECT_EQ(window->openInitialDir, dir_.filePath(QStringLiteral("Results/DDE")));
+    EXPECT_EQ(window->viewer().openInitialDir, dir_.filePath(QStringLiteral("Results/DDE")));
     // The list fills once it is on the screen.
     QListView& list = *window->FileListBox1;
     const auto filled = [&] {
@@ -509,7 +556,7 @@ TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
     if (xls_test::corpusDir().isEmpty())
         GTEST_SKIP() << "workbook corpus not present";
     auto window = start();
-    window->openFilterIndex = 3; // "Excel Files": the first row stays a row
+    window->viewer().setOpenFilter(QStringLiteral("Excel Files (*.xls)")); // the first row stays a row
     window->OpenResultFile(xls_test::corpusDir() + QStringLiteral("/files/calamine-merge_cells.xls"));
     platform::TDataGrid& grid = *window->WorkBookGrid8;
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"calamine-merge_cells.xls");
@@ -544,13 +591,14 @@ TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeade
         return cols;
     };
     auto window = start();
-    window->openFilterIndex = 3; // the first row stays a row: where the import puts the picture
+    // The first row stays a row: where the import puts the picture.
+    window->viewer().setOpenFilter(QStringLiteral("Excel Files (*.xls)"));
     window->OpenResultFile(book);
     const QList<int> imported = picturesIn(*window->WorkBookGrid8, 1);
     ASSERT_FALSE(imported.isEmpty()) << "the workbook's picture is not in its first row";
     const QRect block = window->WorkBookGrid8->Sheet().mergedBlock(imported.front(), 1);
 
-    window->openFilterIndex = 1; // the first row becomes the header
+    window->viewer().setOpenFilter(QStringLiteral("DDE Files (*.dde)")); // the first row becomes the header
     window->InsertWorksheetClick();
     window->OpenResultFile(book);
     platform::TDataGrid& grid = *window->WorkBookGrid8;
@@ -579,7 +627,7 @@ TEST_F(MainWindow, AFileThatFailsShowsTheReadersMessageAndItsPath)
     auto window = start();
     for (const auto& c : cases) {
         const QString path = write(QString::fromLatin1(c.name), c.bytes);
-        window->openDialog = [&](QString& fileName, int&) {
+        window->openDialog = [&](QString& fileName, QString&) {
             fileName = path;
             return true;
         };

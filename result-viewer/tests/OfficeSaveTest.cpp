@@ -7,6 +7,7 @@
 #include "UnitTabrix.h"
 #include "export/ExcelExport.h"
 #include "export/OfficeAutomation.h"
+#include "export/OfficeLockFile.h"
 #include "export/OfficeProcess.h"
 
 #include "workbook/UXlsFile.h"
@@ -20,12 +21,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace tabrix;
@@ -60,6 +67,101 @@ struct SavedSheet {
     QVariant value(int row, int col) { return file.GetCellValue(row, col); }
     xls::TXLSFile file;
 };
+
+// A folder this user cannot write into while the object lives: without
+// write permission, or, for the superuser whom permissions do not stop,
+// marked unchangeable.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString& folder)
+        : folder_(folder)
+    {
+        if (::geteuid() != 0) {
+            made_ = QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            return;
+        }
+        made_ = setImmutable(true);
+    }
+    ~UnwritableFolder() { undo(); }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+    bool made() const { return made_; }
+    void undo()
+    {
+        if (!made_)
+            return;
+        if (::geteuid() != 0)
+            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        else
+            setImmutable(false);
+        made_ = false;
+    }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString folder_;
+    bool made_ = false;
+};
+
+// A small disk of its own mounted on a folder and filled up while the object
+// lives (mounting needs the superuser).
+class FullDisk {
+public:
+    explicit FullDisk(const QString& folder)
+        : folder_(folder)
+    {
+        mounted_ = QDir().mkpath(folder)
+            && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_)
+            return;
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, '\0');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    }
+    ~FullDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    void makeRoom() { QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return folder_ + QStringLiteral("/filler"); }
+    QString folder_;
+    bool mounted_ = false;
+};
+
+QString thisLogin()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
 
 class OfficeSave : public ::testing::Test {
 protected:
@@ -191,22 +293,22 @@ TEST_F(OfficeSave, TheFilesHeaderLineIsSavedButNotTheColumnLetters)
     platform::ScopedScriptedDialogs dialogs;
     const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
     TfrmTabrix& window = *viewer;
-    for (const int filterIndex : {1, 2}) { // the header line, then column letters
-        window.openDialog = [&](QString& fileName, int& index) {
+    for (const bool headerLine : {true, false}) { // the header line, then column letters
+        window.openDialog = [&](QString& fileName, QString& filter) {
             fileName = result.fileName();
-            index = filterIndex;
+            filter = headerLine ? QStringLiteral("DDE Files (*.dde)") : QStringLiteral("CSV Files (*.csv)");
             return true;
         };
         window.InsertWorksheetClick();
         window.FileOpen1Accept();
-        const QString saved = path(filterIndex == 1 ? "with-header.xls" : "with-letters.xls");
+        const QString saved = path(headerLine ? "with-header.xls" : "with-letters.xls");
         window.saveDialog = [&](QString& fileName) {
             fileName = saved;
             return true;
         };
         window.FileSaveAs1Accept();
         SavedSheet sheet(saved);
-        if (filterIndex == 1) {
+        if (headerLine) {
             EXPECT_EQ(sheet.value(1, 1), QVariant(QStringLiteral("Sample")));
             EXPECT_EQ(sheet.value(1, 2), QVariant(QStringLiteral("Mass")));
             EXPECT_EQ(sheet.value(2, 2), QVariant(1.5));
@@ -388,4 +490,143 @@ TEST(OfficePipe, APipeMadeByAnotherUserIsNotUsed)
     }
     QFile::remove(socket);
     EXPECT_FALSE(OfficePipeOwnedByOtherUser(pipe));
+}
+
+// The way back after each failure: once its cause is gone, the same save
+// goes through.
+TEST_F(OfficeSave, AFolderWithoutWritePermissionIsNamed)
+{
+    auto grid = viewerGrid(3, 3);
+    grid->SetCells(1, 1, QStringLiteral("x"));
+    const QString folder = path("read-only");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/result.xls");
+    UnwritableFolder unwritable(folder);
+    if (!unwritable.made())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    try {
+        ExportToExcel(*grid, target, *running_);
+        ADD_FAILURE() << "a save into a read-only folder looked like success";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(),
+            QStringLiteral("Cannot save \"%1\": you have no permission to write in the folder \"%2\".")
+                .arg(target, folder));
+    }
+    unwritable.undo();
+    ExportToExcel(*grid, target, *running_);
+    EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x")));
+}
+
+TEST_F(OfficeSave, AFullDiskIsNamed)
+{
+    auto grid = viewerGrid(3, 3);
+    grid->SetCells(1, 1, QStringLiteral("x"));
+    FullDisk disk(path("small-disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here";
+    const QString target = path("small-disk/result.xls");
+    try {
+        ExportToExcel(*grid, target, *running_);
+        ADD_FAILURE() << "a save onto a full disk looked like success";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot save \"%1\": the disk is full.").arg(target));
+    }
+    disk.makeRoom();
+    ExportToExcel(*grid, target, *running_);
+    EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x")));
+}
+
+// The office's lock file beside the workbook says who holds it.
+TEST_F(OfficeSave, AFileOpenInAnotherProgramIsNamedWithWhoHoldsIt)
+{
+    auto grid = viewerGrid(3, 3);
+    grid->SetCells(1, 1, QStringLiteral("x"));
+    const struct {
+        const char* lock;
+        const char* holder;
+    } cases[] = {
+        {"Maria Lopez,mlopez,lab-pc-3,01.01.2026 10:00,file:///home/mlopez/.config/office/4;",
+            " (Maria Lopez on lab-pc-3)"},
+        {",mlopez,lab\\,3,01.01.2026 10:00,file:///home/mlopez/.config/office/4;", " (mlopez on lab,3)"},
+        {",,,,;", ""},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        // Each case its own name: the running office keeps each saved workbook open.
+        const QString target = dir_.filePath(QStringLiteral("held-%1.xls").arg(++i));
+        writeFile(target, "held by another program");
+        writeFile(OfficeLockPath(target), c.lock);
+        try {
+            ExportToExcel(*grid, target, *running_);
+            ADD_FAILURE() << "a save over a held file looked like success: " << c.lock;
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.message(),
+                QStringLiteral("Cannot save \"%1\": the file is open in another program%2; close it there and "
+                               "save again.")
+                    .arg(target, QString::fromUtf8(c.holder)));
+        }
+        // The other program closes it.
+        ASSERT_TRUE(QFile::remove(OfficeLockPath(target)));
+        ExportToExcel(*grid, target, *running_);
+        EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x"))) << c.lock;
+    }
+}
+
+// A lock file of this user on this host that no office holds any more (its
+// office crashed) would block the save for ever: the user is told, and the
+// save goes ahead.
+TEST_F(OfficeSave, ALockLeftByAnEndedOfficeOfThisUserGivesWayWithANotice)
+{
+    const QString target = path("left-locked.xls");
+    writeFile(target, "saved before the office crashed");
+    writeFile(OfficeLockPath(target),
+        QStringLiteral(",%1,%2,01.01.2026 10:00,file:///elsewhere/profile;")
+            .arg(thisLogin(), QSysInfo::machineHostName())
+            .toUtf8());
+
+    platform::ScopedScriptedDialogs dialogs;
+    const std::unique_ptr<TfrmTabrix> viewer = viewerOnTheRunningOffice();
+    viewer->WorkBookGrid8->SetCells(1, 1, QStringLiteral("after"));
+    viewer->saveDialog = [&](QString& fileName) {
+        fileName = target;
+        return true;
+    };
+    viewer->FileSaveAs1Accept();
+    EXPECT_EQ(dialogs->texts(),
+        QStringList{QStringLiteral("\"%1\" was still locked by an office of yours that is no longer running; the "
+                                   "lock is removed and the save goes ahead.")
+                        .arg(target)});
+    ASSERT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_EQ(dialogs->shown().front().kind, platform::DialogKind::Information);
+    EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("after")));
+}
+
+// The same user's lock, but an office still holds the workbook: it is not
+// taken from that office.
+TEST_F(OfficeSave, AWorkbookARunningOfficeOfThisUserHoldsIsNotTakenFromIt)
+{
+    auto grid = viewerGrid(3, 3);
+    grid->SetCells(1, 1, QStringLiteral("first"));
+    const QString target = path("held-by-office.xls");
+    ExportToExcel(*grid, target, *running_); // the running office keeps it open
+    ASSERT_TRUE(DocumentHeldOpen(target));
+    const std::optional<OfficeLock> held = ReadOfficeLock(target);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->login, thisLogin());
+
+    OfficeSettings own;
+    own.pipeName = uniquePipe("second");
+    own.profileFolder = profiles_->filePath(QStringLiteral("second"));
+    grid->SetCells(1, 1, QStringLiteral("second"));
+    try {
+        ExportToExcel(*grid, target, own);
+        ADD_FAILURE() << "a workbook held by another office was saved over";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(),
+            QStringLiteral("Cannot save \"%1\": the file is open in another program (%2 on %3); close it there and "
+                           "save again.")
+                .arg(target, held->user(), held->host));
+    }
+    EXPECT_TRUE(QFile::exists(OfficeLockPath(target)));
+    EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("first")));
 }

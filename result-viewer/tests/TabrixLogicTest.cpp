@@ -1,4 +1,7 @@
+#include "FileKinds.h"
 #include "PrintOptions.h"
+#include "SaveRules.h"
+#include "SheetLoaders.h"
 #include "TabrixLogic.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +10,52 @@ using namespace tabrix;
 using platform::TPrintBorders;
 using platform::TPrintPosition;
 
-TEST(TabrixLogic, FileKindsByExtensionIgnoringCase)
+TEST(TabrixLogic, FileKindsByTheirNamesIgnoringCase)
 {
-    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/T1.dde")), 1);
-    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/T1.DdE")), 1);
-    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/a.CSV")), 2);
-    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/a.xls")), 3);
-    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r/a.mrg")), 0);
-    EXPECT_EQ(FileKindOfExtension(QStringLiteral("/r.dde/noextension")), 0);
+    const struct {
+        const char* file;
+        const char* filter; // "" for the kind the open dialog does not offer
+        SheetLoader loader;
+    } cases[] = {
+        {"/r/T1.dde", "DDE Files", LoadDelimitedText},
+        {"/r/T1.DdE", "DDE Files", LoadDelimitedText},
+        {"/r/a.CSV", "CSV Files", LoadDelimitedText},
+        {"/r/a.xls", "Excel Files", ImportWorkbook},
+        {"/r/a.XLS", "Excel Files", ImportWorkbook},
+        {"/r/a.mrg", "", LoadDelimitedText},
+        {"/r/a.xls.bak", "All Files", LoadDelimitedText},
+        {"/r.dde/noextension", "All Files", LoadDelimitedText},
+    };
+    for (const auto& c : cases) {
+        const FileKind& kind = FileKindOfExtension(QString::fromUtf8(c.file));
+        EXPECT_EQ(kind.filterName, QString::fromUtf8(c.filter)) << c.file;
+        EXPECT_EQ(kind.loader, c.loader) << c.file;
+    }
+}
+
+TEST(TabrixLogic, TheKindsGiveTheDialogFiltersTheFileListAndTheHeaderRule)
+{
+    EXPECT_EQ(
+        OpenFilters(), (QStringList{"DDE Files (*.dde)", "CSV Files (*.csv)", "Excel Files (*.xls)", "All Files (*)"}));
+    EXPECT_EQ(FileKinds().front().filter(), u"DDE Files (*.dde)"); // the filter at start
+    EXPECT_EQ(FileListPatterns(), (QStringList{"*.dde", "*.csv", "*.xls", "*.mrg"}));
+    EXPECT_EQ(SaveAsFilter(), u"Excel Files (*.xls)");
+    for (const QString& filter : OpenFilters()) {
+        const FileKind* kind = KindOfOpenFilter(filter);
+        ASSERT_TRUE(kind) << filter.toStdString();
+        // Only the result files' own filter takes their first line as header.
+        EXPECT_EQ(kind->header == HeaderRow::FileFirstLine, filter == u"DDE Files (*.dde)") << filter.toStdString();
+    }
+    EXPECT_FALSE(KindOfOpenFilter(QStringLiteral("Text Files (*.txt)")));
+    EXPECT_FALSE(KindOfOpenFilter(QStringLiteral(" (*.mrg)")));
+}
+
+TEST(TabrixLogic, SheetNames)
+{
+    EXPECT_EQ(SheetNameOfFile(QStringLiteral("/r/DDE/T260101_260131.dde")), u"T260101_260131.dde");
+    EXPECT_EQ(SheetNameOfFile(QStringLiteral("//srv/share/a b.csv")), u"a b.csv");
+    EXPECT_EQ(NewSheetName(1), u"Sheet2");
+    EXPECT_EQ(NewSheetName(9), u"Sheet10");
 }
 
 TEST(TabrixLogic, OpenFailuresNameTheFile)

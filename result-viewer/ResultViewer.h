@@ -1,0 +1,114 @@
+#pragma once
+
+#include "FileKinds.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class TDataGrid;
+class TGridWorkbook;
+} // namespace platform
+
+namespace xls {
+class TGridExcelIO;
+}
+
+namespace tabrix {
+
+// The result viewer's behaviour behind its main window: the command line,
+// which sheet a file goes into, how each kind of file is read, how its sheet
+// is shaped and named, the open dialog's filter, the sheets, the grid font
+// and Save As. It works on the workbook of grid sheets that the window
+// shows, and shows nothing itself: beeps go through the dialog service,
+// failures are raised as platform::Exception for the window's guarded
+// handlers to report.
+class ResultViewer {
+public:
+    explicit ResultViewer(platform::TGridWorkbook& workbook);
+    ~ResultViewer();
+    ResultViewer(const ResultViewer&) = delete;
+    ResultViewer& operator=(const ResultViewer&) = delete;
+
+    platform::TGridWorkbook& workbook() const { return workbook_; }
+    platform::TDataGrid& grid() const;
+    // The workbook import, with the options the viewer gives it.
+    xls::TGridExcelIO& GridExcelIO1() const { return *import_; }
+
+    // Start: the command line (arguments[0] is the program) and the
+    // program's folder. Takes the file to open and the results folder, and
+    // beeps once per "open".
+    void FormCreate(const QStringList& arguments, const QString& programFolder);
+    // "exit" was on the command line: the program is to end once it runs.
+    bool exitRequested() const { return exitRequested_; }
+    // First show: the grid's settings and the letter headers of the empty
+    // sheet. The file to open is left to the window, which opens it once it
+    // is on the screen.
+    void FormShow();
+
+    // Opens one file into the active sheet, or into a new sheet when the
+    // active one holds data. A file that arrives while another loads, or
+    // while files wait in the queue, joins the queue.
+    void OpenResultFile(const QString& FileName);
+    bool loading() const { return loading_; }
+    // Puts a file in the queue, to be opened by OpenPendingFiles (the file of
+    // the command line, which waits until the window is on the screen).
+    void QueueFile(const QString& fileName) { pendingFiles_ << fileName; }
+    bool hasPendingFiles() const { return !pendingFiles_.isEmpty(); }
+    // Opens the queued files in order, those that join meanwhile too; a
+    // failure drops the rest. During a load it does nothing: the files open
+    // once it is over.
+    void OpenPendingFiles();
+    // Opens each path of a text handed over by a later start, up to the
+    // first that fails.
+    void OpenHandedOverFiles(const QString& text);
+
+    // Letter headers and row numbers for the active sheet when it is empty.
+    void SetColumnHeaders();
+    // Adds a sheet named "Sheet" and the next number and shows it.
+    void InsertWorksheet();
+    // Removes the active sheet unless it is the only one.
+    void CloseSheet();
+
+    // The open dialog's filter, which decides the header row of every file
+    // opened, from wherever it comes; the first kind's at start.
+    const FileKind& openKind() const { return *openKind_; }
+    QString openFilter() const { return openKind_->filter(); }
+    // The user picked a filter in the open dialog (one of OpenFilters()).
+    void setOpenFilter(const QString& filter);
+
+    // The grid's font for every sheet; the sheets that hold data have their
+    // columns sized to it again.
+    void SetFontName(const QString& name);
+
+    // Save As: the active sheet through the office (SaveRules.h); a notice
+    // on the way is shown through the dialog service.
+    void SaveAs(const QString& fileName);
+
+    // Told when a file begins to load (its path), as it goes (the part read
+    // and the total) and when it ends, whichever way.
+    std::function<void(const QString& fileName)> onLoadBegin;
+    std::function<void(qint64 done, qint64 total)> onLoadProgress;
+    std::function<void()> onLoadEnd;
+
+    QString exePath;        // the program's folder, with a trailing '/'
+    QString fileToOpen;     // from the command line; empty when none
+    QString openInitialDir; // the results folder, where the open dialog starts; empty when none
+    QString fileListFolder; // what the side panel's file list shows
+
+private:
+    bool sheetHoldsData(bool orEqual) const;
+    void openNow(const QString& fileName);
+    void load(const FileKind& kind, const QString& fileName);
+
+    platform::TGridWorkbook& workbook_;
+    std::unique_ptr<xls::TGridExcelIO> import_;
+    const FileKind* openKind_;
+    bool exitRequested_ = false;
+    bool loading_ = false;
+    QStringList pendingFiles_;
+};
+
+} // namespace tabrix

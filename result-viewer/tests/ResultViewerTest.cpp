@@ -1,0 +1,128 @@
+// The viewer's behaviour without its window: a workbook of sheets that is
+// never shown, worked by the ResultViewer as the window's handlers do.
+
+#include "ResultViewer.h"
+
+#include "core/Exception.h"
+#include "grid/TDataGrid.h"
+#include "grid/TGridWorkbook.h"
+#include "ui/DialogService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tabrix;
+
+namespace {
+
+class ResultViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        workbook_.SetDefaultColCount(11);
+        workbook_.SetDefaultRowCount(37);
+        workbook_.Grid()->SetColCount(11);
+        workbook_.Grid()->SetRowCount(37);
+        viewer_.FormCreate({QStringLiteral("Tabrix")}, dir_.path());
+        viewer_.FormShow();
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    platform::TDataGrid& grid() { return *workbook_.Grid(); }
+
+    QTemporaryDir dir_;
+    platform::ScopedScriptedDialogs dialogs_;
+    platform::TGridWorkbook workbook_;
+    ResultViewer viewer_{workbook_};
+};
+
+} // namespace
+
+// The header row follows the filter last picked in the open dialog, whatever
+// the kind of the file; the file's kind chooses only how it is read.
+TEST_F(ResultViewerTest, TheOpenFilterDecidesTheHeaderRowAndTheFileItsReader)
+{
+    const struct {
+        const char* filter;
+        const char* file;
+        const char* header; // cell (1, 0)
+        const char* first;  // cell (1, 1)
+    } cases[] = {
+        {"DDE Files (*.dde)", "a.csv", "Sample", "S1"},
+        {"CSV Files (*.csv)", "b.dde", "<p align=\"center\">A</p>", "Sample"},
+        {"All Files (*)", "c.mrg", "<p align=\"center\">A</p>", "Sample"},
+        {"Excel Files (*.xls)", "d", "<p align=\"center\">A</p>", "Sample"},
+        {"Text Files (*.txt)", "e.dde", "<p align=\"center\">A</p>", "Sample"}, // unknown: the filter stays
+    };
+    int sheet = 0;
+    for (const auto& c : cases) {
+        const QString path = write(QString::fromLatin1(c.file), "Sample,Result\r\nS1,1.5\r\n");
+        viewer_.setOpenFilter(QString::fromLatin1(c.filter));
+        viewer_.OpenResultFile(path);
+        // Every file after the first goes into a sheet of its own.
+        EXPECT_EQ(workbook_.ActiveSheet(), sheet) << c.file;
+        EXPECT_EQ(workbook_.SheetName(sheet), QString::fromLatin1(c.file));
+        EXPECT_EQ(workbook_.SheetCount(), sheet + 1);
+        EXPECT_EQ(grid().Cells(1, 0), QString::fromUtf8(c.header)) << c.file;
+        EXPECT_EQ(grid().Cells(1, 1), QString::fromUtf8(c.first)) << c.file;
+        EXPECT_EQ(grid().Cells(0, 1), u"1") << c.file;
+        ++sheet;
+    }
+
+    // The same text named as a workbook goes to the workbook import, which
+    // refuses it; the sheet keeps its name.
+    viewer_.InsertWorksheet();
+    EXPECT_EQ(workbook_.SheetName(workbook_.ActiveSheet()), QStringLiteral("Sheet%1").arg(sheet + 1));
+    const QString book = write(QStringLiteral("text.xls"), "Sample,Result\r\nS1,1.5\r\nlong enough to be read\r\n");
+    try {
+        viewer_.OpenResultFile(book);
+        ADD_FAILURE() << "a text named .xls was read as text";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The file \"\" is invalid\n") + book);
+    }
+    EXPECT_EQ(workbook_.SheetName(workbook_.ActiveSheet()), QStringLiteral("Sheet%1").arg(sheet + 1));
+}
+
+// Files that arrive while one loads wait for it and open after it, in order;
+// every load, failed ones too, is announced and ended.
+TEST_F(ResultViewerTest, FilesArrivingDuringALoadOpenAfterIt)
+{
+    const QString first = write(QStringLiteral("first.dde"), "A,B\r\n1,2\r\n");
+    const QString second = write(QStringLiteral("second.dde"), "C,D\r\n3,4\r\n");
+    const QString empty = write(QStringLiteral("empty.dde"), "\xEF\xBB\xBF");
+    QStringList events;
+    viewer_.onLoadBegin = [&](const QString& fileName) {
+        events << QStringLiteral("begin ") + QFileInfo(fileName).fileName();
+        if (fileName == first) {
+            viewer_.OpenResultFile(empty);
+            viewer_.OpenResultFile(second);
+        }
+    };
+    viewer_.onLoadEnd = [&] { events << QStringLiteral("end"); };
+    viewer_.OpenResultFile(first);
+    EXPECT_EQ(events, (QStringList{"begin first.dde", "end"}));
+    EXPECT_EQ(workbook_.SheetCount(), 1);
+    ASSERT_TRUE(viewer_.hasPendingFiles());
+
+    events.clear();
+    EXPECT_THROW(viewer_.OpenPendingFiles(), platform::Exception);
+    // The failure ended its load and dropped the files after it.
+    EXPECT_EQ(events, (QStringList{"begin empty.dde", "end"}));
+    EXPECT_FALSE(viewer_.loading());
+    EXPECT_FALSE(viewer_.hasPendingFiles());
+    EXPECT_EQ(workbook_.SheetCount(), 2);
+    EXPECT_EQ(workbook_.SheetName(1), u"Sheet2");
+
+    viewer_.OpenResultFile(second);
+    EXPECT_EQ(workbook_.SheetName(1), u"second.dde");
+    EXPECT_EQ(grid().Cells(1, 0), u"C");
+}
