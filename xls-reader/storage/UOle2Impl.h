@@ -89,8 +89,6 @@ public:
         : Header(aHeader)
     {
     }
-    // A FAT sector holds 2 to this power entries.
-    quint32 uFATEntryShift() const { return Header.uSectorShift - 2; }
     const TOle2Header& Header;
 };
 
@@ -185,7 +183,6 @@ public:
 
     qint64 Position() const { return PreparedForWrite ? 0 : StreamPos; }
     qint64 Length() const { return StreamLength; }
-    QString FileName() const { return QString(); }
     // The container's encryption state: no password and no engine, made when
     // first asked for, since nothing in the reader decrypts.
     TEncryptionData& Encryption()
@@ -202,8 +199,6 @@ public:
     void PrepareForWrite(const QString& OStreamName);
 
     bool IsPreparedForWrite() const { return PreparedForWrite; }
-    // Number of whole or partial sectors the stream holds after the header.
-    quint64 FileSectorCount() const { return FileSectors; }
 
 private:
     void ReadHeader();
