@@ -36,7 +36,7 @@ int unitIndex(const QString& unitText)
 {
     const auto& table = unitsTable();
     for (int i = 0; i < kUnitCount; ++i)
-        if (table[i].text.compare(unitText, Qt::CaseInsensitive) == 0)
+        if (table[std::size_t(i)].text.compare(unitText, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

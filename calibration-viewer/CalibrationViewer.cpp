@@ -141,13 +141,13 @@ void CalibrationViewer::SetCalibrationUnit(const QString& unitText)
     if (index != lastUnitIndex) {
         lastUnitIndex = index;
         if (index >= 0) {
-            const CalibrationUnit& unit = unitsTable()[index];
+            const CalibrationUnit& unit = unitsTable()[std::size_t(index)];
             display_.unitBox.entries = unit.boxEntries;
             instType = unit.instrumentType;
         }
     }
     CalUnit = unitText;
-    display_.unitBox.selected = index >= 0 ? unitsTable()[index].selectedEntry : -1;
+    display_.unitBox.selected = index >= 0 ? unitsTable()[std::size_t(index)].selectedEntry : -1;
 }
 
 void CalibrationViewer::ClearCalibration()

@@ -226,7 +226,7 @@ void TfrmQuorbiter::createControls()
     grid->setFont(gridFont);
     grid->horizontalHeader()->setFont(gridFont);
     for (int column = 0; column < kGridColumns; ++column)
-        grid->setColumnWidth(column, kColumnWidths[column]);
+        grid->setColumnWidth(column, kColumnWidths[std::size_t(column)]);
     for (int row = 0; row < kLastPointRow; ++row)
         for (int column = 0; column < kGridColumns; ++column)
             grid->setItem(row, column, new QTableWidgetItem);

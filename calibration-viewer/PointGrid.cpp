@@ -13,9 +13,9 @@ QStringList PointGrid::titles(const QString& concentrationTitle)
 
 void PointGrid::setCell(int row, int column, const QString& text)
 {
-    rows_[row].cells[column] = text;
+    rows_[std::size_t(row)].cells[std::size_t(column)] = text;
     if (column == ColConcentration)
-        rows_[row].mass.reset();
+        rows_[std::size_t(row)].mass.reset();
 }
 
 long double PointGrid::ExactMass::value() const
@@ -32,15 +32,15 @@ long double PointGrid::ExactMass::value() const
 
 void PointGrid::setMass(int row, const QString& shown, const ExactMass& exact)
 {
-    rows_[row].cells[ColConcentration] = shown;
-    rows_[row].mass = exact;
+    rows_[std::size_t(row)].cells[ColConcentration] = shown;
+    rows_[std::size_t(row)].mass = exact;
 }
 
 void PointGrid::writeTitles(const QString& concentrationTitle)
 {
     const QStringList texts = titles(concentrationTitle);
     for (int column = 0; column < kGridColumns; ++column)
-        rows_[0].cells[column] = texts[column];
+        rows_[0].cells[std::size_t(column)] = texts[column];
 }
 
 void ClearGrid(PointGrid& grid)
@@ -52,15 +52,15 @@ void ClearGrid(PointGrid& grid)
 void PointGrid::fillRow(int row, const QStringList& fields)
 {
     for (int column = 0; column < kGridColumns; ++column)
-        rows_[row].cells[column] = column < fields.size() ? fields[column] : QString();
-    rows_[row].mass.reset();
+        rows_[std::size_t(row)].cells[std::size_t(column)] = column < fields.size() ? fields[column] : QString();
+    rows_[std::size_t(row)].mass.reset();
 }
 
 void PointGrid::insertMissingPeakArea(int row)
 {
-    auto& cells = rows_[row].cells;
+    auto& cells = rows_[std::size_t(row)].cells;
     for (int column = ColVolume; column >= ColPkArea; --column)
-        cells[column + 1] = cells[column];
+        cells[std::size_t(column + 1)] = cells[std::size_t(column)];
     cells[ColPkArea] = QStringLiteral("0.000");
 }
 
@@ -69,14 +69,14 @@ void PointGrid::deleteRow(int row)
     if (!isPointRow(row))
         return;
     for (int r = row; r < kLastPointRow; ++r)
-        rows_[r] = rows_[r + 1];
+        rows_[std::size_t(r)] = rows_[std::size_t(r + 1)];
     rows_[kLastPointRow] = Row{};
 }
 
 int PointGrid::lastChannelRow() const
 {
     int row = kFirstPointRow;
-    while (row < kLastPointRow && !rows_[row + 1].cells[ColChannel].isEmpty())
+    while (row < kLastPointRow && !rows_[std::size_t(row + 1)].cells[ColChannel].isEmpty())
         ++row;
     return row;
 }
@@ -85,7 +85,7 @@ QString PointGrid::includeState(int row) const
 {
     if (row < 0 || row >= kGridRows)
         return {};
-    return rows_[row].cells[ColInclude].toLower();
+    return rows_[std::size_t(row)].cells[ColInclude].toLower();
 }
 
 } // namespace quorbit

@@ -34,7 +34,7 @@ class PointGrid {
 public:
     PointGrid();
 
-    const QString& cell(int row, int column) const { return rows_[row].cells[column]; }
+    const QString& cell(int row, int column) const { return rows_[std::size_t(row)].cells[std::size_t(column)]; }
     // Writing a concentration cell drops the row's exact mass (below).
     void setCell(int row, int column, const QString& text);
 
@@ -47,7 +47,7 @@ public:
         long double value() const;
     };
     // The row's exact mass, if a switch has converted it since it was loaded.
-    const std::optional<ExactMass>& exactMass(int row) const { return rows_[row].mass; }
+    const std::optional<ExactMass>& exactMass(int row) const { return rows_[std::size_t(row)].mass; }
     // Shows the text in the concentration cell and keeps the exact mass behind it.
     void setMass(int row, const QString& shown, const ExactMass& exact);
 

@@ -189,10 +189,10 @@ private:
         const QFontMetricsF detail(detailFont(), painter_.device());
         std::array<double, kGridColumns> widths{};
         for (int column = 0; column < kGridColumns; ++column)
-            widths[column] = header.horizontalAdvance(titles[column]);
+            widths[std::size_t(column)] = header.horizontalAdvance(titles[column]);
         const QStringList& cells = report_.SomeList;
         for (qsizetype i = 0; i < cells.size(); ++i) {
-            double& width = widths[i % kGridColumns];
+            double& width = widths[std::size_t(i % kGridColumns)];
             width = std::max(width, detail.horizontalAdvance(cells[i]));
         }
         for (double& width : widths)
@@ -220,14 +220,14 @@ private:
         }
         const double spare = (printableWidth() - total) / kGridColumns;
         for (int column = 0; column < kGridColumns; ++column)
-            columnWidths_[column] = widths[column] + kColumnGap + spare;
+            columnWidths_[std::size_t(column)] = widths[std::size_t(column)] + kColumnGap + spare;
     }
 
     template <typename CellText> void columns(double height, const QFont& font, CellText cellText)
     {
         double left = kMarginLeft;
         for (int column = 0; column < kGridColumns; ++column) {
-            const double width = columnWidths_[column];
+            const double width = columnWidths_[std::size_t(column)];
             text(left, y_, width - kColumnGap, height, cellText(column), font);
             left += width;
         }
@@ -242,7 +242,7 @@ private:
 
     void detailBand()
     {
-        columns(kDetailHeight, detailFont(), [&](int column) { return report_.detailLabels[column]; });
+        columns(kDetailHeight, detailFont(), [&](int column) { return report_.detailLabels[std::size_t(column)]; });
     }
 
     void pageFooter()
@@ -323,7 +323,7 @@ void TRptCalibrationFrm::QReportNeedData(bool& MoreData)
     if (MoreData) {
         for (int column = 0; column < kGridColumns; ++column) {
             const int index = CurrentIndex + column;
-            detailLabels[column] = index < count ? SomeList[index] : QString();
+            detailLabels[std::size_t(column)] = index < count ? SomeList[index] : QString();
         }
         progressPercent = (CurrentIndex + kGridColumns) * 100 / count;
     } else {

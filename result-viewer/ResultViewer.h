@@ -34,8 +34,6 @@ public:
 
     platform::TGridWorkbook& workbook() const { return workbook_; }
     platform::TDataGrid& grid() const;
-    // The workbook import, with the options the viewer gives it.
-    xls::TGridExcelIO& GridExcelIO1() const { return *import_; }
 
     // Start: the command line (arguments[0] is the program) and the
     // program's folder. Takes the file to open and the results folder, and
@@ -74,7 +72,6 @@ public:
 
     // The open dialog's filter, which decides the header row of every file
     // opened, from wherever it comes; the first kind's at start.
-    const FileKind& openKind() const { return *openKind_; }
     QString openFilter() const { return openKind_->filter(); }
     // The user picked a filter in the open dialog (one of OpenFilters()).
     void setOpenFilter(const QString& filter);

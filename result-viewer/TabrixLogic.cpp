@@ -1,23 +1,15 @@
 #include "TabrixLogic.h"
 
 #include "core/ProgramFolder.h"
+#include "text/UXlMessages.h"
 
 #include <QFileInfo>
 
 namespace tabrix {
 
-QString SpreadsheetColumnName(int column)
-{
-    // Bijective base 26: beyond ZZ the names go on with three letters.
-    QString name;
-    for (int n = column; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar(u'A' + (n - 1) % 26));
-    return name;
-}
-
 QString ColumnHeaderCell(int column)
 {
-    return QStringLiteral("<p align=\"center\">") + SpreadsheetColumnName(column) + QStringLiteral("</p>");
+    return QStringLiteral("<p align=\"center\">") + xls::ColumnLetters(column) + QStringLiteral("</p>");
 }
 
 QString SheetNameOfFile(const QString& fileName) { return QFileInfo(fileName).fileName(); }

@@ -6,9 +6,6 @@
 // The viewer's decisions that need no window.
 namespace tabrix {
 
-// The spreadsheet name of column i (1 is A, 26 Z, 27 AA, 702 ZZ, 703 AAA).
-QString SpreadsheetColumnName(int column);
-
 // The letter header a fixed-row cell gets: <p align="center">A</p>.
 QString ColumnHeaderCell(int column);
 

@@ -40,7 +40,6 @@ public:
     void SaveState() const;
 
     QString panelsSection() const { return name_ + QStringLiteral("PANELS"); }
-    QToolButton* captionButton(int index) const { return panels_[std::size_t(index)].caption; }
 
     // Raised when a panel's width changes (the user drags its edge).
     std::function<void(int index)> OnPanelResize;

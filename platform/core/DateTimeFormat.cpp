@@ -81,7 +81,7 @@ public:
                 else if (count <= 2)
                     appendNumber(p_.month, count);
                 else
-                    out_ += count == 3 ? s_.shortMonthNames[p_.month - 1] : s_.longMonthNames[p_.month - 1];
+                    out_ += count == 3 ? s_.shortMonthNames[std::size_t(p_.month - 1)] : s_.longMonthNames[std::size_t(p_.month - 1)];
                 i += count;
                 break;
             }
@@ -158,8 +158,8 @@ private:
         switch (count) {
         case 1:
         case 2: appendNumber(p_.day, count); break;
-        case 3: out_ += s_.shortDayNames[p_.dayOfWeek - 1]; break;
-        case 4: out_ += s_.longDayNames[p_.dayOfWeek - 1]; break;
+        case 3: out_ += s_.shortDayNames[std::size_t(p_.dayOfWeek - 1)]; break;
+        case 4: out_ += s_.longDayNames[std::size_t(p_.dayOfWeek - 1)]; break;
         case 5: append(s_.shortDateFormat, depth + 1); break;
         default: append(s_.longDateFormat, depth + 1); break;
         }

@@ -48,12 +48,12 @@ void roundDigits(DecimalDigits& d, int count)
     }
     if (int(d.digits.size()) <= count)
         return;
-    bool up = d.digits[count] >= '5';
-    d.digits.resize(count);
+    bool up = d.digits[std::size_t(count)] >= '5';
+    d.digits.resize(std::size_t(count));
     if (up) {
         int i = count - 1;
-        while (i >= 0 && d.digits[i] == '9') {
-            d.digits[i] = '0';
+        while (i >= 0 && d.digits[std::size_t(i)] == '9') {
+            d.digits[std::size_t(i)] = '0';
             --i;
         }
         if (i < 0) {
@@ -61,7 +61,7 @@ void roundDigits(DecimalDigits& d, int count)
             d.digits.assign(1, '1');
             d.exponent += 1;
         } else {
-            d.digits[i] += 1;
+            d.digits[std::size_t(i)] += 1;
         }
     }
     while (!d.digits.empty() && d.digits.back() == '0')
@@ -88,7 +88,7 @@ QString floatToStrExponent(long double value, int precision, int exponentDigits,
     if (d.negative && !d.digits.empty())
         out += u'-';
     std::string digits = d.digits.empty() ? std::string("0") : d.digits;
-    digits.resize(precision, '0');
+    digits.resize(std::size_t(precision), '0');
     out += QChar(digits[0]);
     if (precision > 1) {
         out += settings.decimalSeparator;
@@ -119,14 +119,14 @@ QString floatToStrFixed(long double value, int precision, int decimals, const Fo
         out += u'0';
     } else {
         for (int i = 0; i < d.exponent; ++i)
-            out += i < int(d.digits.size()) ? QChar(d.digits[i]) : QChar(u'0');
+            out += i < int(d.digits.size()) ? QChar(d.digits[std::size_t(i)]) : QChar(u'0');
     }
     if (decimals > 0) {
         out += settings.decimalSeparator;
         for (int i = 0; i < decimals; ++i) {
             int index = d.exponent + i; // digit position of the i-th decimal
             bool present = !d.digits.empty() && index >= 0 && index < int(d.digits.size());
-            out += present ? QChar(d.digits[index]) : QChar(u'0');
+            out += present ? QChar(d.digits[std::size_t(index)]) : QChar(u'0');
         }
     }
     return out;

@@ -57,13 +57,13 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale)
     s.timeAMString = locale.amText();
     s.timePMString = locale.pmText();
     for (int m = 0; m < 12; ++m) {
-        s.shortMonthNames[m] = locale.monthName(m + 1, QLocale::ShortFormat);
-        s.longMonthNames[m] = locale.monthName(m + 1, QLocale::LongFormat);
+        s.shortMonthNames[std::size_t(m)] = locale.monthName(m + 1, QLocale::ShortFormat);
+        s.longMonthNames[std::size_t(m)] = locale.monthName(m + 1, QLocale::LongFormat);
     }
     for (int d = 0; d < 7; ++d) {
         int qtDay = d == 0 ? 7 : d; // Qt counts Monday as 1 and Sunday as 7
-        s.shortDayNames[d] = locale.dayName(qtDay, QLocale::ShortFormat);
-        s.longDayNames[d] = locale.dayName(qtDay, QLocale::LongFormat);
+        s.shortDayNames[std::size_t(d)] = locale.dayName(qtDay, QLocale::ShortFormat);
+        s.longDayNames[std::size_t(d)] = locale.dayName(qtDay, QLocale::LongFormat);
     }
     return s;
 }

@@ -52,7 +52,7 @@ const QHash<char16_t, char>& reverseHighControls()
     static const QHash<char16_t, char> table = [] {
         QHash<char16_t, char> t;
         for (int i = 0; i < 32; ++i)
-            t.insert(kHighControls[i], char(0x80 + i));
+            t.insert(kHighControls[std::size_t(i)], char(0x80 + i));
         return t;
     }();
     return table;

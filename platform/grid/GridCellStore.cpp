@@ -391,12 +391,6 @@ void GridCellStore::setCells(int row, int firstCol, std::u16string_view chars, c
     r = pack(cells, 0, 0);
 }
 
-void GridCellStore::clearRow(int row)
-{
-    if (row >= 0 && row < int(rows_.size()))
-        rows_[std::size_t(row)].reset();
-}
-
 void GridCellStore::clearAll()
 {
     for (RowPtr& row : rows_)

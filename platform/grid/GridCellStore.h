@@ -39,9 +39,7 @@ public:
     void setCells(int row, int firstCol, std::u16string_view chars, const std::vector<std::uint32_t>& ends);
     // Number of stored cells in the row (the last non-empty column + 1 at most).
     int cellsInRow(int row) const;
-    bool rowIsEmpty(int row) const { return cellsInRow(row) == 0; }
 
-    void clearRow(int row);
     void clearAll();
     void insertRows(int at, int count);
     void removeRows(int at, int count);

@@ -35,7 +35,6 @@ public:
 
     // Device coordinates of a point in print units, and the other way.
     QPointF toDevice(double x, double y) const;
-    double unitsPerDeviceX() const { return 254.0 / dpiX_; }
     double dotsPerInchX() const { return dpiX_; }
     double dotsPerInchY() const { return dpiY_; }
     // The font with its point size turned into device pixels.

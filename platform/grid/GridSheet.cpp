@@ -209,15 +209,6 @@ void GridSheet::clearAll()
     nodes_.clear();
 }
 
-void GridSheet::clearRows(int firstRow, int lastRow)
-{
-    writeRowNumbers();
-    for (int r = std::max(0, firstRow); r <= lastRow && r < cells_.rowCount(); ++r)
-        cells_.clearRow(r);
-    if (firstRow <= lastRow)
-        rowLines_.erase(rowLines_.lower_bound(firstRow), rowLines_.upper_bound(lastRow));
-}
-
 void GridSheet::remapRows(const std::function<int(int)>& newRowOf)
 {
     properties_.remapRows(newRowOf);

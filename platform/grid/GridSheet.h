@@ -175,7 +175,6 @@ public:
     }
     // Texts, cell properties, row colours, merges, nodes and pictures.
     void clearAll();
-    void clearRows(int firstRow, int lastRow);
 
     void insertRows(int at, int count);
     void removeRows(int at, int count);

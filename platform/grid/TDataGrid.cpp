@@ -520,12 +520,6 @@ void TDataGrid::ClearAll()
     refresh();
 }
 
-void TDataGrid::ClearRows(int firstRow, int count)
-{
-    sheet_->clearRows(firstRow, firstRow + count - 1);
-    CellsChanged(0, firstRow, ColCount() - 1, firstRow + count - 1);
-}
-
 void TDataGrid::InsertRows(int at, int count)
 {
     HideCellEdit();

@@ -77,8 +77,6 @@ public:
     void SetFixedRows(int count);
     int FixedFooters() const { return fixedFooters_; }
     void SetFixedFooters(int count) { fixedFooters_ = qMax(0, count); }
-    int FixedRightCols() const { return 0; }
-    bool FloatingFooterVisible() const { return false; }
 
     int DefaultColWidth() const { return sheet_->defaultColWidth(); }
     int DefaultRowHeight() const { return sheet_->defaultRowHeight(); }
@@ -131,7 +129,6 @@ public:
     // Empties texts and cell properties (fonts, colours, comments, pictures,
     // merges, nodes, row colours).
     void ClearAll();
-    void ClearRows(int firstRow, int count);
     void InsertRows(int at, int count);
     void RemoveRows(int at, int count);
     void MoveRow(int from, int to);
@@ -168,7 +165,6 @@ public:
     // Text angle in degrees, counter-clockwise (negative: clockwise).
     void SetRotated(int col, int row, int angle);
     int Rotated(int col, int row) const { return sheet_->properties(col, row).rotation; }
-    bool IsRotated(int col, int row) const { return Rotated(col, row) != 0; }
     bool ReadOnly(int col, int row) const { return sheet_->properties(col, row).readOnly; }
     void SetReadOnly(int col, int row, bool readOnly);
     void AddComment(int col, int row, const QString& comment);
@@ -209,14 +205,12 @@ public:
     // EndUpdate refreshes it once.
     void BeginUpdate();
     void EndUpdate();
-    bool IsUpdating() const { return updateDepth_ > 0; }
     // Tells the view that the cells of the rectangle changed.
     void CellsChanged(int fromCol, int fromRow, int toCol, int toRow);
 
     // ---- delimited text ----------------------------------------------------
     TCsvOptions& CsvOptions() { return csv_; }
     QChar Delimiter() const { return csv_.Delimiter; }
-    void SetDelimiter(QChar delimiter) { csv_.Delimiter = delimiter; }
     // Reads a delimited text file into the grid (see GridCsvReader.h).
     // maxRows > 0 stops after that many lines; 0 < ignoreRows < line count
     // skips that many lines first.
@@ -293,7 +287,6 @@ private:
     void applyFolding();
     void applyStretch();
     void notifyCell(int col, int row);
-    void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
 
     std::shared_ptr<GridSheet> sheet_;

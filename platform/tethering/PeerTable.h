@@ -84,7 +84,7 @@ public:
     Peer* admit(const QString& id, const QHostAddress& sender);
     void heard(Peer& peer) { peer.lastHeardMs = now(); }
     void remove(const QString& id);
-    qsizetype size() const { return peers_.size(); }
+    qsizetype size() const { return qsizetype(peers_.size()); }
     QList<Peer*> all() const;
     QList<Peer*> pairedInOrder() const;
 

@@ -103,7 +103,7 @@ int floor(const QString& path)
     qint64 read;
     while ((read = file.read(block.data(), qint64(block.size()))) > 0)
         for (const char* p = block.data();
-             (p = static_cast<const char*>(std::memchr(p, '\n', block.data() + read - p))); ++p)
+             (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(block.data() + read - p)))); ++p)
             ++lines;
     std::printf("floor (read the bytes, count %lld lines): %.2f s, %.0f MB peak\n", static_cast<long long>(lines),
         seconds(timer), peakMegabytes());

@@ -1,10 +1,9 @@
 #include "ExcelTransfer.h"
 
-#include "TabrixLogic.h"
-
 #include "core/Exception.h"
 #include "core/FloatFormat.h"
 #include "grid/TDataGrid.h"
+#include "text/UXlMessages.h"
 
 namespace tabrix {
 
@@ -33,7 +32,7 @@ TransferArray TransferArrayFromGrid(platform::TDataGrid& grid, bool withHeaderRo
 
 QString RangeAddress(int cols, int rows)
 {
-    return QStringLiteral("A1:") + SpreadsheetColumnName(cols) + QString::number(rows);
+    return QStringLiteral("A1:") + xls::ColumnLetters(cols) + QString::number(rows);
 }
 
 void CheckFitsExcel97(const TransferArray& array)

@@ -77,13 +77,10 @@ TEST(TabrixLogic, OpenFailuresNameTheFile)
             << c.message;
 }
 
-TEST(TabrixLogic, SpreadsheetColumnNames)
+TEST(TabrixLogic, ColumnHeaderCellHoldsTheColumnsLetters)
 {
-    const QList<QPair<int, QString>> names
-        = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}};
-    for (const auto& [column, name] : names)
-        EXPECT_EQ(SpreadsheetColumnName(column), name) << column;
     EXPECT_EQ(ColumnHeaderCell(3), u"<p align=\"center\">C</p>");
+    EXPECT_EQ(ColumnHeaderCell(28), u"<p align=\"center\">AB</p>");
 }
 
 TEST(TabrixLogic, CommandLineWordsAndPaths)

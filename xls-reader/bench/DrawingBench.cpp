@@ -59,8 +59,8 @@ int main()
             for (int k = 0; k < file->GetCommentsCount(r); ++k)
                 comments += !file->GetCommentText(r, k).isEmpty();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%8d  %9lld  %12.1f  %14.1f   (%d comments)\n", n, static_cast<long long>(stream.size()), ms,
-            1000 * ms / n, comments);
+        std::printf("%8d  %9lld  %12.1f  %14.1f   (%d comments, %lld picture bytes)\n", n,
+            static_cast<long long>(stream.size()), ms, 1000 * ms / n, comments, static_cast<long long>(bytes));
     }
     return 0;
 }

@@ -68,7 +68,6 @@ public:
     std::unique_ptr<TCellRecord> ExtractOneRecord() override;
     // Entry k, read in place.
     quint16 XFAt(int k) const { return GetWord(Body(), 4 + 6 * k); }
-    quint32 RKAt(int k) const { return GetCardinal(Body(), 6 + 6 * k); }
 };
 
 class TMulBlankRecord : public TMultipleValueRecord {

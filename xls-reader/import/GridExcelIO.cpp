@@ -415,12 +415,10 @@ void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
     const int maxRow = Workbook.MaxRow();
     const int maxCol = Workbook.MaxCol();
     if (AutoResizeGrid) {
-        const int footers = grid.FloatingFooterVisible() ? 1 : grid.FixedFooters();
-        const int rightCols = grid.FixedRightCols();
-        const int rows = maxRow + GridStartRow + footers - XlsStartRow + 1;
+        const int rows = maxRow + GridStartRow + grid.FixedFooters() - XlsStartRow + 1;
         if (grid.RowCount() < rows && XlsEndRow == -1)
             grid.SetRowCount(rows);
-        const int cols = maxCol + GridStartCol + rightCols - XlsStartCol + 1;
+        const int cols = maxCol + GridStartCol - XlsStartCol + 1;
         if (grid.ColCount() < cols && XlsEndCol == -1)
             grid.SetColCount(cols);
     }

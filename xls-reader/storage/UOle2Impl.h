@@ -89,8 +89,6 @@ public:
         : Header(aHeader)
     {
     }
-    // A FAT sector holds 2 to this power entries.
-    quint32 uFATEntryShift() const { return Header.uSectorShift - 2; }
     const TOle2Header& Header;
 };
 
@@ -203,8 +201,6 @@ public:
     void PrepareForWrite(const QString& OStreamName);
 
     bool IsPreparedForWrite() const { return PreparedForWrite; }
-    // Number of whole or partial sectors the stream holds after the header.
-    quint64 FileSectorCount() const { return FileSectors; }
 
 private:
     void ReadHeader();

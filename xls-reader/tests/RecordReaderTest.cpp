@@ -33,7 +33,8 @@ TEST(RecordReader, EmptyBodyAndUnknownIds)
     EXPECT_EQ(empty->DataSize(), 0);
     EXPECT_EQ(empty->Data(), nullptr);
     auto codePage = s.next();
-    EXPECT_EQ(typeid(*codePage), typeid(TBaseRecord));
+    const TBaseRecord& codePageRecord = *codePage;
+    EXPECT_EQ(typeid(codePageRecord), typeid(TBaseRecord));
     EXPECT_EQ(codePage->Id(), 0x0042);
     EXPECT_EQ(GetWord(codePage->Data(), 0), 1252);
     EXPECT_EQ(s.header.Id, xlr::EOF_);
@@ -205,7 +206,8 @@ TEST(RecordFactory, CreatesTheClassOfEachId)
         }
         auto record = makeRecord(entry.Id, body);
         EXPECT_EQ(record->Id(), entry.Id);
-        EXPECT_NE(typeid(*record), typeid(TBaseRecord)) << std::hex << entry.Id;
+        const TBaseRecord& made = *record;
+        EXPECT_NE(typeid(made), typeid(TBaseRecord)) << std::hex << entry.Id;
     }
     struct Expect {
         quint16 id;

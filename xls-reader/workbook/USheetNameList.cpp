@@ -38,11 +38,6 @@ void TSheetNameList::Grow()
             FTable[Find(Stored(offset))] = offset;
 }
 
-bool TSheetNameList::FindFullString(const QString& aName) const
-{
-    return !FTable.empty() && FTable[Find(aName)] != Free;
-}
-
 void TSheetNameList::Add(const QString& aName)
 {
     const QString name = TWideContainer{aName, 0}.FullName();

@@ -21,9 +21,6 @@ public:
     // Adds a name; "Sheet name already exists: %s" when it is there
     // (compared exactly: letter case counts).
     void Add(const QString& aName);
-    // True when a name with this full name is in the list (kept for the
-    // interface; Add does its own search).
-    bool FindFullString(const QString& aName) const;
     int Count() const { return FCount; }
     void Clear();
 

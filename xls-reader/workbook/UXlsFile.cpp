@@ -90,7 +90,6 @@ void TXLSFile::OpenWorkbookStream(QIODevice* Stream, const QString& FileName)
         XlsRaise(msg::ErrExcelInvalid);
     }
     FActiveSheet = workbook.ActiveSheet() + 1;
-    FIsFileModified = false;
 }
 
 // ---- Sheets ----------------------------------------------------------------

@@ -73,7 +73,6 @@ public:
 
     // The loaded model (none before Connect or after Disconnect).
     TWorkbook* Workbook() const { return FWorkbook.get(); }
-    bool IsFileModified() const { return FIsFileModified; }
 
 private:
     TWorkbook& Loaded() const;
@@ -84,9 +83,7 @@ private:
     int FActiveSheet = 0;
     std::unique_ptr<TWorkbook> FWorkbook;
     int FirstColumn = 0;
-    int LastColumn = 0;
     bool AllowOverwritingFiles;
-    bool FIsFileModified = false;
     const platform::FormatSettings* FFormatSettings = nullptr;
 };
 

@@ -81,7 +81,6 @@ public:
     TXFRecordList& XF() { return FXF; }
     TFontRecordList& Fonts() { return FFonts; }
     TFormatRecordList& Formats() { return FFormats; }
-    const TBoundSheetList& BoundSheets() const { return FBoundSheets; }
     const TBaseRecordList& MiscRecords() const { return FMiscRecords; }
     bool HasMacro() const { return FHasMacro; }
     bool IsXltTemplate() const { return FIsXltTemplate; }

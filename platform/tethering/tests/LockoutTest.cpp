@@ -153,7 +153,7 @@ TEST(TetheringLockout, IdleLinksFillingTheCapGiveWayOldestFirst)
     ASSERT_TRUE(waitFor([&] { return closed >= beyond; }, 60000));
     // The links idle the longest were the ones closed.
     for (int i = 0; i < int(idle.size()); ++i)
-        EXPECT_EQ(idle[i]->state() == QAbstractSocket::ConnectedState, i >= beyond) << i;
+        EXPECT_EQ(idle[std::size_t(i)]->state() == QAbstractSocket::ConnectedState, i >= beyond) << i;
     EXPECT_TRUE(sides.connect());
 }
 
