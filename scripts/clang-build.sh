@@ -13,7 +13,7 @@ clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
 cmake -S . -B build-clang "${clang[@]}"
 cmake --build build-clang -j"$jobs"
 
-cmake -S . -B build-clang-fuzz -G "Unix Makefiles" "${clang[@]}" -DXLS_FUZZ=ON
+cmake -S . -B build-clang-fuzz -G "Unix Makefiles" "${clang[@]}" -DXLS_FUZZ=ON -DQUORBIT_FUZZ=ON
 mapfile -t fuzz_targets < <(cmake --build build-clang-fuzz --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_fuzz\)$/\1/p')
 if [ ${#fuzz_targets[@]} -eq 0 ]; then
   echo "No fuzz targets found" >&2
