@@ -354,7 +354,7 @@ void TOle2File::SelectStream(const QString& StreamName)
         return true;
     });
     if (!found)
-        raiseFileInvalid();
+        raiseFileInvalid(FileName());
     DIR = std::move(found);
     StreamPos = 0;
     SpanEnd = 0;
