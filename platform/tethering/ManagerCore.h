@@ -108,6 +108,10 @@ private:
     // The host part of our connection string as the peer at `peer` sees us.
     QString ownHostFor(const QHostAddress& peer);
     QString ownFieldFor(const QHostAddress& peer);
+    // The paired manager that authenticated the link a command came on.
+    Peer* pairedPeerOn(const CommandOrigin& origin) const;
+    // The paired manager at that address and manager port (one at most: a
+    // pairing from the place of an earlier one replaces it).
     Peer* pairedPeerAt(const QHostAddress& source, quint16 port) const;
     bool hasProfileConnections(const QString& managerId) const;
     void dropProfileConnections(const QString& managerId);
@@ -121,7 +125,7 @@ private:
     void actOnShutdown(const QString& id);
     void onDiscoverManagers(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
     void onServerDiscovered(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
-    void onDiscoverProfiles(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
+    void onDiscoverProfiles(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field);
     void onBeginProfiles(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field);
     void heardFrom(const QString& id);
 
