@@ -149,6 +149,11 @@ void ManagerCore::disable()
     enabled_ = false;
 }
 
+qint64 ManagerCore::peakUnauthenticatedBytes() const
+{
+    return transport_ ? transport_->unauthenticatedBudget().peak() : 0;
+}
+
 // ---------------------------------------------------------------- addresses
 
 QString ManagerCore::ownHostFor(const QHostAddress& peerAddress)

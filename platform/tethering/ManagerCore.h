@@ -68,6 +68,9 @@ public:
     // The bytes all incoming profile links of this manager may hold (null
     // before the manager was first switched on).
     std::shared_ptr<BufferBudget> bufferBudget() const override { return budget_; }
+    // The most that links to the manager port nobody authenticated have
+    // held at once while switched on (0 while off).
+    qint64 peakUnauthenticatedBytes() const;
 
     // What the manager's app profiles use of it.
     ProfileHost& profileHost() { return *this; }
