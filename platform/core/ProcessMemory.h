@@ -11,4 +11,9 @@ long processStatusKiB(const char* field);
 // where the system cannot.
 bool resetPeakResident();
 
+// Gives the memory the process has freed back to the system where the
+// allocator keeps it (after many small blocks were freed, as after a flood
+// of input); the process's figures then fall.
+void releaseFreeMemory();
+
 } // namespace platform

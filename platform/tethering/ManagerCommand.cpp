@@ -95,13 +95,15 @@ ManagerCommandBuffer::Status ManagerCommandBuffer::append(const QByteArray& byte
 {
     buffer_.append(bytes);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < buffer_.size(); ++i) {
+    // Bytes before scanned_ hold no end of a command: only the new ones are
+    // looked at, so a command that arrives a byte at a time costs its length.
+    for (qsizetype i = scanned_; i < buffer_.size(); ++i) {
         if (buffer_.at(i) != '~' || (i > 0 && buffer_.at(i - 1) == '\\'))
             continue;
         const QByteArray raw = buffer_.mid(start, i + 1 - start);
         start = i + 1;
         if (raw.size() > max_) {
-            buffer_.clear();
+            clear();
             return Status::TooLong;
         }
         if (auto text = decodeUtf8Strict(raw))
@@ -110,11 +112,23 @@ ManagerCommandBuffer::Status ManagerCommandBuffer::append(const QByteArray& byte
             ++malformed;
     }
     buffer_.remove(0, start);
+    scanned_ = buffer_.size();
     if (buffer_.size() > max_) {
-        buffer_.clear();
+        clear();
         return Status::TooLong;
     }
+    // What is kept is a command's beginning: no more room than it takes.
+    if (buffer_.isEmpty())
+        buffer_ = QByteArray();
+    else if (buffer_.capacity() > 2 * buffer_.size() + 4096)
+        buffer_.squeeze();
     return Status::Ok;
+}
+
+void ManagerCommandBuffer::clear()
+{
+    buffer_ = QByteArray();
+    scanned_ = 0;
 }
 
 QStringList datagramPieces(const QByteArray& datagram, int& malformed)

@@ -56,11 +56,14 @@ public:
     // Appends bytes and moves out the complete pieces (raw, still escaped
     // for "|", with "~" unescaped), ready for decodeManagerCommand.
     Status append(const QByteArray& bytes, QStringList& pieces, int& malformed);
+    // The bytes of a command begun and not yet ended.
     qint64 pending() const { return buffer_.size(); }
+    void clear();
 
 private:
     qint64 max_;
     QByteArray buffer_;
+    qsizetype scanned_ = 0; // bytes of buffer_ already looked at
 };
 
 // Decodes a whole datagram into its pieces; `malformed` counts pieces that

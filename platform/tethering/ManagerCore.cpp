@@ -149,6 +149,11 @@ void ManagerCore::disable()
     enabled_ = false;
 }
 
+qint64 ManagerCore::peakUnauthenticatedBytes() const
+{
+    return transport_ ? transport_->unauthenticatedBudget().peak() : 0;
+}
+
 // ---------------------------------------------------------------- addresses
 
 QString ManagerCore::ownHostFor(const QHostAddress& peerAddress)
@@ -241,6 +246,17 @@ QList<TTetheringManagerInfo> ManagerCore::pairedManagers() const
     for (const Peer* p : peers_.pairedInOrder())
         list << p->info;
     return list;
+}
+
+Peer* ManagerCore::pairedPeerOn(const CommandOrigin& origin) const
+{
+    if (origin.link == 0)
+        return nullptr;
+    for (Peer* p : peers_.all()) {
+        if (p->pairing == Peer::Pairing::Paired && p->links.contains(origin.link) && p->address == origin.address)
+            return p;
+    }
+    return nullptr;
 }
 
 Peer* ManagerCore::pairedPeerAt(const QHostAddress& source, quint16 port) const
@@ -514,7 +530,7 @@ void ManagerCore::handleCommand(const CommandOrigin& origin, const ManagerComman
     else if (c.name == cmd::PairDenied)
         pairing_.onPairDenied(origin, c);
     else if (c.name == cmd::DiscoverProfiles)
-        onDiscoverProfiles(source, c, *field);
+        onDiscoverProfiles(origin, c, *field);
     else if (c.name == cmd::BeginProfiles)
         onBeginProfiles(origin, c, *field);
     else if (c.name == cmd::RequestUnPair)
@@ -669,9 +685,13 @@ QList<TTetheringProfileInfo> ManagerCore::ownProfilesFor(const QHostAddress& pee
     return list;
 }
 
-void ManagerCore::onDiscoverProfiles(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field)
+void ManagerCore::onDiscoverProfiles(
+    const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field)
 {
-    Peer* p = pairedPeerAt(source, field.port);
+    const QHostAddress& source = origin.address;
+    Peer* p = pairedPeerOn(origin);
+    if (!p)
+        p = pairedPeerAt(source, field.port);
     if (!p)
         return dropped(source, QStringLiteral("not paired"), c);
     sendCommand(*p, cmd::BeginProfiles, {encodeProfileList(ownProfilesFor(source))});
@@ -680,7 +700,11 @@ void ManagerCore::onDiscoverProfiles(const QHostAddress& source, const ManagerCo
 void ManagerCore::onBeginProfiles(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field)
 {
     const QHostAddress& source = origin.address;
-    Peer* p = pairedPeerAt(source, field.port);
+    // The list belongs to the pairing its link authenticated; only when all
+    // of that peer's links have closed may it come on a new one.
+    Peer* p = pairedPeerOn(origin);
+    if (!p)
+        p = pairedPeerAt(source, field.port);
     if (!p)
         return dropped(source, QStringLiteral("not paired"), c);
     // The list says where we connect: only the peer itself may give it.

@@ -68,6 +68,9 @@ public:
     // The bytes all incoming profile links of this manager may hold (null
     // before the manager was first switched on).
     std::shared_ptr<BufferBudget> bufferBudget() const override { return budget_; }
+    // The most that links to the manager port nobody authenticated have
+    // held at once while switched on (0 while off).
+    qint64 peakUnauthenticatedBytes() const;
 
     // What the manager's app profiles use of it.
     ProfileHost& profileHost() { return *this; }
@@ -108,6 +111,10 @@ private:
     // The host part of our connection string as the peer at `peer` sees us.
     QString ownHostFor(const QHostAddress& peer);
     QString ownFieldFor(const QHostAddress& peer);
+    // The paired manager that authenticated the link a command came on.
+    Peer* pairedPeerOn(const CommandOrigin& origin) const;
+    // The paired manager at that address and manager port (one at most: a
+    // pairing from the place of an earlier one replaces it).
     Peer* pairedPeerAt(const QHostAddress& source, quint16 port) const;
     bool hasProfileConnections(const QString& managerId) const;
     void dropProfileConnections(const QString& managerId);
@@ -121,7 +128,7 @@ private:
     void actOnShutdown(const QString& id);
     void onDiscoverManagers(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
     void onServerDiscovered(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
-    void onDiscoverProfiles(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
+    void onDiscoverProfiles(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field);
     void onBeginProfiles(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field);
     void heardFrom(const QString& id);
 

@@ -10,6 +10,10 @@ namespace {
 
 // The longest a closing link still being made is waited for.
 constexpr int kCloseConnectWaitMs = 1000;
+// What the socket takes in at a time for a link nobody authenticated: the
+// commands such a peer may send are small, and what waits beyond it stays in
+// the system's buffers, not ours.
+constexpr qint64 kUnauthenticatedReadBytes = 4096;
 
 } // namespace
 
@@ -166,24 +170,31 @@ void OutgoingManagerLink::onFailure()
     emit failed(this);
 }
 
-IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs,
-    int commandsPerTurn, std::shared_ptr<ReadPacer> pacer, QObject* parent)
+IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits,
+    std::shared_ptr<ReadPacer> pacer, std::shared_ptr<BufferBudget> unauthenticated, QObject* parent)
     : QObject(parent)
     , socket_(socket)
     , peer_(plainAddress(socket->peerAddress()))
     , id_(id)
     , lastActiveMs_(monotonicMs())
-    , buffer_(maxCommandBytes)
-    , chunkBytes_(maxCommandBytes)
-    , commandsPerTurn_(commandsPerTurn)
+    , buffer_(limits.maxCommandBytes)
+    , chunkBytes_(limits.maxCommandBytes)
+    , commandsPerTurn_(limits.commandsPerTurn)
     , pacer_(std::move(pacer))
+    , lease_(std::move(unauthenticated), peer_)
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket_->setReadBufferSize(maxCommandBytes);
+    socket_->setReadBufferSize(qMin(chunkBytes_, kUnauthenticatedReadBytes));
     idleTimer_.setSingleShot(true);
-    idleTimer_.setInterval(idleMs);
+    idleTimer_.setInterval(limits.idleMs);
     connect(&idleTimer_, &QTimer::timeout, this, &IncomingManagerLink::close);
+    commandTimer_.setSingleShot(true);
+    commandTimer_.setInterval(limits.commandTimeoutMs);
+    connect(&commandTimer_, &QTimer::timeout, this, [this] {
+        emit malformedInput(peer_, QStringLiteral("command not ended in time; link closed"));
+        close();
+    });
     connect(socket_, &QTcpSocket::readyRead, this, &IncomingManagerLink::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         // What the peer sent before closing is still handled.
@@ -205,6 +216,19 @@ void IncomingManagerLink::setTrusted()
 {
     trusted_ = true;
     idleTimer_.stop();
+    commandTimer_.stop();
+    lease_.resize(0);
+    socket_->setReadBufferSize(chunkBytes_);
+}
+
+bool IncomingManagerLink::holdPending()
+{
+    const qint64 wanted = buffer_.pending();
+    while (!lease_.resize(wanted)) {
+        if (!makeRoom || !makeRoom(*this, wanted))
+            return false;
+    }
+    return true;
 }
 
 void IncomingManagerLink::onReadyRead()
@@ -234,7 +258,9 @@ void IncomingManagerLink::takeTurn()
             }
         }
         int malformed = 0;
-        const auto status = buffer_.append(socket_->read(room), pending_, malformed);
+        const QByteArray bytes = socket_->read(room);
+        const qint64 unended = buffer_.pending() + bytes.size();
+        const auto status = buffer_.append(bytes, pending_, malformed);
         if (malformed > 0)
             emit malformedInput(peer_, QStringLiteral("%1 command(s) not in UTF-8").arg(malformed));
         if (status == ManagerCommandBuffer::Status::TooLong) {
@@ -242,6 +268,20 @@ void IncomingManagerLink::takeTurn()
             pending_.clear();
             close();
             return;
+        }
+        if (!trusted_) {
+            if (!holdPending()) {
+                emit malformedInput(
+                    peer_, QStringLiteral("command beyond the bytes left for senders not paired; link closed"));
+                pending_.clear();
+                close();
+                return;
+            }
+            // The time to end a command runs from its first byte.
+            if (buffer_.pending() == 0)
+                commandTimer_.stop();
+            else if (!commandTimer_.isActive() || buffer_.pending() < unended)
+                commandTimer_.start();
         }
     }
     if (!pending_.isEmpty()) {
@@ -266,6 +306,9 @@ void IncomingManagerLink::close()
         return;
     closed_ = true;
     idleTimer_.stop();
+    commandTimer_.stop();
+    buffer_.clear();
+    lease_.resize(0);
     socket_->abort();
     emit finished(this);
 }

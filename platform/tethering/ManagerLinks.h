@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/BufferBudget.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
 
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -65,22 +67,41 @@ private:
 // only as fast as they are handled, and no more than the pacer (may be null),
 // shared by the port's links, grants in a turn, so a flood waits in the
 // sender's queue.
+//
+// Until a peer authenticates on it, the link reads a little at a time, holds
+// the beginning of a command only as far as the budget (may be null) for
+// senders nobody authenticated gives it, and must end a command it has begun
+// within `commandTimeoutMs`.
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
-    IncomingManagerLink(QTcpSocket* socket, quint64 id, qint64 maxCommandBytes, int idleMs, int commandsPerTurn,
-        std::shared_ptr<ReadPacer> pacer, QObject* parent);
+    struct Limits {
+        qint64 maxCommandBytes;
+        int idleMs;
+        int commandsPerTurn;
+        int commandTimeoutMs;
+    };
+    IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits, std::shared_ptr<ReadPacer> pacer,
+        std::shared_ptr<BufferBudget> unauthenticated, QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }
     quint64 id() const { return id_; }
-    // A link a paired peer authenticated on: it is never closed for idleness.
+    // A link a paired peer authenticated on: it is never closed for idleness
+    // and its bytes no longer count against the budget.
     bool trusted() const { return trusted_; }
     void setTrusted();
     // When bytes last came (monotonic milliseconds).
     qint64 lastActiveMs() const { return lastActiveMs_; }
+    // The bytes it holds against the budget.
+    qint64 held() const { return lease_.size(); }
     // Closes at once (finished follows).
     void close();
+
+    // Asked when the budget refuses the link `wanted` bytes in all: true
+    // when room was made (the link asks again), false when the link is to
+    // give way itself.
+    std::function<bool(IncomingManagerLink& asking, qint64 wanted)> makeRoom;
 
 signals:
     void commandPieces(tethering::IncomingManagerLink* link, const QStringList& pieces);
@@ -90,6 +111,8 @@ signals:
 private:
     void onReadyRead();
     void takeTurn();
+    // Holds what the command buffer keeps, as far as the budget allows.
+    bool holdPending();
 
     QTcpSocket* socket_;
     QHostAddress peer_;
@@ -101,9 +124,11 @@ private:
     int commandsPerTurn_;
     QStringList pending_;
     std::shared_ptr<ReadPacer> pacer_;
+    BufferLease lease_;
     bool turnQueued_ = false;
     bool awaitingPacer_ = false;
     QTimer idleTimer_;
+    QTimer commandTimer_; // a command begun on a link nobody authenticated
     bool closed_ = false;
 };
 

@@ -5,8 +5,8 @@
 #include "tethering/ManagerLinks.h"
 
 #include "core/Exception.h"
+#include "core/ProcessMemory.h"
 
-#include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -21,6 +21,12 @@ QString addressKey(const QHostAddress& address, quint16 port)
     return address.toString() + QLatin1Char(':') + QString::number(port);
 }
 
+// Datagrams dropped unread per event-loop turn, beyond those handled.
+constexpr int kDatagramsSkippedPerTurn = 1024;
+// How long after the last link nobody authenticated closed the memory is
+// given back.
+constexpr int kReleaseAfterMs = 2000;
+
 } // namespace
 
 ManagerTransport::ManagerTransport(
@@ -30,7 +36,12 @@ ManagerTransport::ManagerTransport(
     , dropLog_(dropLog)
     , linkCap_(linkCap)
     , pacer_(std::make_shared<ReadPacer>(settings.maxReadBytesPerTurnTotal))
+    , unauthenticated_(std::make_shared<BufferBudget>(
+          settings.maxUnauthenticatedBytesPerPeer, settings.maxUnauthenticatedBytesTotal))
 {
+    releaseTimer_.setSingleShot(true);
+    releaseTimer_.setInterval(kReleaseAfterMs);
+    connect(&releaseTimer_, &QTimer::timeout, this, [] { platform::releaseFreeMemory(); });
 }
 
 ManagerTransport::~ManagerTransport() { close(); }
@@ -72,7 +83,6 @@ void ManagerTransport::close()
     outLinks_.clear();
     outKinds_.clear();
     outByUse_.clear();
-    datagrams_.clear();
     for (IncomingManagerLink* link : std::as_const(inLinks_)) {
         linkCap_.remove(link);
         link->disconnect(this);
@@ -190,41 +200,42 @@ void ManagerTransport::dropLink(OutgoingManagerLink* link)
     link->deleteLater();
 }
 
-// Datagrams are taken from the socket as they come (the socket then keeps
-// signalling), queued up to a bound, and handled a bounded number per
-// event-loop turn, so that a flood cannot hold the loop.
+// Datagrams are taken from the socket a bounded number each time it signals,
+// so that a flood cannot hold the event loop; what waits meanwhile stays in
+// the system's buffer, and the socket signals again on the next turn. They
+// are read only here: the socket stops signalling after a read elsewhere.
+// One larger than any command is dropped unread.
 void ManagerTransport::onDatagrams()
 {
-    while (udp_ && udp_->hasPendingDatagrams()) {
-        QNetworkDatagram datagram = udp_->receiveDatagram(int(settings_.maxManagerCommandBytes) + 1);
-        const QHostAddress source = plainAddress(datagram.senderAddress());
-        if (datagram.data().size() > settings_.maxManagerCommandBytes)
-            dropLog_.drop(source, QStringLiteral("datagram beyond the size limit"));
-        else if (datagrams_.size() >= kMaxQueuedDatagrams)
-            dropLog_.drop(source, QStringLiteral("datagram queue full"));
-        else
-            datagrams_.enqueue({source, quint16(datagram.senderPort()), datagram.data()});
-    }
-    if (!datagramTurnQueued_ && !datagrams_.isEmpty()) {
-        datagramTurnQueued_ = true;
-        QTimer::singleShot(0, this, &ManagerTransport::handleDatagrams);
-    }
-}
-
-void ManagerTransport::handleDatagrams()
-{
-    datagramTurnQueued_ = false;
-    for (int i = 0; i < settings_.maxCommandsPerTurn && udp_ && !datagrams_.isEmpty(); ++i) {
-        const Datagram d = datagrams_.dequeue();
+    int handled = 0;
+    int skipped = 0;
+    while (udp_ && handled < settings_.maxCommandsPerTurn && skipped < kDatagramsSkippedPerTurn
+        && udp_->hasPendingDatagrams()) {
+        const qint64 size = udp_->pendingDatagramSize();
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        if (size < 0 || size > settings_.maxDatagramBytes) {
+            char first = 0;
+            udp_->readDatagram(&first, 1, &sender, &senderPort);
+            ++skipped;
+            if (size > 0)
+                dropLog_.drop(plainAddress(sender), QStringLiteral("datagram beyond the size limit"));
+            continue;
+        }
+        QByteArray bytes(size, Qt::Uninitialized);
+        const qint64 read = udp_->readDatagram(bytes.data(), size, &sender, &senderPort);
+        if (read < 0) {
+            ++skipped;
+            continue;
+        }
+        bytes.truncate(read);
+        ++handled;
+        const QHostAddress source = plainAddress(sender);
         int malformed = 0;
-        const QStringList pieces = datagramPieces(d.bytes, malformed);
+        const QStringList pieces = datagramPieces(bytes, malformed);
         if (malformed > 0)
-            dropLog_.drop(d.source, QStringLiteral("datagram not in UTF-8"));
-        handlePieces(CommandOrigin{d.source, d.port, 0}, pieces);
-    }
-    if (udp_ && !datagrams_.isEmpty() && !datagramTurnQueued_) {
-        datagramTurnQueued_ = true;
-        QTimer::singleShot(0, this, &ManagerTransport::handleDatagrams);
+            dropLog_.drop(source, QStringLiteral("datagram not in UTF-8"));
+        handlePieces(CommandOrigin{source, senderPort, 0}, pieces);
     }
 }
 
@@ -246,8 +257,10 @@ void ManagerTransport::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        auto* link = new IncomingManagerLink(socket, ++lastLinkId_, settings_.maxManagerCommandBytes,
-            settings_.managerLinkIdleMs, settings_.maxCommandsPerTurn, pacer_, this);
+        const IncomingManagerLink::Limits limits{settings_.maxManagerCommandBytes, settings_.managerLinkIdleMs,
+            settings_.maxCommandsPerTurn, settings_.commandCompletionMs};
+        auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticated_, this);
+        link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
         inLinks_ << link;
         linkCap_.add(
             link, [link] { return link->lastActiveMs(); }, [link] { link->close(); });
@@ -257,12 +270,37 @@ void ManagerTransport::onNewConnection()
             });
         connect(link, &IncomingManagerLink::malformedInput, this,
             [this](const QHostAddress& from, const QString& what) { dropLog_.drop(from, what); });
-        connect(link, &IncomingManagerLink::finished, this, [this](IncomingManagerLink* l) {
-            linkCap_.remove(l);
-            inLinks_.removeAll(l);
-            l->deleteLater();
-        });
+        connect(link, &IncomingManagerLink::finished, this, &ManagerTransport::linkFinished);
     }
+}
+
+void ManagerTransport::linkFinished(IncomingManagerLink* link)
+{
+    linkCap_.remove(link);
+    inLinks_.removeAll(link);
+    if (!link->trusted())
+        releaseTimer_.start();
+    link->deleteLater();
+}
+
+// The budget for links nobody authenticated is spent. A sender beyond its
+// own share gives way itself; otherwise the link holding the most gives way,
+// so that a command of the usual few hundred bytes always finds room.
+bool ManagerTransport::makeRoomFor(IncomingManagerLink& asking, qint64 wanted)
+{
+    const qint64 ofSender = unauthenticated_->heldBy(asking.peerAddress()) - asking.held() + wanted;
+    if (ofSender > settings_.maxUnauthenticatedBytesPerPeer)
+        return false;
+    IncomingManagerLink* largest = nullptr;
+    for (IncomingManagerLink* l : std::as_const(inLinks_)) {
+        if (l != &asking && !l->trusted() && (!largest || l->held() > largest->held()))
+            largest = l;
+    }
+    if (!largest || largest->held() == 0 || largest->held() < wanted)
+        return false;
+    dropLog_.drop(largest->peerAddress(), QStringLiteral("link holding the most of a command begun closed for others"));
+    largest->close();
+    return true;
 }
 
 void ManagerTransport::trustLink(quint64 id)

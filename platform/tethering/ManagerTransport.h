@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/BufferBudget.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
 #include "tethering/TetheringSettings.h"
@@ -9,7 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QQueue>
+#include <QTimer>
 #include <memory>
 
 class QTcpServer;
@@ -58,13 +59,18 @@ public:
     void trustLink(quint64 link);
     bool hasLink(quint64 link) const;
 
+    // What links nobody authenticated hold of commands begun (for reports
+    // and tests).
+    const BufferBudget& unauthenticatedBudget() const { return *unauthenticated_; }
+
 signals:
     void commandReceived(const tethering::CommandOrigin& origin, const tethering::ManagerCommand& command);
 
 private:
     void onDatagrams();
-    void handleDatagrams();
     void onNewConnection();
+    bool makeRoomFor(IncomingManagerLink& asking, qint64 wanted);
+    void linkFinished(IncomingManagerLink* link);
     void handlePieces(const CommandOrigin& origin, const QStringList& pieces);
     bool makeRoomFor(const QHostAddress& address);
     void dropLink(OutgoingManagerLink* link);
@@ -76,20 +82,16 @@ private:
     QUdpSocket* udp_ = nullptr;
     QTcpServer* tcp_ = nullptr;
     quint16 port_ = 0;
-    bool datagramTurnQueued_ = false;
-    static constexpr qsizetype kMaxQueuedDatagrams = 4096;
-    struct Datagram {
-        QHostAddress source;
-        quint16 port;
-        QByteArray bytes;
-    };
-    QQueue<Datagram> datagrams_;
     QHash<QString, OutgoingManagerLink*> outLinks_;
     QHash<OutgoingManagerLink*, Link> outKinds_;
     QList<OutgoingManagerLink*> outByUse_; // least recently used first
     QList<IncomingManagerLink*> inLinks_;
     std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
+    std::shared_ptr<BufferBudget> unauthenticated_;
     quint64 lastLinkId_ = 0;
+    // Once links nobody authenticated stop closing (a flood is over), the
+    // memory their buffers took goes back to the system.
+    QTimer releaseTimer_;
 };
 
 } // namespace tethering

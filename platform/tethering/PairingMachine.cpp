@@ -335,8 +335,19 @@ void PairingMachine::deny(Peer& p, const Peer::Claim& claim)
 
 // ---------------------------------------------------------------- both roles
 
+// Two managers cannot hold one address and manager port at once: a pairing
+// from the place of an earlier one means that one is gone (a client that
+// crashed and came back under a new identifier), and its pairing, links and
+// profiles go. It is not told: its address is the newcomer's now.
 void PairingMachine::becomePaired(Peer& p)
 {
+    for (Peer* other : peers_.pairedInOrder()) {
+        if (other != &p && other->address == p.address && other->port == p.port) {
+            qCInfo(lcTethering) << "Pairing with" << other->info.ManagerText << other->info.ManagerIdentifier
+                                << "replaced by" << p.info.ManagerIdentifier << "from the same address and port";
+            unpair(*other, false);
+        }
+    }
     p.pairing = Peer::Pairing::Paired;
     p.pairedOrder = ++pairCounter_;
     p.lastLinkMs = peers_.now();

@@ -94,4 +94,6 @@ qint64 TTetheringManager::PeakBufferedBytes() const
     return budget ? budget->peak() : 0;
 }
 
+qint64 TTetheringManager::PeakUnauthenticatedBytes() const { return core_->peakUnauthenticatedBytes(); }
+
 } // namespace tethering

@@ -89,6 +89,10 @@ public:
     // manager was switched on (input not yet handled, streams being
     // received, answers not yet sent), in bytes: for diagnostics.
     qint64 PeakBufferedBytes() const;
+    // The most that links to the manager port nobody has authenticated have
+    // held at once of commands begun and not ended, since the manager was
+    // switched on, in bytes: for diagnostics.
+    qint64 PeakUnauthenticatedBytes() const;
 
     // Internal: what the manager's app profiles use of it.
     ProfileHost& profileHost() const;

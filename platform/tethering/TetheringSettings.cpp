@@ -63,6 +63,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "peerDisconnectGraceMs", s.peerDisconnectGraceMs, 0, maxInt);
     readNumber(ini, section, "maxManagerCommandBytes", s.maxManagerCommandBytes, 64, maxInt);
     readNumber(ini, section, "maxProfileMessageBytes", s.maxProfileMessageBytes, 64, maxInt);
+    readNumber(ini, section, "maxDatagramBytes", s.maxDatagramBytes, 64, 65535);
     readNumber(ini, section, "maxStreamBytes", s.maxStreamBytes, 0, maxInt);
     readNumber(ini, section, "maxSendStringBytes", s.maxSendStringBytes, 1, maxInt);
     readNumber(ini, section, "maxIncomingLinksPerAddress", s.maxIncomingLinksPerAddress, 1, 100000);
@@ -81,6 +82,11 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(
         ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxBufferedBytesTotal", s.maxBufferedBytesTotal, 64, std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "maxUnauthenticatedBytesPerPeer", s.maxUnauthenticatedBytesPerPeer, 64,
+        std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "maxUnauthenticatedBytesTotal", s.maxUnauthenticatedBytesTotal, 64,
+        std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "commandCompletionMs", s.commandCompletionMs, 1, maxInt);
     readNumber(ini, section, "maxCommandsPerTurn", s.maxCommandsPerTurn, 1, 100000);
     readNumber(ini, section, "maxReadBytesPerTurn", s.maxReadBytesPerTurn, 64, maxInt);
     readNumber(

@@ -54,6 +54,9 @@ struct TetheringSettings {
     int peerDisconnectGraceMs = 250;
 
     qint64 maxManagerCommandBytes = 64 * 1024;
+    // A datagram larger than this is dropped unread: the protocol's
+    // datagrams (announcements, discovery requests) are far smaller.
+    qint64 maxDatagramBytes = 8 * 1024;
     qint64 maxProfileMessageBytes = 16 * 1024 * 1024;
     qint64 maxStreamBytes = 256 * 1024 * 1024;
     qint64 maxSendStringBytes = 8 * 1024; // larger texts must go as streams
@@ -89,6 +92,14 @@ struct TetheringSettings {
     // and for the whole manager.
     qint64 maxBufferedBytesPerPeer = 512LL * 1024 * 1024;
     qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
+    // Bytes of commands begun and not yet ended that links to the manager
+    // port no peer has authenticated may hold at once, per sender address and
+    // in all. At the total, the link holding the most gives way.
+    qint64 maxUnauthenticatedBytesPerPeer = 1024 * 1024;
+    qint64 maxUnauthenticatedBytesTotal = 8 * 1024 * 1024;
+    // Such a link that has begun a command and not ended it within this time
+    // is closed, however it trickles.
+    int commandCompletionMs = 10000;
     int maxCommandsPerTurn = 64; // input handled per event-loop turn and link
     // Bytes an incoming profile link reads per event-loop turn, and all of
     // a manager's incoming profile links together, and all links to its

@@ -1,14 +1,121 @@
 // Text floods from senders that never connected a profile or paired, at the
 // client's profile port or the server's manager port, while a genuine peer
 // goes on.
+#include "FloodSenders.h"
 #include "RawPeer.h"
 #include "SessionFixture.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace tethering;
 using namespace tethering_test;
+
+namespace {
+
+constexpr long kMiB = 1024;
+
+// How many addresses may open `linksEach` links at once: both ends of each
+// link take a descriptor of this process.
+int hostsWithinFileLimit(int wanted, int linksEach)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    const qint64 spare = qint64(limit.rlim_cur) - 512;
+    return int(qBound(qint64(1), spare / (2 * linksEach), qint64(wanted)));
+}
+
+// The server's alarm reaches a client that has just paired and connected.
+bool alarmArrives(LiveSession& live)
+{
+    const TTetheringProfileInfo toClient = live.server.profile->ConnectedProfiles().value(0);
+    return live.server.profile->SendString(toClient, QStringLiteral("sgAlarms"), QStringLiteral("Pressure high"))
+        && live.client.waitEvent("resource:sgAlarms");
+}
+
+// The highest resident size seen while it lives (KiB; -1 where the system
+// does not tell it).
+class ResidentWatch {
+public:
+    ResidentWatch()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { peak_ = qMax(peak_, residentKiB()); });
+        timer_.start(20);
+    }
+    long peak() const { return qMax(peak_, qMax(residentKiB(), peakResidentKiB())); }
+
+private:
+    QTimer timer_;
+    long peak_ = -1;
+};
+
+// The tethering layer's log lines that contain a text, counted while it lives.
+class LogWatch {
+public:
+    explicit LogWatch(QString text)
+    {
+        text_ = std::move(text);
+        count = 0;
+        previous_ = qInstallMessageHandler(&LogWatch::handler);
+    }
+    ~LogWatch() { qInstallMessageHandler(previous_); }
+    static inline int count = 0;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& line)
+    {
+        if (context.category && QByteArray(context.category) == "suite.tethering" && line.contains(text_))
+            ++count;
+    }
+    static inline QString text_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Links from many addresses to the server's manager port, as many as each
+// address may open, each sending 65,000 bytes without a command end and then
+// a byte at a time; a link that is closed is opened anew. Meanwhile a genuine
+// client pairs, connects and receives an alarm; what the links hold stays
+// within the budget for senders nobody authenticated, every link is closed
+// once it has not ended its command in time, however it trickles, and the
+// memory goes back once they are gone.
+void slowManagerLinks(TetheringSettings settings, int wantedHosts)
+{
+    settings.commandCompletionMs = 3000;
+    LiveSession live(settings);
+    live.server.manager->SetEnabled(true);
+    const int linksEach = settings.maxIncomingLinksPerAddress;
+    const int hosts = hostsWithinFileLimit(wantedHosts, linksEach);
+    const long idle = residentKiB();
+    resetPeakResident();
+
+    LinkFlood flood(live.server.manager->ManagerPort(), 2, hosts, linksEach,
+        QByteArray("TetheringRequestPair|") + QByteArray(65000 - 21, 'x'));
+    ResidentWatch watch;
+    flood.start();
+    ASSERT_TRUE(waitFor([&] { return flood.written.load() >= hosts * linksEach; }));
+
+    ASSERT_TRUE(live.connect());
+    ASSERT_TRUE(alarmArrives(live));
+    EXPECT_GT(live.server.manager->PeakUnauthenticatedBytes(), 0);
+    EXPECT_LE(live.server.manager->PeakUnauthenticatedBytes(), settings.maxUnauthenticatedBytesTotal);
+
+    const int closedBefore = flood.closed.load();
+    flood.reopen = false;
+    ASSERT_TRUE(waitFor([&] { return flood.open.load() == 0; }));
+    EXPECT_GT(flood.closed.load(), closedBefore);
+    flood.stop();
+    if (idle > 0) {
+        EXPECT_LE(watch.peak() - idle, 64 * kMiB) << hosts << " addresses";
+        EXPECT_TRUE(waitFor([&] { return residentKiB() - idle <= 16 * kMiB; }))
+            << "resident " << residentKiB() << " KiB, idle " << idle << " KiB";
+    }
+    EXPECT_TRUE(live.works("After"));
+}
+
+} // namespace
 
 TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDelivers)
 {
@@ -112,5 +219,47 @@ TEST(TetheringFlood, ManyFloodingManagerLinksDoNotStarveAGenuinePairing)
     for (QTcpSocket* socket : std::as_const(floods)) {
         socket->disconnect();
         socket->abort();
+    }
+}
+
+// Eight addresses against a budget of 2 MiB: most links are closed for
+// holding too much, and the rest for not ending their command.
+TEST(TetheringFlood, SlowManagerLinksHoldNoMoreThanTheirBudgetAndCloseHoweverTheyTrickle)
+{
+    auto settings = settingsForSlot(61);
+    settings.maxUnauthenticatedBytesTotal = 2 * 1024 * 1024;
+    slowManagerLinks(settings, 8);
+}
+
+// Every loopback address with every link it may open, on the defaults.
+TEST(TetheringFlood, SlowManagerLinksFromEveryAddressLeaveMemoryWithinBounds)
+{
+    slowManagerLinks(settingsForSlot(62), 253);
+}
+
+// Datagrams of 65,000 bytes from many addresses at the server's manager port
+// are dropped unread (none of the protocol's is near that size): memory stays
+// near idle, and a genuine client discovers the server, pairs, connects and
+// receives an alarm meanwhile, while small junk datagrams come faster than a
+// turn of the event loop takes.
+TEST(TetheringFlood, OversizedDatagramsAreDroppedUnreadWhileAGenuineClientConnects)
+{
+    LiveSession live(settingsForSlot(63));
+    live.server.manager->SetEnabled(true);
+    const long idle = residentKiB();
+    resetPeakResident();
+    LogWatch dropped(QStringLiteral("datagram beyond the size limit"));
+    DatagramFlood flood(live.server.manager->ManagerPort(), 2, 16, 65000, 1);
+    DatagramFlood junk(live.server.manager->ManagerPort(), 18, 16, 100, 8);
+    ResidentWatch watch;
+    flood.start();
+    junk.start();
+    ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= 5000 && LogWatch::count > 0; }));
+    ASSERT_TRUE(live.connect());
+    ASSERT_TRUE(alarmArrives(live));
+    flood.stop();
+    junk.stop();
+    if (idle > 0) {
+        EXPECT_LE(watch.peak() - idle, 64 * kMiB);
     }
 }

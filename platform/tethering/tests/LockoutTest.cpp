@@ -174,3 +174,42 @@ TEST(TetheringLockout, GuessesFromManyAddressesDoNotHoldBackAGenuineClient)
     }
     EXPECT_TRUE(sides.connect());
 }
+
+// A client that crashed comes back from the same host and manager port under
+// a new identifier (its identifier file was lost): its pairing replaces the
+// dead one, whose record sorts first, and its profile connects at once
+// instead of after the dead pairing expires.
+TEST(TetheringLockout, AClientBackUnderANewIdentifierReplacesItsDeadPairing)
+{
+    auto settings = settingsForSlot(60);
+    TestSide server(settings, kServerName, QStringLiteral("Instrument"));
+    server.manager->SetEnabled(true);
+    // The client's manager port is the first free one after the server's.
+    const quint16 clientPort = server.manager->ManagerPort() + 1;
+    auto crashed = std::make_unique<RawPeer>(clientPort, settings.profilePortLast);
+    ASSERT_TRUE(crashed->bound);
+    crashed->id = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+    ASSERT_TRUE(crashed->pairWith(server.manager->ManagerPort(), kGroup));
+    ByteReader* link = nullptr;
+    ByteReader* back = nullptr;
+    ASSERT_TRUE(crashed->linkProfileWith(server, link, back));
+    ASSERT_TRUE(server.waitEvent("connected:Client"));
+    // Its sockets close as the system closes them for a killed process: no
+    // unpairing, no shutdown announcement.
+    crashed.reset();
+    ASSERT_TRUE(server.waitEvent("disconnect:Client"));
+
+    TestSide client(settings, QStringLiteral("TetheringManager1"), QStringLiteral("Client"));
+    client.manager->SetIdentifier(QStringLiteral("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"));
+    client.manager->SetEnabled(true);
+    ASSERT_EQ(client.manager->ManagerPort(), clientPort);
+    ASSERT_TRUE(connectSides(client, server));
+    const auto paired = server.manager->PairedManagers();
+    ASSERT_EQ(paired.size(), 1);
+    EXPECT_EQ(paired.first().ManagerIdentifier, client.manager->Identifier());
+    EXPECT_TRUE(server.has("unpaired:Client"));
+
+    const TTetheringProfileInfo toClient = server.profile->ConnectedProfiles().value(0);
+    ASSERT_TRUE(server.profile->SendString(toClient, QStringLiteral("sgAlarms"), QStringLiteral("Pressure high")));
+    ASSERT_TRUE(client.waitEvent("resource:sgAlarms"));
+}

@@ -5,6 +5,10 @@
 #include "tethering/IncomingLinkCap.h"
 #include "tethering/PeerTable.h"
 #include "tethering/ReadPacer.h"
+#include "tethering/TetheringSettings.h"
+
+#include "core/Exception.h"
+#include "core/IniFile.h"
 
 #include <QObject>
 #include <sys/resource.h>
@@ -308,4 +312,28 @@ TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrd
     ASSERT_TRUE(QTest::qWaitFor([&] { return !resumed.isEmpty(); }, 60000));
     EXPECT_EQ(resumed, (QStringList{"third", "first"}));
     EXPECT_EQ(pacer.leftThisTurn(), 100);
+}
+
+TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
+{
+    const auto load = [](const QString& lines) {
+        return TetheringSettings::load(platform::IniFile::parseText(QStringLiteral("[Tethering]\n") + lines));
+    };
+    const TetheringSettings defaults;
+    const TetheringSettings none = load({});
+    EXPECT_EQ(none.maxDatagramBytes, defaults.maxDatagramBytes);
+    EXPECT_EQ(none.maxUnauthenticatedBytesTotal, defaults.maxUnauthenticatedBytesTotal);
+
+    const TetheringSettings read
+        = load(QStringLiteral("maxDatagramBytes=4096\nmaxUnauthenticatedBytesPerPeer=65536\n"
+                              "maxUnauthenticatedBytesTotal=1048576\ncommandCompletionMs=2500\n"));
+    EXPECT_EQ(read.maxDatagramBytes, 4096);
+    EXPECT_EQ(read.maxUnauthenticatedBytesPerPeer, 65536);
+    EXPECT_EQ(read.maxUnauthenticatedBytesTotal, 1048576);
+    EXPECT_EQ(read.commandCompletionMs, 2500);
+
+    // A datagram cannot be larger than 65,535 bytes; a budget needs room for a command.
+    for (const char* bad : {"maxDatagramBytes=70000", "maxDatagramBytes=x", "maxUnauthenticatedBytesPerPeer=10",
+             "maxUnauthenticatedBytesTotal=-1", "commandCompletionMs=0"})
+        EXPECT_THROW(load(QString::fromLatin1(bad)), platform::Exception) << bad;
 }

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace tethering_test {
+
+// This process's resident size in KiB, now and at its peak since
+// resetPeakResident(); -1 where it cannot be told: under the address
+// sanitizer the resident size is mostly its own.
+long residentKiB();
+long peakResidentKiB();
+bool resetPeakResident();
+
+// A loopback address 127.0.0.n (n from 2 to 254 serve as other hosts).
+quint32 loopbackHost(int n);
+
+// Senders on a thread of their own, on the system's sockets: what they send
+// waits in the system's buffers, not in this process's memory, and they go
+// on at their pace while the event loop serves the manager under attack.
+class FloodThread {
+public:
+    virtual ~FloodThread();
+    void start();
+    // Stops the thread and closes its sockets.
+    void stop();
+
+protected:
+    // One round of sending; runs every `periodMs` until stopped.
+    virtual void round() = 0;
+    virtual void finish() { }
+    int periodMs_ = 100;
+
+private:
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+// Links to a port from many addresses, each sending `burst` bytes without a
+// command end, then a byte a round (a trickle); a link the other side closes
+// is opened anew while `reopen` holds.
+class LinkFlood : public FloodThread {
+public:
+    LinkFlood(quint16 port, int firstHost, int hosts, int linksPerHost, QByteArray burst);
+    ~LinkFlood() override;
+
+    std::atomic<bool> reopen{true};
+    std::atomic<int> open{0};    // links open (connected or being made)
+    std::atomic<int> written{0}; // links that wrote their whole burst at least once
+    std::atomic<int> closed{0};  // closings by the other side
+
+private:
+    struct Link {
+        int fd = -1;
+        quint32 host = 0;
+        qsizetype sent = 0;
+        bool counted = false;
+    };
+    void round() override;
+    void finish() override;
+    void openLink(Link& link);
+    void closeLink(Link& link, bool byPeer);
+
+    quint16 port_;
+    QByteArray burst_;
+    std::vector<Link> links_;
+};
+
+// Datagrams of `bytes` bytes to a port from many addresses, `perRound` from
+// each address a round.
+class DatagramFlood : public FloodThread {
+public:
+    DatagramFlood(quint16 port, int firstHost, int hosts, int bytes, int perRound);
+    ~DatagramFlood() override;
+
+    std::atomic<qint64> sent{0};
+
+private:
+    void round() override;
+    void finish() override;
+
+    quint16 port_;
+    QByteArray datagram_;
+    int perRound_;
+    std::vector<int> sockets_;
+};
+
+// Commands to a manager port over one link per address, written as fast as
+// `perSecond` in all asks; each command is made by `command(host, n)` (the
+// n-th of the flood from 127.0.0.host). A closed link is opened anew.
+class CommandFlood : public FloodThread {
+public:
+    CommandFlood(
+        quint16 port, int firstHost, int hosts, int perSecond, std::function<QByteArray(int host, qint64 n)> command);
+    ~CommandFlood() override;
+
+    std::atomic<qint64> sent{0};
+
+private:
+    struct Link {
+        int fd = -1;
+        int hostNumber = 0;
+        QByteArray unsent;
+    };
+    void round() override;
+    void finish() override;
+    void openLink(Link& link);
+
+    quint16 port_;
+    int perSecond_;
+    std::function<QByteArray(int, qint64)> command_;
+    std::vector<Link> links_;
+    qint64 made_ = 0;
+};
+
+} // namespace tethering_test
