@@ -32,17 +32,6 @@ qreal distance(const QRectF& rect, const QPointF& p)
     return std::hypot(d.x(), d.y());
 }
 
-// Whether a segment runs through a rectangle: an end inside, or across an edge.
-bool crosses(const QLineF& segment, const QRectF& rect)
-{
-    if (rect.contains(segment.p1()) || rect.contains(segment.p2()))
-        return true;
-    const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
-    for (int i = 0; i < 4; ++i)
-        if (segment.intersects(QLineF(corners[i], corners[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
-            return true;
-    return false;
-}
 
 // `rect` shifted sideways into `area` where it sticks out; its height is left
 // alone, so a rect that crosses the top or bottom stays outside.
@@ -56,6 +45,17 @@ QRectF keptInside(QRectF rect, const QRectF& area)
 }
 
 } // namespace
+
+bool segmentCrosses(const QLineF& segment, const QRectF& rect)
+{
+    if (rect.contains(segment.p1()) || rect.contains(segment.p2()))
+        return true;
+    const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+    for (int i = 0; i < 4; ++i)
+        if (segment.intersects(QLineF(corners[i], corners[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
+            return true;
+    return false;
+}
 
 PointLabels::PointLabels(QChart* chart, QAbstractSeries* series)
     : QGraphicsObject(chart)
@@ -247,9 +247,9 @@ QList<PointLabels::Placed> PointLabels::layOut() const
         if (rule == Rule::ApartFromLabels)
             return true;
         for (const Placed& other : shown) {
-            if (other.moved && crosses(other.leader, rect))
+            if (other.moved && segmentCrosses(other.leader, rect))
                 return false;
-            if (label.moved && crosses(label.leader, other.rect))
+            if (label.moved && segmentCrosses(label.leader, other.rect))
                 return false;
         }
         if (rule == Rule::ClearOfLeaders)

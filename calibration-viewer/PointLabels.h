@@ -13,6 +13,9 @@ class QAbstractSeries;
 
 namespace quorbit {
 
+// Whether a segment runs through a rectangle: an end inside, or across an edge.
+bool segmentCrosses(const QLineF& segment, const QRectF& rect);
+
 // The X value of each calibration point, written beside the point inside the
 // plot. A label goes above its point, or below it when it would cross the
 // plot's top; where that place is taken by another label it is moved aside

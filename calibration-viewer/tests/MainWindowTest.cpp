@@ -491,18 +491,6 @@ TEST_F(QuorbitWindow, EveryPointIsLabelledButOneOfTwoThatCoincide)
                 << placed[i].text.toStdString() << " over " << placed[j].text.toStdString();
 }
 
-// Whether a segment runs through a rectangle (an end inside, or across an edge).
-bool crosses(const QLineF& segment, const QRectF& rect)
-{
-    if (rect.contains(segment.p1()) || rect.contains(segment.p2()))
-        return true;
-    const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
-    for (int i = 0; i < 4; ++i)
-        if (segment.intersects(QLineF(corners[i], corners[(i + 1) % 4]), nullptr) == QLineF::BoundedIntersection)
-            return true;
-    return false;
-}
-
 TEST_F(QuorbitWindow, CrowdedLabelsStayApartAndClearOfLeaderLines)
 {
     struct Case {
@@ -556,7 +544,7 @@ TEST_F(QuorbitWindow, CrowdedLabelsStayApartAndClearOfLeaderLines)
                 EXPECT_FALSE(a.rect.adjusted(-1, -1, 1, 1).intersects(b.rect)) << pair;
                 EXPECT_FALSE(a.rect.contains(b.point)) << pair;
                 if (a.moved) {
-                    EXPECT_FALSE(crosses(a.leader, b.rect)) << "the leader of " << pair;
+                    EXPECT_FALSE(segmentCrosses(a.leader, b.rect)) << "the leader of " << pair;
                 }
             }
     }
