@@ -103,6 +103,7 @@ private:
     void askPassword(const QString& managerId, std::function<void(const QString&)> answer) override;
     void pairingBegan(Peer& peer) override;
     void pairingEnded(const QString& managerId, bool dropNow) override;
+    bool hasProfileLinks(const QString& managerId) const override { return hasProfileConnections(managerId); }
 
     // Runs an event on the event loop, later; an exception from a handler
     // is logged and goes no further (handlers' failures are swallowed).

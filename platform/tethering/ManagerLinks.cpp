@@ -180,6 +180,7 @@ IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const L
     , buffer_(limits.maxCommandBytes)
     , chunkBytes_(limits.maxCommandBytes)
     , commandsPerTurn_(limits.commandsPerTurn)
+    , commandsPerSecond_(limits.unauthenticatedCommandsPerSecond)
     , pacer_(std::move(pacer))
     , lease_(std::move(unauthenticated), peer_)
 {
@@ -221,6 +222,17 @@ void IncomingManagerLink::setTrusted()
     socket_->setReadBufferSize(chunkBytes_);
 }
 
+bool IncomingManagerLink::withinCommandRate(int commands)
+{
+    const qint64 now = monotonicMs();
+    if (now - secondStartMs_ >= 1000) {
+        secondStartMs_ = now;
+        commandsThisSecond_ = 0;
+    }
+    commandsThisSecond_ += commands;
+    return commandsThisSecond_ <= commandsPerSecond_;
+}
+
 bool IncomingManagerLink::holdPending()
 {
     const qint64 wanted = buffer_.pending();
@@ -260,7 +272,16 @@ void IncomingManagerLink::takeTurn()
         int malformed = 0;
         const QByteArray bytes = socket_->read(room);
         const qint64 unended = buffer_.pending() + bytes.size();
+        const qsizetype before = pending_.size();
         const auto status = buffer_.append(bytes, pending_, malformed);
+        if (!trusted_ && !withinCommandRate(int(pending_.size() - before) + malformed)) {
+            emit malformedInput(peer_,
+                QStringLiteral("more commands in a second than a link not paired may bring; "
+                               "link closed"));
+            pending_.clear();
+            close();
+            return;
+        }
         if (malformed > 0)
             emit malformedInput(peer_, QStringLiteral("%1 command(s) not in UTF-8").arg(malformed));
         if (status == ManagerCommandBuffer::Status::TooLong) {

@@ -70,8 +70,9 @@ private:
 //
 // Until a peer authenticates on it, the link reads a little at a time, holds
 // the beginning of a command only as far as the budget (may be null) for
-// senders nobody authenticated gives it, and must end a command it has begun
-// within `commandTimeoutMs`.
+// senders nobody authenticated gives it, must end a command it has begun
+// within `commandTimeoutMs`, and brings no more than a set number of
+// commands in a second.
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +81,7 @@ public:
         int idleMs;
         int commandsPerTurn;
         int commandTimeoutMs;
+        int unauthenticatedCommandsPerSecond;
     };
     IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits, std::shared_ptr<ReadPacer> pacer,
         std::shared_ptr<BufferBudget> unauthenticated, QObject* parent);
@@ -113,6 +115,8 @@ private:
     void takeTurn();
     // Holds what the command buffer keeps, as far as the budget allows.
     bool holdPending();
+    // Counts commands that came: whether the second's allowance holds them.
+    bool withinCommandRate(int commands);
 
     QTcpSocket* socket_;
     QHostAddress peer_;
@@ -122,6 +126,9 @@ private:
     ManagerCommandBuffer buffer_;
     qint64 chunkBytes_;
     int commandsPerTurn_;
+    int commandsPerSecond_;
+    qint64 secondStartMs_ = 0;
+    int commandsThisSecond_ = 0;
     QStringList pending_;
     std::shared_ptr<ReadPacer> pacer_;
     BufferLease lease_;

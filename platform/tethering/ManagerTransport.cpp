@@ -258,7 +258,7 @@ void ManagerTransport::onNewConnection()
             continue;
         }
         const IncomingManagerLink::Limits limits{settings_.maxManagerCommandBytes, settings_.managerLinkIdleMs,
-            settings_.maxCommandsPerTurn, settings_.commandCompletionMs};
+            settings_.maxCommandsPerTurn, settings_.commandCompletionMs, settings_.maxUnauthenticatedCommandsPerSecond};
         auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticated_, this);
         link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
         inLinks_ << link;

@@ -181,6 +181,8 @@ void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCom
         return dropped(source, QStringLiteral("no common adapter"), c);
     if (clientRole_)
         return dropped(source, QStringLiteral("pairing requests are not taken by a client"), c);
+    if (!peers_.pairingRequestAllowed(source))
+        return dropped(source, QStringLiteral("too many pairing requests from this sender"), c);
     const QString id = c.params.at(0);
     if (!field.hostUnknown() && !sourceMatches(source, field, id))
         return dropped(source, QStringLiteral("sender address does not match"), c);
@@ -195,9 +197,23 @@ void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCom
     if (peers_.pairingDelay(source) > 0)
         return dropped(source, QStringLiteral("pairing again too soon after a wrong pass phrase"), c);
     Peer* p = peers_.admit(id, source);
+    if (!p && unpairForRoom(source))
+        p = peers_.admit(id, source);
     if (!p)
         return dropped(source, QStringLiteral("no room for another manager"), c);
     peers_.heard(*p);
+    if (p->pairing == Peer::Pairing::AwaitingPassword) {
+        // The same request again (a retry that crossed our challenge): the
+        // same challenge again, so that an answer to either one is right.
+        const auto same = std::find_if(p->claims.begin(), p->claims.end(),
+            [&](const Peer::Claim& other) { return other.address == source && other.port == field.port; });
+        if (same != p->claims.end()) {
+            same->link = origin.link;
+            host_.sendTo(source, same->port, same->version,
+                same->tokenChallenge ? cmd::PairingToken : cmd::RequestPassword, {own_.identifier, same->nonce});
+            return;
+        }
+    }
     if (p->pairing == Peer::Pairing::Paired) {
         // A pairing request from a paired manager: unpair, then pair afresh.
         unpair(*p, false);
@@ -229,6 +245,34 @@ void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCom
     }
     host_.sendTo(source, field.port, claim.version, claim.tokenChallenge ? cmd::PairingToken : cmd::RequestPassword,
         {own_.identifier, claim.nonce});
+}
+
+// No room in the table for a pairing request: a pairing that a peer asked
+// for and that has no profile link gives way, as one that waits for its pass
+// phrase would (without a pass phrase a flood pairs at once): the sender's
+// own when it holds its quota, else the one of the sender that asked most
+// lately, its oldest first. The peer is not told.
+bool PairingMachine::unpairForRoom(const QHostAddress& sender)
+{
+    const bool ownOnly = peers_.madeKnownBy(sender) >= settings_.maxManagersPerSender;
+    Peer* chosen = nullptr;
+    std::pair<int, qint64> chosenKey;
+    for (Peer* p : peers_.all()) {
+        if (p->pairing != Peer::Pairing::Paired || !p->pairedByPeer || (ownOnly && p->sender != sender)
+            || host_.hasProfileLinks(p->info.ManagerIdentifier))
+            continue;
+        const std::pair key{peers_.recentRequests(p->sender), -p->pairedOrder};
+        if (!chosen || key > chosenKey) {
+            chosen = p;
+            chosenKey = key;
+        }
+    }
+    if (!chosen)
+        return false;
+    dropLog_.drop(chosen->address, QStringLiteral("pairing without a profile link gave way to a newcomer"),
+        chosen->info.ManagerIdentifier);
+    unpair(*chosen, false);
+    return true;
 }
 
 const Peer::Claim* PairingMachine::claimToJudge(
@@ -343,8 +387,8 @@ void PairingMachine::becomePaired(Peer& p)
 {
     for (Peer* other : peers_.pairedInOrder()) {
         if (other != &p && other->address == p.address && other->port == p.port) {
-            qCInfo(lcTethering) << "Pairing with" << other->info.ManagerText << other->info.ManagerIdentifier
-                                << "replaced by" << p.info.ManagerIdentifier << "from the same address and port";
+            dropLog_.drop(p.address, QStringLiteral("earlier pairing from this address and port replaced"),
+                other->info.ManagerIdentifier);
             unpair(*other, false);
         }
     }

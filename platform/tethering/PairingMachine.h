@@ -45,6 +45,8 @@ public:
     // connections drop, at once or a moment later).
     virtual void pairingBegan(Peer& peer) = 0;
     virtual void pairingEnded(const QString& managerId, bool dropNow) = 0;
+    // A profile of that manager is connected with ours (or connecting).
+    virtual bool hasProfileLinks(const QString& managerId) const = 0;
 };
 
 // The pairing state machine of both roles (client: we asked; server: the
@@ -99,6 +101,7 @@ private:
     // The challenge this sender was sent, when it may be judged now.
     const Peer::Claim* claimToJudge(const CommandOrigin& origin, const ManagerCommand& c, Peer* peer, bool token);
     void becomePaired(Peer& peer);
+    bool unpairForRoom(const QHostAddress& sender);
     void dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c);
 
     PeerTable& peers_;

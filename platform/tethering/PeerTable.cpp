@@ -2,6 +2,7 @@
 
 #include "tethering/MonotonicClock.h"
 #include <algorithm>
+#include <tuple>
 
 namespace tethering {
 
@@ -41,9 +42,12 @@ Peer* PeerTable::oldestIdle(const std::function<bool(const Peer&)>& among) const
 
 Peer* PeerTable::victim(const std::function<bool(const Peer&)>& among) const
 {
-    // Waiting pairings first: the oldest of the sender holding the most
-    // (among equals, the sender whose oldest waits the longest).
+    // Waiting pairings first: the oldest of the sender that asked most
+    // lately (a flood gives way before a client that asked once), then of
+    // the sender holding the most, then of the sender whose oldest waits
+    // the longest.
     struct Holding {
+        int requests = 0;
         int count = 0;
         Peer* oldest = nullptr;
     };
@@ -51,15 +55,19 @@ Peer* PeerTable::victim(const std::function<bool(const Peer&)>& among) const
     for (const auto& [id, p] : peers_) {
         if (p->pairing != Peer::Pairing::AwaitingPassword || p->claims.isEmpty() || !among(*p))
             continue;
-        Holding& h = bySender[p->sender.toString()];
-        ++h.count;
-        if (!h.oldest || p->claims.first().sinceMs < h.oldest->claims.first().sinceMs)
-            h.oldest = p.get();
+        const QString sender = p->sender.toString();
+        auto it = bySender.find(sender);
+        if (it == bySender.end())
+            it = bySender.insert(sender, Holding{recentRequests(sender), 0, nullptr});
+        ++it->count;
+        if (!it->oldest || p->claims.first().sinceMs < it->oldest->claims.first().sinceMs)
+            it->oldest = p.get();
     }
     const Holding* chosen = nullptr;
+    const auto key
+        = [](const Holding& h) { return std::tuple(h.requests, h.count, -h.oldest->claims.first().sinceMs); };
     for (const Holding& h : std::as_const(bySender)) {
-        if (!chosen || h.count > chosen->count
-            || (h.count == chosen->count && h.oldest->claims.first().sinceMs < chosen->oldest->claims.first().sinceMs))
+        if (!chosen || key(h) > key(*chosen))
             chosen = &h;
     }
     return chosen ? chosen->oldest : oldestIdle(among);
@@ -69,9 +77,7 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
 {
     if (Peer* known = find(id))
         return known;
-    const auto fromSender = std::count_if(
-        peers_.cbegin(), peers_.cend(), [&](const auto& entry) { return entry.second->sender == sender; });
-    if (fromSender >= settings_.maxManagersPerSender) {
+    if (madeKnownBy(sender) >= settings_.maxManagersPerSender) {
         Peer* gone = victim([&](const Peer& p) { return p.sender == sender; });
         if (!gone)
             return nullptr;
@@ -93,6 +99,12 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
     if (onCreated)
         onCreated(*slot);
     return slot.get();
+}
+
+qsizetype PeerTable::madeKnownBy(const QHostAddress& sender) const
+{
+    return std::count_if(
+        peers_.cbegin(), peers_.cend(), [&](const auto& entry) { return entry.second->sender == sender; });
 }
 
 void PeerTable::remove(const QString& id) { peers_.erase(id); }
@@ -139,6 +151,7 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
     }
     for (const QString& id : std::as_const(stale))
         remove(id);
+    requests_.removeIf([&](const std::pair<const QString&, Requests&>& r) { return r.second.second < t / 1000 - 1; });
     for (auto it = penalties_.begin(); it != penalties_.end();) {
         if (t - it->untilMs >= settings_.maxFailedPairingDelayMs * 2LL)
             it = penalties_.erase(it);
@@ -146,6 +159,36 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
             ++it;
     }
     return idlePairings;
+}
+
+int PeerTable::recentRequests(const QString& sender) const
+{
+    const auto it = requests_.constFind(sender);
+    if (it == requests_.constEnd())
+        return 0;
+    const qint64 second = now() / 1000;
+    if (it->second == second)
+        return it->thisSecond + it->lastSecond;
+    return it->second == second - 1 ? it->thisSecond : 0;
+}
+
+bool PeerTable::pairingRequestAllowed(const QHostAddress& sender)
+{
+    const QString key = sender.toString();
+    const qint64 second = now() / 1000;
+    if (requests_.size() >= kMaxCachedSenders && !requests_.contains(key)) {
+        // Senders quiet for two seconds count nothing any more.
+        requests_.removeIf([&](const std::pair<const QString&, Requests&>& r) { return r.second.second < second - 1; });
+        if (requests_.size() >= kMaxCachedSenders)
+            requests_.clear();
+    }
+    Requests& r = requests_[key];
+    if (r.second != second) {
+        r.lastSecond = r.second == second - 1 ? r.thisSecond : 0;
+        r.thisSecond = 0;
+        r.second = second;
+    }
+    return ++r.thisSecond <= settings_.maxPairingRequestsPerSecond;
 }
 
 qint64 PeerTable::pairingDelay(const QHostAddress& sender) const

@@ -77,8 +77,10 @@ public:
     Peer* find(const QString& id) const;
     // The record of `id`, made known on behalf of `sender` when it is new.
     // To make room (beyond the sender's quota, or when the table is full) a
-    // pairing that waits for a peer's pass phrase goes first, the oldest of
-    // the sender holding the most; else the longest-silent idle manager.
+    // pairing that waits for a peer's pass phrase goes first: the oldest of
+    // the sender that asked for pairings most in the last two seconds, among
+    // equals of the sender holding the most; else the longest-silent idle
+    // manager.
     // Managers we are paired with, or asked to pair with, are never forgotten
     // here. Nothing when no room can be made.
     Peer* admit(const QString& id, const QHostAddress& sender);
@@ -93,6 +95,14 @@ public:
     // with us and have had no profile link (as `hasLinks` tells) for the
     // pairing expiry: the caller unpairs them.
     QStringList sweep(const std::function<bool(const QString& id)>& hasLinks);
+
+    // A pairing request from the sender, counted: whether it may be taken
+    // now (no more than the setting's number in a second per sender).
+    bool pairingRequestAllowed(const QHostAddress& sender);
+    // The pairing requests of the sender in this second and the one before.
+    int recentRequests(const QHostAddress& sender) const { return recentRequests(sender.toString()); }
+    // The records the sender made known.
+    qsizetype madeKnownBy(const QHostAddress& sender) const;
 
     // Failed pairings per sender: the time still to wait before the sender
     // is heard again (0: none).
@@ -113,6 +123,13 @@ private:
         int failures = 0;
         qint64 untilMs = 0;
     };
+    // Pairing requests of a sender in the current second and the one before.
+    struct Requests {
+        qint64 second = 0;
+        int thisSecond = 0;
+        int lastSecond = 0;
+    };
+    int recentRequests(const QString& sender) const;
     Peer* oldestIdle(const std::function<bool(const Peer&)>& among) const;
     Peer* victim(const std::function<bool(const Peer&)>& among) const;
     int wrongInThisSecond() const;
@@ -121,6 +138,7 @@ private:
     Clock clock_;
     std::map<QString, std::unique_ptr<Peer>> peers_;
     QHash<QString, Penalty> penalties_;
+    QHash<QString, Requests> requests_;
     qint64 wrongSecond_ = -1; // the second the count below is for
     int wrongCount_ = 0;
     QHash<QString, QString> ownHosts_;

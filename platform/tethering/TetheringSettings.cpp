@@ -77,6 +77,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "unprovenLinkIdleMs", s.unprovenLinkIdleMs, 1, maxInt);
     readNumber(ini, section, "maxIncomingLinks", s.maxIncomingLinks, 0, 100000);
     readNumber(ini, section, "maxWrongPassPhrasesPerSecond", s.maxWrongPassPhrasesPerSecond, 1, 100000);
+    readNumber(ini, section, "maxPairingRequestsPerSecond", s.maxPairingRequestsPerSecond, 1, 100000);
     readNumber(ini, section, "failedPairingDelayMs", s.failedPairingDelayMs, 0, maxInt);
     readNumber(ini, section, "maxFailedPairingDelayMs", s.maxFailedPairingDelayMs, 0, maxInt);
     readNumber(
@@ -87,6 +88,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "maxUnauthenticatedBytesTotal", s.maxUnauthenticatedBytesTotal, 64,
         std::numeric_limits<qint64>::max());
     readNumber(ini, section, "commandCompletionMs", s.commandCompletionMs, 1, maxInt);
+    readNumber(ini, section, "maxUnauthenticatedCommandsPerSecond", s.maxUnauthenticatedCommandsPerSecond, 1, 1000000);
     readNumber(ini, section, "maxCommandsPerTurn", s.maxCommandsPerTurn, 1, 100000);
     readNumber(ini, section, "maxReadBytesPerTurn", s.maxReadBytesPerTurn, 64, maxInt);
     readNumber(

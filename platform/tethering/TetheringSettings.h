@@ -88,6 +88,10 @@ struct TetheringSettings {
     // it, answers from senders with failures wait (senders without failures
     // are always judged).
     int maxWrongPassPhrasesPerSecond = 10;
+    // Pairing requests taken from one sender address in a second (a client
+    // asks once, and again after a few seconds without an answer); beyond
+    // it they are dropped unanswered.
+    int maxPairingRequestsPerSecond = 4;
     // Bytes that incoming profile links may hold at once, per peer address
     // and for the whole manager.
     qint64 maxBufferedBytesPerPeer = 512LL * 1024 * 1024;
@@ -100,6 +104,10 @@ struct TetheringSettings {
     // Such a link that has begun a command and not ended it within this time
     // is closed, however it trickles.
     int commandCompletionMs = 10000;
+    // Commands such a link may bring in a second (a peer sends a few before
+    // its pairing); beyond it the link is closed with all it holds, so that
+    // a flood leaves nothing queued behind it.
+    int maxUnauthenticatedCommandsPerSecond = 32;
     int maxCommandsPerTurn = 64; // input handled per event-loop turn and link
     // Bytes an incoming profile link reads per event-loop turn, and all of
     // a manager's incoming profile links together, and all links to its

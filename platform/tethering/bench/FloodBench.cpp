@@ -16,6 +16,8 @@
 //                                         second in all
 //
 // The attack modes take [--seconds 15] [--rate 25000] [--password secret]
+// [--ports 1] (the pairing requests of each sender name this many manager
+// ports)
 // and report the resident memory idle, at its peak during the flood, as the
 // flood ends and 30 s later, and how long a genuine client took to pair,
 // connect and receive an alarm during the flood and once it ended.
@@ -56,6 +58,8 @@ double pings(TestSide& client, const TTetheringProfileInfo& server, const QStrin
 int commandFlood()
 {
     TetheringSettings settings = settingsForSlot(kBenchSlot);
+    // The flooding link is read however fast it sends: the intake is measured.
+    settings.maxUnauthenticatedCommandsPerSecond = 1000000;
     TestSide server(settings, QStringLiteral("Instrument_Server_Mgr"), QStringLiteral("Instrument"));
     TestSide client(settings, QStringLiteral("TetheringManager1"), QStringLiteral("Client"));
     server.manager->SetEnabled(true);
@@ -98,6 +102,7 @@ struct AttackOptions {
     int seconds = 15;
     int rate = 25000;
     QString password;
+    int ports = 1; // the pairing flood's requests name this many manager ports of their sender
 };
 
 // A fresh client program (a new identifier each time) pairs with the server,
@@ -155,6 +160,7 @@ int attack(const AttackOptions& options)
     const long idle = residentKiB();
 
     std::unique_ptr<FloodThread> flood;
+    CommandFlood* commands = nullptr;
     if (options.mode == QLatin1String("slow-links")) {
         flood = std::make_unique<LinkFlood>(port, 2, 253, settings.maxIncomingLinksPerAddress,
             QByteArray("TetheringRequestPair|") + QByteArray(65000 - 21, 'x'));
@@ -162,18 +168,22 @@ int attack(const AttackOptions& options)
         flood = std::make_unique<DatagramFlood>(port, 2, 253, 65000, 1);
     } else if (options.mode == QLatin1String("pairing")) {
         const quint16 claimedPort = settings.managerPortLast;
-        flood = std::make_unique<CommandFlood>(port, 2, 199, options.rate, [port, claimedPort](int host, qint64 n) {
-            const QString id = QStringLiteral("{%1-0000-4000-8000-%2}")
-                                   .arg(quint32(host), 8, 16, QLatin1Char('0'))
-                                   .arg(n, 12, 16, QLatin1Char('0'))
-                                   .toUpper();
-            return QStringLiteral("TetheringRequestPair|127.0.0.%1$%2|1|%3|Flood|Flood|127.0.0.1$%4|Network~")
-                .arg(host)
-                .arg(claimedPort)
-                .arg(id)
-                .arg(port)
-                .toUtf8();
-        });
+        const int ports = options.ports;
+        auto made = std::make_unique<CommandFlood>(
+            port, 2, 199, options.rate, [port, claimedPort, ports](int host, qint64 n) {
+                const QString id = QStringLiteral("{%1-0000-4000-8000-%2}")
+                                       .arg(quint32(host), 8, 16, QLatin1Char('0'))
+                                       .arg(n, 12, 16, QLatin1Char('0'))
+                                       .toUpper();
+                return QStringLiteral("TetheringRequestPair|127.0.0.%1$%2|1|%3|Flood|Flood|127.0.0.1$%4|Network~")
+                    .arg(host)
+                    .arg(claimedPort - n % ports)
+                    .arg(id)
+                    .arg(port)
+                    .toUtf8();
+            });
+        commands = made.get();
+        flood = std::move(made);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", qPrintable(options.mode));
         return 2;
@@ -197,6 +207,7 @@ int attack(const AttackOptions& options)
     if (remaining > 0)
         runFor(int(remaining));
     flood->stop();
+    const double floodSeconds = double(flooding.elapsed()) / 1000.0;
     const long atEnd = residentKiB();
     const double after = genuineClient(settings, server, options.password, 99);
     runFor(30000);
@@ -204,7 +215,10 @@ int attack(const AttackOptions& options)
     peak = qMax(peak, peakResidentKiB());
 
     const auto mib = [](long kib) { return double(kib) / 1024.0; };
-    std::printf("flood: %s for %d s\n", qPrintable(options.mode), options.seconds);
+    std::printf("flood: %s for %.0f s\n", qPrintable(options.mode), floodSeconds);
+    if (commands)
+        std::printf("commands sent: %lld (%.0f a second)\n", qint64(commands->sent.load()),
+            double(commands->sent.load()) / floodSeconds);
     std::printf("resident MiB: idle %.1f, peak %.1f (+%.1f), at the end %.1f, 30 s later %.1f (+%.1f)\n", mib(idle),
         mib(peak), mib(peak - idle), mib(atEnd), mib(later), mib(later - idle));
     std::printf("peak bytes held for unauthenticated links: %.1f MiB\n",
@@ -235,6 +249,8 @@ int main(int argc, char** argv)
             options.rate = qMax(1, args.at(i + 1).toInt());
         else if (args.at(i) == QLatin1String("--password"))
             options.password = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--ports"))
+            options.ports = qBound(1, args.at(i + 1).toInt(), 1000);
     }
     return attack(options);
 }

@@ -259,10 +259,17 @@ void CommandFlood::openLink(Link& link)
 
 void CommandFlood::round()
 {
-    // This round's share of the rate, spread over the links.
-    const qint64 due = qMax<qint64>(1, qint64(perSecond_) * periodMs_ / 1000);
-    const qint64 each = qMax<qint64>(1, due / qint64(links_.size()));
-    for (Link& link : links_) {
+    // What the rate asks since the last round, spread over the links.
+    const auto now = std::chrono::steady_clock::now();
+    const qint64 elapsedUs = lastRound_.time_since_epoch().count() == 0
+        ? qint64(periodMs_) * 1000
+        : std::chrono::duration_cast<std::chrono::microseconds>(now - lastRound_).count();
+    lastRound_ = now;
+    const qint64 due = qMax<qint64>(1, qint64(perSecond_) * elapsedUs / 1000000);
+    const qint64 count = qint64(links_.size());
+    for (qint64 l = 0; l < count; ++l) {
+        Link& link = links_[size_t(l)];
+        const qint64 each = due / count + (l < due % count ? 1 : 0);
         if (link.fd >= 0 && closedByPeer(link.fd)) {
             ::close(link.fd);
             link.fd = -1;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -115,6 +116,7 @@ private:
     std::function<QByteArray(int, qint64)> command_;
     std::vector<Link> links_;
     qint64 made_ = 0;
+    std::chrono::steady_clock::time_point lastRound_;
 };
 
 } // namespace tethering_test

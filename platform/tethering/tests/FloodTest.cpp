@@ -179,7 +179,8 @@ TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDel
 TEST(TetheringFlood, ManyFloodingManagerLinksDoNotStarveAGenuinePairing)
 {
     auto settings = settingsForSlot(55);
-    settings.maxReadBytesPerTurnTotal = 4096; // a small part of what the flooding links would read
+    settings.maxReadBytesPerTurnTotal = 4096;               // a small part of what the flooding links would read
+    settings.maxUnauthenticatedCommandsPerSecond = 1000000; // read however fast they send
     TestSide server(settings, kServerName, "Instrument");
     server.manager->SetEnabled(true);
 
@@ -261,5 +262,58 @@ TEST(TetheringFlood, OversizedDatagramsAreDroppedUnreadWhileAGenuineClientConnec
     junk.stop();
     if (idle > 0) {
         EXPECT_LE(watch.peak() - idle, 64 * kMiB);
+    }
+}
+
+// Pairing requests under fresh identifiers from many addresses, as fast as
+// the server takes them: a genuine client pairs, connects and receives an
+// alarm during the flood, and another once it ended. With a pass phrase the
+// flood's pairings wait for answers that never come; without one they are
+// made, each request naming another manager port of its sender.
+TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
+{
+    struct Case {
+        const char* password;
+        int ports;
+    };
+    for (const Case c : {Case{"secret", 1}, Case{"", 1000}}) {
+        SCOPED_TRACE(c.password);
+        const TetheringSettings settings = settingsForSlot(64);
+        TestSide server(settings, kServerName, QStringLiteral("Instrument"));
+        server.manager->SetPassword(QString::fromLatin1(c.password));
+        server.manager->SetEnabled(true);
+        const quint16 port = server.manager->ManagerPort();
+        const quint16 claimed = settings.managerPortLast;
+        const int ports = c.ports;
+        CommandFlood flood(port, 2, 64, 25000, [port, claimed, ports](int host, qint64 n) {
+            return QStringLiteral(
+                "TetheringRequestPair|127.0.0.%1$%2|1|{%3-0000-4000-8000-%4}|Flood|Flood|127.0.0.1$%5|"
+                "Network~")
+                .arg(host)
+                .arg(claimed - n % ports)
+                .arg(host, 8, 10, QLatin1Char('0'))
+                .arg(n, 12, 10, QLatin1Char('0'))
+                .arg(port)
+                .toUtf8();
+        });
+        flood.start();
+        ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= 20000; }));
+
+        const auto genuine = [&](const QString& tag) {
+            auto client = std::make_unique<TestSide>(settings, QStringLiteral("TetheringManager1"), tag);
+            client->passwordAnswer = QString::fromLatin1(c.password);
+            client->manager->SetEnabled(true);
+            if (!connectSides(*client, server))
+                return false;
+            const auto profiles = server.profile->ConnectedProfiles();
+            const auto toClient = std::find_if(profiles.cbegin(), profiles.cend(),
+                [&](const TTetheringProfileInfo& p) { return p.ManagerIdentifier == client->manager->Identifier(); });
+            return toClient != profiles.cend()
+                && server.profile->SendString(*toClient, QStringLiteral("sgAlarms"), QStringLiteral("Pressure high"))
+                && client->waitEvent("resource:sgAlarms");
+        };
+        EXPECT_TRUE(genuine(QStringLiteral("During")));
+        flood.stop();
+        EXPECT_TRUE(genuine(QStringLiteral("After")));
     }
 }

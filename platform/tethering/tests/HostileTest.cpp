@@ -75,6 +75,8 @@ TEST(TetheringHostile, AFloodOfUnpairedCommandsNeitherStallsTheSessionNorFloodsT
     // run keeps the count of lines independent of the machine's speed.
     auto logSettings = settingsForSlot(32);
     logSettings.droppedLogIntervalMs = kEventWaitCeilingMs;
+    // The link is read however fast it sends (else it would be closed soon).
+    logSettings.maxUnauthenticatedCommandsPerSecond = 1000000;
     LiveSession live(logSettings);
     ASSERT_TRUE(live.connect());
 

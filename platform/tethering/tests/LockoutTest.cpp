@@ -5,6 +5,7 @@
 #include "SessionFixture.h"
 
 #include "tethering/ConnectionString.h"
+#include "tethering/PairingCrypto.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ TEST(TetheringLockout, UnansweredPairingsFillingTheTableGiveWayToAGenuineClient)
     auto settings = settingsForSlot(80);
     settings.maxKnownManagers = 32;
     settings.maxManagersPerSender = 16;
+    settings.maxPairingRequestsPerSecond = 100; // each attacker asks 16 times at once
     Sides sides(settings);
     auto raws = attackers(settings, 3, 1);
     ASSERT_TRUE(requestPairings(raws, sides.server, 16));
@@ -172,6 +174,31 @@ TEST(TetheringLockout, GuessesFromManyAddressesDoNotHoldBackAGenuineClient)
         // Each sender's first guess is judged, whatever the others did.
         ASSERT_FALSE(raw->command("TetheringPairDenied|").isEmpty());
     }
+    EXPECT_TRUE(sides.connect());
+}
+
+// A pairing request repeated before its challenge was answered (a retry that
+// crossed the challenge, from a client whose server answers late) is
+// challenged with the same nonce again, so that the answer to the first
+// challenge pairs; a further client then pairs as usual.
+TEST(TetheringLockout, ARepeatedPairingRequestIsChallengedAlikeAndTheFirstAnswerPairs)
+{
+    Sides sides(settingsForSlot(65));
+    RawPeer raw(sides.settings.managerPortLast, sides.settings.profilePortLast, loopback(2));
+    ASSERT_TRUE(raw.bound);
+    const quint16 serverPort = sides.server.manager->ManagerPort();
+    raw.sendManager(requestPair(raw, raw.id, sides.server), serverPort);
+    const QString first = raw.command("TetheringRequestPassword|");
+    raw.sendManager(requestPair(raw, raw.id, sides.server), serverPort);
+    const QString second = raw.command("TetheringRequestPassword|");
+    ASSERT_FALSE(first.isEmpty());
+    const QString nonce = first.section(QLatin1Char('|'), 4, 4).chopped(1);
+    EXPECT_EQ(second, first);
+    raw.sendManager(QStringLiteral("TetheringPassword|%1|1|%2|%3|Attacker|Attacker~")
+                        .arg(raw.field(), sha1Hex(kSecret, nonce), raw.id)
+                        .toUtf8(),
+        serverPort);
+    EXPECT_FALSE(raw.command("TetheringPairAccepted|").isEmpty());
     EXPECT_TRUE(sides.connect());
 }
 

@@ -184,6 +184,39 @@ TEST(PeerTablePolicy, AmongSendersHoldingAlikeTheOldestWaitingPairingGoes)
     EXPECT_TRUE(f.table.find(idOf(1)));
 }
 
+// A sender's pairing requests count for two seconds: beyond the ceiling of a
+// second they are refused, and its waiting pairings give way before those of
+// a sender that holds more but asked long ago. Nothing keeps counting once
+// a sender is quiet.
+TEST(PeerTablePolicy, PairingRequestsAreCappedPerSenderAndTheMostEagerSenderGivesWayFirst)
+{
+    TableFixture f;
+    f.settings.maxManagersPerSender = 100;
+    f.settings.maxPairingRequestsPerSecond = 3;
+    for (int i = 0; i < 4; ++i, f.clock += 400) {
+        ASSERT_TRUE(f.table.pairingRequestAllowed(kB));
+        ASSERT_TRUE(waiting(f, i, kB));
+    }
+    f.clock = 5000;
+    for (int i = 4; i < 7; ++i, ++f.clock) {
+        ASSERT_TRUE(f.table.pairingRequestAllowed(kA));
+        ASSERT_TRUE(waiting(f, i, kA));
+    }
+    EXPECT_FALSE(f.table.pairingRequestAllowed(kA));
+    EXPECT_TRUE(f.table.pairingRequestAllowed(kC));
+    ASSERT_TRUE(f.table.admit(idOf(7), kC));
+    // Full: the newcomer displaces A's oldest, not B's older ones.
+    ASSERT_TRUE(waiting(f, 8, kC));
+    EXPECT_FALSE(f.table.find(idOf(4)));
+    EXPECT_TRUE(f.table.find(idOf(0)));
+    f.clock = 6500;
+    EXPECT_TRUE(f.table.pairingRequestAllowed(kA));
+    f.clock = 9000;
+    EXPECT_EQ(f.table.recentRequests(kA), 0);
+    f.table.sweep({});
+    EXPECT_TRUE(f.table.pairingRequestAllowed(kA));
+}
+
 TEST(PeerTablePolicy, UnansweredClaimsExpireAndTheirPairingGoesBackToIdle)
 {
     TableFixture f;
@@ -326,14 +359,18 @@ TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
 
     const TetheringSettings read
         = load(QStringLiteral("maxDatagramBytes=4096\nmaxUnauthenticatedBytesPerPeer=65536\n"
-                              "maxUnauthenticatedBytesTotal=1048576\ncommandCompletionMs=2500\n"));
+                              "maxUnauthenticatedBytesTotal=1048576\ncommandCompletionMs=2500\n"
+                              "maxUnauthenticatedCommandsPerSecond=8\nmaxPairingRequestsPerSecond=2\n"));
     EXPECT_EQ(read.maxDatagramBytes, 4096);
     EXPECT_EQ(read.maxUnauthenticatedBytesPerPeer, 65536);
     EXPECT_EQ(read.maxUnauthenticatedBytesTotal, 1048576);
     EXPECT_EQ(read.commandCompletionMs, 2500);
+    EXPECT_EQ(read.maxUnauthenticatedCommandsPerSecond, 8);
+    EXPECT_EQ(read.maxPairingRequestsPerSecond, 2);
 
     // A datagram cannot be larger than 65,535 bytes; a budget needs room for a command.
     for (const char* bad : {"maxDatagramBytes=70000", "maxDatagramBytes=x", "maxUnauthenticatedBytesPerPeer=10",
-             "maxUnauthenticatedBytesTotal=-1", "commandCompletionMs=0"})
+             "maxUnauthenticatedBytesTotal=-1", "commandCompletionMs=0", "maxUnauthenticatedCommandsPerSecond=0",
+             "maxPairingRequestsPerSecond=0"})
         EXPECT_THROW(load(QString::fromLatin1(bad)), platform::Exception) << bad;
 }
