@@ -24,8 +24,10 @@ QString addressKey(const QHostAddress& address, quint16 port)
 // Datagrams dropped unread per event-loop turn, beyond those handled.
 constexpr int kDatagramsSkippedPerTurn = 1024;
 // How long after the last link nobody authenticated closed the memory is
-// given back.
+// given back, once this many closed since it was last given back (a flood,
+// not the few links of a genuine exchange).
 constexpr int kReleaseAfterMs = 2000;
+constexpr int kReleaseAfterLinks = 64;
 
 } // namespace
 
@@ -41,7 +43,10 @@ ManagerTransport::ManagerTransport(
 {
     releaseTimer_.setSingleShot(true);
     releaseTimer_.setInterval(kReleaseAfterMs);
-    connect(&releaseTimer_, &QTimer::timeout, this, [] { platform::releaseFreeMemory(); });
+    connect(&releaseTimer_, &QTimer::timeout, this, [this] {
+        closedSinceRelease_ = 0;
+        platform::releaseFreeMemory();
+    });
 }
 
 ManagerTransport::~ManagerTransport() { close(); }
@@ -278,7 +283,7 @@ void ManagerTransport::linkFinished(IncomingManagerLink* link)
 {
     linkCap_.remove(link);
     inLinks_.removeAll(link);
-    if (!link->trusted())
+    if (!link->trusted() && ++closedSinceRelease_ >= kReleaseAfterLinks)
         releaseTimer_.start();
     link->deleteLater();
 }

@@ -92,6 +92,7 @@ private:
     // Once links nobody authenticated stop closing (a flood is over), the
     // memory their buffers took goes back to the system.
     QTimer releaseTimer_;
+    int closedSinceRelease_ = 0;
 };
 
 } // namespace tethering
