@@ -150,8 +150,10 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
         // was, so that a later Connect looks for it once more.
         const bool found = std::any_of(remoteManagers.cbegin(), remoteManagers.cend(),
             [&](const TTetheringManagerInfo& m) { return m.ManagerText == chosen_; });
-        listHeld_ = !found;
-        heldList_ = found ? QList<TTetheringManagerInfo>() : beforeSearch_;
+        if (found)
+            heldList_.reset();
+        else
+            heldList_ = beforeSearch_;
         beforeSearch_.clear();
         answered(remoteManagers);
         pairChosen();
@@ -164,8 +166,7 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
                 .arg(settings_.Tethering.discoveryTargets, tethering::settingsFilePath()));
         emit connectionTextChanged(QStringLiteral("Offline"));
     } else {
-        listHeld_ = false;
-        heldList_.clear();
+        heldList_.reset();
         answered(remoteManagers);
         UpdateServerList();
     }
@@ -174,7 +175,7 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
 
 QList<TTetheringManagerInfo> TClientSession::knownManagers() const
 {
-    return listHeld_ ? heldList_ : tmClientManager->RemoteManagers();
+    return heldList_ ? *heldList_ : tmClientManager->RemoteManagers();
 }
 
 void TClientSession::answered(const QList<TTetheringManagerInfo>& managers)
@@ -267,7 +268,7 @@ void TClientSession::pairChosen()
         // may all belong to a server that has since restarted under a new
         // identifier: the server is looked for again before it is paired.
         // Once looked for in vain, it does not respond.
-        const bool gone = listHeld_ || doubted_.contains(ARemoteManager.ManagerIdentifier);
+        const bool gone = heldList_.has_value() || doubted_.contains(ARemoteManager.ManagerIdentifier);
         if (!searched_ && (gone || holdsPairing(ARemoteManager.ManagerIdentifier))) {
             searchAgain();
             return;

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -171,11 +172,10 @@ private:
     int attempt_ = 0;
     QString chosen_;
     bool searched_ = false;
-    // The list as it was before the search for the chosen server; kept, and
+    // The list as it was before the search for the chosen server; held, and
     // shown instead of the answers, when the search did not find it.
     QList<tethering::TTetheringManagerInfo> beforeSearch_;
-    QList<tethering::TTetheringManagerInfo> heldList_;
-    bool listHeld_ = false;
+    std::optional<QList<tethering::TTetheringManagerInfo>> heldList_;
     // Listed managers that announced their shutdown and have not answered
     // since.
     QSet<QString> doubted_;

@@ -151,7 +151,7 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
     }
     for (const QString& id : std::as_const(stale))
         remove(id);
-    requests_.removeIf([&](const std::pair<const QString&, Requests&>& r) { return r.second.second < t / 1000 - 1; });
+    forgetQuietSenders(t / 1000);
     for (auto it = penalties_.begin(); it != penalties_.end();) {
         if (t - it->untilMs >= settings_.maxFailedPairingDelayMs * 2LL)
             it = penalties_.erase(it);
@@ -172,13 +172,18 @@ int PeerTable::recentRequests(const QString& sender) const
     return it->second == second - 1 ? it->thisSecond : 0;
 }
 
+// Senders quiet for two seconds count nothing any more.
+void PeerTable::forgetQuietSenders(qint64 second)
+{
+    requests_.removeIf([&](const std::pair<const QString&, Requests&>& r) { return r.second.second < second - 1; });
+}
+
 bool PeerTable::pairingRequestAllowed(const QHostAddress& sender)
 {
     const QString key = sender.toString();
     const qint64 second = now() / 1000;
     if (requests_.size() >= kMaxCachedSenders && !requests_.contains(key)) {
-        // Senders quiet for two seconds count nothing any more.
-        requests_.removeIf([&](const std::pair<const QString&, Requests&>& r) { return r.second.second < second - 1; });
+        forgetQuietSenders(second);
         if (requests_.size() >= kMaxCachedSenders)
             requests_.clear();
     }

@@ -130,6 +130,7 @@ private:
         int lastSecond = 0;
     };
     int recentRequests(const QString& sender) const;
+    void forgetQuietSenders(qint64 second);
     Peer* oldestIdle(const std::function<bool(const Peer&)>& among) const;
     Peer* victim(const std::function<bool(const Peer&)>& among) const;
     int wrongInThisSecond() const;
