@@ -164,6 +164,10 @@ void LinkFlood::round()
             closeLink(link, true);
             continue;
         }
+        if (link.sent == 0 && !reopen.load()) {
+            closeLink(link, false);
+            continue;
+        }
         // The burst first, then a byte each round.
         const bool trickle = link.sent >= burst_.size();
         const char* data = trickle ? "x" : burst_.constData() + link.sent;

@@ -43,7 +43,9 @@ private:
 
 // Links to a port from many addresses, each sending `burst` bytes without a
 // command end, then a byte a round (a trickle); a link the other side closes
-// is opened anew while `reopen` holds.
+// is opened anew while `reopen` holds. Once it no longer holds, links that
+// have not yet sent a byte (their connection still waits for the listener's
+// queue) are given up.
 class LinkFlood : public FloodThread {
 public:
     LinkFlood(quint16 port, int firstHost, int hosts, int linksPerHost, QByteArray burst);

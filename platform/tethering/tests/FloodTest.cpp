@@ -91,11 +91,17 @@ void slowManagerLinks(TetheringSettings settings, int wantedHosts)
     const long idle = residentKiB();
     resetPeakResident();
 
-    LinkFlood flood(live.server.manager->ManagerPort(), 2, hosts, linksEach,
-        QByteArray("TetheringRequestPair|") + QByteArray(65000 - 21, 'x'));
+    const QByteArray burst = QByteArray("TetheringRequestPair|") + QByteArray(65000 - 21, 'x');
+    LinkFlood flood(live.server.manager->ManagerPort(), 2, hosts, linksEach, burst);
     ResidentWatch watch;
     flood.start();
-    ASSERT_TRUE(waitFor([&] { return flood.written.load() >= hosts * linksEach; }));
+    // The flood is in full swing once its links have brought the manager
+    // twice what its budget holds. Not every link need get that far: on a
+    // busy machine the listener's queue overflows and many connections wait
+    // for the system to try again.
+    const qint64 pressure = 2 * settings.maxUnauthenticatedBytesTotal;
+    ASSERT_TRUE(waitFor([&] { return flood.written.load() * burst.size() >= pressure; }))
+        << flood.written.load() << " of " << hosts * linksEach << " links wrote their burst";
 
     ASSERT_TRUE(live.connect());
     ASSERT_TRUE(alarmArrives(live));
