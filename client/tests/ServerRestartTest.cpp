@@ -14,16 +14,32 @@ const QString kNotResponding = QStringLiteral("Server Name \"Bench Instrument\" 
 
 } // namespace
 
-TEST(
+// The server program on a slot's ports, running, and a session that has
+// discovered it.
+class ClientSessionWithServerProgram : public ::testing::Test {
+protected:
+    void start(int slot)
+    {
+        if (!ServerProgram::built())
+            GTEST_SKIP() << "instrument-server is not built";
+        server_ = std::make_unique<ServerProgram>(slot);
+        ASSERT_TRUE(server_->start()) << server_->output.toStdString();
+        client_ = std::make_unique<SessionUnderTest>(slot);
+        ASSERT_TRUE(client_->discover());
+    }
+
+    std::unique_ptr<ServerProgram> server_;
+    std::unique_ptr<SessionUnderTest> client_;
+};
+
+TEST_F(
     ClientSessionWithServerProgram, AConnectWhileTheKilledServerIsDownLeavesItListedAndOneConnectGoesOnlineOnceItIsBack)
 {
-    constexpr int slot = 92;
-    if (!ServerProgram::built())
-        GTEST_SKIP() << "instrument-server is not built";
-    ServerProgram server(slot);
-    ASSERT_TRUE(server.start()) << server.output.toStdString();
-    SessionUnderTest client(slot);
-    ASSERT_TRUE(client.discover());
+    start(92);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ServerProgram& server = *server_;
+    SessionUnderTest& client = *client_;
     const QString text = server.text;
     ASSERT_TRUE(client.connectOnline(text)) << client.logText();
 
@@ -43,15 +59,13 @@ TEST(
     EXPECT_EQ(client.errors.size(), errors) << client.errors.join(" / ").toStdString();
 }
 
-TEST(ClientSessionWithServerProgram, AfterAReconnectTheTablesAreThoseOfTheFirstInstrumentAsShown)
+TEST_F(ClientSessionWithServerProgram, AfterAReconnectTheTablesAreThoseOfTheFirstInstrumentAsShown)
 {
-    constexpr int slot = 94;
-    if (!ServerProgram::built())
-        GTEST_SKIP() << "instrument-server is not built";
-    ServerProgram server(slot);
-    ASSERT_TRUE(server.start()) << server.output.toStdString();
-    SessionUnderTest client(slot);
-    ASSERT_TRUE(client.discover());
+    start(94);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ServerProgram& server = *server_;
+    SessionUnderTest& client = *client_;
     const QString text = server.text;
     // The first sample of the sequence last received: "S1-001" or "S2-001".
     const auto sequenceShows = [&](const char* sample) {
@@ -77,15 +91,13 @@ TEST(ClientSessionWithServerProgram, AfterAReconnectTheTablesAreThoseOfTheFirstI
         << client.tables.value(QStringLiteral("sgSeqence")).left(200).toStdString();
 }
 
-TEST(ClientSessionWithServerProgram, AfterAnAnnouncedShutdownAndARestartOneConnectGoesOnline)
+TEST_F(ClientSessionWithServerProgram, AfterAnAnnouncedShutdownAndARestartOneConnectGoesOnline)
 {
-    constexpr int slot = 93;
-    if (!ServerProgram::built())
-        GTEST_SKIP() << "instrument-server is not built";
-    ServerProgram server(slot);
-    ASSERT_TRUE(server.start()) << server.output.toStdString();
-    SessionUnderTest client(slot);
-    ASSERT_TRUE(client.discover());
+    start(93);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ServerProgram& server = *server_;
+    SessionUnderTest& client = *client_;
     const QString text = server.text;
 
     // Shut down from its console and switched on again (same identifier),
