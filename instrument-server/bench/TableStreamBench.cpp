@@ -16,6 +16,7 @@
 //   instrument_table_bench [--mib 255] [--port-base 28600]
 #include "sim/InstrumentServer.h"
 
+#include "LoopbackBench.h"
 #include "core/ProcessMemory.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
@@ -33,6 +34,7 @@
 #include <vector>
 
 using namespace tethering;
+using tethering_bench::runUntil;
 
 namespace {
 
@@ -43,24 +45,6 @@ qint64 threadCpuUs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
-tethering::TetheringSettings benchSettings(quint16 base)
-{
-    TetheringSettings s = TetheringSettings().withPorts(base, base + 9, base + 10, base + 29);
-    s.listenAddress = QStringLiteral("127.0.0.1");
-    s.discoveryTargets = QStringLiteral("127.0.0.1");
-    s.discoveryTimeoutMs = 300;
-    return s;
-}
-
-bool runUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
 }
 
 QByteArray scheduleTable(qsizetype size)
@@ -77,7 +61,7 @@ QByteArray scheduleTable(qsizetype size)
 
 int upload(quint16 base, const QString& serverText, const QString& name, qsizetype size)
 {
-    TTetheringManager manager(benchSettings(base));
+    TTetheringManager manager(tethering_bench::loopbackSettings(base));
     manager.SetManagerName(QStringLiteral("BenchClientManager"));
     manager.SetText(QStringLiteral("BenchClient"));
     TTetheringAppProfile profile(&manager);
@@ -139,7 +123,7 @@ public:
         : base_(base)
     {
         sim::ServerOptions options;
-        options.tethering = benchSettings(base);
+        options.tethering = tethering_bench::loopbackSettings(base);
         options.askPassword = false;
         options.tickSeconds = 0;
         options.managerText = QStringLiteral("Bench Instrument");

@@ -17,6 +17,7 @@
 // --idle-gap and --settle set them on both sides to show their share.
 //
 //   tethering_stream_bench [--sizes 8,64,200] [--runs 5] [--port-base 28000] [--idle-gap 50] [--settle 2]
+#include "LoopbackBench.h"
 #include "core/ProcessMemory.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/TetheringManager.h"
@@ -36,6 +37,7 @@
 #include <optional>
 
 using namespace tethering;
+using tethering_bench::runUntil;
 
 namespace {
 
@@ -48,22 +50,10 @@ int settleMs = TetheringSettings().streamRequestSettleMs;
 
 TetheringSettings benchSettings(quint16 base)
 {
-    TetheringSettings s = TetheringSettings().withPorts(base, base + 9, base + 10, base + 29);
-    s.listenAddress = QStringLiteral("127.0.0.1");
-    s.discoveryTargets = QStringLiteral("127.0.0.1");
-    s.discoveryTimeoutMs = 300;
+    TetheringSettings s = tethering_bench::loopbackSettings(base);
     s.idleGapMs = idleGapMs;
     s.streamRequestSettleMs = settleMs;
     return s;
-}
-
-bool runUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
 }
 
 // ------------------------------------------------------------------ receiver
