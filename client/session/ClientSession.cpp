@@ -152,9 +152,6 @@ void TClientSession::tmClientManagerEndManagersDiscovery(const QList<TTetheringM
             [&](const TTetheringManagerInfo& m) { return m.ManagerText == chosen_; });
         if (found)
             heldList_.reset();
-        else
-            heldList_ = beforeSearch_;
-        beforeSearch_.clear();
         answered(remoteManagers);
         pairChosen();
         return;
@@ -291,7 +288,10 @@ void TClientSession::searchAgain()
     searched_ = true;
     setState(TConnectionState::Searching);
     Log(QStringLiteral("Searching for Server \"%1\" ...").arg(chosen_));
-    beforeSearch_ = knownManagers();
+    // The discovery starts afresh; until it ends, the list stays as it was,
+    // so that a refresh meanwhile (after a disconnect, by the watchdog or by
+    // "Reload") shows the servers known before it, not those answered so far.
+    heldList_ = knownManagers();
     SrvIdentifier.clear();
     if (holdsPairing(ARemoteManager.ManagerIdentifier))
         UnpairServer();

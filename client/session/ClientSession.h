@@ -131,7 +131,7 @@ private:
     void pairChosen();
     void searchAgain();
     // The managers behind the server list: those discovered, or those held
-    // when a search for the chosen server found nothing.
+    // while a search for the chosen server runs or when it found nothing.
     QList<tethering::TTetheringManagerInfo> knownManagers() const;
     // Managers that answered a discovery are no longer in doubt.
     void answered(const QList<tethering::TTetheringManagerInfo>& managers);
@@ -173,8 +173,8 @@ private:
     QString chosen_;
     bool searched_ = false;
     // The list as it was before the search for the chosen server; held, and
-    // shown instead of the answers, when the search did not find it.
-    QList<tethering::TTetheringManagerInfo> beforeSearch_;
+    // shown instead of the answers, while the search runs and after it when
+    // it did not find the server.
     std::optional<QList<tethering::TTetheringManagerInfo>> heldList_;
     // Listed managers that announced their shutdown and have not answered
     // since.

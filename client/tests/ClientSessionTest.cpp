@@ -12,7 +12,7 @@
 
 namespace {
 
-// Ports: slots 1, 6, 7, 80 to 86 and 88 of the client block (87 is the server
+// Ports: slots 1, 6, 7, 80 to 86, 88 and 89 of the client block (87 is the server
 // program test's).
 constexpr int kCeilingMs = 60000;
 
@@ -240,6 +240,47 @@ TEST(ClientSession, AConnectWhileTheServerIsGoneLeavesItListedAndOneConnectGoesO
     ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
     EXPECT_EQ(client.session->serverIdentifier(), server->identifier());
     EXPECT_EQ(client.errors.size(), errors) << client.errors.join(" / ").toStdString();
+}
+
+TEST(ClientSession, ARefreshWhileTheServerIsSearchedForShowsTheListAsItWas)
+{
+    // A refresh during the search (the one after a disconnect, the
+    // watchdog's or "Reload") comes before any server has answered it: once
+    // with the server back under a new identifier, once with it gone.
+    constexpr int slot = 89;
+    const tethering::TetheringSettings ports = loopbackSettings(slot);
+    auto server = std::make_unique<TestServer>(ports, serverText("Lab North"));
+    SessionUnderTest client(slot);
+    ASSERT_TRUE(client.discover());
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+    QList<QStringList> listsWhileSearching;
+    QObject::connect(
+        client.session.get(), &TClientSession::stateChanged, client.session.get(),
+        [&](TConnectionState state) {
+            if (state != TConnectionState::Searching)
+                return;
+            client.session->UpdateServerList();
+            listsWhileSearching << client.list;
+        },
+        Qt::QueuedConnection);
+    const QStringList listed{QStringLiteral("Lab North")};
+
+    server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.session->isServerConnected(); }, kCeilingMs)) << client.logText();
+    server = std::make_unique<TestServer>(ports, serverText("Lab North"));
+    ASSERT_TRUE(client.connectOnline(QStringLiteral("Lab North"))) << client.logText();
+    EXPECT_EQ(client.session->serverIdentifier(), server->identifier());
+    EXPECT_EQ(client.list, listed);
+
+    server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.session->isServerConnected(); }, kCeilingMs)) << client.logText();
+    client.session->Connect(QStringLiteral("Lab North"));
+    ASSERT_TRUE(client.attemptEnds());
+    EXPECT_EQ(client.errors, QStringList{QStringLiteral("Server Name \"Lab North\" not responding or not available")});
+    EXPECT_EQ(client.list, listed);
+
+    EXPECT_EQ(listsWhileSearching, (QList<QStringList>{listed, listed})) << client.logText();
+    EXPECT_FALSE(client.logHas(QStringLiteral("Server not found"))) << client.logText();
 }
 
 TEST(ClientSession, ListsExactServerNamesOnlyAndPairsWithTheFirstOfTwoEqualTexts)

@@ -57,6 +57,8 @@ TEST_F(
     const qsizetype errors = client.errors.size();
     ASSERT_TRUE(client.connectOnline(text)) << client.logText();
     EXPECT_EQ(client.errors.size(), errors) << client.errors.join(" / ").toStdString();
+    EXPECT_EQ(client.list, QStringList{text});
+    EXPECT_FALSE(client.logHas(QStringLiteral("Server not found"))) << client.logText();
 }
 
 TEST_F(ClientSessionWithServerProgram, AfterAReconnectTheTablesAreThoseOfTheFirstInstrumentAsShown)

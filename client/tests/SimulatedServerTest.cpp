@@ -159,6 +159,9 @@ TEST(FarlinkWithSimulator, OneConnectAfterTheServerProgramWasKilledAndStartedAga
         EXPECT_FALSE(since.contains(QStringLiteral("Connected to Server ID: ") + oldId))
             << since.join("\n").toStdString();
         EXPECT_FALSE(since.contains(QStringLiteral("Server Disconnected"))) << since.join("\n").toStdString();
+        // Whenever the list was refreshed meanwhile, it kept the server.
+        EXPECT_FALSE(since.contains(QStringLiteral("Server not found"))) << since.join("\n").toStdString();
+        EXPECT_EQ(client.listedServers(), QStringList{server.text});
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sequence->Cells(1, 1).isEmpty(); }, 60000));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(" / ").toStdString();

@@ -57,10 +57,7 @@ ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
         connect(&p.profileTimer, &QTimer::timeout, this, [this, peer] { endProfileDiscovery(*peer); });
     };
     discoveryTimer_.setSingleShot(true);
-    connect(&discoveryTimer_, &QTimer::timeout, this, [this] {
-        const auto list = remoteManagers();
-        post("managers discovery finished", [this, list] { emit owner_->OnEndManagersDiscovery(list); });
-    });
+    connect(&discoveryTimer_, &QTimer::timeout, this, [this] { endManagersDiscovery(remoteManagers()); });
     connect(&sweepTimer_, &QTimer::timeout, this, &ManagerCore::sweep);
 }
 
@@ -410,17 +407,29 @@ void ManagerCore::sendDatagramToTargets(const QString& name, const QStringList& 
 
 void ManagerCore::discoverManagers(int timeoutMs, const QString& targets)
 {
+    ++discoveryRound_;
     for (const QString& id : std::as_const(discovered_)) {
         if (Peer* p = peers_.find(id))
             p->discovered = false;
     }
     discovered_.clear();
     if (!enabled_) {
-        post("managers discovery finished", [this] { emit owner_->OnEndManagersDiscovery({}); });
+        endManagersDiscovery({});
         return;
     }
     sendDatagramToTargets(cmd::DiscoverManagers, {QString::number(managerPort_)}, targets);
     discoveryTimer_.start(timeoutMs < 0 ? settings_.discoveryTimeoutMs : timeoutMs);
+}
+
+void ManagerCore::endManagersDiscovery(const QList<TTetheringManagerInfo>& found)
+{
+    // A discovery that a newer one replaced ends unreported, whether its
+    // window closed before the newer one began or not: each end reported
+    // belongs to the latest discovery.
+    post("managers discovery finished", [this, found, round = discoveryRound_] {
+        if (round == discoveryRound_)
+            emit owner_->OnEndManagersDiscovery(found);
+    });
 }
 
 bool ManagerCore::pairManager(const TTetheringManagerInfo& manager)

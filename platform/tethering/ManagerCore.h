@@ -124,6 +124,10 @@ private:
     void handleCommand(const CommandOrigin& origin, const ManagerCommand& command);
     void dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c);
 
+    // Reports the end of the latest discovery, unless a newer one has begun
+    // by the time the report is delivered.
+    void endManagersDiscovery(const QList<TTetheringManagerInfo>& found);
+
     void onNewManager(const QHostAddress& source, const ManagerCommand& c, const ConnectionString& field);
     void onShutdown(const CommandOrigin& origin, const ManagerCommand& c, const ConnectionString& field);
     void actOnShutdown(const QString& id);
@@ -157,6 +161,7 @@ private:
     std::shared_ptr<BufferBudget> budget_;
     std::shared_ptr<ReadPacer> pacer_;
     QStringList discovered_;
+    quint64 discoveryRound_ = 0;    // discoveries begun
     QSet<QString> shutdownsRaised_; // managers whose shutdown was reported, until heard again
     QTimer discoveryTimer_;
     QTimer sweepTimer_;

@@ -61,7 +61,8 @@ public:
 
     // Asks the configured targets for managers; OnEndManagersDiscovery
     // follows after the window (timeoutMs < 0: the setting). The list of
-    // discovered managers starts afresh.
+    // discovered managers starts afresh, and a discovery still under way or
+    // not yet reported ends unreported.
     // `targets`, written as the discoveryTargets setting, limits this
     // discovery to those hosts (empty: the setting).
     void DiscoverManagers(int timeoutMs = -1, const QString& targets = {});

@@ -282,3 +282,24 @@ TEST(TetheringSession, EachPortIsTakenByOneManagerOnly)
     second.manager->SetEnabled(true);
     EXPECT_EQ(second.profile->ProfilePort(), settings.profilePortFirst);
 }
+
+TEST(TetheringSession, ADiscoveryReplacedBeforeItsEndWasReportedEndsUnreported)
+{
+    const auto settings = settingsForSlot(11);
+    TestSide client(settings, "TetheringManager1", "Client");
+    // Switched off, a discovery ends at once: its end is on its way when the
+    // next one begins.
+    client.manager->DiscoverManagers();
+    client.manager->DiscoverManagers();
+    bool delivered = false; // queued after both ends
+    QMetaObject::invokeMethod(
+        client.manager, [&] { delivered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitFor([&] { return delivered; }));
+    EXPECT_EQ(client.events.filter(QStringLiteral("endManagers:")), QStringList{QStringLiteral("endManagers:0")});
+
+    // Switched on, the end of the latest discovery is reported.
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetEnabled(true);
+    client.manager->SetEnabled(true);
+    EXPECT_TRUE(discoverManager(client, "Instrument"));
+}
