@@ -551,14 +551,23 @@ void IncomingProfileLink::refuseConnection()
         return;
     state_ = State::Messages;
     respond(QString::fromLatin1(msg::ResErCon));
+    if (state_ == State::Closed)
+        return;
     stepTimer_.start(settings_.responseTimeoutMs);
     resume();
 }
 
 void IncomingProfileLink::respond(const QString& name, const QStringList& params)
 {
-    if (state_ != State::Closed)
-        socket_->write(encodeProfileMessage(name, params));
+    if (state_ == State::Closed)
+        return;
+    const QByteArray bytes = encodeProfileMessage(name, params);
+    // Before the connection a peer that does not read our answers gets no
+    // more than a little queued for it.
+    const qint64 queued = socket_->bytesToWrite();
+    if (!isConnected() && queued > 0 && queued + bytes.size() > settings_.maxUnauthenticatedQueuedBytes)
+        return fail(QStringLiteral("answers not read"));
+    socket_->write(bytes);
 }
 
 // Stops the link's timers and stops listening to its socket; false when the

@@ -151,6 +151,11 @@ qint64 ManagerCore::peakUnauthenticatedBytes() const
     return transport_ ? transport_->unauthenticatedBudget().peak() : 0;
 }
 
+qint64 ManagerCore::peakUnauthenticatedQueuedBytes() const
+{
+    return transport_ ? transport_->peakUnprovenQueuedBytes() : 0;
+}
+
 // ---------------------------------------------------------------- addresses
 
 QString ManagerCore::ownHostFor(const QHostAddress& peerAddress)

@@ -71,6 +71,7 @@ public:
     // The most that links to the manager port nobody authenticated have
     // held at once while switched on (0 while off).
     qint64 peakUnauthenticatedBytes() const;
+    qint64 peakUnauthenticatedQueuedBytes() const;
 
     // What the manager's app profiles use of it.
     ProfileHost& profileHost() { return *this; }

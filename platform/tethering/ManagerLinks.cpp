@@ -60,15 +60,22 @@ void OutgoingManagerLink::setIdleInterval(int idleMs)
     idleTimer_.start();
 }
 
-void OutgoingManagerLink::send(const QByteArray& command)
+qint64 OutgoingManagerLink::queuedBytes() const { return queueBytes_ + (socket_ ? socket_->bytesToWrite() : 0); }
+
+bool OutgoingManagerLink::send(const QByteArray& command)
 {
+    const qint64 queued = queuedBytes();
+    if (writeLimit_ > 0 && queued > 0 && queued + command.size() > writeLimit_)
+        return false;
     if (idleTimer_.interval() > 0)
         idleTimer_.start();
     queue_ << command;
+    queueBytes_ += command.size();
     if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState)
         open();
     else if (socket_->state() == QAbstractSocket::ConnectedState)
         writeQueue();
+    return true;
 }
 
 void OutgoingManagerLink::flushAndClose(bool waitForConnection)
@@ -87,6 +94,7 @@ void OutgoingManagerLink::flushAndClose(bool waitForConnection)
             socket_->flush();
         }
         queue_.clear();
+        queueBytes_ = 0;
         socket_->disconnectFromHost();
     } else {
         socket_->abort();
@@ -96,6 +104,7 @@ void OutgoingManagerLink::flushAndClose(bool waitForConnection)
 void OutgoingManagerLink::abort()
 {
     queue_.clear();
+    queueBytes_ = 0;
     connectTimer_.stop();
     idleTimer_.stop();
     if (socket_) {
@@ -148,7 +157,9 @@ void OutgoingManagerLink::writeQueue()
     if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
         return;
     while (!queue_.isEmpty() && socket_->bytesToWrite() == 0) {
-        socket_->write(queue_.takeFirst());
+        const QByteArray command = queue_.takeFirst();
+        queueBytes_ -= command.size();
+        socket_->write(command);
         socket_->flush();
     }
     if (queue_.isEmpty() && oneShot_)
@@ -165,6 +176,7 @@ void OutgoingManagerLink::onFailure()
     }
     // The commands are lost, as on any lost link; the owner drops the link.
     queue_.clear();
+    queueBytes_ = 0;
     if (socket_)
         socket_->abort();
     emit failed(this);

@@ -25,7 +25,11 @@ public:
     OutgoingManagerLink(const QHostAddress& address, quint16 port, int connectTimeoutMs, int idleMs, QObject* parent);
     ~OutgoingManagerLink() override;
 
-    void send(const QByteArray& command);
+    // False when the link has a write limit and the command would take what
+    // waits to be written beyond it: nothing is queued then, and the owner
+    // closes the link. A link with nothing waiting takes one command of any
+    // size.
+    [[nodiscard]] bool send(const QByteArray& command);
     // Writes what is queued as far as the socket takes it, then closes; a
     // link still being made is waited for a moment when asked.
     void flushAndClose(bool waitForConnection = false);
@@ -37,6 +41,10 @@ public:
     void setOneShot() { oneShot_ = true; }
     // How long the link may stay unused before it closes; negative: no limit.
     void setIdleInterval(int idleMs);
+    // The most bytes of commands that may wait to be written, in our queue
+    // and the socket's; 0: no limit.
+    void setWriteLimit(qint64 bytes) { writeLimit_ = bytes; }
+    qint64 queuedBytes() const;
 
 signals:
     // Nothing was sent for the idle time: the link closed; its owner drops it.
@@ -57,6 +65,8 @@ private:
     QTimer connectTimer_;
     QTimer idleTimer_;
     QList<QByteArray> queue_;
+    qint64 queueBytes_ = 0; // of the commands in queue_
+    qint64 writeLimit_ = 0;
     bool reopened_ = false;
     bool oneShot_ = false;
 };

@@ -137,12 +137,22 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
         setKind(link, kind);
     outByUse_.removeOne(link);
     outByUse_ << link;
-    link->send(command);
+    // A manager not paired with us that does not read what we answer gets
+    // no more than a little queued for it.
+    if (!link->send(command)) {
+        dropLog_.drop(address, QStringLiteral("replies not read by a manager not paired; link closed"));
+        link->abort();
+        dropLink(link);
+        return;
+    }
+    if (outKinds_.value(link) != Link::Kept)
+        peakUnprovenQueued_ = qMax(peakUnprovenQueued_, link->queuedBytes());
 }
 
 void ManagerTransport::setKind(OutgoingManagerLink* link, Link kind)
 {
     outKinds_.insert(link, kind);
+    link->setWriteLimit(kind == Link::Kept ? 0 : settings_.maxUnauthenticatedQueuedBytes);
     // A link to a paired manager stays open while paired: what ends the
     // pairing is taken only from it.
     link->setIdleInterval(kind == Link::Kept ? -1 : settings_.unprovenLinkIdleMs);

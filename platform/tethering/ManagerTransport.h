@@ -62,6 +62,9 @@ public:
     // What links nobody authenticated hold of commands begun (for reports
     // and tests).
     const BufferBudget& unauthenticatedBudget() const { return *unauthenticated_; }
+    // The most bytes that have waited to be written at once on one of our
+    // links to a manager not paired with us.
+    qint64 peakUnprovenQueuedBytes() const { return peakUnprovenQueued_; }
 
 signals:
     void commandReceived(const tethering::CommandOrigin& origin, const tethering::ManagerCommand& command);
@@ -89,6 +92,7 @@ private:
     std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
     std::shared_ptr<BufferBudget> unauthenticated_;
     quint64 lastLinkId_ = 0;
+    qint64 peakUnprovenQueued_ = 0;
     // Once links nobody authenticated stop closing (a flood is over), the
     // memory their buffers took goes back to the system.
     QTimer releaseTimer_;

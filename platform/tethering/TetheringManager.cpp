@@ -95,5 +95,6 @@ qint64 TTetheringManager::PeakBufferedBytes() const
 }
 
 qint64 TTetheringManager::PeakUnauthenticatedBytes() const { return core_->peakUnauthenticatedBytes(); }
+qint64 TTetheringManager::PeakUnauthenticatedQueuedBytes() const { return core_->peakUnauthenticatedQueuedBytes(); }
 
 } // namespace tethering

@@ -94,6 +94,10 @@ public:
     // held at once of commands begun and not ended, since the manager was
     // switched on, in bytes: for diagnostics.
     qint64 PeakUnauthenticatedBytes() const;
+    // The most that has waited at once to be written to one manager nobody
+    // has authenticated (replies to its requests), since the manager was
+    // switched on, in bytes: for diagnostics.
+    qint64 PeakUnauthenticatedQueuedBytes() const;
 
     // Internal: what the manager's app profiles use of it.
     ProfileHost& profileHost() const;

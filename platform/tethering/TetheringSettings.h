@@ -108,6 +108,11 @@ struct TetheringSettings {
     // its pairing); beyond it the link is closed with all it holds, so that
     // a flood leaves nothing queued behind it.
     int maxUnauthenticatedCommandsPerSecond = 32;
+    // Bytes that may wait to be written to one peer nobody has authenticated
+    // (our replies on a link to a manager not paired with us, the greeting
+    // and refusals on a profile link not yet connected). A peer that does not
+    // read them has its link closed and what waits for it dropped.
+    qint64 maxUnauthenticatedQueuedBytes = 16 * 1024;
     int maxCommandsPerTurn = 64; // input handled per event-loop turn and link
     // Bytes an incoming profile link reads per event-loop turn, and all of
     // a manager's incoming profile links together, and all links to its

@@ -196,8 +196,13 @@ void LinkFlood::finish()
 // ---------------------------------------------------------------- datagrams
 
 DatagramFlood::DatagramFlood(quint16 port, int firstHost, int hosts, int bytes, int perRound)
+    : DatagramFlood(port, firstHost, hosts, QByteArray(bytes, 'x'), perRound)
+{
+}
+
+DatagramFlood::DatagramFlood(quint16 port, int firstHost, int hosts, QByteArray datagram, int perRound)
     : port_(port)
-    , datagram_(bytes, 'x')
+    , datagram_(std::move(datagram))
     , perRound_(perRound)
 {
     periodMs_ = 10;
@@ -228,6 +233,32 @@ void DatagramFlood::finish()
     for (int fd : sockets_)
         ::close(fd);
     sockets_.clear();
+}
+
+// ---------------------------------------------------------------- deaf port
+
+DeafListener::DeafListener(int host)
+{
+    fd_ = boundSocket(SOCK_STREAM, loopbackHost(host));
+    if (fd_ < 0)
+        return;
+    // Accepted connections take this size; the system rounds it up to its least.
+    const int small = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::listen(fd_, 1) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    port_ = ntohs(local.sin_port);
+}
+
+DeafListener::~DeafListener()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 // ---------------------------------------------------------------- commands

@@ -78,6 +78,8 @@ private:
 class DatagramFlood : public FloodThread {
 public:
     DatagramFlood(quint16 port, int firstHost, int hosts, int bytes, int perRound);
+    // The same datagram from each address.
+    DatagramFlood(quint16 port, int firstHost, int hosts, QByteArray datagram, int perRound);
     ~DatagramFlood() override;
 
     std::atomic<qint64> sent{0};
@@ -90,6 +92,22 @@ private:
     QByteArray datagram_;
     int perRound_;
     std::vector<int> sockets_;
+};
+
+// A port on 127.0.0.host (the system picks it) that takes connections and
+// never reads what comes on them: its receive buffers are as small as the
+// system allows, and connections wait unaccepted in its queue.
+class DeafListener {
+public:
+    explicit DeafListener(int host);
+    ~DeafListener();
+    DeafListener(const DeafListener&) = delete;
+    DeafListener& operator=(const DeafListener&) = delete;
+    quint16 port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
 };
 
 // Commands to a manager port over one link per address, written as fast as

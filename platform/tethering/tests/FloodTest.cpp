@@ -5,6 +5,11 @@
 #include "RawPeer.h"
 #include "SessionFixture.h"
 
+#include "tethering/DropLog.h"
+#include "tethering/IncomingLinkCap.h"
+#include "tethering/ManagerTransport.h"
+
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -321,5 +326,95 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
         EXPECT_TRUE(genuine(QStringLiteral("During")));
         flood.stop();
         EXPECT_TRUE(genuine(QStringLiteral("After")));
+    }
+}
+
+// A sender asks for discovery replies again and again, to be sent to a port
+// of its where nothing reads: what the server queues for it stays within the
+// bound, the link is closed beyond it, and a genuine client pairs, connects
+// and receives an alarm meanwhile.
+TEST(TetheringFlood, RepliesToASenderThatNeverReadsStayWithinTheirBound)
+{
+    LiveSession live(settingsForSlot(66));
+    live.server.manager->SetEnabled(true);
+    DeafListener deaf(2);
+    ASSERT_NE(deaf.port(), 0);
+    LogWatch closed(QStringLiteral("replies not read"));
+    const QByteArray request = QStringLiteral("TetheringDiscoverManagers|127.0.0.2$%1|1|%1~").arg(deaf.port()).toUtf8();
+    DatagramFlood flood(live.server.manager->ManagerPort(), 2, 1, request, 20);
+    flood.start();
+    ASSERT_TRUE(waitFor([&] { return LogWatch::count > 0; })) << flood.sent.load() << " requests sent";
+    // Long enough for several links to have filled up and been closed.
+    ASSERT_TRUE(waitFor([&, sent = flood.sent.load()] { return flood.sent.load() >= 4 * sent; }));
+
+    ASSERT_TRUE(live.connect());
+    ASSERT_TRUE(alarmArrives(live));
+    flood.stop();
+    EXPECT_GT(live.server.manager->PeakUnauthenticatedQueuedBytes(), 0);
+    EXPECT_LE(live.server.manager->PeakUnauthenticatedQueuedBytes(), live.settings.maxUnauthenticatedQueuedBytes);
+}
+
+// Commands to a peer that reads nothing for a while: on a link to a manager
+// not paired with us they are bounded and the link is closed, on a link to a
+// paired manager they wait, and all of them arrive once it reads.
+TEST(TetheringFlood, UnreadCommandsAreBoundedOnlyOnLinksToManagersNotPaired)
+{
+    using Link = ManagerTransport::Link;
+    const TetheringSettings settings = settingsForSlot(67);
+    const QByteArray command = "TetheringServerDiscovered|127.0.0.1$1|1|" + QByteArray(1000, 'x') + "~";
+    // Far beyond the bound and what the system buffers while nobody reads
+    // (on loopback up to a few megabytes on the sending side).
+    constexpr int Commands = 8000;
+    for (const Link kind : {Link::OneShot, Link::Unproven, Link::Kept}) {
+        SCOPED_TRACE(int(kind));
+        QStringList lines;
+        DropLog log(settings.droppedLogIntervalMs, settings.droppedLogLinesPerInterval, {},
+            [&](const QString& line) { lines << line; });
+        IncomingLinkCap cap(IncomingLinkCap::effectiveLimit(0));
+        ManagerTransport transport(settings, log, cap);
+        transport.open(QHostAddress::LocalHost);
+
+        // The peer reads nothing until told to.
+        QTcpServer peer;
+        const QHostAddress peerAddress(loopbackHost(3));
+        ASSERT_TRUE(peer.listen(peerAddress, 0));
+        QList<QTcpSocket*> links;
+        QByteArray received;
+        bool reading = false;
+        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* link = peer.nextPendingConnection()) {
+                link->setReadBufferSize(1);
+                QObject::connect(link, &QTcpSocket::readyRead, link, [&, link] {
+                    if (reading)
+                        received += link->readAll();
+                });
+                links << link;
+            }
+        });
+
+        transport.sendCommand(peerAddress, peer.serverPort(), command, kind);
+        ASSERT_TRUE(waitFor([&] { return !links.isEmpty(); }));
+        for (int i = 1; i < Commands; ++i)
+            transport.sendCommand(peerAddress, peer.serverPort(), command, kind);
+
+        if (kind == Link::Kept) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+            EXPECT_EQ(transport.peakUnprovenQueuedBytes(), 0);
+            reading = true;
+            for (QTcpSocket* link : std::as_const(links)) {
+                link->setReadBufferSize(0);
+                received += link->readAll();
+            }
+            EXPECT_TRUE(waitFor([&] { return received.size() >= qsizetype(Commands) * command.size(); }))
+                << received.size();
+            EXPECT_EQ(received.count('~'), Commands);
+        } else {
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_TRUE(lines.first().contains(QStringLiteral("replies not read"))) << lines.first().toStdString();
+            EXPECT_GT(transport.peakUnprovenQueuedBytes(), 0);
+            EXPECT_LE(transport.peakUnprovenQueuedBytes(), settings.maxUnauthenticatedQueuedBytes);
+        }
+        transport.close();
+        qDeleteAll(links);
     }
 }
