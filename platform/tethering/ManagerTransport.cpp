@@ -88,12 +88,13 @@ void ManagerTransport::close()
     outLinks_.clear();
     outKinds_.clear();
     outByUse_.clear();
-    for (IncomingManagerLink* link : std::as_const(inLinks_)) {
+    for (const auto& [id, link] : inLinks_) {
         linkCap_.remove(link);
         link->disconnect(this);
         link->deleteLater();
     }
     inLinks_.clear();
+    untrustedFrom_.clear();
     if (udp_) {
         udp_->close();
         udp_->deleteLater();
@@ -259,10 +260,8 @@ void ManagerTransport::onNewConnection()
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
         const QHostAddress source = plainAddress(socket->peerAddress());
-        const auto fromSource = std::count_if(inLinks_.cbegin(), inLinks_.cend(),
-            [&](IncomingManagerLink* l) { return l->peerAddress() == source && !l->trusted(); });
         const char* refusal = nullptr;
-        if (fromSource >= settings_.maxIncomingLinksPerAddress)
+        if (untrustedFrom_.count(source) >= settings_.maxIncomingLinksPerAddress)
             refusal = "too many manager links from one address";
         else if (!linkCap_.makeRoom())
             refusal = "too many links open";
@@ -276,7 +275,8 @@ void ManagerTransport::onNewConnection()
             settings_.maxCommandsPerTurn, settings_.commandCompletionMs, settings_.maxUnauthenticatedCommandsPerSecond};
         auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticated_, this);
         link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
-        inLinks_ << link;
+        inLinks_.emplace(link->id(), link);
+        untrustedFrom_.add(link->peerAddress());
         linkCap_.add(
             link, [link] { return link->lastActiveMs(); }, [link] { link->close(); });
         connect(link, &IncomingManagerLink::commandPieces, this,
@@ -292,7 +292,8 @@ void ManagerTransport::onNewConnection()
 void ManagerTransport::linkFinished(IncomingManagerLink* link)
 {
     linkCap_.remove(link);
-    inLinks_.removeAll(link);
+    if (inLinks_.erase(link->id()) > 0 && !link->trusted())
+        untrustedFrom_.remove(link->peerAddress());
     if (!link->trusted() && ++closedSinceRelease_ >= kReleaseAfterLinks)
         releaseTimer_.start();
     link->deleteLater();
@@ -307,7 +308,7 @@ bool ManagerTransport::makeRoomFor(IncomingManagerLink& asking, qint64 wanted)
     if (ofSender > settings_.maxUnauthenticatedBytesPerPeer)
         return false;
     IncomingManagerLink* largest = nullptr;
-    for (IncomingManagerLink* l : std::as_const(inLinks_)) {
+    for (const auto& [id, l] : inLinks_) {
         if (l != &asking && !l->trusted() && (!largest || l->held() > largest->held()))
             largest = l;
     }
@@ -320,18 +321,17 @@ bool ManagerTransport::makeRoomFor(IncomingManagerLink& asking, qint64 wanted)
 
 void ManagerTransport::trustLink(quint64 id)
 {
-    for (IncomingManagerLink* l : std::as_const(inLinks_)) {
-        if (l->id() == id) {
-            l->setTrusted();
-            linkCap_.remove(l);
-        }
-    }
+    const auto it = inLinks_.find(id);
+    if (it == inLinks_.end())
+        return;
+    IncomingManagerLink* link = it->second;
+    if (!link->trusted())
+        untrustedFrom_.remove(link->peerAddress());
+    link->setTrusted();
+    linkCap_.remove(link);
 }
 
-bool ManagerTransport::hasLink(quint64 id) const
-{
-    return std::any_of(inLinks_.cbegin(), inLinks_.cend(), [id](IncomingManagerLink* l) { return l->id() == id; });
-}
+bool ManagerTransport::hasLink(quint64 id) const { return inLinks_.contains(id); }
 
 void ManagerTransport::handlePieces(const CommandOrigin& origin, const QStringList& pieces)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/AddressTally.h"
 #include "tethering/BufferBudget.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QPair>
 #include <QTimer>
+#include <map>
 #include <memory>
 
 class QTcpServer;
@@ -88,7 +90,11 @@ private:
     QHash<QString, OutgoingManagerLink*> outLinks_;
     QHash<OutgoingManagerLink*, Link> outKinds_;
     QList<OutgoingManagerLink*> outByUse_; // least recently used first
-    QList<IncomingManagerLink*> inLinks_;
+    // By id, which grows: in the order they came.
+    std::map<quint64, IncomingManagerLink*> inLinks_;
+    // Of inLinks_, those no peer authenticated: counted where a link is
+    // added, trusted and finished.
+    AddressTally untrustedFrom_;
     std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
     std::shared_ptr<BufferBudget> unauthenticated_;
     quint64 lastLinkId_ = 0;
