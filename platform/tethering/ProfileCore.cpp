@@ -93,9 +93,7 @@ void ProfileCore::close()
     for (IncomingProfileLink* link : std::as_const(pending_)) {
         if (mgr)
             mgr->linkCap().remove(link);
-        link->disconnect(this);
-        link->close();
-        link->deleteLater();
+        releaseIncoming(link);
     }
     pending_.clear();
     if (listener_) {
@@ -193,14 +191,8 @@ void ProfileCore::onNewConnection()
             continue;
         }
         const QHostAddress source = plainAddress(socket->peerAddress());
-        qsizetype fromSource = std::count_if(
-            pending_.cbegin(), pending_.cend(), [&](IncomingProfileLink* l) { return l->peerAddress() == source; });
-        for (const auto& c : connections_) {
-            if (c->in && c->in->peerAddress() == source)
-                ++fromSource;
-        }
         const char* refusal = nullptr;
-        if (fromSource >= mgr->settings().maxIncomingLinksPerAddress)
+        if (incomingFrom_.count(source) >= mgr->settings().maxIncomingLinksPerAddress)
             refusal = "too many profile links from one address";
         else if (!mgr->linkCap().makeRoom())
             refusal = "too many links open";
@@ -233,7 +225,8 @@ void ProfileCore::onNewConnection()
 
 void ProfileCore::adoptIncoming(IncomingProfileLink* link)
 {
-    pending_ << link;
+    pending_.insert(link);
+    incomingFrom_.add(link->peerAddress());
     connect(link, &IncomingProfileLink::connectRequested, this, &ProfileCore::onConnectRequested);
     connect(link, &IncomingProfileLink::reverseRequested, this, &ProfileCore::onReverseRequested);
     connect(link, &IncomingProfileLink::disconnectRequested, this, [this](IncomingProfileLink* l) {
@@ -276,8 +269,7 @@ void ProfileCore::onIncomingFailed(IncomingProfileLink* link)
         return;
     }
     // A peer whose request timed out closes its link and connects again.
-    c->in->disconnect(this);
-    c->in->deleteLater();
+    releaseIncoming(c->in);
     c->in = nullptr;
     c->relinkTimer.start(mgr->settings().connectTimeoutMs);
 }
@@ -286,7 +278,13 @@ void ProfileCore::dropPending(IncomingProfileLink* link)
 {
     if (ProfileHost* mgr = managerHost())
         mgr->linkCap().remove(link);
-    pending_.removeAll(link);
+    pending_.remove(link);
+    releaseIncoming(link);
+}
+
+void ProfileCore::releaseIncoming(IncomingProfileLink* link)
+{
+    incomingFrom_.remove(link->peerAddress());
     link->disconnect(this);
     link->close();
     link->deleteLater();
@@ -333,17 +331,17 @@ void ProfileCore::onConnectRequested(IncomingProfileLink* link, const QString& m
                 return;
             }
             IncomingProfileLink* l = guard.data();
+            // Closed meanwhile to make room for others: gone but not yet deleted.
+            if (!pending_.contains(l) && !(now && now->in == l))
+                return;
             current->linkCap().remove(l);
-            pending_.removeAll(l);
+            pending_.remove(l);
             Connection* c = find(info.ProfileIdentifier);
             if (!c)
                 c = &addConnection(info);
             c->relinkTimer.stop();
-            if (c->in && c->in != l) {
-                c->in->disconnect(this);
-                c->in->close();
-                c->in->deleteLater();
-            }
+            if (c->in && c->in != l)
+                releaseIncoming(c->in);
             c->in = l;
             l->acceptConnection(info.ManagerIdentifier, info.ProfileIdentifier);
         },
@@ -581,11 +579,8 @@ void ProfileCore::teardown(Connection* c, bool sayGoodbye, Cause cause)
             owned->out->abort();
         owned->out->deleteLater();
     }
-    if (owned->in) {
-        owned->in->disconnect(this);
-        owned->in->close();
-        owned->in->deleteLater();
-    }
+    if (owned->in)
+        releaseIncoming(owned->in);
     const TTetheringProfileInfo remote = owned->remote;
     for (const Job& job : std::as_const(owned->queue)) {
         post("send finished",

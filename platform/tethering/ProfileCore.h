@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/AddressTally.h"
 #include "tethering/ProfileHost.h"
 #include "tethering/TetheringInfo.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -113,6 +115,8 @@ private:
     void teardown(Connection* c, bool sayGoodbye, Cause cause = Cause::Local);
     void received(IncomingProfileLink* link, TRemoteResource resource);
     void dropPending(IncomingProfileLink* link);
+    // Closes an incoming link taken from pending_ or a connection.
+    void releaseIncoming(IncomingProfileLink* link);
     bool remoteAddress(const TTetheringProfileInfo& remote, QString& host, quint16& port) const;
 
     TTetheringAppProfile* owner_;
@@ -123,7 +127,10 @@ private:
     bool enabled_ = true;
     quint16 port_ = 0;
     QTcpServer* listener_ = nullptr;
-    QList<IncomingProfileLink*> pending_;
+    QSet<IncomingProfileLink*> pending_;
+    // The incoming links, pending or of a connection, from each address:
+    // counted in adoptIncoming and releaseIncoming.
+    AddressTally incomingFrom_;
     std::vector<std::unique_ptr<Connection>> connections_;
 };
 

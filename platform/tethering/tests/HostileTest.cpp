@@ -238,3 +238,40 @@ TEST(TetheringHostile, BuffersAreCappedAcrossTheLinksOfAPeer)
     EXPECT_EQ(server.resources.last().StreamValue, content);
     EXPECT_FALSE(server.has("resource:Big") || server.has("resource:Second"));
 }
+
+// An address holds no more profile links than the limit, its connected
+// peer's link among them; each that closes gives its place back to the next.
+TEST(TetheringHostile, ProfileLinksFromOneAddressGiveTheirPlaceBackWhenTheyClose)
+{
+    auto settings = settingsForSlot(38);
+    settings.maxIncomingLinksPerAddress = 3;
+    settings.greetingStepTimeoutMs = 600000; // links that only wait stay open
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetEnabled(true);
+    RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+    ASSERT_TRUE(raw.bound);
+    ASSERT_TRUE(raw.pairWith(server.manager->ManagerPort(), kGroup));
+    ASSERT_TRUE(waitFor([&] { return server.remoteProfile(raw.id).has_value(); }));
+
+    // Greeted when taken; closed unread when refused.
+    const auto opened = [&] {
+        ByteReader* link = raw.connectProfile(server.profile->ProfilePort());
+        EXPECT_TRUE(waitFor([&] { return link->closed || link->bytes.size() >= 2; }));
+        return link;
+    };
+    const auto taken = [](ByteReader* link) { return link->bytes.startsWith("Ok"); };
+    ByteReader* linked = nullptr;
+    ByteReader* back = nullptr;
+    ASSERT_TRUE(raw.linkProfileWith(server, linked, back));
+    EXPECT_TRUE(taken(opened()));
+    EXPECT_TRUE(taken(opened()));
+    ByteReader* refused = opened();
+    EXPECT_TRUE(refused->closed && refused->bytes.isEmpty());
+
+    // The connected link goes (its peer may connect again): one more fits,
+    // once the server has seen it close, and no second one.
+    linked->socket->abort();
+    EXPECT_TRUE(waitFor([&] { return taken(opened()); }));
+    refused = opened();
+    EXPECT_TRUE(refused->closed && refused->bytes.isEmpty());
+}
