@@ -21,19 +21,21 @@ int IncomingLinkCap::effectiveLimit(int setting)
 bool IncomingLinkCap::makeRoom()
 {
     while (links_.size() >= limit_) {
-        auto oldest = links_.end();
-        std::pair<qint64, quint64> oldestKey;
-        for (auto it = links_.begin(); it != links_.end(); ++it) {
-            const std::pair key{it->lastActiveMs(), it->order};
-            if (oldest == links_.end() || key < oldestKey) {
-                oldest = it;
-                oldestKey = key;
-            }
-        }
-        if (oldest == links_.end())
+        if (bySeen_.empty())
             return false;
-        const std::function<void()> close = oldest->close;
-        links_.erase(oldest);
+        const auto first = bySeen_.begin();
+        const QObject* link = first->second;
+        Entry& entry = links_[link];
+        const qint64 lastActiveMs = entry.lastActiveMs();
+        bySeen_.erase(first);
+        if (lastActiveMs != entry.seen.first) {
+            // Active since it was seen: it takes its place again.
+            entry.seen.first = lastActiveMs;
+            bySeen_.emplace(entry.seen, link);
+            continue;
+        }
+        const std::function<void()> close = entry.close;
+        links_.remove(link);
         close();
     }
     return true;
@@ -41,7 +43,19 @@ bool IncomingLinkCap::makeRoom()
 
 void IncomingLinkCap::add(const QObject* link, std::function<qint64()> lastActiveMs, std::function<void()> close)
 {
-    links_.insert(link, Entry{std::move(lastActiveMs), std::move(close), ++added_});
+    remove(link);
+    const IdleKey seen{lastActiveMs(), ++added_};
+    links_.insert(link, Entry{std::move(lastActiveMs), std::move(close), seen});
+    bySeen_.emplace(seen, link);
+}
+
+void IncomingLinkCap::remove(const QObject* link)
+{
+    const auto it = links_.find(link);
+    if (it == links_.end())
+        return;
+    bySeen_.erase(it->seen);
+    links_.erase(it);
 }
 
 } // namespace tethering

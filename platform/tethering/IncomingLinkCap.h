@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QObject>
 #include <functional>
+#include <map>
+#include <utility>
 
 namespace tethering {
 
@@ -27,21 +29,29 @@ public:
     // Closes links idle the longest until one more fits; false when none
     // can be closed.
     bool makeRoom();
-    // `lastActiveMs` tells when bytes last came; `close` closes the link
-    // (its owner then calls remove, which may come later).
+    // `lastActiveMs` tells when bytes last came, and never goes back;
+    // `close` closes the link (its owner then calls remove, which may come
+    // later).
     void add(const QObject* link, std::function<qint64()> lastActiveMs, std::function<void()> close);
     // Gone or authenticated: no longer counted.
-    void remove(const QObject* link) { links_.remove(link); }
+    void remove(const QObject* link);
 
 private:
+    // (lastActiveMs, order): order breaks ties between links equally idle,
+    // the older goes.
+    using IdleKey = std::pair<qint64, quint64>;
     struct Entry {
         std::function<qint64()> lastActiveMs;
         std::function<void()> close;
-        quint64 order = 0; // breaks ties between links equally idle: the older goes
+        IdleKey seen; // lastActiveMs when last looked at, and order
     };
     int limit_;
     quint64 added_ = 0;
     QHash<const QObject*, Entry> links_;
+    // The links of links_ by their key as last seen. A link's key only grows
+    // as bytes come, so the first whose key has not moved since it was seen
+    // is the one idle the longest.
+    std::map<IdleKey, const QObject*> bySeen_;
 };
 
 } // namespace tethering

@@ -316,6 +316,35 @@ TEST(IncomingLinkCapPolicy, AtTheLimitTheLinkIdleLongestIsClosedForTheNewcomer)
     EXPECT_EQ(closed, (QList<int>{1, 3}));
 }
 
+// Bytes that came since a link was added count: the link idle the longest
+// now goes, whatever the order they came in.
+TEST(IncomingLinkCapPolicy, ALinkActiveSinceItCameIsNotTheOneIdleLongest)
+{
+    IncomingLinkCap cap(3);
+    QObject links[4];
+    qint64 lastActive[4] = {10, 20, 30, 35};
+    QList<int> closed;
+    const auto add = [&](int i) {
+        ASSERT_TRUE(cap.makeRoom());
+        cap.add(
+            &links[i], [&, i] { return lastActive[i]; }, [&, i] { closed << i; });
+    };
+    for (int i = 0; i < 3; ++i)
+        add(i);
+    lastActive[0] = 40;
+    add(3);
+    EXPECT_EQ(closed, QList<int>{1});
+    lastActive[3] = 45;
+    lastActive[0] = 50;
+    ASSERT_TRUE(cap.makeRoom());
+    EXPECT_EQ(closed, (QList<int>{1, 2}));
+    cap.add(
+        &links[1], [] { return qint64(45); }, [&] { closed << 1; });
+    ASSERT_TRUE(cap.makeRoom());
+    // Equally idle: the one added first goes.
+    EXPECT_EQ(closed, (QList<int>{1, 2, 3}));
+}
+
 TEST(IncomingLinkCapPolicy, TheDefaultLimitIsHalfTheOpenFileLimit)
 {
     EXPECT_EQ(IncomingLinkCap::effectiveLimit(40), 40);
