@@ -93,18 +93,22 @@ void OutgoingManagerLink::flushAndClose(bool waitForConnection)
             socket_->write(command);
             socket_->flush();
         }
-        queue_.clear();
-        queueBytes_ = 0;
+        clearQueue();
         socket_->disconnectFromHost();
     } else {
         socket_->abort();
     }
 }
 
-void OutgoingManagerLink::abort()
+void OutgoingManagerLink::clearQueue()
 {
     queue_.clear();
     queueBytes_ = 0;
+}
+
+void OutgoingManagerLink::abort()
+{
+    clearQueue();
     connectTimer_.stop();
     idleTimer_.stop();
     if (socket_) {
@@ -175,8 +179,7 @@ void OutgoingManagerLink::onFailure()
         return;
     }
     // The commands are lost, as on any lost link; the owner drops the link.
-    queue_.clear();
-    queueBytes_ = 0;
+    clearQueue();
     if (socket_)
         socket_->abort();
     emit failed(this);

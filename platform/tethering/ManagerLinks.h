@@ -57,6 +57,8 @@ private:
     void open();
     void writeQueue();
     void onFailure();
+    // Drops the commands waiting in queue_ (their count of bytes with them).
+    void clearQueue();
 
     QHostAddress address_;
     quint16 port_;

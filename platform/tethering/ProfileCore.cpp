@@ -89,13 +89,9 @@ void ProfileCore::close()
 {
     while (!connections_.empty())
         teardown(connections_.front().get(), true);
-    ProfileHost* mgr = managerHost();
-    for (IncomingProfileLink* link : std::as_const(pending_)) {
-        if (mgr)
-            mgr->linkCap().remove(link);
-        releaseIncoming(link);
-    }
-    pending_.clear();
+    const QSet<IncomingProfileLink*> pending = pending_;
+    for (IncomingProfileLink* link : pending)
+        dropPending(link);
     if (listener_) {
         listener_->close();
         listener_->deleteLater();
