@@ -13,6 +13,7 @@
 #include "workbook/UXlsFile.h"
 #include "core/Exception.h"
 #include "grid/TDataGrid.h"
+#include "testing/QtPrinters.h"
 #include "ui/DialogService.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -154,6 +156,17 @@ QString thisLogin()
 {
     const passwd* entry = ::getpwuid(::geteuid());
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+// The message of the exception a save ends in; nothing when it succeeded.
+std::optional<QString> saveRefusal(platform::TDataGrid& grid, const QString& target, const OfficeSettings& settings)
+{
+    try {
+        ExportToExcel(grid, target, settings);
+        return std::nullopt;
+    } catch (const platform::Exception& e) {
+        return e.message();
+    }
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -357,22 +370,14 @@ TEST_F(OfficeSave, WithoutAnOfficeTheSaveReportsTheServerNotFound)
     missing.profileFolder = dir_.filePath(QStringLiteral("profile"));
 
     missing.program = dir_.filePath(QStringLiteral("elsewhere/soffice"));
-    try {
-        ExportToExcel(*grid, path("a.xls"), missing);
-        FAIL() << "no error without an office";
-    } catch (const platform::Exception& e) {
-        EXPECT_EQ(e.message(), u"Excel OLE server not found");
-    }
+    EXPECT_EQ(saveRefusal(*grid, path("a.xls"), missing), QStringLiteral("Excel OLE server not found"))
+        << "without an office";
 
     missing.program = QStringLiteral("soffice");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "");
-    try {
-        ExportToExcel(*grid, this->path("b.xls"), missing);
-        ADD_FAILURE() << "no error with an empty PATH";
-    } catch (const platform::Exception& e) {
-        EXPECT_EQ(e.message(), u"Excel OLE server not found");
-    }
+    EXPECT_EQ(saveRefusal(*grid, this->path("b.xls"), missing), QStringLiteral("Excel OLE server not found"))
+        << "with an empty PATH";
     qputenv("PATH", path);
     EXPECT_FALSE(QFile::exists(this->path("a.xls")));
     EXPECT_FALSE(QFile::exists(this->path("b.xls")));
@@ -386,13 +391,9 @@ TEST_F(OfficeSave, AFailedSaveIsReportedWithTheFileName)
     // A folder that does not exist; a name taken by a folder, which the
     // office itself fails on.
     for (const QString& target : {path("missing-folder/result.xls"), path("folder.xls")}) {
-        try {
-            ExportToExcel(*grid, target, *running_);
-            ADD_FAILURE() << "a failed save looked like success: " << target.toStdString();
-        } catch (const platform::Exception& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot save \"%1\": ").arg(target)))
-                << e.message().toStdString();
-        }
+        const std::optional<QString> refusal = saveRefusal(*grid, target, *running_);
+        EXPECT_TRUE(refusal && refusal->startsWith(QStringLiteral("Cannot save \"%1\": ").arg(target)))
+            << refusal.value_or(QStringLiteral("a failed save looked like success: ") + target).toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(path("missing-folder")));
     EXPECT_TRUE(QFileInfo(path("folder.xls")).isDir());
@@ -429,12 +430,8 @@ TEST_F(OfficeSave, AnOfficeThatDoesNotAnswerIsReportedAndTheWindowStaysLive)
     ticker.start(10);
     auto expectNotAnswered = [&](const OfficeSettings& settings, const QString& target) {
         ticks = 0;
-        try {
-            ExportToExcel(*grid, target, settings);
-            ADD_FAILURE() << "a stopped office looked like success";
-        } catch (const platform::Exception& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Cannot save \"%1\": the office did not answer").arg(target));
-        }
+        EXPECT_EQ(saveRefusal(*grid, target, settings),
+            QStringLiteral("Cannot save \"%1\": the office did not answer").arg(target));
         EXPECT_GT(ticks, 0) << "no events were handled while the save waited";
         EXPECT_FALSE(QFile::exists(target));
     };
@@ -482,12 +479,9 @@ TEST(OfficePipe, APipeMadeByAnotherUserIsNotUsed)
     OfficeSettings settings;
     settings.pipeName = pipe;
     QTemporaryDir dir;
-    try {
-        ExportToExcel(grid, dir.filePath(QStringLiteral("a.xls")), settings);
-        ADD_FAILURE() << "a pipe of another user was used";
-    } catch (const platform::Exception& e) {
-        EXPECT_TRUE(e.message().contains(u"another user")) << e.message().toStdString();
-    }
+    const std::optional<QString> refusal = saveRefusal(grid, dir.filePath(QStringLiteral("a.xls")), settings);
+    EXPECT_TRUE(refusal && refusal->contains(u"another user"))
+        << refusal.value_or(QStringLiteral("a pipe of another user was used")).toStdString();
     QFile::remove(socket);
     EXPECT_FALSE(OfficePipeOwnedByOtherUser(pipe));
 }
@@ -504,14 +498,9 @@ TEST_F(OfficeSave, AFolderWithoutWritePermissionIsNamed)
     UnwritableFolder unwritable(folder);
     if (!unwritable.made())
         GTEST_SKIP() << "the folder cannot be made unwritable here";
-    try {
-        ExportToExcel(*grid, target, *running_);
-        ADD_FAILURE() << "a save into a read-only folder looked like success";
-    } catch (const platform::Exception& e) {
-        EXPECT_EQ(e.message(),
-            QStringLiteral("Cannot save \"%1\": you have no permission to write in the folder \"%2\".")
-                .arg(target, folder));
-    }
+    EXPECT_EQ(saveRefusal(*grid, target, *running_),
+        QStringLiteral("Cannot save \"%1\": you have no permission to write in the folder \"%2\".")
+            .arg(target, folder));
     unwritable.undo();
     ExportToExcel(*grid, target, *running_);
     EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x")));
@@ -525,12 +514,8 @@ TEST_F(OfficeSave, AFullDiskIsNamed)
     if (!disk.mounted())
         GTEST_SKIP() << "a small disk cannot be mounted here";
     const QString target = path("small-disk/result.xls");
-    try {
-        ExportToExcel(*grid, target, *running_);
-        ADD_FAILURE() << "a save onto a full disk looked like success";
-    } catch (const platform::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot save \"%1\": the disk is full.").arg(target));
-    }
+    EXPECT_EQ(
+        saveRefusal(*grid, target, *running_), QStringLiteral("Cannot save \"%1\": the disk is full.").arg(target));
     disk.makeRoom();
     ExportToExcel(*grid, target, *running_);
     EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x")));
@@ -556,15 +541,10 @@ TEST_F(OfficeSave, AFileOpenInAnotherProgramIsNamedWithWhoHoldsIt)
         const QString target = dir_.filePath(QStringLiteral("held-%1.xls").arg(++i));
         writeFile(target, "held by another program");
         writeFile(OfficeLockPath(target), c.lock);
-        try {
-            ExportToExcel(*grid, target, *running_);
-            ADD_FAILURE() << "a save over a held file looked like success: " << c.lock;
-        } catch (const platform::Exception& e) {
-            EXPECT_EQ(e.message(),
-                QStringLiteral("Cannot save \"%1\": the file is open in another program%2; close it there and "
-                               "save again.")
-                    .arg(target, QString::fromUtf8(c.holder)));
-        }
+        EXPECT_EQ(saveRefusal(*grid, target, *running_),
+            QStringLiteral("Cannot save \"%1\": the file is open in another program%2; close it there and save again.")
+                .arg(target, QString::fromUtf8(c.holder)))
+            << c.lock;
         // The other program closes it.
         ASSERT_TRUE(QFile::remove(OfficeLockPath(target)));
         ExportToExcel(*grid, target, *running_);
@@ -618,15 +598,11 @@ TEST_F(OfficeSave, AWorkbookARunningOfficeOfThisUserHoldsIsNotTakenFromIt)
     own.pipeName = uniquePipe("second");
     own.profileFolder = profiles_->filePath(QStringLiteral("second"));
     grid->SetCells(1, 1, QStringLiteral("second"));
-    try {
-        ExportToExcel(*grid, target, own);
-        ADD_FAILURE() << "a workbook held by another office was saved over";
-    } catch (const platform::Exception& e) {
-        EXPECT_EQ(e.message(),
-            QStringLiteral("Cannot save \"%1\": the file is open in another program (%2 on %3); close it there and "
-                           "save again.")
-                .arg(target, held->user(), held->host));
-    }
+    EXPECT_EQ(saveRefusal(*grid, target, own),
+        QStringLiteral("Cannot save \"%1\": the file is open in another program (%2 on %3); close it there and save "
+                       "again.")
+            .arg(target, held->user(), held->host))
+        << "a workbook held by another office is not saved over";
     EXPECT_TRUE(QFile::exists(OfficeLockPath(target)));
     EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("first")));
 }
