@@ -5,6 +5,7 @@
 #include "testing/TestPaths.h"
 
 #include "tethering/ConnectionString.h"
+#include "tethering/PairingCrypto.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -149,4 +150,33 @@ TEST(InstrumentServerProgram, WrongAnswersWithLongTextsWriteShortLinesWithinTheD
     EXPECT_TRUE(client.waitEvent("resource:sgAlarms"));
     process.write("quit\n");
     EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }));
+}
+
+// A peer whose name and text end in a backslash (a folder) writes them
+// doubled before a separator: the program pairs with it under them as sent.
+TEST(InstrumentServerProgram, NamesEndingInABackslashArriveAsSent)
+{
+    const auto settings = settingsForSlot(96);
+    QProcess process;
+    ASSERT_TRUE(startServer(process, settings, "/nonexistent/Tethering.ini"));
+    RawPeer raw(settings.managerPortLast, settings.profilePortLast, QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(raw.bound);
+    raw.sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|Lab\\\\|C:\\Data\\\\|127.0.0.1$%3|Network~")
+                        .arg(raw.field(), raw.id)
+                        .arg(settings.managerPortFirst)
+                        .toUtf8(),
+        settings.managerPortFirst);
+    const QString challenge = raw.command("TetheringRequestPassword|");
+    ASSERT_FALSE(challenge.isEmpty());
+    const QString nonce = challenge.section(QLatin1Char('|'), 4, 4).chopped(1);
+    const QString answer = tethering::sha1Hex(tethering::ExchangeConstants::defaults().passPhrase, nonce);
+    raw.sendManager(
+        QStringLiteral("TetheringPassword|%1|1|%2|%3|Lab\\\\|C:\\Data\\\\|~").arg(raw.field(), answer, raw.id).toUtf8(),
+        settings.managerPortFirst);
+    EXPECT_FALSE(raw.command("TetheringPairAccepted|").isEmpty());
+    process.write("status\nquit\n");
+    EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(output.contains(QStringLiteral("Paired with C:\\Data\\ (%1").arg(raw.id))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("paired: C:\\Data\\;"))) << output.toStdString();
 }
