@@ -5,6 +5,9 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+#include <utility>
+
 QStringList splitTableLines(QStringView text, qsizetype maxLines)
 {
     QStringList lines;
@@ -43,13 +46,29 @@ void readTableLines(QByteArrayView stream, qsizetype maxLineBytes, const std::fu
         return encoding == TextEncoding::Utf16LE ? char16_t(bytes[i] | bytes[i + 1] << 8)
                                                  : char16_t(bytes[i] << 8 | bytes[i + 1]);
     };
-    const auto decode = [&](QByteArrayView line) {
-        if (encoding == TextEncoding::Ansi)
-            return platform::decodeWindows1252(line);
-        if (encoding == TextEncoding::Utf8)
-            return QString::fromUtf8(line);
-        QStringDecoder decoder(encoding == TextEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return QString(decoder(line));
+    // One decoder reads the whole stream, each line with its break (which
+    // ends a character cut off before it), so that a line holds what
+    // decoding the stream at once gives it. A mark right at the start of the
+    // text is not part of it, as there; one at the start of a later line is
+    // that line's first character. UTF-16 is read as one text, so an odd
+    // byte or half a pair at its end reads as nothing; UTF-8 needs nothing
+    // of what came before, and a character cut off at its end reads as
+    // replacement characters.
+    std::optional<QStringDecoder> decoder;
+    if (encoding == TextEncoding::Utf8)
+        decoder.emplace(
+            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    else if (wide)
+        decoder.emplace(encoding == TextEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::ConvertInitialBom);
+    bool atStart = true;
+    const auto decode = [&](QByteArrayView part) {
+        if (!decoder)
+            return platform::decodeWindows1252(part);
+        QString text = (*decoder)(part);
+        if (std::exchange(atStart, false) && text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
     };
     const auto tooLong
         = [&] { return platform::Exception(QStringLiteral("Table line longer than %1 bytes").arg(maxLineBytes)); };
@@ -63,17 +82,21 @@ void readTableLines(QByteArrayView stream, qsizetype maxLineBytes, const std::fu
                 throw tooLong();
             continue;
         }
-        if (!take(decode(body.sliced(start, i - start))))
+        const qsizetype breakLength = c == u'\r' && i + unit < end && at(i + unit) == u'\n' ? 2 : 1;
+        QString line = decode(body.sliced(start, i + breakLength * unit - start));
+        line.chop(breakLength);
+        if (!take(line))
             return;
-        if (c == u'\r' && i + unit < end && at(i + unit) == u'\n')
-            i += unit;
+        i += (breakLength - 1) * unit;
         start = i + unit;
     }
-    if (start < end) {
-        if (body.size() - start > maxLineBytes)
-            throw tooLong();
-        take(decode(body.sliced(start)));
-    }
+    if (start == body.size())
+        return;
+    if (body.size() - start > maxLineBytes)
+        throw tooLong();
+    const QString line = decode(body.sliced(start));
+    if (!line.isEmpty())
+        take(line);
 }
 
 QString joinTableLines(const QStringList& lines)

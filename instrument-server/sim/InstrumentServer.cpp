@@ -5,7 +5,9 @@
 
 #include "ResourceNames.h"
 
+#include "tethering/ConnectionString.h"
 #include "tethering/TetheringAppProfile.h"
+#include "tethering/TetheringLog.h"
 #include "tethering/TetheringManager.h"
 
 #include "core/Exception.h"
@@ -23,7 +25,14 @@ QByteArray utf8WithBom(const QString& text) { return QByteArrayLiteral("\xEF\xBB
 
 QString who(const TTetheringProfileInfo& profile)
 {
-    return profile.ProfileText + QLatin1Char(' ') + profile.ManagerIdentifier;
+    return peerText(profile.ProfileText) + QLatin1Char(' ') + profile.ManagerIdentifier;
+}
+
+// The address a connection string names (null for a host name).
+QHostAddress addressIn(const QString& connectionString)
+{
+    const auto parsed = parseConnectionString(connectionString);
+    return QHostAddress(parsed ? parsed->host : QString());
 }
 
 } // namespace
@@ -32,6 +41,8 @@ InstrumentServer::InstrumentServer(const ServerOptions& options, QObject* parent
     : QObject(parent)
     , options_(options)
     , state_(options.instrumentTypes)
+    , refusals_(options.tethering.droppedLogIntervalMs, options.tethering.droppedLogLinesPerInterval, {},
+          [this](const QString& line) { log(line); })
 {
     manager_ = new TTetheringManager(options_.tethering, this);
     manager_->SetManagerName(options_.exchange.serverManagerName);
@@ -44,13 +55,17 @@ InstrumentServer::InstrumentServer(const ServerOptions& options, QObject* parent
 
     connect(manager_, &TTetheringManager::OnPairedToRemote, this, &InstrumentServer::onPaired);
     connect(manager_, &TTetheringManager::OnAuthenticationError, this, [this](const TTetheringManagerInfo& m) {
-        log(QStringLiteral("Wrong pass phrase from %1 (%2)").arg(m.ManagerText, m.ConnectionString));
+        // Strangers may guess as fast as they like: their lines are held to
+        // the limits of the tethering layer's log of dropped input.
+        refusals_.note(addressIn(m.ConnectionString), QStringLiteral("wrong pass phrase"),
+            QStringLiteral("Wrong pass phrase from %1 (%2)")
+                .arg(peerText(m.ManagerText), peerText(m.ConnectionString)));
     });
     connect(manager_, &TTetheringManager::OnUnPairManager, this, [this](const TTetheringManagerInfo& m) {
-        log(QStringLiteral("Unpaired %1 (%2)").arg(m.ManagerText, m.ManagerIdentifier));
+        log(QStringLiteral("Unpaired %1 (%2)").arg(peerText(m.ManagerText), m.ManagerIdentifier));
     });
     connect(manager_, &TTetheringManager::OnRemoteManagerShutdown, this,
-        [this](const QString& id) { log(QStringLiteral("Manager shut down: %1").arg(id)); });
+        [this](const QString& id) { log(QStringLiteral("Manager shut down: %1").arg(peerText(id))); });
     connect(profile_, &TTetheringAppProfile::OnBeforeConnectProfile, this, &InstrumentServer::onBeforeConnect);
     connect(profile_, &TTetheringAppProfile::OnAfterConnectProfile, this, &InstrumentServer::onConnected);
     connect(profile_, &TTetheringAppProfile::OnDisconnect, this, &InstrumentServer::onDisconnect);
@@ -126,9 +141,10 @@ QString InstrumentServer::statusText() const
 
 void InstrumentServer::onPaired(const TTetheringManagerInfo& m)
 {
-    log(QStringLiteral("Paired with %1 (%2, %3)").arg(m.ManagerText, m.ManagerIdentifier, m.ConnectionString));
+    log(QStringLiteral("Paired with %1 (%2, %3)")
+            .arg(peerText(m.ManagerText), m.ManagerIdentifier, m.ConnectionString));
     if (options_.oneClient && manager_->PairedManagers().size() > 1) {
-        log(QStringLiteral("Refused %1: one client only").arg(m.ManagerText));
+        log(QStringLiteral("Refused %1: one client only").arg(peerText(m.ManagerText)));
         manager_->UnPairManager(m);
     }
 }
@@ -237,10 +253,10 @@ void InstrumentServer::onResource(const TRemoteResource& r)
 {
     serve(r.Profile);
     if (r.isStream()) {
-        log(QStringLiteral("Received %1 (%2 bytes)").arg(r.Name).arg(r.StreamValue.size()));
+        log(QStringLiteral("Received %1 (%2 bytes)").arg(peerText(r.Name)).arg(r.StreamValue.size()));
         handleTable(r.Profile, r.Name, r.StreamValue);
     } else {
-        log(QStringLiteral("Received %1: %2").arg(r.Name, r.StringValue.left(200)));
+        log(QStringLiteral("Received %1: %2").arg(peerText(r.Name), peerText(r.StringValue)));
         handleRequest(r.Profile, r.Name, r.StringValue);
     }
 }
@@ -259,17 +275,17 @@ void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const 
             sendText(
                 client, name, QStringLiteral("Viewing instrument %1 (%2)").arg(instrument).arg(state_.viewed().type));
         } else
-            log(QStringLiteral("No instrument %1").arg(value));
+            log(QStringLiteral("No instrument %1").arg(peerText(value)));
     } else if (name == rn::Action) {
         if (state_.applyAction(value, QDateTime::currentDateTime()))
             toEveryClient([this](const TTetheringProfileInfo& c) { sendRun(c); });
         else
-            log(QStringLiteral("Unknown action %1").arg(value));
+            log(QStringLiteral("Unknown action %1").arg(peerText(value)));
     } else if (name == rn::ResetAlarm) {
         if (state_.resetAlarm(value))
             toEveryClient([this](const TTetheringProfileInfo& c) { sendAlarms(c); });
         else
-            log(QStringLiteral("No alarm %1 to reset").arg(value));
+            log(QStringLiteral("No alarm %1 to reset").arg(peerText(value)));
     } else if (name == rn::ReportDat || name == rn::ReportDde) {
         sendReport(client, name, value);
     } else if (name == rn::CalibrationLib) {
@@ -277,7 +293,7 @@ void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const 
     } else if (name == rn::CalibrationCal) {
         sendBytes(client, name, currentCalibration(state_.viewed().type));
     } else {
-        log(QStringLiteral("Unknown request %1 ignored").arg(name));
+        log(QStringLiteral("Unknown request %1 ignored").arg(peerText(name)));
     }
 }
 
@@ -285,7 +301,7 @@ void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QS
 {
     // The name first: a stream the instrument does not take is not read.
     if (name != rn::ScheduledCal && name != rn::ScheduledMaint && name != rn::SentSequence) {
-        log(QStringLiteral("Unknown table %1 ignored").arg(name));
+        log(QStringLiteral("Unknown table %1 ignored").arg(peerText(name)));
         return;
     }
     // The client writes tables in its ANSI code page, without a byte-order
@@ -303,7 +319,7 @@ void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QS
             sendBytes(client, rn::ReceivedSequence, utf8WithBom(in.sequence.toText()));
         }
     } catch (const platform::Exception& e) {
-        log(QStringLiteral("Table %1 refused: %2").arg(name, e.message()));
+        log(QStringLiteral("Table %1 refused: %2").arg(name, peerText(e.message())));
     }
 }
 
@@ -311,7 +327,7 @@ void InstrumentServer::sendReport(const TTetheringProfileInfo& client, const QSt
 {
     auto dates = parseReportPeriod(period, QLocale::system());
     if (!dates) {
-        log(QStringLiteral("Report period \"%1\" not understood; reporting today").arg(period));
+        log(QStringLiteral("Report period \"%1\" not understood; reporting today").arg(peerText(period)));
         dates = std::pair{QDate::currentDate(), QDate::currentDate()};
     }
     const InstrumentState::Instrument& in = state_.viewed();

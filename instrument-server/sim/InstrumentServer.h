@@ -3,6 +3,7 @@
 #include "sim/InstrumentState.h"
 #include "sim/ServerOptions.h"
 
+#include "tethering/DropLog.h"
 #include "tethering/TetheringInfo.h"
 
 #include <QHash>
@@ -79,6 +80,8 @@ private:
 
     ServerOptions options_;
     InstrumentState state_;
+    // Lines about strangers' refused input, held to the drop log's limits.
+    tethering::DropLog refusals_;
     tethering::TTetheringManager* manager_;
     tethering::TTetheringAppProfile* profile_;
     QTimer tick_;

@@ -21,7 +21,7 @@ void DropLog::setLimits(int intervalMs, int linesPerInterval)
     linesPerInterval_ = linesPerInterval;
 }
 
-void DropLog::drop(const QHostAddress& source, const QString& reason, const QString& detail)
+DropLog::Entry* DropLog::admit(const QHostAddress& source, const QString& reason)
 {
     const qint64 now = clock_();
     if (now - windowStart_ >= intervalMs_) {
@@ -39,21 +39,41 @@ void DropLog::drop(const QHostAddress& source, const QString& reason, const QStr
         ++it->suppressed;
         if (linesInWindow_ >= linesPerInterval_)
             ++suppressedInAll_;
-        return;
+        return nullptr;
     }
-    QString line = QStringLiteral("Dropped input from %1 - %2").arg(source.toString(), reason);
-    if (!detail.isEmpty())
-        line += QStringLiteral(": ") + detail;
-    if (it->suppressed > 0)
-        line += QStringLiteral(" (%1 more from this sender since the last line)").arg(it->suppressed);
+    it->windowStart = now;
+    return &*it;
+}
+
+void DropLog::write(Entry& entry, QString line)
+{
+    if (entry.suppressed > 0)
+        line += QStringLiteral(" (%1 more from this sender since the last line)").arg(entry.suppressed);
     if (suppressedInAll_ > 0)
         line += QStringLiteral(" (%1 lines held back in all)").arg(suppressedInAll_);
-    it->windowStart = now;
-    it->suppressed = 0;
+    entry.suppressed = 0;
     suppressedInAll_ = 0;
     ++linesInWindow_;
     ++lines_;
     sink_(line);
+}
+
+void DropLog::drop(const QHostAddress& source, const QString& reason, const QString& detail)
+{
+    const QString shownReason = peerText(reason);
+    Entry* entry = admit(source, shownReason);
+    if (!entry)
+        return;
+    QString line = QStringLiteral("Dropped input from %1 - %2").arg(source.toString(), shownReason);
+    if (!detail.isEmpty())
+        line += QStringLiteral(": ") + peerText(detail);
+    write(*entry, std::move(line));
+}
+
+void DropLog::note(const QHostAddress& source, const QString& reason, const QString& line)
+{
+    if (Entry* entry = admit(source, reason))
+        write(*entry, line);
 }
 
 } // namespace tethering

@@ -395,9 +395,9 @@ void IncomingProfileLink::handleMessage(const QByteArray& raw)
     const auto message = decodeProfileMessage(raw);
     if (!message) {
         if (isConnected())
-            qCWarning(lcTethering) << "Malformed profile message from" << peer_.toString() << raw.left(200);
+            qCWarning(lcTethering) << "Malformed profile message from" << peer_.toString() << peerText(raw);
         else
-            drop(QStringLiteral("malformed profile message"), QString::fromLatin1(raw.left(200)));
+            drop(QStringLiteral("malformed profile message"), peerText(raw));
         return respond(QString::fromLatin1(msg::ResBadCom));
     }
     handleRequest(*message);
@@ -468,7 +468,7 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
     } else {
         // GET_RESVAL (we publish nothing), wrong names.
         if (!isName(m.name, msg::GetResVal))
-            qCWarning(lcTethering) << "Unknown profile request from" << peer_.toString() << m.name;
+            qCWarning(lcTethering) << "Unknown profile request from" << peer_.toString() << peerText(m.name);
         respond(QString::fromLatin1(msg::ResBadCom));
     }
 }

@@ -24,9 +24,25 @@ QByteArray encodeManagerCommand(const ManagerCommand& command)
     QStringList fields;
     fields.reserve(command.params.size() + 3);
     fields << command.name << command.field << QString::number(command.version) << command.params;
-    for (QString& f : fields)
-        f.replace(QLatin1Char('|'), QLatin1String("\\|"));
-    QString joined = fields.join(QLatin1Char('|'));
+    QString joined;
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        if (f > 0)
+            joined.append(QLatin1Char('|'));
+        qsizetype run = 0; // backslashes just written
+        for (const QChar c : std::as_const(fields[f])) {
+            if (c == QLatin1Char('|'))
+                joined.append(QString(run + 1, QLatin1Char('\\')));
+            joined.append(c);
+            run = c == QLatin1Char('\\') ? run + 1 : 0;
+        }
+        if (run == 0)
+            continue;
+        joined.append(QString(run, QLatin1Char('\\')));
+        // After the last field an empty one, which reading drops, keeps its
+        // backslashes from the final "~".
+        if (f == fields.size() - 1)
+            joined.append(QLatin1Char('|'));
+    }
     joined.replace(QLatin1Char('~'), QLatin1String("\\~"));
     joined.append(QLatin1Char('~'));
     return joined.toUtf8();
@@ -60,20 +76,29 @@ std::optional<ManagerCommand> decodeManagerCommand(const QString& piece)
 {
     QStringList fields;
     QString current;
+    qsizetype run = 0; // backslashes read and not yet taken
+    const auto takeRun = [&](qsizetype count) {
+        if (count > 0)
+            current.append(QString(count, QLatin1Char('\\')));
+        run = 0;
+    };
     for (qsizetype i = 0; i < piece.size(); ++i) {
         const QChar c = piece.at(i);
-        if (c == QLatin1Char('|') && i > 0) {
-            if (isEscaped(piece, i)) {
-                current.chop(1);
-                current.append(c);
-            } else {
-                fields << current;
-                current.clear();
-            }
-            continue;
+        if (c == QLatin1Char('\\')) {
+            ++run;
+        } else if (c != QLatin1Char('|') || i == 0) {
+            takeRun(run);
+            current.append(c);
+        } else if (run % 2 == 1) {
+            takeRun(run / 2);
+            current.append(c);
+        } else {
+            takeRun(run / 2);
+            fields << current;
+            current.clear();
         }
-        current.append(c);
     }
+    takeRun(run);
     // A trailing empty field is lost, as peers lose it.
     if (!current.isEmpty())
         fields << current;

@@ -30,16 +30,24 @@ struct CommandOrigin {
 };
 
 // Encodes one command: "|" in every field becomes "\|", the fields are joined
-// by "|", every "~" of the result becomes "\~", and "~" ends it (UTF-8).
+// by "|", every "~" of the result becomes "\~", and "~" ends it (UTF-8). A
+// backslash stays as it is, as peers write it, except where it would escape
+// what follows: backslashes right before a "|" of a field or at a field's
+// end are doubled, and a last field that ends in one is followed by an empty
+// field (lost on reading), so that no backslash comes right before the final
+// "~". Every field thus reads back as it was (a folder "C:\Data\" too), and
+// a command without such backslashes travels exactly as peers write it.
 QByteArray encodeManagerCommand(const ManagerCommand& command);
 
 // Splits text into its command pieces at each "~" not preceded by "\", and
 // unescapes "\~"; empty pieces are skipped.
 QStringList splitManagerCommands(const QString& text);
 
-// Decodes one piece (without its "~"): fields split at "|" not preceded by
-// "\", "\|" unescaped. Nothing when it has fewer than three fields or the
-// version is not an integer.
+// Decodes one piece (without its "~"): a "|" after an even number of
+// backslashes (none, as peers mostly write it) separates two fields, after an
+// odd number it is part of the field; the backslashes before it are halved.
+// Nothing when it has fewer than three fields or the version is not an
+// integer.
 std::optional<ManagerCommand> decodeManagerCommand(const QString& piece);
 
 // Collects a byte stream (a TCP link) into whole commands: a command ends at

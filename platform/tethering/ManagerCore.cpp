@@ -17,8 +17,6 @@
 #include <QScopeGuard>
 #include <QUdpSocket>
 
-Q_LOGGING_CATEGORY(lcTethering, "suite.tethering")
-
 namespace tethering {
 
 namespace {
@@ -288,7 +286,7 @@ void ManagerCore::sweep()
     discovered_.removeIf([this](const QString& id) { return !peers_.find(id); });
     for (const QString& id : idle) {
         if (Peer* p = peers_.find(id)) {
-            qCInfo(lcTethering) << "Pairing with" << p->info.ManagerText << "expired: no profile link";
+            qCInfo(lcTethering) << "Pairing with" << peerText(p->info.ManagerText) << "expired: no profile link";
             pairing_.unpair(*p, true);
         }
     }
@@ -552,8 +550,8 @@ void ManagerCore::handleCommand(const CommandOrigin& origin, const ManagerComman
     else if (c.name == cmd::Notification)
         qCDebug(lcTethering) << "Notification ignored from" << source.toString();
     else
-        dropLog_->drop(source, QStringLiteral("unknown command"),
-            (c.name + QLatin1Char('|') + c.params.join(QLatin1Char('|'))).left(200));
+        dropLog_->drop(
+            source, QStringLiteral("unknown command"), c.name + QLatin1Char('|') + c.params.join(QLatin1Char('|')));
 }
 
 // A manager heard from afresh may announce its shutdown again.
@@ -608,7 +606,7 @@ void ManagerCore::onShutdown(const CommandOrigin& origin, const ManagerCommand& 
         return;
     if (p && hasProfileConnections(id)) {
         p->shutdownUntilMs = peers_.now() + settings_.shutdownConfirmMs;
-        qCInfo(lcTethering) << "Shutdown announced for" << p->info.ManagerText
+        qCInfo(lcTethering) << "Shutdown announced for" << peerText(p->info.ManagerText)
                             << "- acted on when its profile links close";
         return;
     }
@@ -726,8 +724,10 @@ void ManagerCore::onBeginProfiles(const CommandOrigin& origin, const ManagerComm
         return dropped(source, QStringLiteral("not on a link the paired manager authenticated on"), c);
     if (c.params.isEmpty())
         return dropped(source, QStringLiteral("wrong parameters"), c);
+    // A "|" inside a field of a record travels as "\\|", which reads as the
+    // end of a parameter: the list is all parameters, as peers read it.
     int skipped = 0;
-    QList<TTetheringProfileInfo> listed = decodeProfileList(c.params.at(0), &skipped);
+    QList<TTetheringProfileInfo> listed = decodeProfileList(c.params.join(QLatin1Char('|')), &skipped);
     if (skipped > 0)
         dropped(source, QStringLiteral("%1 malformed profile record(s)").arg(skipped), c);
     // A manager publishes only its own profiles, and we see only our groups.

@@ -340,7 +340,7 @@ void ManagerTransport::handlePieces(const CommandOrigin& origin, const QStringLi
             return;
         const auto command = decodeManagerCommand(piece);
         if (!command) {
-            dropLog_.drop(origin.address, QStringLiteral("malformed command"), piece.left(200));
+            dropLog_.drop(origin.address, QStringLiteral("malformed command"), piece);
             continue;
         }
         emit commandReceived(origin, *command);

@@ -103,7 +103,7 @@ void OutgoingProfileLink::onReadyRead()
     case State::Connecting:
     case State::Idle:
         // Nothing is awaited: whatever comes does not belong to a request.
-        qCWarning(lcTethering) << "Unexpected bytes on a profile link dropped:" << buffer_.left(80);
+        qCWarning(lcTethering) << "Unexpected bytes on a profile link dropped:" << peerText(buffer_);
         buffer_.clear();
         return;
     default:

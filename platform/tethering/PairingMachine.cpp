@@ -32,7 +32,7 @@ void PairingMachine::attach(Peer& peer)
             sendRequest(*p);
             return;
         }
-        qCWarning(lcTethering) << "No pairing answer from" << p->info.ManagerText << p->info.ConnectionString;
+        qCWarning(lcTethering) << "No pairing answer from" << peerText(p->info.ManagerText) << p->info.ConnectionString;
         p->pairing = Peer::Pairing::Idle;
         p->passwordGiven.clear();
         host_.pairingEvent(PairingHost::Event::NotAnswered, p->info);
@@ -42,6 +42,13 @@ void PairingMachine::attach(Peer& peer)
 void PairingMachine::dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c)
 {
     dropLog_.drop(source, c.name + QStringLiteral(": ") + why);
+}
+
+// Wrong answers come as fast as a flood makes them: their lines go under the
+// drop log's limits.
+void PairingMachine::refused(const QHostAddress& source, const QString& what, const Peer::Claim& claim)
+{
+    dropLog_.note(source, what, QStringLiteral("%1 from %2 (%3)").arg(what, peerText(claim.text), source.toString()));
 }
 
 bool PairingMachine::sourceMatches(const QHostAddress& source, const ConnectionString& field, const QString& id) const
@@ -306,7 +313,7 @@ void PairingMachine::onPassword(const CommandOrigin& origin, const ManagerComman
         tokens_.insert(p->info.ManagerIdentifier, sha1Hex(own_.password, seed));
         return accept(*p, claim, origin.link, seed);
     }
-    qCWarning(lcTethering) << "Wrong password from" << claim.text << origin.address.toString();
+    refused(origin.address, QStringLiteral("Wrong password"), claim);
     deny(*p, claim);
 }
 
@@ -322,7 +329,7 @@ void PairingMachine::onGeneratedToken(const CommandOrigin& origin, const Manager
     const QString token = tokens_.value(p->info.ManagerIdentifier);
     if (!token.isEmpty() && constantTimeEquals(c.params.at(3).toLower(), sha1Hex(token, claim.nonce)))
         return accept(*p, claim, origin.link, QString::fromLatin1(kEmptyToken));
-    qCWarning(lcTethering) << "Wrong pairing token from" << claim.text << origin.address.toString();
+    refused(origin.address, QStringLiteral("Wrong pairing token"), claim);
     deny(*p, claim);
 }
 

@@ -103,6 +103,7 @@ private:
     void becomePaired(Peer& peer);
     bool unpairForRoom(const QHostAddress& sender);
     void dropped(const QHostAddress& source, const QString& why, const ManagerCommand& c);
+    void refused(const QHostAddress& source, const QString& what, const Peer::Claim& claim);
 
     PeerTable& peers_;
     const OwnManager& own_;

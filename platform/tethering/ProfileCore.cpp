@@ -392,7 +392,7 @@ ProfileCore::Connection& ProfileCore::addConnection(const TTetheringProfileInfo&
     c->reverseTimer.setSingleShot(true);
     c->relinkTimer.setSingleShot(true);
     connect(&c->relinkTimer, &QTimer::timeout, this, [this, c] {
-        qCInfo(lcTethering) << "Profile" << c->remote.ProfileText << "did not connect again";
+        qCInfo(lcTethering) << "Profile" << peerText(c->remote.ProfileText) << "did not connect again";
         teardown(c, true, Cause::Peer);
     });
     return *c;
@@ -426,7 +426,8 @@ void ProfileCore::startOutgoing(Connection& c, bool connectBack)
         }
         conn->reverseTimer.callOnTimeout(this, [this, link] {
             if (Connection* late = findByLink(link)) {
-                qCWarning(lcTethering) << "No connection back from" << late->remote.ProfileText << "- going on";
+                qCWarning(lcTethering) << "No connection back from" << peerText(late->remote.ProfileText)
+                                       << "- going on";
                 goOnline(*late);
             }
         });
@@ -452,7 +453,8 @@ void ProfileCore::onOutgoingFailed(OutgoingProfileLink* link)
         return;
     }
     ++conn->reconnects;
-    qCInfo(lcTethering) << "No answer in time from" << conn->remote.ProfileText << "- its link is opened again";
+    qCInfo(lcTethering) << "No answer in time from" << peerText(conn->remote.ProfileText)
+                        << "- its link is opened again";
     conn->out->disconnect(this);
     conn->out->deleteLater();
     conn->out = nullptr;

@@ -154,6 +154,73 @@ TEST(ManagerCommandCodec, BufferJoinsSplitReadsAndEnforcesTheLimit)
     EXPECT_EQ(whole.append(QByteArray(40, 'x') + '~', pieces, malformed), ManagerCommandBuffer::Status::TooLong);
 }
 
+// Backslashes travel as peers write them where they escape nothing; where a
+// field ends in one (a folder), or one stands before a "|" of a field, they
+// are doubled so that every field reads back as it was sent.
+TEST(ManagerCommandCodec, FieldsWithBackslashesReadBackAsSent)
+{
+    const QList<CommandCase> cases{
+        {"TetheringServerDiscovered|h$1|1|C:\\Data\\In|Lab \\\\~2|Network~",
+            {"TetheringServerDiscovered", "h$1", 1, {"C:\\Data\\In", "Lab \\~2", "Network"}}},
+        {"TetheringServerDiscovered|h$1|1|C:\\Data\\\\|Lab|Network~",
+            {"TetheringServerDiscovered", "h$1", 1, {"C:\\Data\\", "Lab", "Network"}}},
+        {"TetheringServerDiscovered|h$1|1|Id|Lab|C:\\Data\\\\|~",
+            {"TetheringServerDiscovered", "h$1", 1, {"Id", "Lab", "C:\\Data\\"}}},
+        {"TetheringServerDiscovered|h$1|1|Id|\\\\\\\\|\\\\|~",
+            {"TetheringServerDiscovered", "h$1", 1, {"Id", "\\\\", "\\"}}},
+        {"TetheringServerDiscovered|h$1|1|a\\\\\\|b|c\\\\~~",
+            {"TetheringServerDiscovered", "h$1", 1, {"a\\|b", "c\\~"}}},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.wire);
+        EXPECT_EQ(encodeManagerCommand(c.command), QByteArray(c.wire));
+        // Read as a link reads it: a byte at a time, through the buffer.
+        ManagerCommandBuffer buffer(1024);
+        QStringList pieces;
+        int malformed = 0;
+        for (const char byte : QByteArray(c.wire))
+            buffer.append(QByteArray(1, byte), pieces, malformed);
+        ASSERT_EQ(pieces.size(), 1);
+        EXPECT_EQ(buffer.pending(), 0);
+        const auto decoded = decodeManagerCommand(pieces.first());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, c.command);
+    }
+
+    // Every field of up to four of "a", "\", "|" and "~", in the middle and last.
+    const QString alphabet = QStringLiteral("a\\|~");
+    QStringList texts;
+    QStringList shorter{QString()};
+    for (int length = 1; length <= 4; ++length) {
+        QStringList longer;
+        for (const QString& text : std::as_const(shorter))
+            for (const QChar c : alphabet)
+                longer << text + c;
+        texts << longer;
+        shorter = longer;
+    }
+    for (const QString& text : std::as_const(texts)) {
+        for (const QStringList& params : {QStringList{text, "x"}, QStringList{"x", text}}) {
+            const ManagerCommand command{"TetheringNotification", "h$1", 1, params};
+            const QStringList pieces = splitManagerCommands(QString::fromUtf8(encodeManagerCommand(command)));
+            ASSERT_EQ(pieces.size(), 1) << text.toStdString();
+            EXPECT_EQ(decodeManagerCommand(pieces.first()), command) << text.toStdString();
+        }
+    }
+}
+
+// A field that ends in a backslash, from a peer that does not double it,
+// escapes what follows: the command goes on (and is closed at the limit).
+TEST(ManagerCommandCodec, APeersFieldEndingInABackslashEscapesTheEnd)
+{
+    ManagerCommandBuffer buffer(1024);
+    QStringList pieces;
+    int malformed = 0;
+    buffer.append("TetheringServerDiscovered|h$1|1|Id|Lab|a\\~", pieces, malformed);
+    EXPECT_TRUE(pieces.isEmpty());
+    EXPECT_GT(buffer.pending(), 0);
+}
+
 TEST(ProfileMessageCodec, LiteralExamples)
 {
     struct Case {
@@ -169,6 +236,12 @@ TEST(ProfileMessageCodec, LiteralExamples)
         {"SND_STROK$1$Report.dde", {"SND_STROK", 1, {"Report.dde"}}},
         {"RES_ACTASY$1$2", {"RES_ACTASY", 1, {"2"}}},
         {"SND_STRING$1$InstrumentType#?", {"SND_STRING", 1, {"InstrumentType", "?"}}},
+        // Backslashes travel as they are; a value may end in one (it is the
+        // last parameter), and one before "#" or "$" stays before it.
+        {"SND_STRING$1$Folder#C:\\Reports\\", {"SND_STRING", 1, {"Folder", "C:\\Reports\\"}}},
+        {"SND_STRING$1$Bin#C:\\\\$Recycle.Bin\\~\\$a.docx", {"SND_STRING", 1, {"Bin", "C:\\$Recycle.Bin\\~$a.docx"}}},
+        {"SND_STRING$1$C:\\\\#1#a\\\\#b\\", {"SND_STRING", 1, {"C:\\#1", "a\\#b\\"}}},
+        {"SND_STREAM$1$C:\\Out\\", {"SND_STREAM", 1, {"C:\\Out\\"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wire);

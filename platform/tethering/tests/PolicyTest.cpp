@@ -2,6 +2,7 @@
 // on a clock of the test's own.
 #include "tethering/BufferBudget.h"
 #include "tethering/DropLog.h"
+#include "tethering/TetheringLog.h"
 #include "tethering/IncomingLinkCap.h"
 #include "tethering/PeerTable.h"
 #include "tethering/ReadPacer.h"
@@ -269,6 +270,38 @@ TEST(DropLogPolicy, AFloodBecomesOneLinePerSenderAndIntervalWithItsCount)
     for (int i = 0; i < 5000; ++i)
         log.drop(QHostAddress(quint32(0x0A000000 + i)), QStringLiteral("not paired"));
     EXPECT_EQ(lines.size(), 2 + 3);
+}
+
+TEST(DropLogPolicy, WhatAPeerChoseIsCutShortAndNotesShareTheLimits)
+{
+    qint64 clock = 0;
+    QStringList lines;
+    DropLog log(
+        1000, 2, [&] { return clock; }, [&](const QString& line) { lines << line; });
+    const QString flood = QString(60000, QLatin1Char('x')) + QStringLiteral("\nForged line");
+    log.drop(kA, flood, flood);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_LT(lines.first().size(), 2 * kPeerTextChars + 100) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("(60012 characters)")));
+    // A note goes under the same limits: one a sender and interval, and the
+    // lines of an interval in all.
+    for (int i = 0; i < 1000; ++i)
+        log.note(kA, QStringLiteral("wrong password"), QStringLiteral("Wrong password"));
+    log.note(kB, QStringLiteral("wrong password"), QStringLiteral("Wrong password"));
+    EXPECT_EQ(lines, (QStringList{lines.first(), QStringLiteral("Wrong password")}));
+    clock = 1000;
+    log.note(kA, QStringLiteral("wrong password"), QStringLiteral("Wrong password"));
+    EXPECT_TRUE(
+        lines.last().startsWith(QStringLiteral("Wrong password (999 more from this sender since the last line)")))
+        << lines.last().toStdString();
+
+    // Control characters show as "?"; a character of two halves is not cut.
+    EXPECT_EQ(peerText(QStringLiteral("a\r\nb\tc")), QStringLiteral("a??b?c"));
+    const QString pair = QStringLiteral("\U0001F600");
+    const QString cut = peerText(QString(kPeerTextChars - 1, QLatin1Char('a')) + pair + QStringLiteral("b"));
+    EXPECT_TRUE(cut.startsWith(QString(kPeerTextChars - 1, QLatin1Char('a')) + QStringLiteral("... (202 characters)")))
+        << cut.toStdString();
+    EXPECT_EQ(peerText(QByteArray(300, 'y')), QString(kPeerTextChars, QLatin1Char('y')) + "... (300 bytes)");
 }
 
 TEST(BufferBudgetPolicy, LeasesShareOneCapPerPeerAndOneInAll)
