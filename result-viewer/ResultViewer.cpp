@@ -8,8 +8,8 @@
 #include "import/GridExcelIO.h"
 
 #include "core/Exception.h"
-#include "grid/TDataGrid.h"
-#include "grid/TGridWorkbook.h"
+#include "grid/GridBook.h"
+#include "grid/SheetSizing.h"
 #include "ui/DialogService.h"
 
 #include <QDir>
@@ -36,8 +36,8 @@ void trace(const QString& line)
 
 } // namespace
 
-ResultViewer::ResultViewer(platform::TGridWorkbook& workbook)
-    : workbook_(workbook)
+ResultViewer::ResultViewer(platform::GridBook& book)
+    : book_(book)
     , import_(std::make_unique<xls::TGridExcelIO>())
     , openKind_(&FileKinds().front())
 {
@@ -46,9 +46,9 @@ ResultViewer::ResultViewer(platform::TGridWorkbook& workbook)
 
 ResultViewer::~ResultViewer() = default;
 
-platform::TDataGrid& ResultViewer::grid() const { return *workbook_.Grid(); }
+platform::GridSheet& ResultViewer::sheet() const { return book_.Current(); }
 
-void ResultViewer::FormCreate(const QStringList& arguments, const QString& programFolder)
+void ResultViewer::Start(const QStringList& arguments, const QString& programFolder)
 {
     exePath = programFolder;
     if (!exePath.isEmpty() && !exePath.endsWith(u'/'))
@@ -65,14 +65,15 @@ void ResultViewer::FormCreate(const QStringList& arguments, const QString& progr
     fileToOpen = line.fileToOpen;
 }
 
-void ResultViewer::FormShow()
+void ResultViewer::SetUpGrid()
 {
-    grid().CsvOptions().SaveFixedCells = false;
-    grid().SetFixedColWidth(25);
+    platform::GridBook::Change change(book_);
+    book_.Settings().csv.SaveFixedCells = false;
+    sheet().setFixedColWidth(25);
     SetColumnHeaders();
 }
 
-bool ResultViewer::sheetHoldsData(bool orEqual) const { return SheetHoldsData(grid(), orEqual); }
+bool ResultViewer::sheetHoldsData(bool orEqual) const { return SheetHoldsData(sheet(), orEqual); }
 
 void ResultViewer::OpenResultFile(const QString& FileName)
 {
@@ -98,9 +99,12 @@ void ResultViewer::openNow(const QString& FileName)
     } catch (const std::exception& e) {
         throw platform::Exception(OpenFailureMessage(QString::fromLocal8Bit(e.what()), FileName));
     }
-    workbook_.SetSheetName(workbook_.ActiveSheet(), SheetNameOfFile(FileName));
-    ShapeOpenedSheet(grid(), openKind_->header);
-    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(workbook_.ActiveSheet() + 1));
+    {
+        platform::GridBook::Change change(book_);
+        book_.SetSheetName(book_.ActiveSheet(), SheetNameOfFile(FileName));
+        ShapeOpenedSheet(sheet(), book_.Settings(), openKind_->header);
+    }
+    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(book_.ActiveSheet() + 1));
 }
 
 void ResultViewer::load(const FileKind& kind, const QString& fileName)
@@ -108,17 +112,17 @@ void ResultViewer::load(const FileKind& kind, const QString& fileName)
     loading_ = true;
     if (onLoadBegin)
         onLoadBegin(fileName);
-    grid().OnLoadProgress = [this](qint64 done, qint64 total) {
-        if (onLoadProgress)
-            onLoadProgress(done, total);
-    };
     const auto loaded = qScopeGuard([this] {
-        grid().OnLoadProgress = nullptr;
         loading_ = false;
         if (onLoadEnd)
             onLoadEnd();
     });
-    kind.loader(SheetLoad{grid(), *import_}, fileName);
+    const auto progress = [this](qint64 done, qint64 total) {
+        if (onLoadProgress)
+            onLoadProgress(done, total);
+    };
+    platform::GridBook::Change change(book_);
+    kind.loader(SheetLoad{sheet(), book_.Settings(), *import_, progress}, fileName);
 }
 
 void ResultViewer::OpenPendingFiles()
@@ -143,17 +147,24 @@ void ResultViewer::OpenHandedOverFiles(const QString& text)
         OpenResultFile(path);
 }
 
-void ResultViewer::SetColumnHeaders() { tabrix::SetColumnHeaders(grid()); }
+void ResultViewer::SetColumnHeaders()
+{
+    if (sheetHoldsData(true))
+        return; // nothing changes
+    platform::GridBook::Change change(book_);
+    tabrix::SetColumnHeaders(sheet());
+}
 
 void ResultViewer::InsertWorksheet()
 {
-    workbook_.SetActiveSheet(workbook_.AddSheet(NewSheetName(workbook_.SheetCount())));
+    platform::GridBook::Change change(book_);
+    book_.SetActiveSheet(book_.AddSheet(NewSheetName(book_.SheetCount())));
 }
 
 void ResultViewer::CloseSheet()
 {
-    if (workbook_.SheetCount() > 1)
-        workbook_.RemoveSheet(workbook_.ActiveSheet());
+    if (book_.SheetCount() > 1)
+        book_.RemoveSheet(book_.ActiveSheet());
 }
 
 void ResultViewer::setOpenFilter(const QString& filter)
@@ -166,20 +177,21 @@ void ResultViewer::SetFontName(const QString& name)
 {
     // The font is the grid's, for every sheet: each sheet that holds data
     // gets its columns sized again, as after its load.
-    grid().SetFontName(name);
-    const int active = workbook_.ActiveSheet();
-    for (int i = 0; i < workbook_.SheetCount(); ++i) {
-        workbook_.SetActiveSheet(i);
-        if (sheetHoldsData(false))
-            grid().AutoSizeColumns(true, 0);
+    platform::GridBook::Change change(book_);
+    platform::GridSettings& settings = book_.Settings();
+    settings.font.setFamily(name);
+    settings.fixedFont.setFamily(name);
+    for (int i = 0; i < book_.SheetCount(); ++i) {
+        platform::GridSheet& each = *book_.Sheet(i);
+        if (SheetHoldsData(each, false))
+            platform::SizeColumnsToTexts(each, settings, 0, each.colCount() - 1, 0);
     }
-    workbook_.SetActiveSheet(active);
 }
 
 void ResultViewer::SaveAs(const QString& fileName)
 {
-    SaveSheetAs(
-        grid(), fileName, exePath, [](const QString& text) { platform::DialogService::current().information(text); });
+    SaveSheetAs(sheet(), book_.Settings().csv, fileName, exePath,
+        [](const QString& text) { platform::DialogService::current().information(text); });
 }
 
 } // namespace tabrix

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 
 namespace platform {
-class TDataGrid;
-}
+class GridSheet;
+struct GridSettings;
+} // namespace platform
 
 namespace xls {
 class TGridExcelIO;
@@ -12,11 +15,14 @@ class TGridExcelIO;
 
 namespace tabrix {
 
-// What a loader reads into: the grid showing the sheet the file goes to,
-// and the workbook import as the viewer set it up.
+// What a loader reads into: the sheet the file goes to with the settings of
+// the grid that shows it, and the workbook import as the viewer set it up.
 struct SheetLoad {
-    platform::TDataGrid& grid;
+    platform::GridSheet& sheet;
+    platform::GridSettings& settings;
     xls::TGridExcelIO& workbookImport;
+    // Told as a delimited text file is read: the part read and the total.
+    std::function<void(qint64 done, qint64 total)> progress;
 };
 
 // Reads a file into the sheet; failures are raised as exceptions.

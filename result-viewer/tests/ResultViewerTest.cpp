@@ -1,11 +1,11 @@
-// The viewer's behaviour without its window: a workbook of sheets that is
-// never shown, worked by the ResultViewer as the window's handlers do.
+// The viewer's behaviour without its window: the data of a workbook of
+// sheets, with no widget, worked by the ResultViewer as the window's
+// handlers do.
 
 #include "ResultViewer.h"
 
 #include "core/Exception.h"
-#include "grid/TDataGrid.h"
-#include "grid/TGridWorkbook.h"
+#include "grid/GridBook.h"
 #include "ui/DialogService.h"
 
 #include <QDir>
@@ -25,10 +25,10 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         workbook_.SetDefaultColCount(11);
         workbook_.SetDefaultRowCount(37);
-        workbook_.Grid()->SetColCount(11);
-        workbook_.Grid()->SetRowCount(37);
-        viewer_.FormCreate({QStringLiteral("Tabrix")}, dir_.path());
-        viewer_.FormShow();
+        workbook_.Current().setColCount(11);
+        workbook_.Current().setRowCount(37);
+        viewer_.Start({QStringLiteral("Tabrix")}, dir_.path());
+        viewer_.SetUpGrid();
     }
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -37,11 +37,11 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
-    platform::TDataGrid& grid() { return *workbook_.Grid(); }
+    platform::GridSheet& shown() { return workbook_.Current(); }
 
     QTemporaryDir dir_;
     platform::ScopedScriptedDialogs dialogs_;
-    platform::TGridWorkbook workbook_;
+    platform::GridBook workbook_;
     ResultViewer viewer_{workbook_};
 };
 
@@ -72,9 +72,9 @@ TEST_F(ResultViewerTest, TheOpenFilterDecidesTheHeaderRowAndTheFileItsReader)
         EXPECT_EQ(workbook_.ActiveSheet(), sheet) << c.file;
         EXPECT_EQ(workbook_.SheetName(sheet), QString::fromLatin1(c.file));
         EXPECT_EQ(workbook_.SheetCount(), sheet + 1);
-        EXPECT_EQ(grid().Cells(1, 0), QString::fromUtf8(c.header)) << c.file;
-        EXPECT_EQ(grid().Cells(1, 1), QString::fromUtf8(c.first)) << c.file;
-        EXPECT_EQ(grid().Cells(0, 1), u"1") << c.file;
+        EXPECT_EQ(shown().cell(1, 0), QString::fromUtf8(c.header)) << c.file;
+        EXPECT_EQ(shown().cell(1, 1), QString::fromUtf8(c.first)) << c.file;
+        EXPECT_EQ(shown().cell(0, 1), u"1") << c.file;
         ++sheet;
     }
 
@@ -124,5 +124,5 @@ TEST_F(ResultViewerTest, FilesArrivingDuringALoadOpenAfterIt)
 
     viewer_.OpenResultFile(second);
     EXPECT_EQ(workbook_.SheetName(1), u"second.dde");
-    EXPECT_EQ(grid().Cells(1, 0), u"C");
+    EXPECT_EQ(shown().cell(1, 0), u"C");
 }

@@ -6,6 +6,7 @@
 #include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
 
+#include "grid/SheetSizing.h"
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 
@@ -275,6 +276,294 @@ private:
     platform::TDataGrid& FGrid;
 };
 
+// The transfer of one sheet into grid data, by what it carries: sizes,
+// row colours, merged ranges, cells (values and their looks) and outline
+// groups. The ranges and the zoom are worked out as the import's settings
+// and the sheet give them.
+class TSheetImport {
+public:
+    TSheetImport(
+        const TGridExcelIO& IO, TExcelFile& Workbook, platform::GridSheet& Sheet, platform::GridSettings& Settings)
+        : FIO(IO)
+        , FOptions(IO.Options())
+        , FWorkbook(Workbook)
+        , FSheet(Sheet)
+        , FSettings(Settings)
+        , FZoom((IO.ZoomSaved ? Workbook.SheetZoom() : IO.Zoom) / 100.0)
+        , FMaxRow(Workbook.MaxRow())
+        , FMaxCol(Workbook.MaxCol())
+        , FLooks(Workbook, FZoom, IO.FormatSettings ? *IO.FormatSettings : DefaultFormatSettings())
+    {
+    }
+
+    double Zoom() const { return FZoom; }
+    int LastRow() const { return FLastRow; }
+    int GridRow(int r) const { return FIO.GridStartRow + r - FIO.XlsStartRow; }
+    int GridCol(int c) const { return FIO.GridStartCol + c - FIO.XlsStartCol; }
+
+    // The page orientation, unless the sheet stores no printer settings.
+    void ImportPrintOrientation()
+    {
+        const quint8 flags = FWorkbook.PrintOptions();
+        if (!(flags & 4))
+            FSettings.print.Orientation
+                = (flags & 2) ? platform::TPrintOrientation::poPortrait : platform::TPrintOrientation::poLandscape;
+    }
+
+    // The grid grows to the sheet's used rows and columns.
+    void GrowToSheet()
+    {
+        const int rows = FMaxRow + FIO.GridStartRow + FSettings.fixedFooters - FIO.XlsStartRow + 1;
+        if (FSheet.rowCount() < rows && FIO.XlsEndRow == -1)
+            FSheet.setRowCount(rows);
+        const int cols = FMaxCol + FIO.GridStartCol - FIO.XlsStartCol + 1;
+        if (FSheet.colCount() < cols && FIO.XlsEndCol == -1)
+            FSheet.setColCount(cols);
+    }
+
+    void ImportDefaultSizes()
+    {
+        const QPoint offset = FSettings.xyOffset;
+        FSheet.setDefaultRowHeight(int(std::lround(FWorkbook.DefaultRowHeight() / TwipsPerPixel * FZoom)) + offset.y());
+        FSheet.setDefaultColWidth(
+            int(std::lround(FWorkbook.DefaultColWidth() / ColumnUnitsPerPixel * FZoom)) + offset.x());
+    }
+
+    // The last sheet row and column imported, within the grid as it is
+    // now (after the pictures grew it).
+    void FindRange()
+    {
+        FLastRow = std::min(FMaxRow, FSheet.rowCount() + FIO.XlsStartRow - FIO.GridStartRow - 1);
+        FLastCol = std::min(FMaxCol, FSheet.colCount() + FIO.XlsStartCol - FIO.GridStartCol - 1);
+        if (FIO.XlsStartRow < FIO.XlsEndRow) {
+            FLastRow = FIO.XlsEndRow;
+            if (FIO.AutoResizeGrid && FSheet.rowCount() < GridRow(FLastRow) + 1)
+                FSheet.setRowCount(GridRow(FLastRow) + 1);
+        }
+        if (FIO.XlsStartCol < FIO.XlsEndCol) {
+            FLastCol = FIO.XlsEndCol;
+            if (FIO.AutoResizeGrid && FSheet.colCount() < GridCol(FLastCol) + 1)
+                FSheet.setColCount(GridCol(FLastCol) + 1);
+        }
+        // Never beyond the grid, whatever the ranges asked for.
+        FLastRow = std::min(FLastRow, FSheet.rowCount() + FIO.XlsStartRow - FIO.GridStartRow - 1);
+        FLastCol = std::min(FLastCol, FSheet.colCount() + FIO.XlsStartCol - FIO.GridStartCol - 1);
+    }
+
+    void ImportRowHeights()
+    {
+        const double dpi = FSettings.dpiScaleFactor();
+        for (int r = FIO.XlsStartRow; r <= FLastRow; ++r) {
+            const int gr = GridRow(r);
+            // A row as high as it is already needs no height of its own
+            // (which the view would size one by one).
+            const int height
+                = int(std::lround(FWorkbook.GetRowHeight(r) / TwipsPerPixel * FZoom * dpi)) + FSettings.xyOffset.y();
+            if (height != platform::ShownRowHeight(FSheet, FSettings, gr))
+                FSheet.setRowHeight(gr, height);
+        }
+    }
+
+    // The fill and font colour of rows that have a format of their own.
+    void ImportRowColors()
+    {
+        for (int r = FIO.XlsStartRow; r <= FLastRow; ++r) {
+            const int rowFormat = FWorkbook.GetRowFormat(r);
+            if (rowFormat < 0)
+                continue;
+            const TCellLook& look = FLooks.Get(rowFormat);
+            FSheet.setRowColor(GridRow(r), look.Background);
+            if (isPaletteIndex(look.Format.Font.ColorIndex))
+                FSheet.setRowFontColor(GridRow(r), look.FontColor);
+        }
+    }
+
+    void ImportColumnWidths()
+    {
+        const double dpi = FSettings.dpiScaleFactor();
+        for (int c = FIO.XlsStartCol; c <= FLastCol; ++c)
+            FSheet.setColWidth(GridCol(c),
+                int(std::lround(FWorkbook.GetColumnWidth(c) / ColumnUnitsPerPixel * FZoom * dpi))
+                    + FSettings.xyOffset.x());
+    }
+
+    // A merged range becomes a merged block from its first cell.
+    void ImportMergedRanges()
+    {
+        for (int r = FIO.XlsStartRow; r <= FLastRow; ++r) {
+            if (!FWorkbook.RowHasMergedCells(r))
+                continue;
+            for (int c = FIO.XlsStartCol; c <= FLastCol; ++c) {
+                const TXlsCellRange merged = FWorkbook.GetCellMergedBounds(r, c);
+                if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
+                    FSheet.mergeCells(
+                        GridCol(c), GridRow(r), merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
+            }
+        }
+    }
+
+    // Every cell's text, rendered through its number format, and its look
+    // (font, colours, rotation, alignment), a row at a time.
+    void ImportCells();
+
+    // Outline groups become nodes, level by level.
+    void ImportOutline()
+    {
+        if (FLastRow < FIO.XlsStartRow)
+            return;
+        const int first = FIO.XlsStartRow;
+        // Each row's level read once for the seven walks.
+        std::vector<int> levels(std::size_t(FLastRow - first + 1));
+        for (int r = first; r <= FLastRow; ++r)
+            levels[std::size_t(r - first)] = FWorkbook.GetRowOutlineLevel(r);
+        const auto levelOf = [&](int r) { return levels[std::size_t(r - first)]; };
+        for (int level = 1; level <= 7; ++level) {
+            int s = first;
+            while (s <= FLastRow) {
+                if (levelOf(s) != level) {
+                    ++s;
+                    continue;
+                }
+                int e = s + 1;
+                while (e <= FLastRow && levelOf(e) >= level)
+                    ++e;
+                FSheet.addNode(GridRow(s) - 1, e - s + 1);
+                s = e;
+            }
+        }
+    }
+
+private:
+    // What cells without properties of their own show, and what the cells
+    // then store of their own.
+    TCellChanges CellChanges(platform::TCellProperties& Defaults);
+
+    const TGridExcelIO& FIO;
+    const TASGIOOptions& FOptions;
+    TExcelFile& FWorkbook;
+    platform::GridSheet& FSheet;
+    platform::GridSettings& FSettings;
+    const double FZoom;
+    const int FMaxRow;
+    const int FMaxCol;
+    int FLastRow = 0;
+    int FLastCol = 0;
+    TCellLooks FLooks;
+};
+
+TCellChanges TSheetImport::CellChanges(platform::TCellProperties& Defaults)
+{
+    // The look of the workbook's default format (font, numbers to the right)
+    // becomes what cells without properties of their own show; only the
+    // properties that differ from it are stored per cell, so a large sheet
+    // costs no entry per cell. When the grid is not cleared first, every
+    // property is set, as a cell may hold an older one.
+    const bool properties = FOptions.ImportCellProperties;
+    const bool setAll = !FOptions.ImportClearCells;
+    if (properties && !setAll) {
+        const TCellLook& common = FLooks.Get(FWorkbook.DefaultFormatId());
+        Defaults.fontName = common.Format.Font.Name;
+        Defaults.fontSize = common.FontSize;
+        Defaults.alignment = platform::TAlignment::taRightJustify;
+        FSheet.setCellDefaults(Defaults);
+    }
+    return TCellChanges{properties, setAll, FOptions.ImportLockedCellsAsReadonly,
+        Defaults.fontName.isEmpty() ? FSettings.font.family() : Defaults.fontName,
+        Defaults.fontSize > 0 ? Defaults.fontSize : FSettings.font.pointSize(),
+        Defaults.alignment.value_or(platform::TAlignment::taLeftJustify)};
+}
+
+void TSheetImport::ImportCells()
+{
+    const bool properties = FOptions.ImportCellProperties;
+    platform::TCellProperties defaults;
+    const TCellChanges changes = CellChanges(defaults);
+    const bool setAll = changes.SetAll;
+    TCellPropertySets sets(FSheet, changes, defaults);
+    const bool dates1904 = FWorkbook.Options1904Dates();
+    const platform::FormatSettings* formatSettings = FIO.FormatSettings;
+    TNumberFormatCache formats; // each format parsed once per sheet
+    const int firstGridCol = FIO.GridStartCol;
+    std::u16string rowChars;
+    std::vector<std::uint32_t> rowEnds;
+    std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
+    std::vector<TXlsCellValue> rowValues;
+    QString text;
+    std::u16string unshown; // a prepared number's text when only its colour is wanted
+    for (int r = FIO.XlsStartRow; r <= FLastRow; ++r) {
+        const int gr = GridRow(r);
+        TCellRow row{false, FSheet.rowColor(gr).isValid(), FSheet.rowFontColor(gr).isValid()};
+        rowChars.clear();
+        rowEnds.clear();
+        rowSets.clear();
+        FWorkbook.GetRowValuesX(r, FIO.XlsStartCol, FLastCol, rowValues);
+        for (int c = FIO.XlsStartCol; c <= FLastCol; ++c) {
+            const int gc = GridCol(c);
+            TXlsCellValue& cell = rowValues[std::size_t(c - FIO.XlsStartCol)];
+            const int formatIndex = TGridExcelIO::FormatIndexOf(FWorkbook, cell.XF, r, c);
+            const TCellLook& look = FLooks.Get(formatIndex);
+            const TXlFormat& format = look.Format;
+
+            QVariant& value = cell.Value; // in place: the next row's values replace it
+            int type = value.typeId();
+            platform::TAlignment alignment = changes.DefaultAlignment;
+            if (properties) {
+                alignment = cellAlignment(format.HAlignment, type);
+                if (FOptions.ImportFormulas && cell.IsFormula) {
+                    try {
+                        const QString formula = FWorkbook.GetCellFormula(r, c);
+                        if (formula.startsWith(u'=')) {
+                            value = formula;
+                            type = QMetaType::QString;
+                        }
+                    } catch (const platform::Exception&) {
+                        // A formula whose text cannot be written shows its cached value.
+                    }
+                }
+            }
+
+            quint32 color = properties ? look.FontPaletteValue : 0;
+            // A number or a text under General (most cells of a data sheet),
+            // and a number under a prepared format, are written straight
+            // into the row's texts.
+            const bool general = format.Format.isEmpty();
+            const bool generalNumber = general && type == QMetaType::Double;
+            const QString* generalText
+                = general && type == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
+            bool preparedNumber = false;
+            if (look.Numbers && type == QMetaType::Double) {
+                std::u16string& target = FOptions.ImportCellFormats ? rowChars : unshown;
+                preparedNumber = look.Numbers->AppendNumber(
+                    *static_cast<const double*>(value.constData()), dates1904, target, color);
+                unshown.clear();
+            }
+            if (!generalNumber && !generalText && !preparedNumber)
+                FormatCellValue(value, format.Format, dates1904, text, formatSettings, color, formats);
+
+            row.Fixed = gr < FSheet.fixedRows() || gc < FSheet.fixedCols();
+            if (setAll || FSheet.hasProperties(gc, gr)) {
+                // A cell with properties already (a picture) keeps them.
+                platform::TCellProperties own = FSheet.properties(gc, gr);
+                if (changes.Apply(own, look, alignment, color, row))
+                    FSheet.setProperties(gc, gr, own);
+                rowSets.push_back(platform::CellPropertyStore::None);
+            } else {
+                rowSets.push_back(sets.Get(formatIndex, look, alignment, color, row));
+            }
+            if (FOptions.ImportCellFormats) {
+                if (generalNumber)
+                    AppendGeneralNumber(*static_cast<const double*>(value.constData()), formatSettings, rowChars);
+                else if (!preparedNumber) // a prepared number is written already
+                    appendWithCrLf(rowChars, generalText ? *generalText : text);
+                rowEnds.push_back(std::uint32_t(rowChars.size()));
+            }
+        }
+        FSheet.setRowPropertiesOf(gr, firstGridCol, rowSets);
+        if (!rowEnds.empty())
+            FSheet.setRowCells(gr, firstGridCol, rowChars, rowEnds);
+    }
+}
+
 } // namespace
 
 QColor PaletteQColor(quint32 Color)
@@ -318,9 +607,22 @@ void TGridExcelIO::XLSImport(const QString& FileName)
         FGridWorkbook->SetActiveSheet(0);
 }
 
+void TGridExcelIO::XLSImport(const QString& FileName, platform::GridSheet& Sheet, platform::GridSettings& Settings)
+{
+    ImportFile(FileName, -1, QString(), Sheet, Settings);
+}
+
 void TGridExcelIO::ImportFile(const QString& FileName, int SheetNumber, const QString& SheetName)
 {
     platform::TDataGrid& grid = Grid();
+    grid.HideCellEdit();
+    TGridUpdate update(grid);
+    ImportFile(FileName, SheetNumber, SheetName, grid.Sheet(), grid.Settings());
+}
+
+void TGridExcelIO::ImportFile(const QString& FileName, int SheetNumber, const QString& SheetName,
+    platform::GridSheet& Sheet, platform::GridSettings& Settings)
+{
     auto workbook = std::make_unique<TXLSFile>();
     // Closing and disconnecting never hide the import's own failure.
     struct TRelease {
@@ -365,8 +667,8 @@ void TGridExcelIO::ImportFile(const QString& FileName, int SheetNumber, const QS
     workbook->SetActiveSheet(sheet);
     workbook->SelectSheet(sheet);
     workbook->ParseComments();
-    ImportSheet(*workbook);
-    grid.SetVAlignment(platform::TVAlignment::vtaBottom);
+    ImportSheet(*workbook, Sheet, Settings);
+    Settings.vAlignment = platform::TVAlignment::vtaBottom;
 }
 
 int TGridExcelIO::CellFormatIndex(TExcelFile& Workbook, int Row, int Column)
@@ -395,213 +697,32 @@ QColor TGridExcelIO::CellBackgroundColor(TExcelFile& Workbook, const TXlFormat& 
     return QColor(255, 255, 255);
 }
 
-void TGridExcelIO::ImportSheet(TExcelFile& Workbook)
+void TGridExcelIO::ImportSheet(TExcelFile& Workbook, platform::GridSheet& Sheet, platform::GridSettings& Settings)
 {
-    platform::TDataGrid& grid = Grid();
-    TGridUpdate update(grid);
-    const TASGIOOptions& options = FOptions;
-    const bool properties = options.ImportCellProperties;
-
-    const double z = (ZoomSaved ? Workbook.SheetZoom() : Zoom) / 100.0;
-    if (options.ImportClearCells)
-        grid.ClearAll();
-    if (options.ImportPrintOptions) {
-        const quint8 flags = Workbook.PrintOptions();
-        if (!(flags & 4))
-            grid.PrintSettings().Orientation
-                = (flags & 2) ? platform::TPrintOrientation::poPortrait : platform::TPrintOrientation::poLandscape;
-    }
-
-    const int maxRow = Workbook.MaxRow();
-    const int maxCol = Workbook.MaxCol();
-    if (AutoResizeGrid) {
-        const int rows = maxRow + GridStartRow + grid.FixedFooters() - XlsStartRow + 1;
-        if (grid.RowCount() < rows && XlsEndRow == -1)
-            grid.SetRowCount(rows);
-        const int cols = maxCol + GridStartCol - XlsStartCol + 1;
-        if (grid.ColCount() < cols && XlsEndCol == -1)
-            grid.SetColCount(cols);
-    }
-    const QPoint offset = grid.XYOffset();
-    if (options.ImportCellSizes) {
-        grid.SetDefaultRowHeight(int(std::lround(Workbook.DefaultRowHeight() / TwipsPerPixel * z)) + offset.y());
-        grid.SetDefaultColWidth(int(std::lround(Workbook.DefaultColWidth() / ColumnUnitsPerPixel * z)) + offset.x());
-    }
-
-    if (options.ImportImages)
-        ImportSheetPictures(Workbook, z);
-
-    int lastRow = std::min(maxRow, grid.RowCount() + XlsStartRow - GridStartRow - 1);
-    int lastCol = std::min(maxCol, grid.ColCount() + XlsStartCol - GridStartCol - 1);
-    if (XlsStartRow < XlsEndRow) {
-        lastRow = XlsEndRow;
-        if (AutoResizeGrid && grid.RowCount() < lastRow + GridStartRow - XlsStartRow + 1)
-            grid.SetRowCount(lastRow + GridStartRow - XlsStartRow + 1);
-    }
-    if (XlsStartCol < XlsEndCol) {
-        lastCol = XlsEndCol;
-        if (AutoResizeGrid && grid.ColCount() < lastCol + GridStartCol - XlsStartCol + 1)
-            grid.SetColCount(lastCol + GridStartCol - XlsStartCol + 1);
-    }
-    // Never beyond the grid, whatever the ranges asked for.
-    lastRow = std::min(lastRow, grid.RowCount() + XlsStartRow - GridStartRow - 1);
-    lastCol = std::min(lastCol, grid.ColCount() + XlsStartCol - GridStartCol - 1);
-
-    const double dpi = grid.DpiScaleFactor();
-    TCellLooks looks(Workbook, z, FormatSettings ? *FormatSettings : DefaultFormatSettings());
-    for (int r = XlsStartRow; r <= lastRow; ++r) {
-        const int gr = GridStartRow + r - XlsStartRow;
-        if (options.ImportCellSizes) {
-            // A row as high as it is already needs no height of its own
-            // (which the view would size one by one).
-            const int height = int(std::lround(Workbook.GetRowHeight(r) / TwipsPerPixel * z * dpi)) + offset.y();
-            if (height != grid.RowHeights(gr))
-                grid.SetRowHeights(gr, height);
-        }
-        const int rowFormat = Workbook.GetRowFormat(r);
-        if (rowFormat >= 0 && properties) {
-            const TCellLook& look = looks.Get(rowFormat);
-            grid.SetRowColor(gr, look.Background);
-            if (isPaletteIndex(look.Format.Font.ColorIndex))
-                grid.SetRowFontColor(gr, look.FontColor);
-        }
-    }
-    if (options.ImportCellSizes)
-        for (int c = XlsStartCol; c <= lastCol; ++c)
-            grid.SetColWidths(GridStartCol + c - XlsStartCol,
-                int(std::lround(Workbook.GetColumnWidth(c) / ColumnUnitsPerPixel * z * dpi)) + offset.x());
-
-    // The look of the workbook's default format (font, numbers to the right)
-    // becomes what cells without properties of their own show; only the
-    // properties that differ from it are stored per cell, so a large sheet
-    // costs no entry per cell. When the grid is not cleared first, every
-    // property is set, as a cell may hold an older one.
-    const bool setAll = !options.ImportClearCells;
-    platform::TCellProperties defaults;
-    if (properties && !setAll) {
-        const TCellLook& common = looks.Get(Workbook.DefaultFormatId());
-        defaults.fontName = common.Format.Font.Name;
-        defaults.fontSize = common.FontSize;
-        defaults.alignment = platform::TAlignment::taRightJustify;
-        grid.Sheet().setCellDefaults(defaults);
-    }
-    const TCellChanges changes{properties, setAll, options.ImportLockedCellsAsReadonly,
-        defaults.fontName.isEmpty() ? grid.Font().family() : defaults.fontName,
-        defaults.fontSize > 0 ? defaults.fontSize : grid.Font().pointSize(),
-        defaults.alignment.value_or(platform::TAlignment::taLeftJustify)};
-    platform::GridSheet& sheet = grid.Sheet();
-    TCellPropertySets sets(sheet, changes, defaults);
-    const bool dates1904 = Workbook.Options1904Dates();
-    TNumberFormatCache formats; // each format parsed once per sheet
-    const int firstGridCol = GridStartCol;
-    std::u16string rowChars;
-    std::vector<std::uint32_t> rowEnds;
-    std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
-    std::vector<TXlsCellValue> rowValues;
-    QString text;
-    std::u16string unshown; // a prepared number's text when only its colour is wanted
-    for (int r = XlsStartRow; r <= lastRow; ++r) {
-        const int gr = GridStartRow + r - XlsStartRow;
-        TCellRow row{false, grid.RowColor(gr).isValid(), grid.RowFontColor(gr).isValid()};
-        rowChars.clear();
-        rowEnds.clear();
-        rowSets.clear();
-        Workbook.GetRowValuesX(r, XlsStartCol, lastCol, rowValues);
-        const bool rowMerged = Workbook.RowHasMergedCells(r);
-        for (int c = XlsStartCol; c <= lastCol; ++c) {
-            const int gc = GridStartCol + c - XlsStartCol;
-            TXlsCellValue& cell = rowValues[std::size_t(c - XlsStartCol)];
-            const int formatIndex = FormatIndexOf(Workbook, cell.XF, r, c);
-            const TCellLook& look = looks.Get(formatIndex);
-            const TXlFormat& format = look.Format;
-
-            if (rowMerged) {
-                const TXlsCellRange merged = Workbook.GetCellMergedBounds(r, c);
-                if (merged.Left == c && merged.Top == r && (merged.Right > c || merged.Bottom > r))
-                    grid.MergeCells(gc, gr, merged.Right - merged.Left + 1, merged.Bottom - merged.Top + 1);
-            }
-
-            QVariant& value = cell.Value; // in place: the next row's values replace it
-            int type = value.typeId();
-            platform::TAlignment alignment = changes.DefaultAlignment;
-            if (properties) {
-                alignment = cellAlignment(format.HAlignment, type);
-                if (options.ImportFormulas && cell.IsFormula) {
-                    try {
-                        const QString formula = Workbook.GetCellFormula(r, c);
-                        if (formula.startsWith(u'=')) {
-                            value = formula;
-                            type = QMetaType::QString;
-                        }
-                    } catch (const platform::Exception&) {
-                        // A formula whose text cannot be written shows its cached value.
-                    }
-                }
-            }
-
-            quint32 color = properties ? look.FontPaletteValue : 0;
-            // A number or a text under General (most cells of a data sheet),
-            // and a number under a prepared format, are written straight
-            // into the row's texts.
-            const bool general = format.Format.isEmpty();
-            const bool generalNumber = general && type == QMetaType::Double;
-            const QString* generalText
-                = general && type == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
-            bool preparedNumber = false;
-            if (look.Numbers && type == QMetaType::Double) {
-                std::u16string& target = options.ImportCellFormats ? rowChars : unshown;
-                preparedNumber = look.Numbers->AppendNumber(
-                    *static_cast<const double*>(value.constData()), dates1904, target, color);
-                unshown.clear();
-            }
-            if (!generalNumber && !generalText && !preparedNumber)
-                FormatCellValue(value, format.Format, dates1904, text, FormatSettings, color, formats);
-
-            row.Fixed = gr < grid.FixedRows() || gc < grid.FixedCols();
-            if (setAll || sheet.hasProperties(gc, gr)) {
-                // A cell with properties already (a picture) keeps them.
-                platform::TCellProperties own = sheet.properties(gc, gr);
-                if (changes.Apply(own, look, alignment, color, row))
-                    sheet.setProperties(gc, gr, own);
-                rowSets.push_back(platform::CellPropertyStore::None);
-            } else {
-                rowSets.push_back(sets.Get(formatIndex, look, alignment, color, row));
-            }
-            if (options.ImportCellFormats) {
-                if (generalNumber)
-                    AppendGeneralNumber(*static_cast<const double*>(value.constData()), FormatSettings, rowChars);
-                else if (!preparedNumber) // a prepared number is written already
-                    appendWithCrLf(rowChars, generalText ? *generalText : text);
-                rowEnds.push_back(std::uint32_t(rowChars.size()));
-            }
-        }
-        sheet.setRowPropertiesOf(gr, firstGridCol, rowSets);
-        if (!rowEnds.empty())
-            sheet.setRowCells(gr, firstGridCol, rowChars, rowEnds);
-        if (properties)
-            ImportRowComments(Workbook, r, gr);
-    }
-
-    if (properties && lastRow >= XlsStartRow) {
-        // Each row's level read once for the seven walks.
-        std::vector<int> levels(std::size_t(lastRow - XlsStartRow + 1));
-        for (int r = XlsStartRow; r <= lastRow; ++r)
-            levels[std::size_t(r - XlsStartRow)] = Workbook.GetRowOutlineLevel(r);
-        const auto levelOf = [&](int r) { return levels[std::size_t(r - XlsStartRow)]; };
-        for (int level = 1; level <= 7; ++level) {
-            int s = XlsStartRow;
-            while (s <= lastRow) {
-                if (levelOf(s) != level) {
-                    ++s;
-                    continue;
-                }
-                int e = s + 1;
-                while (e <= lastRow && levelOf(e) >= level)
-                    ++e;
-                grid.AddNode(GridStartRow + s - XlsStartRow - 1, e - s + 1);
-                s = e;
-            }
-        }
+    TSheetImport transfer(*this, Workbook, Sheet, Settings);
+    if (FOptions.ImportClearCells)
+        Sheet.clearAll();
+    if (FOptions.ImportPrintOptions)
+        transfer.ImportPrintOrientation();
+    if (AutoResizeGrid)
+        transfer.GrowToSheet();
+    if (FOptions.ImportCellSizes)
+        transfer.ImportDefaultSizes();
+    if (FOptions.ImportImages)
+        ImportSheetPictures(Workbook, transfer.Zoom(), Sheet);
+    transfer.FindRange();
+    if (FOptions.ImportCellSizes)
+        transfer.ImportRowHeights();
+    if (FOptions.ImportCellProperties)
+        transfer.ImportRowColors();
+    if (FOptions.ImportCellSizes)
+        transfer.ImportColumnWidths();
+    transfer.ImportMergedRanges();
+    transfer.ImportCells();
+    if (FOptions.ImportCellProperties) {
+        for (int r = XlsStartRow; r <= transfer.LastRow(); ++r)
+            ImportRowComments(Workbook, r, transfer.GridRow(r), Sheet);
+        transfer.ImportOutline();
     }
 }
 
