@@ -6,6 +6,7 @@
 
 #include "core/Exception.h"
 #include "grid/GridBook.h"
+#include "testing/TestPaths.h"
 #include "ui/DialogService.h"
 
 #include <QDir>
@@ -38,6 +39,10 @@ protected:
         return file.fileName();
     }
     platform::GridSheet& shown() { return workbook_.Current(); }
+    static QString sample(const char* name)
+    {
+        return testing_support::sourcePath(QStringLiteral("result-viewer/samples/") + QString::fromLatin1(name));
+    }
 
     QTemporaryDir dir_;
     platform::ScopedScriptedDialogs dialogs_;
@@ -125,4 +130,46 @@ TEST_F(ResultViewerTest, FilesArrivingDuringALoadOpenAfterIt)
     viewer_.OpenResultFile(second);
     EXPECT_EQ(workbook_.SheetName(1), u"second.dde");
     EXPECT_EQ(shown().cell(1, 0), u"C");
+}
+
+TEST_F(ResultViewerTest, ADdeFileOpensIntoTheEmptySheetWithItsFirstLineAsHeader)
+{
+    viewer_.OpenResultFile(sample("T260101_260131.dde"));
+    const platform::GridSheet& sheet = shown();
+    EXPECT_EQ(workbook_.SheetCount(), 1);
+    EXPECT_EQ(workbook_.SheetName(0), u"T260101_260131.dde");
+    EXPECT_EQ(sheet.cell(0, 0), u"");
+    EXPECT_EQ(sheet.cell(1, 0), u"Date");
+    EXPECT_EQ(sheet.cell(7, 0), u"Unit");
+    EXPECT_EQ(sheet.cell(7, 1), u"µg L-¹");
+    EXPECT_EQ(sheet.cell(0, 1), u"1");
+    EXPECT_EQ(sheet.rowCount(), 321); // the header row and 320 results
+    EXPECT_EQ(sheet.cell(0, 320), u"320");
+    EXPECT_EQ(sheet.cell(11, 40), u"Bubble in the line\r\nsample repeated at 14:05");
+    EXPECT_GT(sheet.colWidth(1), 40); // sized to the dates
+    EXPECT_TRUE(dialogs_->shown().empty());
+}
+
+TEST_F(ResultViewerTest, ASecondFileGoesIntoANewSheetNamedSheet2)
+{
+    viewer_.OpenResultFile(sample("T260101_260131.dde"));
+    viewer_.OpenResultFile(sample("T260201_260207.dde"));
+    EXPECT_EQ(workbook_.SheetCount(), 2);
+    EXPECT_EQ(workbook_.ActiveSheet(), 1);
+    EXPECT_EQ(workbook_.SheetName(1), u"T260201_260207.dde");
+    EXPECT_EQ(shown().cell(6, 1), u"11,1067"); // semicolons detected
+    viewer_.InsertWorksheet();
+    EXPECT_EQ(workbook_.SheetName(2), u"Sheet3");
+}
+
+TEST_F(ResultViewerTest, CloseRemovesTheActiveSheetUnlessItIsTheLast)
+{
+    viewer_.CloseSheet();
+    EXPECT_EQ(workbook_.SheetCount(), 1);
+    viewer_.InsertWorksheet();
+    viewer_.InsertWorksheet();
+    EXPECT_EQ(workbook_.ActiveSheet(), 2);
+    viewer_.CloseSheet();
+    EXPECT_EQ(workbook_.SheetCount(), 2);
+    EXPECT_EQ(workbook_.ActiveSheet(), 0);
 }
