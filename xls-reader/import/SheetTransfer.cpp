@@ -251,6 +251,23 @@ public:
         return it->second;
     }
 
+    // The properties of cell (Col, Row): set on the cell itself when it has
+    // some already (a picture keeps them) or when every property is set;
+    // otherwise the handle of the set held for its look (None: the cell
+    // keeps none).
+    platform::CellPropertyStore::Handle ForCell(int Col, int Row, int FormatIndex, const TCellLook& Look,
+        platform::TAlignment Alignment, quint32 Color, TCellRow& RowKind)
+    {
+        RowKind.Fixed = Row < FSheet.fixedRows() || Col < FSheet.fixedCols();
+        if (FChanges.SetAll || FSheet.hasProperties(Col, Row)) {
+            platform::TCellProperties own = FSheet.properties(Col, Row);
+            if (FChanges.Apply(own, Look, Alignment, Color, RowKind))
+                FSheet.setProperties(Col, Row, own);
+            return platform::CellPropertyStore::None;
+        }
+        return Get(FormatIndex, Look, Alignment, Color, RowKind);
+    }
+
 private:
     platform::GridSheet& FSheet;
     const TCellChanges& FChanges;
@@ -261,6 +278,91 @@ private:
         platform::CellPropertyStore::Handle Handle = platform::CellPropertyStore::None;
     };
     std::array<TRecent, 64> FRecent{};
+};
+
+// A cell's value as the grid shows it, with cell properties imported: a
+// formula's text in place of its value where formulas are wanted (a cell of
+// an array formula or a data table keeps its cached value), and the
+// alignment its format gives, or its value's type before the formula.
+platform::TAlignment shownValue(
+    TExcelFile& Workbook, const TASGIOOptions& Options, TXlsCellValue& Cell, int Row, int Col, const TXlFormat& Format)
+{
+    QVariant& value = Cell.Value; // in place: the next row's values replace it
+    const platform::TAlignment alignment = cellAlignment(Format.HAlignment, value.typeId());
+    if (Options.ImportFormulas && Cell.IsFormula) {
+        try {
+            const QString formula = Workbook.GetCellFormula(Row, Col);
+            if (formula.startsWith(u'='))
+                value = formula;
+        } catch (const platform::Exception&) {
+            // A formula whose text cannot be written shows its cached value.
+        }
+    }
+    return alignment;
+}
+
+// The texts of a row's cells, each value rendered through its number
+// format, which may name the colour it shows in. A number or a text under
+// General (most cells of a data sheet), and a number under a prepared
+// format, are written straight into the row's texts.
+class TRowTexts {
+public:
+    TRowTexts(bool Shown, bool Dates1904, const platform::FormatSettings* Settings)
+        : FShown(Shown)
+        , FDates1904(Dates1904)
+        , FSettings(Settings)
+    {
+    }
+
+    void Clear()
+    {
+        FChars.clear();
+        FEnds.clear();
+    }
+
+    // Adds the value's text when texts are shown; Color takes the colour
+    // its format names, whether they are or not.
+    void Append(const QVariant& Value, const TCellLook& Look, quint32& Color)
+    {
+        const int type = Value.typeId();
+        const bool general = Look.Format.Format.isEmpty();
+        const bool generalNumber = general && type == QMetaType::Double;
+        const QString* generalText
+            = general && type == QMetaType::QString ? static_cast<const QString*>(Value.constData()) : nullptr;
+        bool preparedNumber = false;
+        if (Look.Numbers && type == QMetaType::Double) {
+            std::u16string& target = FShown ? FChars : FUnshown;
+            preparedNumber
+                = Look.Numbers->AppendNumber(*static_cast<const double*>(Value.constData()), FDates1904, target, Color);
+            FUnshown.clear();
+        }
+        if (!generalNumber && !generalText && !preparedNumber)
+            FormatCellValue(Value, Look.Format.Format, FDates1904, FText, FSettings, Color, FFormats);
+        if (!FShown)
+            return;
+        if (generalNumber)
+            AppendGeneralNumber(*static_cast<const double*>(Value.constData()), FSettings, FChars);
+        else if (!preparedNumber) // a prepared number is written already
+            appendWithCrLf(FChars, generalText ? *generalText : FText);
+        FEnds.push_back(std::uint32_t(FChars.size()));
+    }
+
+    // The row's texts into the sheet, from FirstCol on.
+    void SetRow(platform::GridSheet& Sheet, int Row, int FirstCol) const
+    {
+        if (!FEnds.empty())
+            Sheet.setRowCells(Row, FirstCol, FChars, FEnds);
+    }
+
+private:
+    const bool FShown;
+    const bool FDates1904;
+    const platform::FormatSettings* FSettings;
+    TNumberFormatCache FFormats; // each format parsed once per sheet
+    std::u16string FChars;
+    std::vector<std::uint32_t> FEnds;
+    QString FText;
+    std::u16string FUnshown; // a prepared number's text when only its colour is wanted
 };
 
 // What cells without properties of their own show (Defaults, set on the
@@ -435,89 +537,28 @@ void TSheetTransfer::ImportCells()
     const bool properties = FOptions.ImportCellProperties;
     platform::TCellProperties defaults;
     const TCellChanges changes = cellChanges(*FLooks, FWorkbook, FSheet, FSettings, FOptions, defaults);
-    const bool setAll = changes.SetAll;
     TCellPropertySets sets(FSheet, changes, defaults);
-    const bool dates1904 = FWorkbook.Options1904Dates();
-    const platform::FormatSettings* formatSettings = FIO.FormatSettings;
-    TNumberFormatCache formats; // each format parsed once per sheet
-    const int firstGridCol = FIO.GridStartCol;
-    std::u16string rowChars;
-    std::vector<std::uint32_t> rowEnds;
+    TRowTexts texts(FOptions.ImportCellFormats, FWorkbook.Options1904Dates(), FIO.FormatSettings);
     std::vector<platform::CellPropertyStore::Handle> rowSets; // None: the cell is set already or keeps none
     std::vector<TXlsCellValue> rowValues;
-    QString text;
-    std::u16string unshown; // a prepared number's text when only its colour is wanted
     for (int r = FIO.XlsStartRow; r <= FLastRow; ++r) {
         const int gr = GridRow(r);
         TCellRow row{false, FSheet.rowColor(gr).isValid(), FSheet.rowFontColor(gr).isValid()};
-        rowChars.clear();
-        rowEnds.clear();
+        texts.Clear();
         rowSets.clear();
         FWorkbook.GetRowValuesX(r, FIO.XlsStartCol, FLastCol, rowValues);
         for (int c = FIO.XlsStartCol; c <= FLastCol; ++c) {
-            const int gc = GridCol(c);
             TXlsCellValue& cell = rowValues[std::size_t(c - FIO.XlsStartCol)];
             const int formatIndex = TGridExcelIO::FormatIndexOf(FWorkbook, cell.XF, r, c);
             const TCellLook& look = FLooks->Get(formatIndex);
-            const TXlFormat& format = look.Format;
-
-            QVariant& value = cell.Value; // in place: the next row's values replace it
-            int type = value.typeId();
-            platform::TAlignment alignment = changes.DefaultAlignment;
-            if (properties) {
-                alignment = cellAlignment(format.HAlignment, type);
-                if (FOptions.ImportFormulas && cell.IsFormula) {
-                    try {
-                        const QString formula = FWorkbook.GetCellFormula(r, c);
-                        if (formula.startsWith(u'=')) {
-                            value = formula;
-                            type = QMetaType::QString;
-                        }
-                    } catch (const platform::Exception&) {
-                        // A formula whose text cannot be written shows its cached value.
-                    }
-                }
-            }
-
+            const platform::TAlignment alignment
+                = properties ? shownValue(FWorkbook, FOptions, cell, r, c, look.Format) : changes.DefaultAlignment;
             quint32 color = properties ? look.FontPaletteValue : 0;
-            // A number or a text under General (most cells of a data sheet),
-            // and a number under a prepared format, are written straight
-            // into the row's texts.
-            const bool general = format.Format.isEmpty();
-            const bool generalNumber = general && type == QMetaType::Double;
-            const QString* generalText
-                = general && type == QMetaType::QString ? static_cast<const QString*>(value.constData()) : nullptr;
-            bool preparedNumber = false;
-            if (look.Numbers && type == QMetaType::Double) {
-                std::u16string& target = FOptions.ImportCellFormats ? rowChars : unshown;
-                preparedNumber = look.Numbers->AppendNumber(
-                    *static_cast<const double*>(value.constData()), dates1904, target, color);
-                unshown.clear();
-            }
-            if (!generalNumber && !generalText && !preparedNumber)
-                FormatCellValue(value, format.Format, dates1904, text, formatSettings, color, formats);
-
-            row.Fixed = gr < FSheet.fixedRows() || gc < FSheet.fixedCols();
-            if (setAll || FSheet.hasProperties(gc, gr)) {
-                // A cell with properties already (a picture) keeps them.
-                platform::TCellProperties own = FSheet.properties(gc, gr);
-                if (changes.Apply(own, look, alignment, color, row))
-                    FSheet.setProperties(gc, gr, own);
-                rowSets.push_back(platform::CellPropertyStore::None);
-            } else {
-                rowSets.push_back(sets.Get(formatIndex, look, alignment, color, row));
-            }
-            if (FOptions.ImportCellFormats) {
-                if (generalNumber)
-                    AppendGeneralNumber(*static_cast<const double*>(value.constData()), formatSettings, rowChars);
-                else if (!preparedNumber) // a prepared number is written already
-                    appendWithCrLf(rowChars, generalText ? *generalText : text);
-                rowEnds.push_back(std::uint32_t(rowChars.size()));
-            }
+            texts.Append(cell.Value, look, color);
+            rowSets.push_back(sets.ForCell(GridCol(c), gr, formatIndex, look, alignment, color, row));
         }
-        FSheet.setRowPropertiesOf(gr, firstGridCol, rowSets);
-        if (!rowEnds.empty())
-            FSheet.setRowCells(gr, firstGridCol, rowChars, rowEnds);
+        FSheet.setRowPropertiesOf(gr, FIO.GridStartCol, rowSets);
+        texts.SetRow(FSheet, gr, FIO.GridStartCol);
     }
 }
 
