@@ -164,6 +164,13 @@ double RoundToSecondFraction(double Value, int Digits)
     return std::round(Value * units) / units;
 }
 
+int SecondFractionShown(int Milliseconds, int Digits)
+{
+    for (int k = Digits; k < MaxSecondDigits; ++k)
+        Milliseconds /= 10;
+    return Milliseconds;
+}
+
 int SectionSecondDigits(const QString& Section)
 {
     // The date and time runs as the section is read: quoted text, escaped
@@ -300,11 +307,8 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
     const auto secondText = [&](int Digits) {
         const double serial = State.Dates1904 ? Value + 1462 : Value;
         const double part = std::fabs(serial - std::trunc(serial)) * 86400000.0;
-        const long long milliseconds = std::isfinite(part) ? std::llround(part) % 1000 : 0;
-        long long shown = milliseconds;
-        for (int k = Digits; k < MaxSecondDigits; ++k)
-            shown /= 10;
-        const QString digits = QString::number(shown).rightJustified(Digits, u'0');
+        const int milliseconds = std::isfinite(part) ? int(std::llround(part) % 1000) : 0;
+        const QString digits = QString::number(SecondFractionShown(milliseconds, Digits)).rightJustified(Digits, u'0');
         const QChar point = s.decimalSeparator;
         return point == u'"' ? QStringLiteral("'\"'") + quoted(digits) : quoted(point + digits);
     };

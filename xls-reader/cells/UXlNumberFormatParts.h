@@ -143,6 +143,8 @@ double RoundToSecondFraction(double Value, int Digits);
 // The most digits a fraction of a second shows in the date and time runs of
 // a section (0 for none).
 int SectionSecondDigits(const QString& Section);
+// What a fraction of a second with Digits digits shows of the milliseconds.
+int SecondFractionShown(int Milliseconds, int Digits);
 
 // The characters of a run of date and time letters in a section: letters,
 // characters taken after a backslash, AM/PM designators, and the fraction

@@ -661,14 +661,10 @@ struct TPreparedNumberFormat::TImpl {
                 break;
             }
             case TDatePart::ClockAmPm: Out.Put(fraction >= 0.5 ? Pm : Am); break;
-            case TDatePart::SecondFraction: {
-                int shown = p.Millisecond;
-                for (int k = part.Width; k < 3; ++k)
-                    shown /= 10;
+            case TDatePart::SecondFraction:
                 Out.Put(s.decimalSeparator.unicode());
-                Out.PutPadded(std::uint64_t(shown), part.Width);
+                Out.PutPadded(std::uint64_t(SecondFractionShown(p.Millisecond, part.Width)), part.Width);
                 break;
-            }
             }
         }
     }
