@@ -5,15 +5,18 @@
 #include "DockLayoutFile.h"
 #include "StyleManager.h"
 #include "DesignControls.h"
+#include "WindowPlacement.h"
 
 #include "core/Exception.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <functional>
@@ -197,10 +200,24 @@ void TDockSite::LoadFromFile(const QString& fileName)
         throw platform::Exception(
             QStringLiteral("\"%1\" is not a valid layout file: its dock state cannot be applied").arg(fileName));
     }
-    window_->move(bounds.topLeft());
-    window_->resize(bounds.size());
+    placeWindow(bounds);
     strip_->updateTabs();
     applyTabScrolling();
+}
+
+void TDockSite::placeWindow(const QRect& bounds)
+{
+    // A window last closed on a screen that is gone comes back whole on the
+    // screen its centre lies on, or else on the primary one.
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QSize frame = window_->frameGeometry().size() - window_->size();
+    QRect placed(bounds.topLeft(), bounds.size() + frame);
+    if (screen)
+        placed = KeepOnScreen(placed, screen->availableGeometry());
+    window_->move(placed.topLeft());
+    window_->resize(placed.size() - frame);
 }
 
 bool TDockSite::isOnTabPage(QDockWidget* panel) const
