@@ -190,8 +190,8 @@ void TDockSite::LoadFromFile(const QString& fileName)
             throw platform::Exception(
                 QStringLiteral("The layout file \"%1\" names a panel that does not exist: \"%2\"").arg(fileName, name));
     }
-    const QRect bounds
-        = DockManagerReadAppInfo(document, QRect(window_->x(), window_->y(), window_->width(), window_->height()));
+    const QRect current(window_->x(), window_->y(), window_->width(), window_->height());
+    const QRect bounds = DockManagerReadAppInfo(document, current);
     strip_->slideIn();
     const QByteArray before = window_->saveState();
     if (!window_->restoreState(document.dockState())) {
@@ -200,7 +200,8 @@ void TDockSite::LoadFromFile(const QString& fileName)
         throw platform::Exception(
             QStringLiteral("\"%1\" is not a valid layout file: its dock state cannot be applied").arg(fileName));
     }
-    placeWindow(bounds);
+    if (bounds != current)
+        placeWindow(bounds);
     strip_->updateTabs();
     applyTabScrolling();
 }

@@ -16,7 +16,7 @@ qint64 parseNumber(const QString& key, const QString& value, qint64 low, qint64 
     const qint64 number = value.trimmed().toLongLong(&ok);
     if (!ok || number < low || number > high)
         throw platform::Exception(
-            QStringLiteral("Invalid tethering setting %1=%2: a whole number from %3 to %4 is expected (default %5)")
+            QStringLiteral("Invalid tethering setting: %1=%2 is not a whole number from %3 to %4 (default %5)")
                 .arg(key, value)
                 .arg(low)
                 .arg(high)
