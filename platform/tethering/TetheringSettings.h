@@ -131,7 +131,8 @@ struct TetheringSettings {
 
     // Settings with these defaults, overridden by the keys present in the
     // INI file's section (key names as the member names above). A value that
-    // does not parse is refused with an exception naming the key.
+    // does not parse, or an empty port range, is refused with an exception
+    // naming the keys, their values and their defaults.
     static TetheringSettings load(const platform::IniFile& ini, const QString& section = QStringLiteral("Tethering"));
 
     // The same settings with other port ranges (a convenience for tests and
