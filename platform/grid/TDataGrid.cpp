@@ -511,6 +511,7 @@ void TDataGrid::ClearAll()
 {
     HideCellEdit();
     sheet_->clearAll();
+    shownFamilies_.clear();
     refresh();
 }
 
@@ -789,7 +790,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
     if (p.fontColor.isValid())
         style.fontColor = p.fontColor;
     if (!p.fontName.isEmpty())
-        style.font.setFamily(p.fontName);
+        style.font.setFamily(shownFamilies_.shown(p.fontName, style.font.family()));
     if (p.fontSize > 0)
         style.font.setPointSize(p.fontSize);
     if (p.fontStyle) {

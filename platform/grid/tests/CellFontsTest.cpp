@@ -1,6 +1,8 @@
 #include "grid/FontMeterCache.h"
+#include "grid/ShownFontFamilies.h"
 #include "grid/TDataGrid.h"
 
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -20,7 +22,7 @@ QFont fontOf(const QString& family, int points, bool bold = false)
 // Fonts up to the bound are measured each in itself; past it, in the nearest
 // one measured, scaled to the size asked: a font of the same family before
 // one of another, whatever the order they came in.
-TEST(FontMeterCache, MeasuresUpToTheBoundThenThroughTheNearestFont)
+TEST(CellFonts, MeasuresUpToTheBoundThenThroughTheNearestFont)
 {
     const QString text = QStringLiteral("Residual standard deviation 0.0123");
     FontMeterCache cache;
@@ -46,7 +48,7 @@ TEST(FontMeterCache, MeasuresUpToTheBoundThenThroughTheNearestFont)
 
 // A sheet whose every cell names a font of its own is sized as one in a few
 // fonts: each column as wide as its widest text in that text's size.
-TEST(FontMeterCache, ColumnsOfCellsInThousandsOfFontsFitTheirTexts)
+TEST(CellFonts, ColumnsOfCellsInThousandsOfFontsFitTheirTexts)
 {
     TDataGrid grid;
     constexpr int kRows = 1000;
@@ -63,7 +65,34 @@ TEST(FontMeterCache, ColumnsOfCellsInThousandsOfFontsFitTheirTexts)
     const QFont shown8 = fontOf(QStringLiteral("Font 3"), 8);
     const int text8 = QFontMetrics(shown8).horizontalAdvance(QStringLiteral("12345.6789"));
     EXPECT_NEAR(grid.ColWidths(1), text8 + 2 * grid.XYOffset().x(), 2);
-    // The last row's text, in a font past those measured, twice as long
+    // The last row's text, in a family past those resolved, twice as long
     // and twice the size.
     EXPECT_NEAR(grid.ColWidths(2), 4 * text8 + 2 * grid.XYOffset().x(), 8);
+}
+
+// Cells that each name a family of their own: the first names show in the
+// font the system resolves them to, each resolved once; those past the
+// bound show in the grid's family, so that a screen of them is drawn without
+// asking the system again. A cleared grid resolves names anew.
+TEST(CellFonts, FamiliesPastTheBoundShowInTheGridsFamily)
+{
+    TDataGrid grid;
+    grid.SetFontName(QStringLiteral("DejaVu Serif"));
+    const int rows = ShownFontFamilies::MaxFamilies + 10;
+    grid.SetColCount(2);
+    grid.SetRowCount(rows);
+    grid.SetFontNames(1, 1, QStringLiteral("DejaVu Sans Mono"));
+    for (int r = 2; r < rows; ++r)
+        grid.SetFontNames(1, r, QStringLiteral("Family %1").arg(r));
+    QStringList shown;
+    for (int r = 1; r < rows; ++r)
+        shown << grid.drawStyle(1, r, false).font.family();
+    EXPECT_EQ(shown.first(), u"DejaVu Sans Mono");
+    EXPECT_EQ(shown[1], QFontInfo(QFont(QStringLiteral("Family 2"))).family());
+    EXPECT_EQ(shown[ShownFontFamilies::MaxFamilies - 1], shown[1]);
+    EXPECT_EQ(shown.last(), u"DejaVu Serif");
+
+    grid.ClearAll();
+    grid.SetFontNames(1, rows - 1, QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(grid.drawStyle(1, rows - 1, false).font.family(), u"DejaVu Sans Mono");
 }
