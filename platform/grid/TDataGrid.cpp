@@ -6,6 +6,7 @@
 #include "grid/GridHeaderView.h"
 #include "grid/GridModel.h"
 #include "grid/GridPrinter.h"
+#include "grid/FontMeterCache.h"
 #include "grid/TextWidthMeter.h"
 #include "ui/Contrast.h"
 
@@ -449,16 +450,9 @@ void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
             cellFont.setPointSize(d.fontSize);
     }
     TextWidthMeter cellMeter(cellFont);
-    // Cells with a look of their own share a handful of fonts: one meter
-    // each, so that every character is measured once per font.
-    std::vector<std::pair<QFont, std::unique_ptr<TextWidthMeter>>> ownMeters;
-    auto meterOf = [&ownMeters](const QFont& font) -> TextWidthMeter& {
-        for (auto& [known, meter] : ownMeters)
-            if (known == font)
-                return *meter;
-        ownMeters.emplace_back(font, std::make_unique<TextWidthMeter>(font));
-        return *ownMeters.back().second;
-    };
+    // Cells with a look of their own: measured in their fonts, each font
+    // loaded once, and no more fonts loaded than a bound.
+    FontMeterCache ownMeters;
     std::vector<int> widest(std::size_t(lastCol - firstCol + 1), -1);
     // One pass over the sampled rows and the cells each of them holds.
     for (const int r : sizingSample()) {
@@ -473,7 +467,7 @@ void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
             const bool fixed = r < FixedRows() || c < FixedCols();
             int width;
             if (sheet_->hasProperties(c, r) && !sheet_->properties(c, r).isDefault()) {
-                width = meterOf(drawStyle(c, r, false).font).width(text.view(), fixed);
+                width = ownMeters.width(drawStyle(c, r, false).font, text.view(), fixed);
             } else {
                 width = fixed ? fixedMeter.width(text.view(), true) : cellMeter.width(text.view());
             }
@@ -517,6 +511,7 @@ void TDataGrid::ClearAll()
 {
     HideCellEdit();
     sheet_->clearAll();
+    shownFamilies_.clear();
     refresh();
 }
 
@@ -795,7 +790,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
     if (p.fontColor.isValid())
         style.fontColor = p.fontColor;
     if (!p.fontName.isEmpty())
-        style.font.setFamily(p.fontName);
+        style.font.setFamily(shownFamilies_.shown(p.fontName, style.font.family()));
     if (p.fontSize > 0)
         style.font.setPointSize(p.fontSize);
     if (p.fontStyle) {

@@ -5,6 +5,7 @@
 #include "grid/GridPrintSettings.h"
 #include "grid/GridSheet.h"
 #include "grid/GridTypes.h"
+#include "grid/ShownFontFamilies.h"
 
 #include <QPageLayout>
 #include <QTableView>
@@ -295,6 +296,7 @@ private:
     GridHeaderView* vHeader_ = nullptr;
     QFont gridFont_;
     QFont fixedFont_;
+    mutable ShownFontFamilies shownFamilies_; // of the cells' own font names
     TGridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     TVAlignment vAlignment_ = TVAlignment::vtaCenter;
     QPoint xyOffset_{2, 2};

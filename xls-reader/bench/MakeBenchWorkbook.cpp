@@ -26,7 +26,10 @@
 //  - --shared-parentheses: N formulas sharing one formula of 8,000 tokens,
 //    a number in 7,999 parentheses (20000),
 //  - --emf-rectangles: one picture, a deflated EMF of N rectangles (1000000),
-//  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000).
+//  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000),
+//  - --fonts: N cells, each in a font of a name of its own (65000),
+//  - --emf-page: one picture over B2:BI201 (about 3,800 x 3,400 pixels), a
+//    deflated EMF of N lines of text (80).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
 #include "DrawingFixtures.h"
@@ -296,7 +299,9 @@ enum class Kind {
     SharedExternal,
     SharedParentheses,
     EmfRectangles,
-    WmfRectangles
+    WmfRectangles,
+    Fonts,
+    EmfPage
 };
 
 struct KindOption {
@@ -318,6 +323,8 @@ constexpr KindOption KindOptions[] = {
     {"--shared-parentheses", Kind::SharedParentheses, 20000},
     {"--emf-rectangles", Kind::EmfRectangles, 1000000},
     {"--wmf-rectangles", Kind::WmfRectangles, 1000000},
+    {"--fonts", Kind::Fonts, 65000},
+    {"--emf-page", Kind::EmfPage, 80},
 };
 
 QByteArray worksheet(int rows, Kind kind)
@@ -368,11 +375,15 @@ int main(int argc, char** argv)
         maxCount = 10000000;
     else if (kind == Kind::PageBreaks)
         maxCount = 65535;
+    else if (kind == Kind::Fonts)
+        maxCount = 65000;
+    else if (kind == Kind::EmfPage)
+        maxCount = 10000;
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr,
             "usage: xls-make-bench-workbook [--values | --formulas | --formats | --sheets | --blanks | "
             "--pagebreaks | --merged | --merged-rows | --merged-sheet | --shared-external | "
-            "--shared-parentheses | --emf-rectangles | --wmf-rectangles] FILE [N]\n");
+            "--shared-parentheses | --emf-rectangles | --wmf-rectangles | --fonts | --emf-page] FILE [N]\n");
         return 2;
     }
     if (args.size() > 1)
@@ -396,6 +407,15 @@ int main(int argc, char** argv)
     case Kind::MergedSheet: stream = mergedWideRangesStream(count, true); break;
     case Kind::SharedExternal: stream = sharedExternalReferencesStream(count, 1000); break;
     case Kind::SharedParentheses: stream = sharedParenthesesStream(count, 8000); break;
+    case Kind::Fonts: stream = manyFontsStream(count); break;
+    case Kind::EmfPage:
+        stream = xls_drawing::onePictureStream(
+            xls_drawing::bse(2,
+                xls_drawing::metafileBlipData(
+                    xls_drawing::emfOfText(QStringLiteral("Residual of the calibration 0.0123"), count, 40, 3800, 3400),
+                    true, 3800, 3400)),
+            xls_drawing::anchorBody(1, 0, 1, 0, 60, 0, 200, 0));
+        break;
     case Kind::EmfRectangles:
         stream = xls_drawing::onePictureStream(
             xls_drawing::bse(2, xls_drawing::metafileBlipData(xls_drawing::emfOfRectangles(count), true)));

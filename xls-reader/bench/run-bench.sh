@@ -22,7 +22,9 @@
 # 20,000 sharing a number in 7,999 parentheses, 65,536 merged ranges A:IV
 # one per row, 65,536 copies of A1:IV65536, and one picture each of a
 # deflated EMF of a million, and of 100,000, rectangles and of a WMF of a
-# million; each should import within a second and 50 x its size + 64 MiB.
+# million, 65,000 cells each in a font of a name of its own, and a page of
+# text as an EMF shown 3,800 x 3,400 pixels; each should import within a
+# second and 50 x its size + 64 MiB.
 #
 #   xls-reader/bench/run-bench.sh [BUILD_DIR] [ROWS]
 #   SHAPES_ONLY=1 xls-reader/bench/run-bench.sh [BUILD_DIR]   (the shapes and crafted workbooks alone)
@@ -133,3 +135,5 @@ bench_crafted merged-sheet --merged-sheet 65536
 bench_crafted emf-million --emf-rectangles 1000000
 bench_crafted emf-100000 --emf-rectangles 100000
 bench_crafted wmf-million --wmf-rectangles 1000000
+bench_crafted fonts-65000 --fonts 65000
+bench_crafted emf-page --emf-page 80
