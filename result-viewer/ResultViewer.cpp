@@ -36,6 +36,8 @@ void trace(const QString& line)
 
 } // namespace
 
+const QString kNotEnoughMemoryToLoad = QStringLiteral("Not enough memory to load the file");
+
 ResultViewer::ResultViewer(platform::TGridWorkbook& workbook)
     : workbook_(workbook)
     , import_(std::make_unique<xls::TGridExcelIO>())
@@ -84,23 +86,57 @@ void ResultViewer::OpenResultFile(const QString& FileName)
 
 void ResultViewer::openNow(const QString& FileName)
 {
-    if (sheetHoldsData(false))
-        InsertWorksheet();
-    const FileKind& kind = FileKindOfExtension(FileName);
+    bool newSheet = false;
+    bool loadBegan = false;
     try {
-        load(kind, FileName);
-    } catch (const xls::EExcelException& e) {
-        // The box names the file; the trace keeps where in it the reader stopped.
-        trace(QStringLiteral("failed %1: %2").arg(FileName, e.details()));
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
-    } catch (const platform::Exception& e) {
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
-    } catch (const std::exception& e) {
-        throw platform::Exception(OpenFailureMessage(QString::fromLocal8Bit(e.what()), FileName));
+        RefuseIfNotRegularFile(FileName);
+        newSheet = sheetHoldsData(false);
+        if (newSheet)
+            InsertWorksheet();
+        loadBegan = true;
+        load(FileKindOfExtension(FileName), FileName);
+    } catch (...) {
+        const QString message = failureMessage(std::current_exception(), FileName);
+        if (loadBegan)
+            settleFailedSheet(FileName, newSheet);
+        throw platform::Exception(OpenFailureMessage(message, FileName));
     }
     workbook_.SetSheetName(workbook_.ActiveSheet(), SheetNameOfFile(FileName));
     ShapeOpenedSheet(grid(), openKind_->header);
     trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(workbook_.ActiveSheet() + 1));
+}
+
+QString ResultViewer::failureMessage(const std::exception_ptr& failure, const QString& fileName)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const xls::EExcelException& e) {
+        // The box names the file; the trace keeps where in it the reader stopped.
+        trace(QStringLiteral("failed %1: %2").arg(fileName, e.details()));
+        return e.message();
+    } catch (const platform::Exception& e) {
+        trace(QStringLiteral("failed %1: %2").arg(fileName, e.message()));
+        return e.message();
+    } catch (const std::bad_alloc& e) {
+        // The user is told in words; the log keeps what the library said.
+        qWarning("Loading %s: %s", qUtf8Printable(fileName), e.what());
+        trace(QStringLiteral("failed %1: %2").arg(fileName, kNotEnoughMemoryToLoad));
+        return kNotEnoughMemoryToLoad;
+    } catch (const std::exception& e) {
+        const QString message = QString::fromLocal8Bit(e.what());
+        trace(QStringLiteral("failed %1: %2").arg(fileName, message));
+        return message;
+    }
+}
+
+void ResultViewer::settleFailedSheet(const QString& fileName, bool newSheet)
+{
+    // What the reader got in before it failed stays, under the file's name;
+    // a sheet added for the file that holds nothing of it goes again.
+    if (sheetHoldsData(false))
+        workbook_.SetSheetName(workbook_.ActiveSheet(), SheetNameOfFile(fileName));
+    else if (newSheet)
+        workbook_.RemoveSheet(workbook_.ActiveSheet());
 }
 
 void ResultViewer::load(const FileKind& kind, const QString& fileName)

@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -306,15 +308,70 @@ TEST_F(MainWindow, HandedOverPathsOpenUntilOneFails)
 {
     auto window = start();
     const QString good = sample("T260101_260131.dde");
+    const QString other = sample("T260201_260207.dde");
     window->ReceiveHandedOverFiles(QStringLiteral("/") + good); // UNC form
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260101_260131.dde");
-    window->ReceiveHandedOverFiles(good + good); // two paths joined: one bad path
-    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
-    ASSERT_EQ(dialogs_->shown().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return window->GridWorkbook1->SheetName(0) == u"T260101_260131.dde"; }));
+    window->ReceiveHandedOverFiles(good + good + u'\n' + other); // two paths joined: one bad path, then a good one
+    ASSERT_TRUE(waitUntil([&] { return !dialogs_->shown().empty(); }));
     EXPECT_TRUE(dialogs_->texts().front().startsWith(QStringLiteral("Cannot open file")));
     window->ReceiveHandedOverFiles(QString());
     window->ReceiveHandedOverFiles(QStringLiteral("open"));
+    QApplication::processEvents();
     EXPECT_EQ(dialogs_->shown().size(), 1u);
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1); // nothing of the failed file, nor of the one after it
+}
+
+// Every way a file can fail: the box says why and names it, no sheet is left
+// for it (none added, the empty one keeps its name), and the next file opens
+// as usual; the same in an empty workbook and beside a sheet that holds data.
+TEST_F(MainWindow, AFileThatFailsLeavesNoSheetForIt)
+{
+    using namespace xls_test;
+    const QByteArray boundSheet = record(0x0085, u32(0) + u16(0) + biffString("S", 1));
+    const QByteArray damaged = compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
+    const QString folder = dir_.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = dir_.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString missing = dir_.filePath(QStringLiteral("missing.dde"));
+    struct Case {
+        QString path;
+        QString shown;
+    };
+    QList<Case> cases = {
+        {write(QStringLiteral("empty.csv"), "\xEF\xBB\xBF"), QStringLiteral("File is empty\n%1")},
+        {missing, QStringLiteral("Cannot open file \"%1\". ")},
+        {folder, QStringLiteral("Cannot open \"%1\": it is a folder, not a file.")},
+        {pipe, QStringLiteral("Cannot open \"%1\": it is not a regular file (a pipe, a device or a socket).")},
+        {write(QStringLiteral("damaged.xls"), damaged),
+            QStringLiteral("Error reading Excel records. File invalid\n%1")},
+        {dir_.filePath(QStringLiteral("missing.xls")), QStringLiteral("Cannot open file \"%1\". ")},
+    };
+    if (::geteuid() != 0) { // the superuser reads any file
+        cases.append(
+            {write(QStringLiteral("unreadable.csv"), "a,b\r\n1,2\r\n"), QStringLiteral("Cannot open file \"%1\". ")});
+        ASSERT_TRUE(QFile::setPermissions(cases.back().path, QFileDevice::Permissions()));
+    }
+    const QString good = sample("T260101_260131.dde");
+    for (const bool withData : {false, true}) {
+        auto window = start();
+        platform::TGridWorkbook& workbook = *window->GridWorkbook1;
+        if (withData)
+            window->OpenResultFile(good);
+        const QString firstName = workbook.SheetName(0);
+        for (const Case& c : cases) {
+            dialogs_->clear();
+            window->ReceiveHandedOverFiles(c.path);
+            ASSERT_TRUE(waitUntil([&] { return !dialogs_->shown().empty(); })) << c.path.toStdString();
+            EXPECT_TRUE(dialogs_->texts().front().startsWith(c.shown.arg(c.path)))
+                << dialogs_->texts().front().toStdString();
+            EXPECT_EQ(workbook.SheetCount(), 1) << c.path.toStdString();
+            EXPECT_EQ(workbook.SheetName(0), firstName) << c.path.toStdString();
+        }
+        window->ReceiveHandedOverFiles(sample("T260201_260207.dde"));
+        ASSERT_TRUE(waitUntil([&] { return workbook.SheetName(workbook.SheetCount() - 1) == u"T260201_260207.dde"; }));
+        EXPECT_EQ(workbook.SheetCount(), withData ? 2 : 1);
+    }
 }
 
 TEST_F(MainWindow, CommandLineWordsAndTheFileToOpen)
@@ -554,7 +611,7 @@ TEST(PrintSetupDialog, TheTitleBoxShowsItsWholeText)
 TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     auto window = start();
     window->viewer().setOpenFilter(QStringLiteral("Excel Files (*.xls)")); // the first row stays a row
     window->OpenResultFile(xls_test::corpusDir() + QStringLiteral("/files/calamine-merge_cells.xls"));
@@ -581,7 +638,7 @@ TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
 TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeader)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     const QString book = xls_test::corpusDir() + QStringLiteral("/files/calamine-picture.xls");
     auto picturesIn = [](const platform::TDataGrid& grid, int row) {
         QList<int> cols;
