@@ -13,6 +13,7 @@
 #include "testing/TestWaits.h"
 #include "ui/DialogService.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
@@ -189,6 +190,33 @@ TEST_F(MainWindow, WhileAFileLoadsTheWindowShowsProgressAndAnswers)
     EXPECT_EQ(window->GridWorkbook1->SheetCount(), 3);
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
+}
+
+namespace {
+
+// The names of every interface in an accessibility tree, hidden ones too.
+void accessibleNames(QAccessibleInterface* node, QStringList& names)
+{
+    if (!node)
+        return;
+    names << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        accessibleNames(node->child(i), names);
+}
+
+} // namespace
+
+// Once a file is in, nothing in the window's accessibility tree still says
+// that it loads.
+TEST_F(MainWindow, NoLoadingCaptionStaysForScreenReaders)
+{
+    auto window = start();
+    window->OpenResultFile(sample("T260101_260131.dde"));
+    QStringList names;
+    accessibleNames(QAccessible::queryAccessibleInterface(window.get()), names);
+    EXPECT_GT(names.size(), 10);
+    EXPECT_TRUE(names.filter(QStringLiteral("Loading")).isEmpty()) << names.join(u'|').toStdString();
+    EXPECT_TRUE(window->LoadProgress->Caption->text().isEmpty());
 }
 
 TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
@@ -372,6 +400,36 @@ TEST_F(MainWindow, AFileThatFailsLeavesNoSheetForIt)
         ASSERT_TRUE(waitUntil([&] { return workbook.SheetName(workbook.SheetCount() - 1) == u"T260201_260207.dde"; }));
         EXPECT_EQ(workbook.SheetCount(), withData ? 2 : 1);
     }
+}
+
+// Memory that runs out during a load is told in words (the library's own
+// text goes to the log); what was read keeps the file's name, and the next
+// file opens as usual.
+TEST_F(MainWindow, MemoryRunningOutDuringALoadIsToldInWords)
+{
+    QByteArray bytes = "Sample,Result\r\n";
+    for (int i = 0; i < 10000; ++i)
+        bytes += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5\r\n";
+    const QString big = write(QStringLiteral("big.csv"), bytes);
+    auto window = start();
+    const auto step = window->viewer().onLoadProgress;
+    window->viewer().onLoadProgress = [](qint64, qint64) { throw std::bad_alloc(); };
+    window->openDialog = [&](QString& fileName, QString&) {
+        fileName = big;
+        return true;
+    };
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == u"&Open...")
+            action->trigger();
+    EXPECT_EQ(dialogs_->texts(), QStringList{QStringLiteral("Not enough memory to load the file\n") + big});
+    window->viewer().onLoadProgress = step;
+    dialogs_->clear();
+    window->OpenResultFile(big);
+    EXPECT_TRUE(dialogs_->shown().empty());
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"big.csv");
+    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"big.csv");
+    EXPECT_EQ(window->WorkBookGrid8->RowCount(), 10001); // the first line is the header row
 }
 
 TEST_F(MainWindow, CommandLineWordsAndTheFileToOpen)
