@@ -143,6 +143,8 @@ void TfrmQuorbiter::createControls()
     btnCalPrint->setObjectName(QStringLiteral("btnCalPrint"));
     btnCalPrint->setGeometry(4, 4, 40, 40);
     btnCalPrint->setToolTip(QStringLiteral("Print calibration"));
+    // A button with a picture only: a screen reader says its hint.
+    btnCalPrint->setAccessibleName(btnCalPrint->toolTip());
     btnCalPrint->setIcon(printerIcon());
     btnCalPrint->setIconSize(QSize(28, 28));
     connect(btnCalPrint, &QPushButton::clicked, this, [this] { btnCalPrintClick(); });

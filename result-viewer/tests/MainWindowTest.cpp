@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
@@ -430,6 +431,62 @@ TEST_F(MainWindow, MemoryRunningOutDuringALoadIsToldInWords)
     EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"big.csv");
     EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"big.csv");
     EXPECT_EQ(window->WorkBookGrid8->RowCount(), 10001); // the first line is the header row
+}
+
+// A name typed into the Save As dialog through a folder whose name holds a
+// double quote is taken as typed, not as a list of quoted names; a folder
+// that does not exist is named and the dialog stays for another try.
+TEST_F(MainWindow, SaveAsTakesATypedPathWithAQuoteAsTyped)
+{
+    const QString folder = dir_.filePath(QStringLiteral("batch \"A\""));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString existing = write(QStringLiteral("batch \"A\"/old.xls"), "x");
+    auto window = start();
+    // Types each name in turn into the open dialog and presses Save.
+    const auto typeInto = [&](const QStringList& names) {
+        QTimer::singleShot(0, window.get(), [&window, names, this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->setDirectory(dir_.path());
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            for (const QString& name : names) {
+                if (!dialog->isVisible())
+                    break;
+                edit->setText(name);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); // Save
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    const struct {
+        QStringList typed;
+        QString saved; // empty: cancelled
+        QStringList shown;
+    } cases[] = {
+        {{folder + QStringLiteral("/result")}, folder + QStringLiteral("/result.xls"), {}},
+        {{QStringLiteral("batch \"A\"/result.xls")}, folder + QStringLiteral("/result.xls"), {}},
+        {{dir_.filePath(QStringLiteral("batch \"B\"/result.xls")), QStringLiteral("batch \"A\"/r2")},
+            folder + QStringLiteral("/r2.xls"),
+            {QStringLiteral("The folder \"%1\" does not exist.").arg(dir_.filePath(QStringLiteral("batch \"B\"")))}},
+        // An existing file: replaced only when the user says so.
+        {{existing}, QString(), {QStringLiteral("old.xls already exists.\nDo you want to replace it?")}},
+    };
+    for (const auto& c : cases) {
+        dialogs_->clear();
+        typeInto(c.typed);
+        QString fileName;
+        const bool accepted = window->saveDialog(fileName);
+        EXPECT_EQ(accepted, !c.saved.isEmpty()) << c.typed.join(u'|').toStdString();
+        EXPECT_EQ(fileName, c.saved);
+        EXPECT_EQ(dialogs_->texts(), c.shown);
+    }
+    dialogs_->answerNext(platform::DialogAnswer::Yes);
+    typeInto({existing});
+    QString fileName;
+    EXPECT_TRUE(window->saveDialog(fileName));
+    EXPECT_EQ(fileName, existing);
 }
 
 TEST_F(MainWindow, CommandLineWordsAndTheFileToOpen)
