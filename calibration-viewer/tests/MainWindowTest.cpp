@@ -5,6 +5,7 @@
 #include "ReportPreview.h"
 #include "RptCalibration.h"
 #include "TestLibraries.h"
+#include "core/ProcessMemory.h"
 #include "ui/DialogService.h"
 
 #include <QAccessible>
@@ -628,4 +629,33 @@ TEST_F(QuorbitWindow, CoefficientsBeyondSinglePrecisionAreShownAsZeroAlike)
     for (const QPointF& p : window->viewer().display().chart.reslope)
         ASSERT_TRUE(std::isfinite(p.y())) << p.x();
     EXPECT_TRUE(dialogs_->texts().isEmpty());
+}
+
+// A library of nothing but empty sections: the window holds each run's title
+// once, so its memory follows the titles it lists, not a multiple of them.
+TEST_F(QuorbitWindow, ALibraryOfEmptySectionsTakesMemoryInProportion)
+{
+    const QString path = folder_.filePath("Empty sections.lib");
+    QByteArray bytes;
+    for (int i = 0; i < 400000; ++i)
+        bytes += "[s]\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    platform::releaseFreeMemory();
+    const bool measured = platform::resetPeakResident();
+    const long before = platform::processStatusKiB("VmRSS");
+    auto window = start({path});
+    const long peak = platform::processStatusKiB("VmHWM");
+    ASSERT_EQ(window->cbxCalLibrary->count(), 400000);
+    EXPECT_EQ(window->cbxCalLibrary->itemText(0), "s");
+    if (!measured || before < 0 || peak < 0)
+        GTEST_SKIP() << "the system does not tell this process's peak memory";
+    // One title string for each 5 bytes of the file, and the file's text
+    // while it is read: about 30 bytes a byte with the sanitizers (a list
+    // item for each run took 160).
+    const double perByte = double(peak - before) * 1024 / double(bytes.size());
+    EXPECT_LT(perByte, 60) << "bytes of memory per byte of the library";
 }
