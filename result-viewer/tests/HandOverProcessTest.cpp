@@ -144,15 +144,21 @@ TEST_F(HandOver, AFirstStartWithExitEndsByItself)
     EXPECT_EQ(traced(), QStringList{QStringLiteral("opened %1 into sheet 1").arg(sample_)});
 }
 
+// A missing file, and a pipe, which would wait for a writer for ever if it
+// were read.
 TEST_F(HandOver, AFirstStartWithExitEndsEvenWhenItsFileFailsToOpen)
 {
-    QProcess* first = launch(program_, {runtime_.filePath(QStringLiteral("missing.dde")), QStringLiteral("exit")});
-    ASSERT_TRUE(first->waitForFinished(testing_support::kEventWaitCeilingMs));
-    EXPECT_EQ(first->exitCode(), 0);
-    const QStringList lines = traced();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(
-        lines[0].startsWith(QStringLiteral("failed %1: ").arg(runtime_.filePath(QStringLiteral("missing.dde")))));
+    const QString pipe = runtime_.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {runtime_.filePath(QStringLiteral("missing.dde")), pipe}) {
+        QFile::remove(trace_);
+        QProcess* first = launch(program_, {path, QStringLiteral("exit")});
+        ASSERT_TRUE(first->waitForFinished(testing_support::kEventWaitCeilingMs)) << path.toStdString();
+        EXPECT_EQ(first->exitCode(), 0);
+        const QStringList lines = traced();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("failed %1: ").arg(path))) << lines[0].toStdString();
+    }
 }
 
 TEST_F(HandOver, ACopyInAnotherFolderIsAnInstanceOfItsOwn)
