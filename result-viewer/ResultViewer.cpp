@@ -37,6 +37,7 @@ void trace(const QString& line)
 } // namespace
 
 const QString kNotEnoughMemoryToLoad = QStringLiteral("Not enough memory to load the file");
+const QString kFileNotRead = QStringLiteral("The file could not be read");
 
 ResultViewer::ResultViewer(platform::TGridWorkbook& workbook)
     : workbook_(workbook)
@@ -108,25 +109,23 @@ void ResultViewer::openNow(const QString& FileName)
 
 QString ResultViewer::failureMessage(const std::exception_ptr& failure, const QString& fileName)
 {
+    QString message;
+    QString details; // for the trace, where it says more than the message
     try {
         std::rethrow_exception(failure);
     } catch (const xls::EExcelException& e) {
         // The box names the file; the trace keeps where in it the reader stopped.
-        trace(QStringLiteral("failed %1: %2").arg(fileName, e.details()));
-        return e.message();
+        message = e.message();
+        details = e.details();
     } catch (const platform::Exception& e) {
-        trace(QStringLiteral("failed %1: %2").arg(fileName, e.message()));
-        return e.message();
-    } catch (const std::bad_alloc& e) {
-        // The user is told in words; the log keeps what the library said.
-        qWarning("Loading %s: %s", qUtf8Printable(fileName), e.what());
-        trace(QStringLiteral("failed %1: %2").arg(fileName, kNotEnoughMemoryToLoad));
-        return kNotEnoughMemoryToLoad;
+        message = e.message();
     } catch (const std::exception& e) {
-        const QString message = QString::fromLocal8Bit(e.what());
-        trace(QStringLiteral("failed %1: %2").arg(fileName, message));
-        return message;
+        // A library's own text is for the log; the user is told in words.
+        qWarning("Loading %s: %s", qUtf8Printable(fileName), e.what());
+        message = dynamic_cast<const std::bad_alloc*>(&e) ? kNotEnoughMemoryToLoad : kFileNotRead;
     }
+    trace(QStringLiteral("failed %1: %2").arg(fileName, details.isEmpty() ? message : details));
+    return message;
 }
 
 void ResultViewer::settleFailedSheet(const QString& fileName, bool newSheet)

@@ -19,8 +19,11 @@ class TGridExcelIO;
 
 namespace tabrix {
 
-// The message for a file that needs more memory than the machine gives.
+// The message for a file that needs more memory than the machine gives, and
+// for a load that fails in a library for no reason it names (its own text
+// goes to the log).
 extern const QString kNotEnoughMemoryToLoad;
+extern const QString kFileNotRead;
 
 // The result viewer's behaviour behind its main window: the command line,
 // which sheet a file goes into, how each kind of file is read, how its sheet

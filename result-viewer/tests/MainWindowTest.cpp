@@ -419,10 +419,20 @@ TEST_F(MainWindow, MemoryRunningOutDuringALoadIsToldInWords)
         fileName = big;
         return true;
     };
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+              if (type == QtWarningMsg)
+                  logged << text;
+          });
     for (QAction* action : window->findChildren<QAction*>())
         if (action->text() == u"&Open...")
             action->trigger();
+    qInstallMessageHandler(previous);
     EXPECT_EQ(dialogs_->texts(), QStringList{QStringLiteral("Not enough memory to load the file\n") + big});
+    EXPECT_TRUE(logged.contains(QStringLiteral("Loading %1: std::bad_alloc").arg(big)))
+        << logged.join(u'|').toStdString();
     window->viewer().onLoadProgress = step;
     dialogs_->clear();
     window->OpenResultFile(big);
