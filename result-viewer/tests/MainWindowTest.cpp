@@ -454,7 +454,7 @@ TEST_F(MainWindow, SaveAsTakesATypedPathWithAQuoteAsTyped)
     auto window = start();
     // Types each name in turn into the open dialog and presses Save.
     const auto typeInto = [&](const QStringList& names) {
-        QTimer::singleShot(0, window.get(), [&window, names, this] {
+        QTimer::singleShot(0, window.get(), [names, this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             dialog->setDirectory(dir_.path());
