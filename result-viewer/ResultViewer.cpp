@@ -36,6 +36,9 @@ void trace(const QString& line)
 
 } // namespace
 
+const QString kNotEnoughMemoryToLoad = QStringLiteral("Not enough memory to load the file");
+const QString kFileNotRead = QStringLiteral("The file could not be read");
+
 ResultViewer::ResultViewer(platform::TGridWorkbook& workbook)
     : workbook_(workbook)
     , import_(std::make_unique<xls::TGridExcelIO>())
@@ -84,23 +87,55 @@ void ResultViewer::OpenResultFile(const QString& FileName)
 
 void ResultViewer::openNow(const QString& FileName)
 {
-    if (sheetHoldsData(false))
-        InsertWorksheet();
-    const FileKind& kind = FileKindOfExtension(FileName);
+    bool newSheet = false;
+    bool loadBegan = false;
     try {
-        load(kind, FileName);
-    } catch (const xls::EExcelException& e) {
-        // The box names the file; the trace keeps where in it the reader stopped.
-        trace(QStringLiteral("failed %1: %2").arg(FileName, e.details()));
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
-    } catch (const platform::Exception& e) {
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
-    } catch (const std::exception& e) {
-        throw platform::Exception(OpenFailureMessage(QString::fromLocal8Bit(e.what()), FileName));
+        RefuseIfNotRegularFile(FileName);
+        newSheet = sheetHoldsData(false);
+        if (newSheet)
+            InsertWorksheet();
+        loadBegan = true;
+        load(FileKindOfExtension(FileName), FileName);
+    } catch (...) {
+        const QString message = failureMessage(std::current_exception(), FileName);
+        if (loadBegan)
+            settleFailedSheet(FileName, newSheet);
+        throw platform::Exception(OpenFailureMessage(message, FileName));
     }
     workbook_.SetSheetName(workbook_.ActiveSheet(), SheetNameOfFile(FileName));
     ShapeOpenedSheet(grid(), openKind_->header);
     trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(workbook_.ActiveSheet() + 1));
+}
+
+QString ResultViewer::failureMessage(const std::exception_ptr& failure, const QString& fileName)
+{
+    QString message;
+    QString details; // for the trace, where it says more than the message
+    try {
+        std::rethrow_exception(failure);
+    } catch (const xls::EExcelException& e) {
+        // The box names the file; the trace keeps where in it the reader stopped.
+        message = e.message();
+        details = e.details();
+    } catch (const platform::Exception& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        // A library's own text is for the log; the user is told in words.
+        qWarning("Loading %s: %s", qUtf8Printable(fileName), e.what());
+        message = dynamic_cast<const std::bad_alloc*>(&e) ? kNotEnoughMemoryToLoad : kFileNotRead;
+    }
+    trace(QStringLiteral("failed %1: %2").arg(fileName, details.isEmpty() ? message : details));
+    return message;
+}
+
+void ResultViewer::settleFailedSheet(const QString& fileName, bool newSheet)
+{
+    // What the reader got in before it failed stays, under the file's name;
+    // a sheet added for the file that holds nothing of it goes again.
+    if (sheetHoldsData(false))
+        workbook_.SetSheetName(workbook_.ActiveSheet(), SheetNameOfFile(fileName));
+    else if (newSheet)
+        workbook_.RemoveSheet(workbook_.ActiveSheet());
 }
 
 void ResultViewer::load(const FileKind& kind, const QString& fileName)

@@ -58,7 +58,7 @@ QByteArray pngFile()
 TEST(GridPictures, CorpusPicturesAndComments)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     Imported images;
     images.import(xls_test::corpusDir() + "/files/poi-SimpleWithImages.xls");
     // JPEG over A1:D11, PNG over E2:J19, WMF over B21:D32, EMF over F25:I33
@@ -113,7 +113,7 @@ TEST(GridPictures, AnchorsPlaceAndSkip)
 TEST(GridPictures, ADroppedPictureLeavesNothingAndAMetafileOfAnyExtentShows)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     xls::TXLSFile source;
     source.Connect();
     source.OpenFile(xls_test::corpusDir() + "/files/poi-29675.xls");
