@@ -146,7 +146,6 @@ int attack(const AttackOptions& options)
     TetheringSettings settings = settingsForSlot(kBenchSlot);
     // Waits as a program has them, not as tests stretch them.
     const TetheringSettings defaults;
-        settings.maxOutgoingLinks = qEnvironmentVariableIntValue("HACK_OUT");
     settings.profileDiscoveryTimeoutMs = defaults.profileDiscoveryTimeoutMs;
     settings.pairingAnswerTimeoutMs = defaults.pairingAnswerTimeoutMs;
     settings.greetingStepTimeoutMs = defaults.greetingStepTimeoutMs;
