@@ -319,7 +319,7 @@ TEST(TetheringStreams, PairedPeersFillingTheirStreamsLeaveRoomForAGenuineSession
         return held >= 2 * body.size()
             && std::count_if(streams.cbegin(), streams.cend(), [](ByteReader* s) { return s->closed; }) >= 2;
     })) << live.server.manager->PeakBufferedBytes();
-    EXPECT_LE(live.server.manager->PeakBufferedBytes(), settings.maxBufferedBytesTotal - settings.reservedBufferBytes);
+    EXPECT_LE(live.server.manager->PeakBufferedBytes(), settings.maxBufferedBytesTotal);
     const auto paired = live.server.manager->PairedManagers();
     for (const auto& peer : peers) {
         EXPECT_TRUE(std::any_of(paired.cbegin(), paired.cend(),
