@@ -89,6 +89,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(
         ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxBufferedBytesTotal", s.maxBufferedBytesTotal, 64, std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "reservedBufferBytes", s.reservedBufferBytes, 0, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxUnauthenticatedBytesPerPeer", s.maxUnauthenticatedBytesPerPeer, 64,
         std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxUnauthenticatedBytesTotal", s.maxUnauthenticatedBytesTotal, 64,
