@@ -26,7 +26,11 @@
 //  - --shared-parentheses: N formulas sharing one formula of 8,000 tokens,
 //    a number in 7,999 parentheses (20000),
 //  - --emf-rectangles: one picture, a deflated EMF of N rectangles (1000000),
-//  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000).
+//  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000),
+//  - --looping-directory: a container of 4 KB sectors holding N data
+//    sectors (1), in streams of at most 7 sectors, whose directory chain
+//    loops and whose one DIFAT sector lies past the end of the file (N 1 is
+//    16 KB, 3 is 24 KB, 208 is 844 KB in 30 streams).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
 #include "DrawingFixtures.h"
@@ -34,6 +38,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -296,7 +301,8 @@ enum class Kind {
     SharedExternal,
     SharedParentheses,
     EmfRectangles,
-    WmfRectangles
+    WmfRectangles,
+    LoopingDirectory
 };
 
 struct KindOption {
@@ -318,7 +324,28 @@ constexpr KindOption KindOptions[] = {
     {"--shared-parentheses", Kind::SharedParentheses, 20000},
     {"--emf-rectangles", Kind::EmfRectangles, 1000000},
     {"--wmf-rectangles", Kind::WmfRectangles, 1000000},
+    {"--looping-directory", Kind::LoopingDirectory, 1},
 };
+
+// See --looping-directory above.
+QByteArray loopingDirectoryContainer(int dataSectors)
+{
+    CompoundOptions options;
+    options.sectorShift = 12;
+    CompoundFileWriter writer(options);
+    for (int i = 0, left = dataSectors; left > 0; ++i, left -= 7)
+        writer.addStream(i == 0 ? QStringLiteral("Workbook") : QStringLiteral("Stream%1").arg(i),
+            QByteArray(4096 * std::min(left, 7), 'x'));
+    QByteArray bytes = writer.build();
+    auto put32 = [&bytes](qint64 pos, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[pos + i] = char(value >> (8 * i));
+    };
+    put32(68, 0x00FFFFFF); // sectDifStart
+    put32(72, 1);          // csectDif
+    put32(writer.fatEntryOffset(writer.dirSectors.back()), writer.dirSectors.front());
+    return bytes;
+}
 
 QByteArray worksheet(int rows, Kind kind)
 {
@@ -372,7 +399,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: xls-make-bench-workbook [--values | --formulas | --formats | --sheets | --blanks | "
             "--pagebreaks | --merged | --merged-rows | --merged-sheet | --shared-external | "
-            "--shared-parentheses | --emf-rectangles | --wmf-rectangles] FILE [N]\n");
+            "--shared-parentheses | --emf-rectangles | --wmf-rectangles | --looping-directory] FILE [N]\n");
         return 2;
     }
     if (args.size() > 1)
@@ -385,6 +412,10 @@ int main(int argc, char** argv)
     if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[0]));
         return 1;
+    }
+    if (kind == Kind::LoopingDirectory) {
+        file.write(loopingDirectoryContainer(count));
+        return 0;
     }
     QByteArray stream;
     switch (kind) {
@@ -414,12 +445,6 @@ int main(int argc, char** argv)
     }
     CompoundFileWriter writer;
     writer.addStream(QStringLiteral("Workbook"), stream);
-    QByteArray bytes = writer.build();
-    // Hang the stream under the root entry (its child), as every writer does,
-    // so that readers which walk the directory tree find it too.
-    const qint64 child = writer.dirEntryOffset(0) + 76;
-    for (int i = 0; i < 4; ++i)
-        bytes[child + i] = char(i == 0 ? 1 : 0);
-    file.write(bytes);
+    file.write(writer.build());
     return 0;
 }

@@ -20,6 +20,9 @@ class TOle2File;
 // Record ids the reader knows by name.
 namespace xlr {
 inline constexpr quint16 FORMULA = 0x0006;
+// The id older versions gave FORMULA; some writers still store formula cells
+// under it. The reader reads it as FORMULA.
+inline constexpr quint16 FORMULA_OLD = 0x0406;
 inline constexpr quint16 EOF_ = 0x000A;
 inline constexpr quint16 PRECISION = 0x000E;
 inline constexpr quint16 REFMODE = 0x000F;
