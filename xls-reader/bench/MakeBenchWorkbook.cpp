@@ -29,8 +29,9 @@
 //  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000),
 //  - --looping-directory: a container of 4 KB sectors holding N data
 //    sectors (1), in streams of at most 7 sectors, whose directory chain
-//    loops and whose one DIFAT sector lies past the end of the file (N 1 is
-//    16 KB, 3 is 24 KB, 208 is 844 KB in 30 streams).
+//    loops and whose one DIFAT sector lies past the end of the file; the
+//    first stream is a workbook of one sheet (N 1 is 16 KB, 3 is 24 KB, 208
+//    is 864 KB in 30 streams).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
 #include "DrawingFixtures.h"
@@ -333,9 +334,13 @@ QByteArray loopingDirectoryContainer(int dataSectors)
     CompoundOptions options;
     options.sectorShift = 12;
     CompoundFileWriter writer(options);
-    for (int i = 0, left = dataSectors; left > 0; ++i, left -= 7)
-        writer.addStream(i == 0 ? QStringLiteral("Workbook") : QStringLiteral("Stream%1").arg(i),
-            QByteArray(4096 * std::min(left, 7), 'x'));
+    for (int i = 0, left = dataSectors; left > 0; ++i, left -= 7) {
+        // The first stream a workbook of one sheet (zeros after it end it),
+        // the others filler.
+        QByteArray data = i == 0 ? manySheetsStream(1) : QByteArray();
+        data.append(4096 * std::min(left, 7) - data.size(), i == 0 ? '\0' : 'x');
+        writer.addStream(i == 0 ? QStringLiteral("Workbook") : QStringLiteral("Stream%1").arg(i), data);
+    }
     QByteArray bytes = writer.build();
     auto put32 = [&bytes](qint64 pos, quint32 value) {
         for (int i = 0; i < 4; ++i)
