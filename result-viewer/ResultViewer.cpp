@@ -86,6 +86,11 @@ void ResultViewer::openNow(const QString& FileName)
 {
     if (sheetHoldsData(false))
         InsertWorksheet();
+    // The grid's view is brought up to date once, after the sheet is loaded
+    // and shaped (spans and sizes of a large sheet cost as much as the load).
+    platform::TDataGrid& shown = grid();
+    shown.BeginUpdate();
+    const auto refreshed = qScopeGuard([&shown] { shown.EndUpdate(); });
     const FileKind& kind = FileKindOfExtension(FileName);
     try {
         load(kind, FileName);
