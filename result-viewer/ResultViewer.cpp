@@ -89,15 +89,29 @@ void ResultViewer::openNow(const QString& FileName)
 {
     bool newSheet = false;
     bool loadBegan = false;
+    // The grid's view is brought up to date once, after the sheet is loaded
+    // and shaped (spans and sizes of a large sheet cost as much as the load).
+    platform::TDataGrid* shown = nullptr;
+    const auto refreshed = qScopeGuard([&shown] {
+        if (shown)
+            shown->EndUpdate();
+    });
     try {
         RefuseIfNotRegularFile(FileName);
         newSheet = sheetHoldsData(false);
         if (newSheet)
             InsertWorksheet();
+        shown = &grid();
+        shown->BeginUpdate();
         loadBegan = true;
         load(FileKindOfExtension(FileName), FileName);
     } catch (...) {
         const QString message = failureMessage(std::current_exception(), FileName);
+        if (shown) {
+            // Before the sheet it belongs to may go.
+            shown->EndUpdate();
+            shown = nullptr;
+        }
         if (loadBegan)
             settleFailedSheet(FileName, newSheet);
         throw platform::Exception(OpenFailureMessage(message, FileName));
