@@ -167,6 +167,17 @@ Quadratic quadraticCoefficients(const Sums& s)
     return q;
 }
 
+// The value rounded to single precision; a value that is not finite there
+// becomes 0, in `value` too.
+float finiteSingleOrZero(long double& value)
+{
+    const float single = toSingle(value);
+    if (std::isfinite(single))
+        return single;
+    value = 0;
+    return 0;
+}
+
 QList<QPointF> quadraticCurve(const Quadratic& q, float maxX)
 {
     return walkCurve(maxX, [&q](float x) {
@@ -261,10 +272,13 @@ FitResult calibrate(
         break;
     }
     case FitKind::Quadratic: {
-        const Quadratic q = quadraticCoefficients(sums);
-        result.curvature = toSingle(q.a);
-        result.slope = toSingle(q.b);
-        result.intercept = toSingle(q.c);
+        // A coefficient beyond single precision is 0, as a slope or
+        // intercept that is not finite is below, and the curve is drawn with
+        // the coefficients as they are shown.
+        Quadratic q = quadraticCoefficients(sums);
+        result.curvature = finiteSingleOrZero(q.a);
+        result.slope = finiteSingleOrZero(q.b);
+        result.intercept = finiteSingleOrZero(q.c);
         result.line = quadraticCurve(q, sums.maxX);
         break;
     }

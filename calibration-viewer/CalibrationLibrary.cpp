@@ -78,7 +78,7 @@ QList<QStringView> sectionTexts(QStringView text)
 QStringList readRunTitles(const QString& libraryPath)
 {
     const std::optional<QString> text = libraryText(libraryPath);
-    return text ? platform::IniFile::parseText(*text).sectionNames() : QStringList();
+    return text ? platform::IniFile::sectionNamesOfText(*text) : QStringList();
 }
 
 LibrarySection readRun(const QString& libraryPath, const QString& runTitle, qsizetype position)

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -143,12 +144,19 @@ void TfrmQuorbiter::createControls()
     btnCalPrint->setObjectName(QStringLiteral("btnCalPrint"));
     btnCalPrint->setGeometry(4, 4, 40, 40);
     btnCalPrint->setToolTip(QStringLiteral("Print calibration"));
+    // A button with a picture only: a screen reader says its hint.
+    btnCalPrint->setAccessibleName(btnCalPrint->toolTip());
     btnCalPrint->setIcon(printerIcon());
     btnCalPrint->setIconSize(QSize(28, 28));
     connect(btnCalPrint, &QPushButton::clicked, this, [this] { btnCalPrintClick(); });
 
     Label1 = label(this, QStringLiteral("History:"), QRect(54, 16, 50, 18), QStringLiteral("Label1"));
     cbxCalLibrary = dropDownList(this, QStringLiteral("cbxCalLibrary"), QRect(106, 13, 380, 24));
+    // The history shows the viewer's list of titles itself, shared, not an
+    // item of its own for each run: a library of many runs takes the room
+    // of its titles once.
+    historyModel_ = new QStringListModel(cbxCalLibrary);
+    cbxCalLibrary->setModel(historyModel_);
     connect(cbxCalLibrary, &QComboBox::activated, this, [this](int index) { cbxCalLibraryChange(index); });
 
     PanelCalHistory = new QFrame(this);
@@ -331,8 +339,7 @@ void TfrmQuorbiter::showDisplay()
     const CalibrationDisplay& d = viewer_.display();
 
     if (shownHistoryRevision_ != d.historyRevision) {
-        cbxCalLibrary->clear();
-        cbxCalLibrary->addItems(d.history.entries);
+        historyModel_->setStringList(d.history.entries);
         shownHistoryRevision_ = d.historyRevision;
     }
     cbxCalLibrary->setCurrentIndex(d.history.selected);

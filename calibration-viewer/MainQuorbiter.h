@@ -14,6 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStringListModel;
 class QTableWidget;
 
 namespace quorbit {
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<CalibrationChartView> chart_;
     quint64 shownChartRevision_ = ~quint64(0);
     quint64 shownHistoryRevision_ = ~quint64(0);
+    QStringListModel* historyModel_ = nullptr; // the history box's entries
     bool shown_ = false;
     bool showingDisplay_ = false;
 };

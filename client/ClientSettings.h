@@ -25,5 +25,9 @@ struct TClientSettings {
     // The normal start: the tethering settings file beside the program when
     // there is one, and the demonstration switch from the environment
     // variable FARLINK_DEMO_CONNECT=1.
-    static TClientSettings fromEnvironment();
+    static TClientSettings fromEnvironment(QString& notice);
+    // The settings of a tethering settings file. When its tethering values
+    // cannot be used, `notice` tells which, in which file, and that the
+    // default tethering settings are used instead; otherwise it is empty.
+    static TClientSettings fromFile(const QString& path, QString& notice);
 };

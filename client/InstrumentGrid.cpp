@@ -36,6 +36,9 @@ TInstrumentGrid* createInstrumentGrid(const TInstrumentGridDesign& design, QWidg
     grid->SetStretchColumn(design.stretchColumn);
     grid->SetLookColors(true);
     grid->EndUpdate();
+    // The arrow keys move between cells; Tab and Shift+Tab move the focus on
+    // to the window's next and previous control.
+    grid->setTabKeyNavigation(false);
     // However small its panel, the grid shows its header and a few rows.
     grid->setMinimumHeight(
         RowHeight * (1 + MinVisibleRows) + 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height());

@@ -6,7 +6,9 @@
 #include "DockSite.h"
 #include "PanelMenus.h"
 
+#include "core/Exception.h"
 #include "ui/DefaultHandler.h"
+#include "ui/DialogService.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -54,12 +56,21 @@ void TfrmMain::loadLayoutAtFirstShow()
     const QString current = layoutFolder() + CurrentLayout;
     const QString design = layoutFolder() + DefaultLayout;
     if (QFileInfo::exists(current)) {
-        Site->LoadFromFile(current);
-    } else {
-        Site->ApplyDesignLayout();
-        if (!QFileInfo::exists(design))
-            Site->SaveToFile(design);
+        try {
+            Site->LoadFromFile(current);
+            return;
+        } catch (const platform::Exception& failure) {
+            // A damaged layout file is the file's fault: the window starts in
+            // the default layout, and the next close writes a sound file.
+            Log(failure.message());
+            platform::DialogService::current().warning(
+                QStringLiteral("The window layout in \"%1\" cannot be read. The default layout is used.")
+                    .arg(QDir::toNativeSeparators(current)));
+        }
     }
+    Site->ApplyDesignLayout();
+    if (!QFileInfo::exists(design))
+        Site->SaveToFile(design);
 }
 
 void TfrmMain::saveLayoutAtClose() { Site->SaveToFile(layoutFolder() + CurrentLayout); }

@@ -7,6 +7,7 @@
 
 #include "core/FormatSettings.h"
 #include "ui/DefaultHandler.h"
+#include "ui/DialogService.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -44,6 +45,12 @@ void TfrmMain::CalibrationClick(bool current)
 
 void TfrmMain::reportFileReceived(const QString& name, const QByteArray& content)
 {
-    ReceiveFileResource(
-        name, content, fileTargets_, session_->instrumentTypes(), [this](const QString& line) { Log(line); });
+    try {
+        ReceiveFileResource(
+            name, content, fileTargets_, session_->instrumentTypes(), [this](const QString& line) { Log(line); });
+    } catch (const TFileNotStored& failure) {
+        // A report that could not be stored (a full disk, a missing folder)
+        // is told to the user: nothing was kept and no viewer starts.
+        platform::DialogService::current().error(failure.message());
+    }
 }

@@ -306,7 +306,9 @@ void TfrmMain::FormShow()
 {
     if (!FLoaded) {
         winId();
-        loadLayoutAtFirstShow();
+        // A layout that cannot be applied or written is reported; the
+        // start-up goes on to discovery all the same.
+        platform::runGuarded([this] { loadLayoutAtFirstShow(); });
         FLoaded = true;
     }
     DiscoverServers();
@@ -396,8 +398,6 @@ void TfrmMain::connectFirstServerOnce()
     QTimer::singleShot(0, this, [this] { platform::runGuarded([this] { btConnectClick(); }); });
 }
 
-void TfrmMain::UpdateServerList() { session_->UpdateServerList(); }
-
 void TfrmMain::showServerList(const QStringList& entries)
 {
     const QString chosen = cbxServerTarget->currentText();
@@ -411,7 +411,7 @@ void TfrmMain::showServerList(const QStringList& entries)
     cbxServerTarget->setCurrentIndex(kept >= 0 ? kept : 0);
 }
 
-void TfrmMain::btnRefreshSrvListClick() { UpdateServerList(); }
+void TfrmMain::btnRefreshSrvListClick() { session_->ReloadServerList(); }
 
 void TfrmMain::btConnectClick() { session_->Connect(cbxServerTarget->currentText()); }
 

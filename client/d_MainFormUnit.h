@@ -121,7 +121,6 @@ private:
     // Server discovery, pairing and connection: the session does them, the
     // window shows them.
     void DiscoverServers();
-    void UpdateServerList();
     void btConnectClick();
     void btnRefreshSrvListClick();
     void showServerList(const QStringList& entries);

@@ -56,8 +56,11 @@ void TLoadProgress::End()
     if (!active_)
         return;
     active_ = false;
+    // Hidden, the caption would still tell a screen reader what loaded last.
     Caption->hide();
+    Caption->clear();
     Bar->hide();
+    Bar->reset();
     QApplication::restoreOverrideCursor();
 }
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <optional>
 
 namespace tabrix {
 
@@ -35,6 +36,9 @@ void trace(const QString& line)
 }
 
 } // namespace
+
+const QString kNotEnoughMemoryToLoad = QStringLiteral("Not enough memory to load the file");
+const QString kFileNotRead = QStringLiteral("The file could not be read");
 
 ResultViewer::ResultViewer(platform::GridBook& book)
     : book_(book)
@@ -85,26 +89,61 @@ void ResultViewer::OpenResultFile(const QString& FileName)
 
 void ResultViewer::openNow(const QString& FileName)
 {
-    if (sheetHoldsData(false))
-        InsertWorksheet();
-    const FileKind& kind = FileKindOfExtension(FileName);
+    bool newSheet = false;
+    bool loadBegan = false;
+    // The grid's view is brought up to date once, after the sheet is loaded
+    // and shaped (spans and sizes of a large sheet cost as much as the load).
+    std::optional<platform::GridBook::Change> change;
     try {
-        load(kind, FileName);
+        RefuseIfNotRegularFile(FileName);
+        newSheet = sheetHoldsData(false);
+        if (newSheet)
+            InsertWorksheet();
+        change.emplace(book_);
+        loadBegan = true;
+        load(FileKindOfExtension(FileName), FileName);
+    } catch (...) {
+        const QString message = failureMessage(std::current_exception(), FileName);
+        change.reset(); // before the sheet it belongs to may go
+        if (loadBegan)
+            settleFailedSheet(FileName, newSheet);
+        throw platform::Exception(OpenFailureMessage(message, FileName));
+    }
+    book_.SetSheetName(book_.ActiveSheet(), SheetNameOfFile(FileName));
+    ShapeOpenedSheet(sheet(), book_.Settings(), openKind_->header);
+    change.reset();
+    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(book_.ActiveSheet() + 1));
+}
+
+QString ResultViewer::failureMessage(const std::exception_ptr& failure, const QString& fileName)
+{
+    QString message;
+    QString details; // for the trace, where it says more than the message
+    try {
+        std::rethrow_exception(failure);
     } catch (const xls::EExcelException& e) {
         // The box names the file; the trace keeps where in it the reader stopped.
-        trace(QStringLiteral("failed %1: %2").arg(FileName, e.details()));
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
+        message = e.message();
+        details = e.details();
     } catch (const platform::Exception& e) {
-        throw platform::Exception(OpenFailureMessage(e.message(), FileName));
+        message = e.message();
     } catch (const std::exception& e) {
-        throw platform::Exception(OpenFailureMessage(QString::fromLocal8Bit(e.what()), FileName));
+        // A library's own text is for the log; the user is told in words.
+        qWarning("Loading %s: %s", qUtf8Printable(fileName), e.what());
+        message = dynamic_cast<const std::bad_alloc*>(&e) ? kNotEnoughMemoryToLoad : kFileNotRead;
     }
-    {
-        platform::GridBook::Change change(book_);
-        book_.SetSheetName(book_.ActiveSheet(), SheetNameOfFile(FileName));
-        ShapeOpenedSheet(sheet(), book_.Settings(), openKind_->header);
-    }
-    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(book_.ActiveSheet() + 1));
+    trace(QStringLiteral("failed %1: %2").arg(fileName, details.isEmpty() ? message : details));
+    return message;
+}
+
+void ResultViewer::settleFailedSheet(const QString& fileName, bool newSheet)
+{
+    // What the reader got in before it failed stays, under the file's name;
+    // a sheet added for the file that holds nothing of it goes again.
+    if (sheetHoldsData(false))
+        book_.SetSheetName(book_.ActiveSheet(), SheetNameOfFile(fileName));
+    else if (newSheet)
+        book_.RemoveSheet(book_.ActiveSheet());
 }
 
 void ResultViewer::load(const FileKind& kind, const QString& fileName)
@@ -121,7 +160,6 @@ void ResultViewer::load(const FileKind& kind, const QString& fileName)
         if (onLoadProgress)
             onLoadProgress(done, total);
     };
-    platform::GridBook::Change change(book_);
     kind.loader(SheetLoad{sheet(), book_.Settings(), *import_, progress}, fileName);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,12 @@ class TGridExcelIO;
 }
 
 namespace tabrix {
+
+// The message for a file that needs more memory than the machine gives, and
+// for a load that fails in a library for no reason it names (its own text
+// goes to the log).
+extern const QString kNotEnoughMemoryToLoad;
+extern const QString kFileNotRead;
 
 // The result viewer's behaviour behind its main window: the command line,
 // which sheet a file goes into, how each kind of file is read, how its sheet
@@ -100,6 +107,12 @@ public:
 private:
     bool sheetHoldsData(bool orEqual) const;
     void openNow(const QString& fileName);
+    // The words the user is shown for a failed load (the trace and the log
+    // keep the rest).
+    static QString failureMessage(const std::exception_ptr& failure, const QString& fileName);
+    // After a failed load: a sheet that holds part of the file takes its
+    // name; a sheet added for the file that holds nothing is removed.
+    void settleFailedSheet(const QString& fileName, bool newSheet);
     void load(const FileKind& kind, const QString& fileName);
 
     platform::GridBook& book_;

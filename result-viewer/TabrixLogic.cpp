@@ -1,5 +1,6 @@
 #include "TabrixLogic.h"
 
+#include "core/Exception.h"
 #include "core/ProgramFolder.h"
 #include "text/UXlMessages.h"
 
@@ -49,6 +50,17 @@ QStringList HandedOverPaths(const QString& text)
         start = i + 1;
     }
     return paths;
+}
+
+void RefuseIfNotRegularFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isFile())
+        return;
+    if (info.isDir())
+        throw platform::Exception(QStringLiteral("Cannot open \"%1\": it is a folder, not a file.").arg(fileName));
+    throw platform::Exception(
+        QStringLiteral("Cannot open \"%1\": it is not a regular file (a pipe, a device or a socket).").arg(fileName));
 }
 
 QString OpenFailureMessage(const QString& message, const QString& fileName)

@@ -29,6 +29,13 @@ CommandLine ParseCommandLine(const QStringList& arguments); // arguments[0] is t
 // and are a drive-letter path or a UNC path, in order.
 QStringList HandedOverPaths(const QString& text);
 
+// Refuses, before anything reads it, a path that names something other than
+// a regular file: a folder, a pipe, a device or a socket (reading a pipe
+// would wait for a writer for ever). Throws platform::Exception with a
+// message that names the path. A path that names nothing is left to the
+// reader, whose message says so.
+void RefuseIfNotRegularFile(const QString& fileName);
+
 // What the user is shown when a file fails to open: the reader's message,
 // then the file's path on a line of its own (the message alone when it
 // names the path already).

@@ -348,8 +348,11 @@ void TfrmTabrix::SetColumnHeaders() { viewer_->SetColumnHeaders(); }
 
 void TfrmTabrix::ReceiveHandedOverFiles(const QString& text)
 {
-    // A failing file ends the hand-over: the later paths are not opened.
-    runGuarded([&] { viewer_->OpenHandedOverFiles(text); });
+    // The later start is answered once the text is here, and the files open
+    // after that: the start ends whatever becomes of them, and the box of a
+    // file that fails waits for the user, not for it. A failing file ends
+    // the hand-over: the later paths are not opened.
+    QTimer::singleShot(0, this, [this, text] { runGuarded([&] { viewer_->OpenHandedOverFiles(text); }); });
     bringToFront();
 }
 

@@ -51,7 +51,8 @@ public:
     void OpenResultFile(const QString& FileName);
     // Letter headers and row numbers for an empty sheet.
     void SetColumnHeaders();
-    // Opens each path of a text handed over by a later start.
+    // Opens each path of a text handed over by a later start, once the
+    // event loop next runs (the later start is answered before).
     void ReceiveHandedOverFiles(const QString& text);
     void ApplyPrintOptions();
     // Ends the program once its event loop runs ("exit" on the command line).

@@ -5,8 +5,10 @@
 #include "ReportPreview.h"
 #include "RptCalibration.h"
 #include "TestLibraries.h"
+#include "core/ProcessMemory.h"
 #include "ui/DialogService.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
@@ -142,6 +144,11 @@ TEST_F(QuorbitWindow, StartsWithTheRunsListedAndNothingLoaded)
     EXPECT_FALSE(window->btnDeletePnt->isEnabled());
     EXPECT_EQ(window->ChartCalHistory->chart()->title(), "METHOD CALIBRATION");
     EXPECT_EQ(window->btnCalPrint->toolTip(), "Print calibration");
+    // Every button has a name a screen reader can say, the picture-only print button too.
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty())
+            << button->objectName().toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->btnCalPrint)->text(QAccessible::Name), "Print calibration");
     EXPECT_EQ(window->Label2->text(), "Measument Mode");
 }
 
@@ -599,4 +606,56 @@ TEST_F(QuorbitWindow, LongCurvesAreDrawnThinned)
         ASSERT_LT(at, curve.size());
     }
     EXPECT_EQ(window->viewer().display().chart.reslope.size(), curve.size());
+}
+
+// Signals near the largest single-precision value over concentrations near
+// 1e-5: no coefficient fits single precision. Each is shown as 0, as the
+// slope and intercept always were, and the curve follows the shown values.
+TEST_F(QuorbitWindow, CoefficientsBeyondSinglePrecisionAreShownAsZeroAlike)
+{
+    const QString path = writeLibrary(folder_, "Huge.lib",
+        {"[Huge]", "Unit=pg", "Mode=Height", "FitType=Quadratic", "Reslope%=5", "P1=1,0.00001,1E38,0,yes",
+            "P2=2,0.00002,1.5E38,0,yes", "P3=3,0.00003,3E38,0,yes"});
+    auto window = start({path});
+    pick(*window, "Huge");
+    EXPECT_EQ(window->Label8->text(), "Curvature");
+    EXPECT_EQ(window->edtCalibrationSlope->text(), "    0.00000");
+    EXPECT_EQ(window->edtCalibrationYIntercept->text(), "    0.00000");
+    EXPECT_EQ(window->edtCalibrationCC->text(), "    0.00000");
+    const QList<QPointF>& curve = window->viewer().display().chart.line;
+    ASSERT_FALSE(curve.isEmpty());
+    for (const QPointF& p : curve)
+        ASSERT_EQ(p.y(), 0.0) << p.x();
+    for (const QPointF& p : window->viewer().display().chart.reslope)
+        ASSERT_TRUE(std::isfinite(p.y())) << p.x();
+    EXPECT_TRUE(dialogs_->texts().isEmpty());
+}
+
+// A library of nothing but empty sections: the window holds each run's title
+// once, so its memory follows the titles it lists, not a multiple of them.
+TEST_F(QuorbitWindow, ALibraryOfEmptySectionsTakesMemoryInProportion)
+{
+    const QString path = folder_.filePath("Empty sections.lib");
+    QByteArray bytes;
+    for (int i = 0; i < 400000; ++i)
+        bytes += "[s]\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    platform::releaseFreeMemory();
+    const bool measured = platform::resetPeakResident();
+    const long before = platform::processStatusKiB("VmRSS");
+    auto window = start({path});
+    const long peak = platform::processStatusKiB("VmHWM");
+    ASSERT_EQ(window->cbxCalLibrary->count(), 400000);
+    EXPECT_EQ(window->cbxCalLibrary->itemText(0), "s");
+    if (!measured || before < 0 || peak < 0)
+        GTEST_SKIP() << "the system does not tell this process's peak memory";
+    // One title string for each 5 bytes of the file, and the file's text
+    // while it is read: about 30 bytes a byte with the sanitizers (a list
+    // item for each run took 160).
+    const double perByte = double(peak - before) * 1024 / double(bytes.size());
+    EXPECT_LT(perByte, 60) << "bytes of memory per byte of the library";
 }

@@ -5,15 +5,18 @@
 #include "DockLayoutFile.h"
 #include "StyleManager.h"
 #include "DesignControls.h"
+#include "WindowPlacement.h"
 
 #include "core/Exception.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <functional>
@@ -187,8 +190,8 @@ void TDockSite::LoadFromFile(const QString& fileName)
             throw platform::Exception(
                 QStringLiteral("The layout file \"%1\" names a panel that does not exist: \"%2\"").arg(fileName, name));
     }
-    const QRect bounds
-        = DockManagerReadAppInfo(document, QRect(window_->x(), window_->y(), window_->width(), window_->height()));
+    const QRect current(window_->x(), window_->y(), window_->width(), window_->height());
+    const QRect bounds = DockManagerReadAppInfo(document, current);
     strip_->slideIn();
     const QByteArray before = window_->saveState();
     if (!window_->restoreState(document.dockState())) {
@@ -197,10 +200,25 @@ void TDockSite::LoadFromFile(const QString& fileName)
         throw platform::Exception(
             QStringLiteral("\"%1\" is not a valid layout file: its dock state cannot be applied").arg(fileName));
     }
-    window_->move(bounds.topLeft());
-    window_->resize(bounds.size());
+    if (bounds != current)
+        placeWindow(bounds);
     strip_->updateTabs();
     applyTabScrolling();
+}
+
+void TDockSite::placeWindow(const QRect& bounds)
+{
+    // A window last closed on a screen that is gone comes back whole on the
+    // screen its centre lies on, or else on the primary one.
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QSize frame = window_->frameGeometry().size() - window_->size();
+    QRect placed(bounds.topLeft(), bounds.size() + frame);
+    if (screen)
+        placed = KeepOnScreen(placed, screen->availableGeometry());
+    window_->move(placed.topLeft());
+    window_->resize(placed.size() - frame);
 }
 
 bool TDockSite::isOnTabPage(QDockWidget* panel) const

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSet>
 #include <QString>
 
@@ -66,6 +67,9 @@ private:
     void arrange();
     void raiseActivePanels();
     void applyTabScrolling();
+    // Moves and sizes the window to the bounds of a layout record, kept on
+    // the available screen area.
+    void placeWindow(const QRect& bounds);
 
     QMainWindow* window_;
     QList<TDockedPanel> docked_;

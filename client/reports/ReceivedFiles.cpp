@@ -94,6 +94,13 @@ void StoreReceivedFile(const QByteArray& content, const QString& path)
             throw platform::Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
         }
     }
+    // A full disk may take the last block into the file's buffer and refuse
+    // it only here: the file is committed only when all of it was written.
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw platform::Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
+    }
     if (!file.commit())
         throw platform::Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
 }
@@ -109,7 +116,7 @@ bool ReceiveFileResource(const QString& resourceName, const QByteArray& content,
         StoreReceivedFile(content, path);
     } catch (const platform::Exception& failure) {
         log(failure.message());
-        return true;
+        throw TFileNotStored(failure.message());
     }
     const TViewerStart viewer = ViewerFor(*kind, targets.appPath(), path, instType);
     if (viewer.program.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "ExecuteProgram.h"
 
+#include "core/Exception.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -57,8 +59,15 @@ TViewerStart ViewerFor(TFileKind kind, const QString& appPath, const QString& pa
 // and the reason and leaves no partial file behind.
 void StoreReceivedFile(const QByteArray& content, const QString& path);
 
+// A received file that could not be stored: nothing of it was kept.
+class TFileNotStored : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
 // One received file resource: stored at its target, then shown by its
-// program. A file that cannot be stored is logged with the reason and no
-// program starts. Returns false when the name is no file resource.
+// program. A file that cannot be stored is logged and raises TFileNotStored
+// with the path and the reason; no program starts. Returns false when the
+// name is no file resource.
 bool ReceiveFileResource(const QString& resourceName, const QByteArray& content, TReceivedFileTargets& targets,
     const QStringList& instType, const TLogLine& log, QDate today = QDate::currentDate());

@@ -186,7 +186,7 @@ void TClientSession::answered(const QList<TTetheringManagerInfo>& managers)
     doubted_.intersect(listed);
 }
 
-void TClientSession::UpdateServerList()
+bool TClientSession::UpdateServerList()
 {
     Log(QStringLiteral("Requested server list refresh"));
     const QStringList entries = serverEntries(knownManagers(), settings_.Exchange.serverManagerName);
@@ -195,6 +195,15 @@ void TClientSession::UpdateServerList()
     if (!attempting_ && !SrvConnected)
         setState(entries.isEmpty() ? TConnectionState::Offline : TConnectionState::Listed);
     emit serverListChanged(entries);
+    return !entries.isEmpty();
+}
+
+void TClientSession::ReloadServerList()
+{
+    // An empty list is searched afresh: a server started after the client,
+    // or one whose answer was lost, is listed at the end of that discovery.
+    if (!UpdateServerList())
+        DiscoverServers();
 }
 
 // ---- the connection attempt -----------------------------------------------

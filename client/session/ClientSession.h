@@ -71,7 +71,11 @@ public:
 
     // Commands.
     void DiscoverServers();
-    void UpdateServerList();
+    // Lists the discovered servers; false when none is listed.
+    bool UpdateServerList();
+    // "Reload": lists the discovered servers, and discovers anew when none
+    // is listed.
+    void ReloadServerList();
     // Connect to the server listed under `chosen`.
     void Connect(const QString& chosen);
     // The user picked the instrument panel showing `panelText`.

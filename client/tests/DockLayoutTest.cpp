@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
@@ -80,7 +81,7 @@ TEST_F(DockLayout, TheFirstStartWritesTheDesignAndTheNextStartRestoresTheWindow)
         EXPECT_TRUE(panel(*window, "pnlSequence")->isVisible());
         EXPECT_TRUE(panel(*window, "pnlEventLog")->isVisible());
         window->move(40, 50);
-        window->resize(1000, 700);
+        window->resize(700, 600);
         panel(*window, "pnlResultTrends")->close();
         panel(*window, "pnlSchedules")->toggleViewAction()->trigger(); // docked
         window->close();
@@ -92,7 +93,7 @@ TEST_F(DockLayout, TheFirstStartWritesTheDesignAndTheNextStartRestoresTheWindow)
         return file.readAll();
     }();
     auto window = start();
-    EXPECT_EQ(bounds(*window), QRect(40, 50, 1000, 700));
+    EXPECT_EQ(bounds(*window), QRect(40, 50, 700, 600));
     EXPECT_TRUE(panel(*window, "pnlResultTrends")->isHidden());
     EXPECT_TRUE(panel(*window, "pnlSchedules")->isVisible());
     // The design file is written once only.
@@ -152,7 +153,7 @@ TEST_F(DockLayout, ALayoutWithoutTheApplicationRecordKeepsTheWindowWhereItIs)
     EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join('\n').toStdString();
 }
 
-TEST_F(DockLayout, ALayoutFileThatCannotBeUsedIsReportedAndChangesNothing)
+TEST_F(DockLayout, ALayoutFileThatCannotBeUsedIsReportedOnceAndTheDefaultLayoutIsUsed)
 {
     QByteArray goodState;
     {
@@ -184,14 +185,70 @@ TEST_F(DockLayout, ALayoutFileThatCannotBeUsedIsReportedAndChangesNothing)
         dialogs_->clear();
         writeFile(path("current.xml"), c.content);
         auto window = start();
+        // The box says it in plain words; the log keeps the reason.
         ASSERT_EQ(dialogs_->texts().size(), 1) << c.content.toStdString();
-        EXPECT_TRUE(dialogs_->texts().front().contains(c.message)) << dialogs_->texts().front().toStdString();
-        // The window keeps its arrangement and goes on to discover servers.
+        EXPECT_EQ(dialogs_->texts().front(),
+            QStringLiteral("The window layout in \"%1\" cannot be read. The default layout is used.")
+                .arg(path("current.xml")));
+        const QStringList log = window->eventLogLines();
+        EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [&](const QString& line) {
+            return line.contains(c.message);
+        })) << log.join('\n').toStdString();
+        // The window shows the design layout and goes on to discover servers.
         EXPECT_TRUE(panel(*window, "pnlEventLog")->isVisible()) << c.content.toStdString();
         EXPECT_TRUE(panel(*window, "pnlSequence")->isVisible());
         EXPECT_NE(bounds(*window), QRect(1, 2, 500, 400));
         window->close();
         QFile::remove(path("current.xml"));
+    }
+}
+
+TEST_F(DockLayout, AWindowRecordedOffTheScreenComesBackWholeOnIt)
+{
+    start()->close();
+    QFile file(path("current.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Where the window's frame lies: at a corner or edge of the screen, or
+    // where it was recorded.
+    enum class At { BottomRight, TopLeft, Bottom, Whole, Recorded };
+    struct Case {
+        QRect recorded;
+        At at;
+    };
+    for (const Case& c : {
+             // Last closed on a second monitor that is gone.
+             Case{QRect(5000, 4000, 700, 600), At::BottomRight},
+             Case{QRect(-3000, -2000, 700, 600), At::TopLeft},
+             Case{QRect(60, 4000, 700, 600), At::Bottom},
+             // Larger than the screen: as large as it.
+             Case{QRect(30, 40, 5000, 4000), At::Whole},
+             // On the screen: as recorded.
+             Case{QRect(40, 50, 700, 600), At::Recorded},
+         }) {
+        TDockLayoutDocument document = TDockLayoutDocument::parse(saved, path("current.xml"));
+        QDomElement application = document.xml.documentElement().firstChildElement(QStringLiteral("application"));
+        application.setAttribute(QStringLiteral("left"), c.recorded.left());
+        application.setAttribute(QStringLiteral("top"), c.recorded.top());
+        application.setAttribute(QStringLiteral("width"), c.recorded.width());
+        application.setAttribute(QStringLiteral("height"), c.recorded.height());
+        writeFile(path("current.xml"), document.toBytes());
+        auto window = start();
+        const QRect frame = window->frameGeometry();
+        const QSize margins = frame.size() - window->size();
+        QRect expected(QPoint(), c.recorded.size() + margins);
+        switch (c.at) {
+        case At::BottomRight: expected.moveBottomRight(screen.bottomRight()); break;
+        case At::TopLeft: expected.moveTopLeft(screen.topLeft()); break;
+        case At::Bottom: expected.moveBottomLeft(QPoint(60, screen.bottom())); break;
+        case At::Whole: expected = screen; break;
+        case At::Recorded: expected.moveTopLeft(c.recorded.topLeft()); break;
+        }
+        EXPECT_EQ(frame, expected) << c.recorded.x() << "," << c.recorded.y();
+        EXPECT_TRUE(screen.contains(frame));
+        EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join('\n').toStdString();
     }
 }
 

@@ -155,7 +155,7 @@ TEST(ReceivedFiles, AReportWithoutARequestOfItsOwnNeverReplacesAFile)
     EXPECT_FALSE(ReceiveFileResource(QStringLiteral("Report.txt"), "x", targets, {}, log.sink()));
 }
 
-TEST(ReceivedFiles, AFileThatCannotBeWrittenIsLoggedAndStartsNothing)
+TEST(ReceivedFiles, AFileThatCannotBeWrittenIsLoggedRaisedAndStartsNothing)
 {
     QTemporaryDir bare; // neither "Reports" nor "Calibration"
     const QString app = bare.path() + QLatin1Char('/');
@@ -165,8 +165,9 @@ TEST(ReceivedFiles, AFileThatCannotBeWrittenIsLoggedAndStartsNothing)
     TReceivedFileTargets targets(app);
     Log log;
     targets.requestReport(QStringLiteral("T240310_240310"), QStringLiteral("dde"));
-    EXPECT_TRUE(ReceiveFileResource(QStringLiteral("Report.dde"), "data", targets, {}, log.sink()));
-    EXPECT_TRUE(ReceiveFileResource(QStringLiteral("Calibration.cal"), "data", targets, {}, log.sink()));
+    EXPECT_THROW(ReceiveFileResource(QStringLiteral("Report.dde"), "data", targets, {}, log.sink()), TFileNotStored);
+    EXPECT_THROW(
+        ReceiveFileResource(QStringLiteral("Calibration.cal"), "data", targets, {}, log.sink()), TFileNotStored);
     ASSERT_EQ(log.lines.size(), 2) << log.lines.join('\n').toStdString();
     EXPECT_TRUE(
         log.lines[0].startsWith(QStringLiteral("Cannot create file \"%1Reports/T240310_240310.dde\".").arg(app)))

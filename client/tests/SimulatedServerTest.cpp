@@ -2,10 +2,9 @@
 // process, and once as the separate program the demonstration starts.
 #include "ClientWindowDriver.h"
 #include "ServerProgram.h"
+#include "SimulatorFixture.h"
 
 #include "StatusImages.h"
-
-#include "sim/InstrumentServer.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -18,30 +17,6 @@
 namespace {
 
 using platform::DialogKind;
-
-sim::ServerOptions simulatorOptions(int slot, bool oneClient = false)
-{
-    sim::ServerOptions options;
-    options.tethering = loopbackSettings(slot);
-    options.managerText = QStringLiteral("Instrument Simulator");
-    options.oneClient = oneClient;
-    options.tickSeconds = 0;
-    return options;
-}
-
-// The simulator's console lines, kept for the checks.
-struct SimulatedServer {
-    explicit SimulatedServer(const sim::ServerOptions& options)
-        : server(options)
-    {
-        QObject::connect(&server, &sim::InstrumentServer::logLine, [this](const QString& line) { lines << line; });
-        server.start();
-    }
-    qsizetype indexOf(const QString& line) const { return lines.indexOf(line); }
-
-    sim::InstrumentServer server;
-    QStringList lines;
-};
 
 } // namespace
 

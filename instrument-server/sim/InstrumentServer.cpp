@@ -254,7 +254,7 @@ void InstrumentServer::onResource(const TRemoteResource& r)
     serve(r.Profile);
     if (r.isStream()) {
         log(QStringLiteral("Received %1 (%2 bytes)").arg(peerText(r.Name)).arg(r.StreamValue.size()));
-        handleTable(r.Profile, r.Name, r.StreamValue);
+        handleTable(r.Name, r.StreamValue);
     } else {
         log(QStringLiteral("Received %1: %2").arg(peerText(r.Name), peerText(r.StringValue)));
         handleRequest(r.Profile, r.Name, r.StringValue);
@@ -297,7 +297,7 @@ void InstrumentServer::handleRequest(const TTetheringProfileInfo& client, const 
     }
 }
 
-void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QString& name, const QByteArray& content)
+void InstrumentServer::handleTable(const QString& name, const QByteArray& content)
 {
     // The name first: a stream the instrument does not take is not read.
     if (name != rn::ScheduledCal && name != rn::ScheduledMaint && name != rn::SentSequence) {
@@ -306,20 +306,31 @@ void InstrumentServer::handleTable(const TTetheringProfileInfo& client, const QS
     }
     // The client writes tables in its ANSI code page, without a byte-order
     // mark; they are read line by line, no further than the table's rows.
+    // The table as applied goes to every client viewing that instrument, the
+    // sender among them.
+    const int instrument = state_.viewedInstrument();
     InstrumentState::Instrument& in = state_.viewed();
+    QString answer = name;
+    QByteArray table;
     try {
         if (name == rn::ScheduledCal) {
             state_.replaceScheduledCal(content);
-            sendBytes(client, name, in.scheduledCal.toText().toUtf8());
+            table = in.scheduledCal.toText().toUtf8();
         } else if (name == rn::ScheduledMaint) {
             state_.replaceScheduledMaint(content);
-            sendBytes(client, name, in.scheduledMaint.toText().toUtf8());
+            table = in.scheduledMaint.toText().toUtf8();
         } else {
             state_.applySequenceColumn(content);
-            sendBytes(client, rn::ReceivedSequence, utf8WithBom(in.sequence.toText()));
+            answer = rn::ReceivedSequence;
+            table = utf8WithBom(in.sequence.toText());
         }
     } catch (const platform::Exception& e) {
         log(QStringLiteral("Table %1 refused: %2").arg(name, peerText(e.message())));
+        return;
+    }
+    for (const TTetheringProfileInfo& p : profile_->ConnectedProfiles()) {
+        if (instrumentOf(p) == instrument)
+            sendBytes(p, answer, table);
     }
 }
 

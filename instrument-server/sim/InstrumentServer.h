@@ -58,7 +58,8 @@ private:
     void onResource(const tethering::TRemoteResource& resource);
     void onSendFinished(const tethering::TTetheringProfileInfo& profile, const QString& description, bool ok);
     void handleRequest(const tethering::TTetheringProfileInfo& client, const QString& name, const QString& value);
-    void handleTable(const tethering::TTetheringProfileInfo& client, const QString& name, const QByteArray& content);
+    // A table the sender edited, for the instrument it views.
+    void handleTable(const QString& name, const QByteArray& content);
 
     void sendText(const tethering::TTetheringProfileInfo& client, const QString& name, const QString& value);
     void sendBytes(const tethering::TTetheringProfileInfo& client, const QString& name, const QByteArray& content);

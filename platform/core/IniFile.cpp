@@ -35,41 +35,81 @@ IniFile IniFile::load(const QString& path)
 
 IniFile IniFile::parse(QByteArrayView bytes) { return parseText(decodeText(bytes)); }
 
-IniFile IniFile::parseText(QStringView text)
+namespace {
+
+// Calls `line` for each line of the text, trimmed of blanks; lines end at
+// CR LF, LF or CR.
+template <typename LineHandler> void forEachLine(QStringView text, LineHandler line)
 {
-    IniFile ini;
-    Section* current = nullptr;
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype eol = pos;
         while (eol < text.size() && text[eol] != u'\n' && text[eol] != u'\r')
             ++eol;
-        QStringView line = trimmedBlanks(text.sliced(pos, eol - pos));
+        const QStringView trimmed = trimmedBlanks(text.sliced(pos, eol - pos));
         pos = eol;
         if (pos < text.size() && text[pos] == u'\r')
             ++pos;
         if (pos < text.size() && text[pos] == u'\n')
             ++pos;
-
-        if (line.isEmpty() || line.front() == u';')
-            continue;
-        if (line.front() == u'[') {
-            qsizetype close = line.lastIndexOf(u']');
-            if (close < 0)
-                continue; // an unterminated section header is a bad line
-            ini.sections_.append(Section{trimmedBlanks(line.sliced(1, close - 1)).toString(), {}});
-            current = &ini.sections_.back();
-            continue;
-        }
-        qsizetype equals = line.indexOf(u'=');
-        if (!current || equals <= 0)
-            continue;
-        QStringView key = trimmedBlanks(line.first(equals));
-        if (key.isEmpty())
-            continue;
-        current->entries.append(Entry{key.toString(), trimmedBlanks(line.sliced(equals + 1)).toString()});
+        line(trimmed);
     }
+}
+
+// The name a trimmed line gives its section: a line that starts with '['
+// and holds a ']' (the last one closes the name). False for any other line.
+bool sectionHeader(QStringView line, QStringView& name)
+{
+    if (line.isEmpty() || line.front() != u'[')
+        return false;
+    const qsizetype close = line.lastIndexOf(u']');
+    if (close < 0)
+        return false; // an unterminated section header is a bad line
+    name = trimmedBlanks(line.sliced(1, close - 1));
+    return true;
+}
+
+} // namespace
+
+IniFile IniFile::parseText(QStringView text)
+{
+    IniFile ini;
+    Section* current = nullptr;
+    forEachLine(text, [&](QStringView line) {
+        if (line.isEmpty() || line.front() == u';')
+            return;
+        QStringView name;
+        if (sectionHeader(line, name)) {
+            ini.sections_.append(Section{name.toString(), {}});
+            current = &ini.sections_.back();
+            return;
+        }
+        if (line.front() == u'[')
+            return;
+        const qsizetype equals = line.indexOf(u'=');
+        if (!current || equals <= 0)
+            return;
+        const QStringView key = trimmedBlanks(line.first(equals));
+        if (key.isEmpty())
+            return;
+        current->entries.append(Entry{key.toString(), trimmedBlanks(line.sliced(equals + 1)).toString()});
+    });
     return ini;
+}
+
+QStringList IniFile::sectionNamesOfText(QStringView text)
+{
+    // Counted first, so that the list takes no more room than its names.
+    qsizetype count = 0;
+    QStringView name;
+    forEachLine(text, [&](QStringView line) { count += sectionHeader(line, name); });
+    QStringList names;
+    names.reserve(count);
+    forEachLine(text, [&](QStringView line) {
+        if (sectionHeader(line, name))
+            names.append(name.toString());
+    });
+    return names;
 }
 
 QStringList IniFile::sectionNames() const

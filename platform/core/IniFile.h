@@ -25,6 +25,10 @@ public:
     // The file's bytes: a byte-order mark selects UTF-8 or UTF-16, else Windows-1252.
     static IniFile parse(QByteArrayView bytes);
     static IniFile parseText(QStringView text);
+    // The section names of a text in file order, as parseText finds them,
+    // without reading their keys: a file of many sections costs one string
+    // per section.
+    static QStringList sectionNamesOfText(QStringView text);
 
     QStringList sectionNames() const;
     bool hasSection(const QString& section) const;

@@ -54,7 +54,9 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->restore();
     } else if (props.picture && props.picture->Drawing) {
         painter->save();
-        painter->setClipRect(rect, Qt::IntersectClip);
+        // A drawing draws only what shows: the part of the cell (a merged
+        // block, which may be far larger) inside the view.
+        painter->setClipRect(rect & grid_.viewport()->rect(), Qt::IntersectClip);
         props.picture->Drawing->draw(*painter, QRectF(pictureRect(*props.picture, rect)));
         painter->restore();
     }

@@ -3,6 +3,7 @@
 #include "grid/GridCsvOptions.h"
 #include "grid/GridPrintSettings.h"
 #include "grid/GridTypes.h"
+#include "grid/ShownFontFamilies.h"
 
 #include <QFont>
 #include <QPoint>
@@ -23,6 +24,9 @@ struct GridSettings {
     int fixedFooters = 0;
     TCsvOptions csv;
     TPrintSettings print;
+    // The families the cells' own font names show in, resolved once each;
+    // cleared with the cells' properties.
+    mutable ShownFontFamilies shownFamilies;
     // The screen's resolution against the 96 dots per inch that sizes are
     // given in, as the widget showing the grid tells it; 1 without one.
     std::function<double()> dpiScale;

@@ -14,7 +14,7 @@ constexpr qint64 kFirstLastRow = 0xFFFF;
 } // namespace
 
 struct MergedBlockIndex::Node {
-    std::unique_ptr<Node> child[2];
+    int child[2] = {-1, -1};  // node numbers; -1 for none
     std::map<int, int> filed; // first column -> id of a block that holds every row of the node
     int count = 0;            // blocks filed here and below
     int minCol = INT_MAX;     // the columns those blocks reach
@@ -27,22 +27,40 @@ MergedBlockIndex::~MergedBlockIndex() = default;
 
 void MergedBlockIndex::clear()
 {
-    root_ = std::make_unique<Node>();
+    pool_.clear();
+    freeNodes_.clear();
+    nodes_ = 0;
+    root_ = newNode();
     lastRow_ = kFirstLastRow;
-    nodes_ = 1;
     blocks_.clear();
     free_.clear();
     count_ = 0;
 }
 
-void MergedBlockIndex::file(Node& node, qint64 low, qint64 high, int id, bool adding)
+int MergedBlockIndex::newNode()
 {
-    const QRect& block = blocks_[std::size_t(id)];
+    ++nodes_;
+    if (freeNodes_.empty()) {
+        pool_.emplace_back();
+        return int(pool_.size()) - 1;
+    }
+    const int node = freeNodes_.back();
+    freeNodes_.pop_back();
+    pool_[std::size_t(node)] = Node();
+    return node;
+}
+
+// Nodes are referred to by number: the pool may grow (and move them) while a
+// child is made.
+void MergedBlockIndex::file(int node, qint64 low, qint64 high, int id, bool adding)
+{
+    const QRect block = blocks_[std::size_t(id)];
     if (block.top() <= low && high <= block.bottom()) {
+        std::map<int, int>& filed = pool_[std::size_t(node)].filed;
         if (adding)
-            node.filed.emplace(block.left(), id);
+            filed.emplace(block.left(), id);
         else
-            node.filed.erase(block.left());
+            filed.erase(block.left());
     } else {
         const qint64 middle = low + (high - low) / 2;
         for (int side = 0; side < 2; ++side) {
@@ -50,55 +68,65 @@ void MergedBlockIndex::file(Node& node, qint64 low, qint64 high, int id, bool ad
             const qint64 to = side == 0 ? middle : high;
             if (to < block.top() || from > block.bottom())
                 continue;
-            std::unique_ptr<Node>& child = node.child[side];
-            if (!child) {
+            int child = pool_[std::size_t(node)].child[side];
+            if (child < 0) {
                 if (!adding)
                     continue;
-                child = std::make_unique<Node>();
-                ++nodes_;
+                child = newNode();
+                pool_[std::size_t(node)].child[side] = child;
             }
-            file(*child, from, to, id, adding);
-            if (child->count == 0) {
-                child.reset();
+            file(child, from, to, id, adding);
+            if (pool_[std::size_t(child)].count == 0) {
+                // Empty below too: its children went before it.
+                freeNodes_.push_back(child);
                 --nodes_;
+                pool_[std::size_t(node)].child[side] = -1;
             }
         }
     }
-    node.count = int(node.filed.size());
-    node.minCol = node.filed.empty() ? INT_MAX : node.filed.begin()->first;
-    node.maxCol = node.filed.empty() ? -1 : blocks_[std::size_t(std::prev(node.filed.end())->second)].right();
-    for (const std::unique_ptr<Node>& child : node.child)
-        if (child) {
-            node.count += child->count;
-            node.minCol = std::min(node.minCol, child->minCol);
-            node.maxCol = std::max(node.maxCol, child->maxCol);
+    Node& n = pool_[std::size_t(node)];
+    if (adding) { // one block more here or below
+        ++n.count;
+        n.minCol = std::min(n.minCol, block.left());
+        n.maxCol = std::max(n.maxCol, block.right());
+        return;
+    }
+    n.count = int(n.filed.size());
+    n.minCol = n.filed.empty() ? INT_MAX : n.filed.begin()->first;
+    n.maxCol = n.filed.empty() ? -1 : blocks_[std::size_t(std::prev(n.filed.end())->second)].right();
+    for (const int child : n.child)
+        if (child >= 0) {
+            const Node& c = pool_[std::size_t(child)];
+            n.count += c.count;
+            n.minCol = std::min(n.minCol, c.minCol);
+            n.maxCol = std::max(n.maxCol, c.maxCol);
         }
 }
 
-void MergedBlockIndex::overlapping(
-    const Node& node, qint64 low, qint64 high, const QRect& block, std::vector<int>& found) const
+void MergedBlockIndex::overlapping(int node, qint64 low, qint64 high, const QRect& block, std::vector<int>& found) const
 {
-    if (node.count == 0 || node.maxCol < block.left() || node.minCol > block.right() || high < block.top()
+    const Node& n = pool_[std::size_t(node)];
+    if (n.count == 0 || n.maxCol < block.left() || n.minCol > block.right() || high < block.top()
         || low > block.bottom())
         return;
     // The blocks filed here hold rows the new one holds: those that reach
     // its columns overlap it.
-    auto it = node.filed.upper_bound(block.left());
-    if (it != node.filed.begin())
+    auto it = n.filed.upper_bound(block.left());
+    if (it != n.filed.begin())
         --it;
-    for (; it != node.filed.end() && it->first <= block.right(); ++it)
+    for (; it != n.filed.end() && it->first <= block.right(); ++it)
         if (blocks_[std::size_t(it->second)].right() >= block.left())
             found.push_back(it->second);
     const qint64 middle = low + (high - low) / 2;
-    if (node.child[0])
-        overlapping(*node.child[0], low, middle, block, found);
-    if (node.child[1])
-        overlapping(*node.child[1], middle + 1, high, block, found);
+    if (n.child[0] >= 0)
+        overlapping(n.child[0], low, middle, block, found);
+    if (n.child[1] >= 0)
+        overlapping(n.child[1], middle + 1, high, block, found);
 }
 
 void MergedBlockIndex::unfile(int id)
 {
-    file(*root_, 0, lastRow_, id, false);
+    file(root_, 0, lastRow_, id, false);
     blocks_[std::size_t(id)] = QRect();
     free_.push_back(id);
     --count_;
@@ -109,17 +137,18 @@ void MergedBlockIndex::add(const QRect& block)
     if (block.isEmpty() || block.left() < 0 || block.top() < 0)
         return;
     while (block.bottom() > lastRow_) {
-        auto root = std::make_unique<Node>();
-        root->count = root_->count;
-        root->minCol = root_->minCol;
-        root->maxCol = root_->maxCol;
-        root->child[0] = std::move(root_);
-        root_ = std::move(root);
+        const int root = newNode();
+        Node& r = pool_[std::size_t(root)];
+        const Node& old = pool_[std::size_t(root_)];
+        r.count = old.count;
+        r.minCol = old.minCol;
+        r.maxCol = old.maxCol;
+        r.child[0] = root_;
+        root_ = root;
         lastRow_ = 2 * lastRow_ + 1;
-        ++nodes_;
     }
     std::vector<int> found;
-    overlapping(*root_, 0, lastRow_, block, found);
+    overlapping(root_, 0, lastRow_, block, found);
     // A block filed under several nodes is found once in each.
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -135,7 +164,7 @@ void MergedBlockIndex::add(const QRect& block)
         blocks_[std::size_t(id)] = block;
     }
     ++count_;
-    file(*root_, 0, lastRow_, id, true);
+    file(root_, 0, lastRow_, id, true);
 }
 
 bool MergedBlockIndex::remove(int col, int row)
@@ -144,7 +173,7 @@ bool MergedBlockIndex::remove(int col, int row)
     if (block.isEmpty())
         return false;
     std::vector<int> found;
-    overlapping(*root_, 0, lastRow_, block, found);
+    overlapping(root_, 0, lastRow_, block, found);
     for (const int id : found)
         if (blocks_[std::size_t(id)] == block) {
             unfile(id);
@@ -157,7 +186,7 @@ QRect MergedBlockIndex::find(int col, int row) const
 {
     if (col < 0 || row < 0 || row > lastRow_)
         return {};
-    const Node* node = root_.get();
+    const Node* node = &pool_[std::size_t(root_)];
     qint64 low = 0;
     qint64 high = lastRow_;
     while (node && node->count > 0) {
@@ -172,7 +201,7 @@ QRect MergedBlockIndex::find(int col, int row) const
         const qint64 middle = low + (high - low) / 2;
         const int side = row > middle ? 1 : 0;
         (side == 0 ? high : low) = side == 0 ? middle : middle + 1;
-        node = node->child[side].get();
+        node = node->child[side] >= 0 ? &pool_[std::size_t(node->child[side])] : nullptr;
     }
     return {};
 }

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QRect>
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace platform {
@@ -17,7 +16,8 @@ namespace platform {
 // column (the blocks of one node all hold its rows, so their columns never
 // overlap). A cell is looked up along the path from the root to its row;
 // the blocks a new one overlaps are searched only in the subtrees whose
-// blocks reach its rows and columns.
+// blocks reach its rows and columns. The nodes live in one pool and are
+// reused, so filing a block allocates at most its own entries.
 class MergedBlockIndex {
 public:
     MergedBlockIndex();
@@ -42,11 +42,14 @@ public:
 
 private:
     struct Node;
-    void file(Node& node, qint64 low, qint64 high, int id, bool adding);
-    void overlapping(const Node& node, qint64 low, qint64 high, const QRect& block, std::vector<int>& found) const;
+    int newNode();
+    void file(int node, qint64 low, qint64 high, int id, bool adding);
+    void overlapping(int node, qint64 low, qint64 high, const QRect& block, std::vector<int>& found) const;
     void unfile(int id);
 
-    std::unique_ptr<Node> root_;
+    std::vector<Node> pool_; // by node number; released ones are listed in freeNodes_
+    std::vector<int> freeNodes_;
+    int root_ = 0;
     qint64 lastRow_ = 0;        // the last row the tree spans
     std::vector<QRect> blocks_; // by id; an empty one is a free id
     std::vector<int> free_;

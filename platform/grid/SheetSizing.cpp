@@ -1,12 +1,11 @@
 #include "grid/SheetSizing.h"
 
+#include "grid/FontMeterCache.h"
 #include "grid/GridSettings.h"
 #include "grid/GridSheet.h"
 #include "grid/TextWidthMeter.h"
 
 #include <QFontMetrics>
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,7 +44,7 @@ QFont CellFont(const GridSheet& sheet, const GridSettings& settings, int col, in
     QFont font = fixed ? settings.fixedFont : settings.font;
     const TCellProperties& p = sheet.properties(col, row);
     if (!p.fontName.isEmpty())
-        font.setFamily(p.fontName);
+        font.setFamily(settings.shownFamilies.shown(p.fontName, font.family()));
     if (p.fontSize > 0)
         font.setPointSize(p.fontSize);
     if (p.fontStyle) {
@@ -83,16 +82,9 @@ void SizeColumnsToTexts(GridSheet& sheet, const GridSettings& settings, int firs
             cellFont.setPointSize(d.fontSize);
     }
     TextWidthMeter cellMeter(cellFont);
-    // Cells with a look of their own share a handful of fonts: one meter
-    // each, so that every character is measured once per font.
-    std::vector<std::pair<QFont, std::unique_ptr<TextWidthMeter>>> ownMeters;
-    auto meterOf = [&ownMeters](const QFont& font) -> TextWidthMeter& {
-        for (auto& [known, meter] : ownMeters)
-            if (known == font)
-                return *meter;
-        ownMeters.emplace_back(font, std::make_unique<TextWidthMeter>(font));
-        return *ownMeters.back().second;
-    };
+    // Cells with a look of their own: measured in their fonts, each font
+    // loaded once, and no more fonts loaded than a bound.
+    FontMeterCache ownMeters;
     std::vector<int> widest(std::size_t(lastCol - firstCol + 1), -1);
     // One pass over the sampled rows and the cells each of them holds.
     for (const int r : sizingSample(sheet)) {
@@ -108,7 +100,7 @@ void SizeColumnsToTexts(GridSheet& sheet, const GridSettings& settings, int firs
             int width;
             if (sheet.hasProperties(c, r) && !sheet.properties(c, r).isDefault()) {
                 const QFont font = fontOf ? fontOf(c, r) : CellFont(sheet, settings, c, r);
-                width = meterOf(font).width(text.view(), fixed);
+                width = ownMeters.width(font, text.view(), fixed);
             } else {
                 width = fixed ? fixedMeter.width(text.view(), true) : cellMeter.width(text.view());
             }

@@ -434,6 +434,7 @@ void TDataGrid::ClearAll()
 {
     HideCellEdit();
     sheet_->clearAll();
+    settings_->shownFamilies.clear();
     refresh();
 }
 
@@ -704,7 +705,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
     if (p.fontColor.isValid())
         style.fontColor = p.fontColor;
     if (!p.fontName.isEmpty())
-        style.font.setFamily(p.fontName);
+        style.font.setFamily(settings_->shownFamilies.shown(p.fontName, style.font.family()));
     if (p.fontSize > 0)
         style.font.setPointSize(p.fontSize);
     if (p.fontStyle) {

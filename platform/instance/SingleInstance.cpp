@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -138,7 +139,7 @@ bool takeHandOverFrame(QByteArray& buffer, QString& text)
     return true;
 }
 
-bool sendHandOver(const QString& socketPath, const QString& text, int connectWaitMs)
+bool sendHandOver(const QString& socketPath, const QString& text, int connectWaitMs, int answerWaitMs)
 {
     QElapsedTimer waited;
     waited.start();
@@ -151,12 +152,21 @@ bool sendHandOver(const QString& socketPath, const QString& text, int connectWai
         return false;
     bool answered = false;
     if (sendAll(fd, encodeHandOverFrame(text))) {
-        // As a sent window message: wait until the receiver has handled it.
-        char answer = 0;
-        ssize_t n;
+        // As a sent window message: wait until the receiver has handled it,
+        // but not for ever: a receiver that does not answer still finds the
+        // text when it next reads.
+        pollfd answerReady{fd, POLLIN, 0};
+        int ready;
         do {
-            n = ::recv(fd, &answer, 1, 0);
-        } while (n < 0 && errno == EINTR);
+            ready = ::poll(&answerReady, 1, answerWaitMs);
+        } while (ready < 0 && errno == EINTR);
+        char answer = 0;
+        ssize_t n = 0;
+        if (ready > 0) {
+            do {
+                n = ::recv(fd, &answer, 1, 0);
+            } while (n < 0 && errno == EINTR);
+        }
         answered = n == 1;
     }
     ::close(fd);

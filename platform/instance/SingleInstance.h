@@ -18,7 +18,7 @@ namespace platform {
 // running instance listens on it once its window exists, and a second start
 // hands its arguments over in one frame (a 32-bit tag, a 32-bit byte count,
 // the UTF-16 text with its terminating zero, little-endian), then waits until
-// the receiver has handled the text and answered.
+// the receiver has handled the text and answered (within a bound).
 
 // Takes the instance marker. True when this process is the first instance;
 // the marker is then held until the process ends. False when another process
@@ -36,10 +36,16 @@ bool takeHandOverFrame(QByteArray& buffer, QString& text);
 // The largest hand-over text accepted, in bytes.
 constexpr quint32 kMaxHandOverBytes = 1u << 20;
 
-// Sends the text to the running instance and blocks until it answers. Keeps
-// trying to connect for `connectWaitMs` while the instance has no window yet.
-// False when nobody answered.
-bool sendHandOver(const QString& socketPath, const QString& text, int connectWaitMs);
+// How long a sender waits at most for the receiver's answer: the receiver
+// answers once it has the text, so only a receiver that does not run its
+// event loop makes a sender wait that long.
+constexpr int kHandOverAnswerWaitMs = 10000;
+
+// Sends the text to the running instance and blocks until it answers, at
+// most `answerWaitMs`. Keeps trying to connect for `connectWaitMs` while the
+// instance has no window yet. False when nobody answered.
+bool sendHandOver(
+    const QString& socketPath, const QString& text, int connectWaitMs, int answerWaitMs = kHandOverAnswerWaitMs);
 
 // The start-up test: when another instance of this executable runs, hands
 // arguments 1..n (joined without separator) to its window and returns true,

@@ -8,7 +8,10 @@ bool BufferBudget::change(const QString& peer, qint64 from, qint64 to)
 {
     const qint64 delta = to - from;
     qint64& mine = byPeer_[peer];
-    if (delta > 0 && (mine + delta > perPeer_ || held_ + delta > total_)) {
+    const qint64 after = mine + delta;
+    const bool beyondShare
+        = shares_ && after > shares_->ordinary && after > (total_ - shares_->reserve - (held_ - mine)) / 2;
+    if (delta > 0 && (after > perPeer_ || held_ + delta > total_ || beyondShare)) {
         if (mine == 0)
             byPeer_.remove(peer);
         return false;

@@ -3,17 +3,30 @@
 #include <QHash>
 #include <QHostAddress>
 #include <memory>
+#include <optional>
 
 namespace tethering {
 
 // The bytes that incoming links may hold at once: per peer address and in
 // all (one budget per manager, that is per program). A link holds a lease
 // and resizes it as its buffers grow; a refused resize ends the link.
+//
+// With shares, the total less a reserve is shared: a peer may hold no more
+// than half of what the other peers leave of it, so that however many peers
+// fill their buffers, room is left for one more. The reserve is for peers
+// holding little (`ordinary` bytes at most: a greeting, requests, a turn's
+// input), which may always grow into it, so that a genuine peer's link goes
+// on while others hold all they may.
 class BufferBudget {
 public:
-    BufferBudget(qint64 perPeer, qint64 total)
+    struct Shares {
+        qint64 reserve = 0;
+        qint64 ordinary = 0;
+    };
+    BufferBudget(qint64 perPeer, qint64 total, std::optional<Shares> shares = std::nullopt)
         : perPeer_(perPeer)
         , total_(total)
+        , shares_(shares)
     {
     }
 
@@ -28,6 +41,7 @@ private:
 
     qint64 perPeer_;
     qint64 total_;
+    std::optional<Shares> shares_;
     qint64 held_ = 0;
     qint64 peak_ = 0;
     QHash<QString, qint64> byPeer_;

@@ -14,6 +14,13 @@ namespace tethering {
 // make room for a new one. Authenticated links are not counted.
 class IncomingLinkCap {
 public:
+    // Connections a listener's queue holds before the system accepts them:
+    // as many as it allows (it caps this at its own maximum). Connections are
+    // taken from the queue as fast as they come and shed here once taken, so
+    // that a flood of links cannot keep a genuine peer's connection waiting
+    // for the system's retries behind a full queue.
+    static constexpr int kListenBacklog = 4096;
+
     explicit IncomingLinkCap(int limit)
         : limit_(limit)
     {

@@ -98,7 +98,8 @@ void ManagerCore::enable()
     managerPort_ = transport->open(address);
     transport_ = std::move(transport);
     connect(transport_.get(), &ManagerTransport::commandReceived, this, &ManagerCore::handleCommand);
-    budget_ = std::make_shared<BufferBudget>(settings_.maxBufferedBytesPerPeer, settings_.maxBufferedBytesTotal);
+    budget_ = std::make_shared<BufferBudget>(settings_.maxBufferedBytesPerPeer, settings_.maxBufferedBytesTotal,
+        BufferBudget::Shares{settings_.reservedBufferBytes, 2 * settings_.maxReadBytesPerTurn});
     pacer_ = std::make_shared<ReadPacer>(settings_.maxReadBytesPerTurnTotal);
     enabled_ = true;
     auto switchOff = qScopeGuard([this] { disable(); });

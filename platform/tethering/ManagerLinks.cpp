@@ -69,6 +69,8 @@ bool OutgoingManagerLink::send(const QByteArray& command)
         return false;
     if (idleTimer_.interval() > 0)
         idleTimer_.start();
+    if (queue_.isEmpty())
+        waitingSinceMs_ = monotonicMs();
     queue_ << command;
     queueBytes_ += command.size();
     if (!socket_ || socket_->state() == QAbstractSocket::UnconnectedState)

@@ -45,6 +45,9 @@ public:
     // and the socket's; 0: no limit.
     void setWriteLimit(qint64 bytes) { writeLimit_ = bytes; }
     qint64 queuedBytes() const;
+    // Since when (monotonic milliseconds) commands have waited for the link
+    // to take them; -1 while nothing waits.
+    qint64 waitingSinceMs() const { return queue_.isEmpty() ? -1 : waitingSinceMs_; }
 
 signals:
     // Nothing was sent for the idle time: the link closed; its owner drops it.
@@ -67,7 +70,8 @@ private:
     QTimer connectTimer_;
     QTimer idleTimer_;
     QList<QByteArray> queue_;
-    qint64 queueBytes_ = 0; // of the commands in queue_
+    qint64 queueBytes_ = 0;     // of the commands in queue_
+    qint64 waitingSinceMs_ = 0; // when queue_ last ceased to be empty
     qint64 writeLimit_ = 0;
     bool reopened_ = false;
     bool oneShot_ = false;

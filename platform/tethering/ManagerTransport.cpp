@@ -3,6 +3,7 @@
 #include "tethering/DropLog.h"
 #include "tethering/IncomingLinkCap.h"
 #include "tethering/ManagerLinks.h"
+#include "tethering/MonotonicClock.h"
 
 #include "core/Exception.h"
 #include "core/ProcessMemory.h"
@@ -58,6 +59,7 @@ quint16 ManagerTransport::open(const QHostAddress& listen)
     for (quint32 port = settings_.managerPortFirst; port <= settings_.managerPortLast; ++port) {
         auto* udp = new QUdpSocket(this);
         auto* tcp = new QTcpServer(this);
+        tcp->setListenBacklogSize(IncomingLinkCap::kListenBacklog);
         // Ports are not shared: a second manager on the host takes the next one.
         if (udp->bind(listen, quint16(port), QUdpSocket::DontShareAddress) && tcp->listen(listen, quint16(port))) {
             udp_ = udp;
@@ -170,12 +172,19 @@ void ManagerTransport::release(const QHostAddress& address, quint16 port)
 // with us give way to newer ones, least recently used first (replies to
 // strangers before the rest), so that requests naming many ports cannot keep
 // the next genuine exchange from going out; links to paired managers never do.
+// Nor does a link whose commands still wait to go out, until it has had the
+// time to connect: under a flood of requests from many addresses the newest
+// links would otherwise push out each reply before it is written, a genuine
+// one among them; a newcomer finding no room is refused instead.
 bool ManagerTransport::makeRoomFor(const QHostAddress& address)
 {
+    const qint64 now = monotonicMs();
     const auto victim = [&](bool sameAddress) -> OutgoingManagerLink* {
         for (Link kind : {Link::OneShot, Link::Unproven}) {
             for (OutgoingManagerLink* l : std::as_const(outByUse_)) {
-                if (outKinds_.value(l) == kind && (!sameAddress || l->address() == address))
+                const qint64 waiting = l->waitingSinceMs();
+                if (outKinds_.value(l) == kind && (!sameAddress || l->address() == address)
+                    && (waiting < 0 || now - waiting >= settings_.connectTimeoutMs))
                     return l;
             }
         }

@@ -9,7 +9,11 @@ namespace tethering {
 namespace {
 
 // Bounds the per-sender caches; they are rebuilt as senders are heard again.
-constexpr qsizetype kMaxCachedSenders = 1024;
+// Room for as many senders as a flood from a large network brings in two
+// seconds: the pairing requests counted per sender tell a flood's senders,
+// which ask again and again, from a client that asked once, and a cache
+// cleared in the midst of a flood would make them all look alike.
+constexpr qsizetype kMaxCachedSenders = 16384;
 
 } // namespace
 
@@ -51,14 +55,13 @@ Peer* PeerTable::victim(const std::function<bool(const Peer&)>& among) const
         int count = 0;
         Peer* oldest = nullptr;
     };
-    QHash<QString, Holding> bySender;
+    QHash<QHostAddress, Holding> bySender;
     for (const auto& [id, p] : peers_) {
         if (p->pairing != Peer::Pairing::AwaitingPassword || p->claims.isEmpty() || !among(*p))
             continue;
-        const QString sender = p->sender.toString();
-        auto it = bySender.find(sender);
+        auto it = bySender.find(p->sender);
         if (it == bySender.end())
-            it = bySender.insert(sender, Holding{recentRequests(sender), 0, nullptr});
+            it = bySender.insert(p->sender, Holding{recentRequests(p->sender), 0, nullptr});
         ++it->count;
         if (!it->oldest || p->claims.first().sinceMs < it->oldest->claims.first().sinceMs)
             it->oldest = p.get();
@@ -161,7 +164,7 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
     return idlePairings;
 }
 
-int PeerTable::recentRequests(const QString& sender) const
+int PeerTable::recentRequests(const QHostAddress& sender) const
 {
     const auto it = requests_.constFind(sender);
     if (it == requests_.constEnd())
@@ -175,12 +178,13 @@ int PeerTable::recentRequests(const QString& sender) const
 // Senders quiet for two seconds count nothing any more.
 void PeerTable::forgetQuietSenders(qint64 second)
 {
-    requests_.removeIf([&](const std::pair<const QString&, Requests&>& r) { return r.second.second < second - 1; });
+    requests_.removeIf(
+        [&](const std::pair<const QHostAddress&, Requests&>& r) { return r.second.second < second - 1; });
 }
 
 bool PeerTable::pairingRequestAllowed(const QHostAddress& sender)
 {
-    const QString key = sender.toString();
+    const QHostAddress& key = sender;
     const qint64 second = now() / 1000;
     if (requests_.size() >= kMaxCachedSenders && !requests_.contains(key)) {
         forgetQuietSenders(second);

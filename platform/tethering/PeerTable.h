@@ -100,7 +100,7 @@ public:
     // now (no more than the setting's number in a second per sender).
     bool pairingRequestAllowed(const QHostAddress& sender);
     // The pairing requests of the sender in this second and the one before.
-    int recentRequests(const QHostAddress& sender) const { return recentRequests(sender.toString()); }
+    int recentRequests(const QHostAddress& sender) const;
     // The records the sender made known.
     qsizetype madeKnownBy(const QHostAddress& sender) const;
 
@@ -129,7 +129,6 @@ private:
         int thisSecond = 0;
         int lastSecond = 0;
     };
-    int recentRequests(const QString& sender) const;
     void forgetQuietSenders(qint64 second);
     Peer* oldestIdle(const std::function<bool(const Peer&)>& among) const;
     Peer* victim(const std::function<bool(const Peer&)>& among) const;
@@ -139,7 +138,7 @@ private:
     Clock clock_;
     std::map<QString, std::unique_ptr<Peer>> peers_;
     QHash<QString, Penalty> penalties_;
-    QHash<QString, Requests> requests_;
+    QHash<QHostAddress, Requests> requests_;
     qint64 wrongSecond_ = -1; // the second the count below is for
     int wrongCount_ = 0;
     QHash<QString, QString> ownHosts_;

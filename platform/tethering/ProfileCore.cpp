@@ -70,6 +70,7 @@ void ProfileCore::open()
         return;
     const auto& s = mgr->settings();
     auto* listener = new QTcpServer(this);
+    listener->setListenBacklogSize(IncomingLinkCap::kListenBacklog);
     for (quint32 p = s.profilePortFirst; p <= s.profilePortLast; ++p) {
         if (listener->listen(mgr->listenAddress(), quint16(p))) {
             port_ = quint16(p);

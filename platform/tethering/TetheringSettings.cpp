@@ -4,17 +4,23 @@
 #include "core/IniFile.h"
 
 #include <functional>
+#include <tuple>
 
 namespace tethering {
 
 namespace {
 
-qint64 parseNumber(const QString& key, const QString& value, qint64 low, qint64 high)
+qint64 parseNumber(const QString& key, const QString& value, qint64 low, qint64 high, qint64 standard)
 {
     bool ok = false;
     const qint64 number = value.trimmed().toLongLong(&ok);
     if (!ok || number < low || number > high)
-        throw platform::Exception(QStringLiteral("Invalid tethering setting %1: %2").arg(key, value));
+        throw platform::Exception(
+            QStringLiteral("Invalid tethering setting: %1=%2 is not a whole number from %3 to %4 (default %5)")
+                .arg(key, value)
+                .arg(low)
+                .arg(high)
+                .arg(standard));
     return number;
 }
 
@@ -25,7 +31,7 @@ void readNumber(
     const QString name = QString::fromLatin1(key);
     const QString value = ini.value(section, name);
     if (!value.isEmpty())
-        target = T(parseNumber(name, value, low, high));
+        target = T(parseNumber(name, value, low, high, qint64(target)));
 }
 
 } // namespace
@@ -83,6 +89,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(
         ini, section, "maxBufferedBytesPerPeer", s.maxBufferedBytesPerPeer, 64, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxBufferedBytesTotal", s.maxBufferedBytesTotal, 64, std::numeric_limits<qint64>::max());
+    readNumber(ini, section, "reservedBufferBytes", s.reservedBufferBytes, 0, std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxUnauthenticatedBytesPerPeer", s.maxUnauthenticatedBytesPerPeer, 64,
         std::numeric_limits<qint64>::max());
     readNumber(ini, section, "maxUnauthenticatedBytesTotal", s.maxUnauthenticatedBytesTotal, 64,
@@ -98,8 +105,21 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
     readNumber(ini, section, "droppedLogIntervalMs", s.droppedLogIntervalMs, 0, maxInt);
     readNumber(ini, section, "droppedLogLinesPerInterval", s.droppedLogLinesPerInterval, 1, 100000);
     readNumber(ini, section, "shutdownConfirmMs", s.shutdownConfirmMs, 0, maxInt);
-    if (s.managerPortLast < s.managerPortFirst || s.profilePortLast < s.profilePortFirst)
-        throw platform::Exception(QStringLiteral("Invalid tethering setting: empty port range"));
+    const TetheringSettings standard;
+    for (auto [kind, first, last, standardFirst, standardLast] :
+        {std::tuple{
+             "manager", s.managerPortFirst, s.managerPortLast, standard.managerPortFirst, standard.managerPortLast},
+            std::tuple{"profile", s.profilePortFirst, s.profilePortLast, standard.profilePortFirst,
+                standard.profilePortLast}}) {
+        if (last < first)
+            throw platform::Exception(QStringLiteral("Invalid tethering setting: %1PortFirst=%2 and %1PortLast=%3 "
+                                                     "give an empty port range (default %4 to %5)")
+                                          .arg(QString::fromLatin1(kind))
+                                          .arg(first)
+                                          .arg(last)
+                                          .arg(standardFirst)
+                                          .arg(standardLast));
+    }
     return s;
 }
 

@@ -96,6 +96,10 @@ struct TetheringSettings {
     // and for the whole manager.
     qint64 maxBufferedBytesPerPeer = 512LL * 1024 * 1024;
     qint64 maxBufferedBytesTotal = 1024LL * 1024 * 1024;
+    // Of the total, what peers holding little (two turns' reads) may always
+    // use; the rest is shared, a peer holding at most half of what the
+    // others leave of it. Beyond its share a link is closed.
+    qint64 reservedBufferBytes = 64LL * 1024 * 1024;
     // Bytes of commands begun and not yet ended that links to the manager
     // port no peer has authenticated may hold at once, per sender address and
     // in all. At the total, the link holding the most gives way.
@@ -131,7 +135,8 @@ struct TetheringSettings {
 
     // Settings with these defaults, overridden by the keys present in the
     // INI file's section (key names as the member names above). A value that
-    // does not parse is refused with an exception naming the key.
+    // does not parse, or an empty port range, is refused with an exception
+    // naming the keys, their values and their defaults.
     static TetheringSettings load(const platform::IniFile& ini, const QString& section = QStringLiteral("Tethering"));
 
     // The same settings with other port ranges (a convenience for tests and

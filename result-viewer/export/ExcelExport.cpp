@@ -179,9 +179,7 @@ void ExportToExcel(const platform::GridSheet& sheet, const platform::TCsvOptions
         const bool lockedBefore = QFileInfo::exists(OfficeLockPath(path));
         try {
             workbook->SaveAs(Filename);
-        } catch (const OfficeDidNotAnswer&) {
-            throw;
-        } catch (const platform::Exception&) {
+        } catch (const OfficeFailure&) {
             // A lock file that the failed store left (the office makes it
             // first, an empty one on a full disk) would stand in the way of
             // the next save.
@@ -204,6 +202,11 @@ void ExportToExcel(const platform::GridSheet& sheet, const platform::TCsvOptions
             started->kill();
         throw platform::Exception(
             QStringLiteral("Cannot save \"%1\": the office did not answer").arg(QDir::toNativeSeparators(path)));
+    } catch (const OfficeFailure& failure) {
+        // The office's own text is for the log; the user is told in words.
+        qWarning("Saving %s: %s", qUtf8Printable(path), failure.what());
+        throw platform::Exception(QStringLiteral("Cannot save \"%1\": the office could not store the workbook.")
+                                      .arg(QDir::toNativeSeparators(path)));
     }
 }
 

@@ -14,15 +14,15 @@ namespace tabrix {
 namespace {
 
 // Runs one call on the link within the bound; past it the link is ended and
-// OfficeDidNotAnswer thrown. A failure the office reports is raised as the
-// suite's exception with its message.
+// OfficeDidNotAnswer thrown. A failure the office reports is raised as
+// OfficeFailure with its message.
 void bounded(const std::shared_ptr<OfficeLink>& link, int timeoutMs, std::function<void()> call)
 {
     bool answered = false;
     try {
         answered = RunBounded(std::move(call), timeoutMs, [link] { link->abort(); });
     } catch (const std::runtime_error& failure) {
-        throw platform::Exception(QString::fromUtf8(failure.what()));
+        throw OfficeFailure(QString::fromUtf8(failure.what()));
     }
     if (!answered)
         throw OfficeDidNotAnswer();
@@ -100,10 +100,8 @@ void OfficeWorkbook::SaveAs(const QString& fileName)
     const QString path = QFileInfo(fileName).absoluteFilePath();
     try {
         bounded(link_, timeoutMs_, [link = link_, path] { link->storeAs(path); });
-    } catch (const OfficeDidNotAnswer&) {
-        throw;
-    } catch (const platform::Exception& failure) {
-        throw platform::Exception(
+    } catch (const OfficeFailure& failure) {
+        throw OfficeFailure(
             QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), failure.message()));
     }
 }

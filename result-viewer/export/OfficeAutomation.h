@@ -25,10 +25,16 @@ public:
     OfficeDidNotAnswer();
 };
 
+// A failure the office reported, with the office's own text.
+class OfficeFailure : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
 // A connection to a running office through its automation pipe. Every call
 // is bounded: past the bound the connection is dropped and
 // OfficeDidNotAnswer is thrown. Failures the office reports are raised as
-// the suite's exception with the office's message.
+// OfficeFailure with the office's message.
 class OfficeAutomation {
 public:
     // Connects to the office listening on the pipe; nullptr when none

@@ -44,6 +44,8 @@ QString SaveFailureReason(const QString& path, qint64 bytesNeeded)
     if (!writable(folder, W_OK | X_OK))
         return QStringLiteral("you have no permission to write in the folder \"%1\"")
             .arg(QDir::toNativeSeparators(folder));
+    if (target.isDir())
+        return QStringLiteral("a folder of that name is in the way");
     if (target.exists() && !writable(target.absoluteFilePath(), W_OK))
         return QStringLiteral("you have no permission to replace the file");
     if (const qint64 room = bytesFree(folder); room >= 0 && room < bytesNeeded)

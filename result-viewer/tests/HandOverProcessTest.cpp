@@ -6,6 +6,7 @@
 #include "testing/TestPaths.h"
 #include "testing/TestWaits.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +90,16 @@ protected:
             return {};
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
+    // The trace once it holds at least `lines` lines (the running instance
+    // opens what it received after answering the start that handed it over).
+    QStringList tracedLines(qsizetype lines) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (traced().size() < lines && timer.elapsed() < testing_support::kEventWaitCeilingMs)
+            QThread::msleep(50);
+        return traced();
+    }
 
     QTemporaryDir runtime_;
     QString program_;
@@ -101,11 +114,11 @@ TEST_F(HandOver, ASecondStartHandsItsPathToTheRunningInstance)
 {
     QProcess* first = launchFirst();
     secondStart({sample_});
-    EXPECT_EQ(traced(),
+    EXPECT_EQ(tracedLines(2),
         (QStringList{
             QStringLiteral("received \"%1\"").arg(sample_), QStringLiteral("opened %1 into sheet 1").arg(sample_)}));
     secondStart({sample_});
-    EXPECT_EQ(traced().value(3), QStringLiteral("opened %1 into sheet 2").arg(sample_));
+    EXPECT_EQ(tracedLines(4).value(3), QStringLiteral("opened %1 into sheet 2").arg(sample_));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -116,7 +129,7 @@ TEST_F(HandOver, WordsAndNoArgumentsOnlyReachTheRunningInstanceAsText)
     secondStart({QStringLiteral("open")});
     secondStart({QStringLiteral("exit")});
     secondStart({QStringLiteral("/") + sample_}); // UNC form: opened by the running instance
-    EXPECT_EQ(traced(),
+    EXPECT_EQ(tracedLines(5),
         (QStringList{QStringLiteral("received \"\""), QStringLiteral("received \"open\""),
             QStringLiteral("received \"exit\""), QStringLiteral("received \"/%1\"").arg(sample_),
             QStringLiteral("opened /%1 into sheet 1").arg(sample_)}));
@@ -131,12 +144,21 @@ TEST_F(HandOver, AFirstStartWithExitEndsByItself)
     EXPECT_EQ(traced(), QStringList{QStringLiteral("opened %1 into sheet 1").arg(sample_)});
 }
 
+// A missing file, and a pipe, which would wait for a writer for ever if it
+// were read.
 TEST_F(HandOver, AFirstStartWithExitEndsEvenWhenItsFileFailsToOpen)
 {
-    QProcess* first = launch(program_, {runtime_.filePath(QStringLiteral("missing.dde")), QStringLiteral("exit")});
-    ASSERT_TRUE(first->waitForFinished(testing_support::kEventWaitCeilingMs));
-    EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_TRUE(traced().isEmpty());
+    const QString pipe = runtime_.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {runtime_.filePath(QStringLiteral("missing.dde")), pipe}) {
+        QFile::remove(trace_);
+        QProcess* first = launch(program_, {path, QStringLiteral("exit")});
+        ASSERT_TRUE(first->waitForFinished(testing_support::kEventWaitCeilingMs)) << path.toStdString();
+        EXPECT_EQ(first->exitCode(), 0);
+        const QStringList lines = traced();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("failed %1: ").arg(path))) << lines[0].toStdString();
+    }
 }
 
 TEST_F(HandOver, ACopyInAnotherFolderIsAnInstanceOfItsOwn)
@@ -154,4 +176,44 @@ TEST_F(HandOver, ACopyInAnotherFolderIsAnInstanceOfItsOwn)
         QThread::msleep(50);
     EXPECT_TRUE(traced().contains(opened));       // it opened the file itself
     EXPECT_EQ(other->state(), QProcess::Running); // and keeps running
+}
+
+// Whatever becomes of a handed-over file, the start that handed it over
+// ends; the running instance shows the failure (its box stays open, no one
+// answers it here), leaves no sheet for the file, and takes the next file.
+TEST_F(HandOver, ASecondStartWhoseFileFailsEndsAllTheSame)
+{
+    QList<QString> failing;
+    const auto file = [&](const char* name, const QByteArray& bytes) {
+        QFile out(runtime_.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+    failing << file("empty.csv", "\xEF\xBB\xBF") << runtime_.filePath(QStringLiteral("missing.csv"))
+            << file("damaged.xls", "plain text, not a workbook at all, long enough to be read");
+    failing << runtime_.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkpath(failing.back()));
+    failing << runtime_.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(failing.back()).constData(), 0600), 0);
+    if (::geteuid() != 0) { // the superuser reads any file
+        failing << file("unreadable.csv", "a,b\r\n1,2\r\n");
+        ASSERT_TRUE(QFile::setPermissions(failing.back(), QFileDevice::Permissions()));
+    }
+
+    QProcess* first = launchFirst({sample_});
+    ASSERT_EQ(tracedLines(1), QStringList{QStringLiteral("opened %1 into sheet 1").arg(sample_)});
+    for (const QString& path : failing) {
+        const qsizetype before = traced().size();
+        secondStart({path});
+        const QStringList after = tracedLines(before + 2);
+        ASSERT_EQ(after.size(), before + 2) << path.toStdString();
+        EXPECT_EQ(after[before], QStringLiteral("received \"%1\"").arg(path));
+        EXPECT_TRUE(after[before + 1].startsWith(QStringLiteral("failed %1: ").arg(path)))
+            << after[before + 1].toStdString();
+    }
+    const qsizetype before = traced().size();
+    secondStart({sample_});
+    EXPECT_EQ(tracedLines(before + 2).value(before + 1), QStringLiteral("opened %1 into sheet 2").arg(sample_));
+    EXPECT_EQ(first->state(), QProcess::Running);
 }

@@ -13,12 +13,14 @@
 #include "testing/TestWaits.h"
 #include "ui/DialogService.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
@@ -34,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -170,6 +174,33 @@ TEST_F(MainWindow, WhileAFileLoadsTheWindowShowsProgressAndAnswers)
     EXPECT_FALSE(window->isVisible());
 }
 
+namespace {
+
+// The names of every interface in an accessibility tree, hidden ones too.
+void accessibleNames(QAccessibleInterface* node, QStringList& names)
+{
+    if (!node)
+        return;
+    names << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        accessibleNames(node->child(i), names);
+}
+
+} // namespace
+
+// Once a file is in, nothing in the window's accessibility tree still says
+// that it loads.
+TEST_F(MainWindow, NoLoadingCaptionStaysForScreenReaders)
+{
+    auto window = start();
+    window->OpenResultFile(sample("T260101_260131.dde"));
+    QStringList names;
+    accessibleNames(QAccessible::queryAccessibleInterface(window.get()), names);
+    EXPECT_GT(names.size(), 10);
+    EXPECT_TRUE(names.filter(QStringLiteral("Loading")).isEmpty()) << names.join(u'|').toStdString();
+    EXPECT_TRUE(window->LoadProgress->Caption->text().isEmpty());
+}
+
 // A file of one line is all header: the sheet holds its text and keeps it
 // when another file opens or the user goes to another tab and back.
 TEST_F(MainWindow, AOneLineFileKeepsItsSheet)
@@ -261,15 +292,166 @@ TEST_F(MainWindow, HandedOverPathsOpenUntilOneFails)
 {
     auto window = start();
     const QString good = sample("T260101_260131.dde");
+    const QString other = sample("T260201_260207.dde");
     window->ReceiveHandedOverFiles(QStringLiteral("/") + good); // UNC form
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260101_260131.dde");
-    window->ReceiveHandedOverFiles(good + good); // two paths joined: one bad path
-    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
-    ASSERT_EQ(dialogs_->shown().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return window->GridWorkbook1->SheetName(0) == u"T260101_260131.dde"; }));
+    window->ReceiveHandedOverFiles(good + good + u'\n' + other); // two paths joined: one bad path, then a good one
+    ASSERT_TRUE(waitUntil([&] { return !dialogs_->shown().empty(); }));
     EXPECT_TRUE(dialogs_->texts().front().startsWith(QStringLiteral("Cannot open file")));
     window->ReceiveHandedOverFiles(QString());
     window->ReceiveHandedOverFiles(QStringLiteral("open"));
+    QApplication::processEvents();
     EXPECT_EQ(dialogs_->shown().size(), 1u);
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1); // nothing of the failed file, nor of the one after it
+}
+
+// Every way a file can fail: the box says why and names it, no sheet is left
+// for it (none added, the empty one keeps its name), and the next file opens
+// as usual; the same in an empty workbook and beside a sheet that holds data.
+TEST_F(MainWindow, AFileThatFailsLeavesNoSheetForIt)
+{
+    using namespace xls_test;
+    const QByteArray boundSheet = record(0x0085, u32(0) + u16(0) + biffString("S", 1));
+    const QByteArray damaged = compoundFileWith(bof(0x0005) + boundSheet + eof() + bof(0x0010) + bof(0x0010) + eof());
+    const QString folder = dir_.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = dir_.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString missing = dir_.filePath(QStringLiteral("missing.dde"));
+    struct Case {
+        QString path;
+        QString shown;
+    };
+    QList<Case> cases = {
+        {write(QStringLiteral("empty.csv"), "\xEF\xBB\xBF"), QStringLiteral("File is empty\n%1")},
+        {missing, QStringLiteral("Cannot open file \"%1\". ")},
+        {folder, QStringLiteral("Cannot open \"%1\": it is a folder, not a file.")},
+        {pipe, QStringLiteral("Cannot open \"%1\": it is not a regular file (a pipe, a device or a socket).")},
+        {write(QStringLiteral("damaged.xls"), damaged),
+            QStringLiteral("Error reading Excel records. File invalid\n%1")},
+        {dir_.filePath(QStringLiteral("missing.xls")), QStringLiteral("Cannot open file \"%1\". ")},
+    };
+    if (::geteuid() != 0) { // the superuser reads any file
+        cases.append(
+            {write(QStringLiteral("unreadable.csv"), "a,b\r\n1,2\r\n"), QStringLiteral("Cannot open file \"%1\". ")});
+        ASSERT_TRUE(QFile::setPermissions(cases.back().path, QFileDevice::Permissions()));
+    }
+    const QString good = sample("T260101_260131.dde");
+    for (const bool withData : {false, true}) {
+        auto window = start();
+        platform::TGridWorkbook& workbook = *window->GridWorkbook1;
+        if (withData)
+            window->OpenResultFile(good);
+        const QString firstName = workbook.SheetName(0);
+        for (const Case& c : cases) {
+            dialogs_->clear();
+            window->ReceiveHandedOverFiles(c.path);
+            ASSERT_TRUE(waitUntil([&] { return !dialogs_->shown().empty(); })) << c.path.toStdString();
+            EXPECT_TRUE(dialogs_->texts().front().startsWith(c.shown.arg(c.path)))
+                << dialogs_->texts().front().toStdString();
+            EXPECT_EQ(workbook.SheetCount(), 1) << c.path.toStdString();
+            EXPECT_EQ(workbook.SheetName(0), firstName) << c.path.toStdString();
+        }
+        window->ReceiveHandedOverFiles(sample("T260201_260207.dde"));
+        ASSERT_TRUE(waitUntil([&] { return workbook.SheetName(workbook.SheetCount() - 1) == u"T260201_260207.dde"; }));
+        EXPECT_EQ(workbook.SheetCount(), withData ? 2 : 1);
+    }
+}
+
+// Memory that runs out during a load is told in words (the library's own
+// text goes to the log); what was read keeps the file's name, and the next
+// file opens as usual.
+TEST_F(MainWindow, MemoryRunningOutDuringALoadIsToldInWords)
+{
+    QByteArray bytes = "Sample,Result\r\n";
+    for (int i = 0; i < 10000; ++i)
+        bytes += "S" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5\r\n";
+    const QString big = write(QStringLiteral("big.csv"), bytes);
+    auto window = start();
+    const auto step = window->viewer().onLoadProgress;
+    window->viewer().onLoadProgress = [](qint64, qint64) { throw std::bad_alloc(); };
+    window->openDialog = [&](QString& fileName, QString&) {
+        fileName = big;
+        return true;
+    };
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+              if (type == QtWarningMsg)
+                  logged << text;
+          });
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == u"&Open...")
+            action->trigger();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(dialogs_->texts(), QStringList{QStringLiteral("Not enough memory to load the file\n") + big});
+    EXPECT_TRUE(logged.contains(QStringLiteral("Loading %1: std::bad_alloc").arg(big)))
+        << logged.join(u'|').toStdString();
+    window->viewer().onLoadProgress = step;
+    dialogs_->clear();
+    window->OpenResultFile(big);
+    EXPECT_TRUE(dialogs_->shown().empty());
+    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
+    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"big.csv");
+    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"big.csv");
+    EXPECT_EQ(window->WorkBookGrid8->RowCount(), 10001); // the first line is the header row
+}
+
+// A name typed into the Save As dialog through a folder whose name holds a
+// double quote is taken as typed, not as a list of quoted names; a folder
+// that does not exist is named and the dialog stays for another try.
+TEST_F(MainWindow, SaveAsTakesATypedPathWithAQuoteAsTyped)
+{
+    const QString folder = dir_.filePath(QStringLiteral("batch \"A\""));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString existing = write(QStringLiteral("batch \"A\"/old.xls"), "x");
+    auto window = start();
+    // Types each name in turn into the open dialog and presses Save.
+    const auto typeInto = [&](const QStringList& names) {
+        QTimer::singleShot(0, window.get(), [names, this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->setDirectory(dir_.path());
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            for (const QString& name : names) {
+                if (!dialog->isVisible())
+                    break;
+                edit->setText(name);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); // Save
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    const struct {
+        QStringList typed;
+        QString saved; // empty: cancelled
+        QStringList shown;
+    } cases[] = {
+        {{folder + QStringLiteral("/result")}, folder + QStringLiteral("/result.xls"), {}},
+        {{QStringLiteral("batch \"A\"/result.xls")}, folder + QStringLiteral("/result.xls"), {}},
+        {{dir_.filePath(QStringLiteral("batch \"B\"/result.xls")), QStringLiteral("batch \"A\"/r2")},
+            folder + QStringLiteral("/r2.xls"),
+            {QStringLiteral("The folder \"%1\" does not exist.").arg(dir_.filePath(QStringLiteral("batch \"B\"")))}},
+        // An existing file: replaced only when the user says so.
+        {{existing}, QString(), {QStringLiteral("old.xls already exists.\nDo you want to replace it?")}},
+    };
+    for (const auto& c : cases) {
+        dialogs_->clear();
+        typeInto(c.typed);
+        QString fileName;
+        const bool accepted = window->saveDialog(fileName);
+        EXPECT_EQ(accepted, !c.saved.isEmpty()) << c.typed.join(u'|').toStdString();
+        EXPECT_EQ(fileName, c.saved);
+        EXPECT_EQ(dialogs_->texts(), c.shown);
+    }
+    dialogs_->answerNext(platform::DialogAnswer::Yes);
+    typeInto({existing});
+    QString fileName;
+    EXPECT_TRUE(window->saveDialog(fileName));
+    EXPECT_EQ(fileName, existing);
 }
 
 TEST_F(MainWindow, CommandLineWordsAndTheFileToOpen)
@@ -509,7 +691,7 @@ TEST(PrintSetupDialog, TheTitleBoxShowsItsWholeText)
 TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     auto window = start();
     window->viewer().setOpenFilter(QStringLiteral("Excel Files (*.xls)")); // the first row stays a row
     window->OpenResultFile(xls_test::corpusDir() + QStringLiteral("/files/calamine-merge_cells.xls"));
@@ -536,7 +718,7 @@ TEST_F(MainWindow, AWorkbookOpensWithItsValuesMergedBlocksAndLooks)
 TEST_F(MainWindow, APictureInTheWorkbooksFirstRowStaysWhenThatRowBecomesTheHeader)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     const QString book = xls_test::corpusDir() + QStringLiteral("/files/calamine-picture.xls");
     auto picturesIn = [](const platform::TDataGrid& grid, int row) {
         QList<int> cols;

@@ -399,6 +399,33 @@ TEST_F(OfficeSave, AFailedSaveIsReportedWithTheFileName)
     EXPECT_TRUE(QFileInfo(path("folder.xls")).isDir());
 }
 
+// A failure the office reports for a cause the file system does not show
+// (here a name longer than the file system takes) is told in words; the
+// office's own text goes to the log. The same sheet then saves under a
+// shorter name.
+TEST_F(OfficeSave, AnOfficeFailureOfNoKnownCauseIsToldInWords)
+{
+    auto grid = viewerGrid(3, 3);
+    grid->SetCells(1, 1, QStringLiteral("x"));
+    const QString target = dir_.filePath(QString(300, u'n') + QStringLiteral(".xls"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+              if (type == QtWarningMsg)
+                  logged << text;
+          });
+    const std::optional<QString> refusal = saveRefusal(*grid, target, *running_);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(refusal.value_or(QStringLiteral("saved")),
+        QStringLiteral("Cannot save \"%1\": the office could not store the workbook.").arg(target));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Saving %1: Cannot save \"%1\": ").arg(target)))
+        << logged[0].toStdString();
+    EXPECT_EQ(saveRefusal(*grid, path("short.xls"), *running_), std::nullopt);
+    EXPECT_EQ(SavedSheet(path("short.xls")).value(1, 1), QVariant(QStringLiteral("x")));
+}
+
 TEST_F(OfficeSave, AnOfficeStartedForTheSaveIsEndedAfterIt)
 {
     OfficeSettings own;

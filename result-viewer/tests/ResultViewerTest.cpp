@@ -124,8 +124,9 @@ TEST_F(ResultViewerTest, FilesArrivingDuringALoadOpenAfterIt)
     EXPECT_EQ(events, (QStringList{"begin empty.dde", "end"}));
     EXPECT_FALSE(viewer_.loading());
     EXPECT_FALSE(viewer_.hasPendingFiles());
-    EXPECT_EQ(workbook_.SheetCount(), 2);
-    EXPECT_EQ(workbook_.SheetName(1), u"Sheet2");
+    // The sheet added for the failed file went with it.
+    EXPECT_EQ(workbook_.SheetCount(), 1);
+    EXPECT_EQ(workbook_.ActiveSheet(), 0);
 
     viewer_.OpenResultFile(second);
     EXPECT_EQ(workbook_.SheetName(1), u"second.dde");

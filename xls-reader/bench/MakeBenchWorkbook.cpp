@@ -26,7 +26,15 @@
 //  - --shared-parentheses: N formulas sharing one formula of 8,000 tokens,
 //    a number in 7,999 parentheses (20000),
 //  - --emf-rectangles: one picture, a deflated EMF of N rectangles (1000000),
-//  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000).
+//  - --wmf-rectangles: one picture, a deflated WMF of N rectangles (1000000),
+//  - --fonts: N cells, each in a font of a name of its own (65000),
+//  - --emf-page: one picture over B2:BI201 (about 3,800 x 3,400 pixels), a
+//    deflated EMF of N lines of text (80),
+//  - --looping-directory: a container of 4 KB sectors holding N data
+//    sectors (1), in streams of at most 7 sectors, whose directory chain
+//    loops and whose one DIFAT sector lies past the end of the file; the
+//    first stream is a workbook of one sheet (N 1 is 16 KB, 3 is 24 KB, 208
+//    is 864 KB in 30 streams).
 #include "BiffWriter.h"
 #include "CompoundFileWriter.h"
 #include "DrawingFixtures.h"
@@ -34,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -296,7 +305,10 @@ enum class Kind {
     SharedExternal,
     SharedParentheses,
     EmfRectangles,
-    WmfRectangles
+    WmfRectangles,
+    Fonts,
+    EmfPage,
+    LoopingDirectory
 };
 
 struct KindOption {
@@ -318,7 +330,34 @@ constexpr KindOption KindOptions[] = {
     {"--shared-parentheses", Kind::SharedParentheses, 20000},
     {"--emf-rectangles", Kind::EmfRectangles, 1000000},
     {"--wmf-rectangles", Kind::WmfRectangles, 1000000},
+    {"--fonts", Kind::Fonts, 65000},
+    {"--emf-page", Kind::EmfPage, 80},
+    {"--looping-directory", Kind::LoopingDirectory, 1},
 };
+
+// See --looping-directory above.
+QByteArray loopingDirectoryContainer(int dataSectors)
+{
+    CompoundOptions options;
+    options.sectorShift = 12;
+    CompoundFileWriter writer(options);
+    for (int i = 0, left = dataSectors; left > 0; ++i, left -= 7) {
+        // The first stream a workbook of one sheet (zeros after it end it),
+        // the others filler.
+        QByteArray data = i == 0 ? manySheetsStream(1) : QByteArray();
+        data.append(4096 * std::min(left, 7) - data.size(), i == 0 ? '\0' : 'x');
+        writer.addStream(i == 0 ? QStringLiteral("Workbook") : QStringLiteral("Stream%1").arg(i), data);
+    }
+    QByteArray bytes = writer.build();
+    auto put32 = [&bytes](qint64 pos, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[pos + i] = char(value >> (8 * i));
+    };
+    put32(68, 0x00FFFFFF); // sectDifStart
+    put32(72, 1);          // csectDif
+    put32(writer.fatEntryOffset(writer.dirSectors.back()), writer.dirSectors.front());
+    return bytes;
+}
 
 QByteArray worksheet(int rows, Kind kind)
 {
@@ -368,11 +407,16 @@ int main(int argc, char** argv)
         maxCount = 10000000;
     else if (kind == Kind::PageBreaks)
         maxCount = 65535;
+    else if (kind == Kind::Fonts)
+        maxCount = 65000;
+    else if (kind == Kind::EmfPage)
+        maxCount = 10000;
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr,
             "usage: xls-make-bench-workbook [--values | --formulas | --formats | --sheets | --blanks | "
             "--pagebreaks | --merged | --merged-rows | --merged-sheet | --shared-external | "
-            "--shared-parentheses | --emf-rectangles | --wmf-rectangles] FILE [N]\n");
+            "--shared-parentheses | --emf-rectangles | --wmf-rectangles | --fonts | --emf-page | "
+            "--looping-directory] FILE [N]\n");
         return 2;
     }
     if (args.size() > 1)
@@ -386,6 +430,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[0]));
         return 1;
     }
+    if (kind == Kind::LoopingDirectory) {
+        file.write(loopingDirectoryContainer(count));
+        return 0;
+    }
     QByteArray stream;
     switch (kind) {
     case Kind::Sheets: stream = manySheetsStream(count); break;
@@ -396,6 +444,15 @@ int main(int argc, char** argv)
     case Kind::MergedSheet: stream = mergedWideRangesStream(count, true); break;
     case Kind::SharedExternal: stream = sharedExternalReferencesStream(count, 1000); break;
     case Kind::SharedParentheses: stream = sharedParenthesesStream(count, 8000); break;
+    case Kind::Fonts: stream = manyFontsStream(count); break;
+    case Kind::EmfPage:
+        stream = xls_drawing::onePictureStream(
+            xls_drawing::bse(2,
+                xls_drawing::metafileBlipData(
+                    xls_drawing::emfOfText(QStringLiteral("Residual of the calibration 0.0123"), count, 40, 3800, 3400),
+                    true, 3800, 3400)),
+            xls_drawing::anchorBody(1, 0, 1, 0, 60, 0, 200, 0));
+        break;
     case Kind::EmfRectangles:
         stream = xls_drawing::onePictureStream(
             xls_drawing::bse(2, xls_drawing::metafileBlipData(xls_drawing::emfOfRectangles(count), true)));
@@ -414,12 +471,6 @@ int main(int argc, char** argv)
     }
     CompoundFileWriter writer;
     writer.addStream(QStringLiteral("Workbook"), stream);
-    QByteArray bytes = writer.build();
-    // Hang the stream under the root entry (its child), as every writer does,
-    // so that readers which walk the directory tree find it too.
-    const qint64 child = writer.dirEntryOffset(0) + 76;
-    for (int i = 0; i < 4; ++i)
-        bytes[child + i] = char(i == 0 ? 1 : 0);
-    file.write(bytes);
+    file.write(writer.build());
     return 0;
 }

@@ -16,13 +16,17 @@
 # Then it opens four workbooks of unusual shape with xls-bench: 20,000 and
 # 60,000 sheets of one cell, 3.3 million blank cells in 13,000 rows, 65,535
 # page breaks highest row first, and 65,536 merged ranges whose bounds are
-# asked row by row, last row first and then first row first.
+# asked row by row, last row first and then first row first; and three
+# damaged containers of 4 KB sectors whose directory chain loops (16 KB,
+# 24 KB, and 864 KB in 30 streams), each refused with a message.
 # Last, it imports crafted workbooks as Tabrix does (xls-import-bench
 # --detail): 2,000 formulas sharing 1,000 references into another workbook,
 # 20,000 sharing a number in 7,999 parentheses, 65,536 merged ranges A:IV
 # one per row, 65,536 copies of A1:IV65536, and one picture each of a
 # deflated EMF of a million, and of 100,000, rectangles and of a WMF of a
-# million; each should import within a second and 50 x its size + 64 MiB.
+# million, 65,000 cells each in a font of a name of its own, and a page of
+# text as an EMF shown 3,800 x 3,400 pixels; each should import within a
+# second and 50 x its size + 64 MiB.
 #
 #   xls-reader/bench/run-bench.sh [BUILD_DIR] [ROWS]
 #   SHAPES_ONLY=1 xls-reader/bench/run-bench.sh [BUILD_DIR]   (the shapes and crafted workbooks alone)
@@ -104,6 +108,18 @@ bench_shape() { # name, generator option, count, xls-bench options...
     grep '^merged' "$work/out.txt" || true
 }
 
+bench_damaged() { # name, data sectors
+    local name=$1 n=$2
+    local book="$work/$name.xls"
+    "$bin/xls-make-bench-workbook" --looping-directory "$book" "$n"
+    echo "== $name: $(stat -c %s "$book") bytes"
+    /usr/bin/time -o "$work/time.txt" -f "%e %M" "$bin/xls-bench" "$book" > /dev/null 2> "$work/out.txt" || true
+    local out
+    out=$(tail -1 "$work/time.txt")
+    printf '%-22s %6.2f s  %7.1f MiB peak  (%s)\n' "xls-bench" "${out% *}" "$(echo "${out#* } / 1024" | bc -l)" \
+        "$(head -1 "$work/out.txt")"
+}
+
 bench_crafted() { # name, generator option, count
     local name=$1 option=$2 n=$3
     local book="$work/$name.xls"
@@ -125,6 +141,9 @@ if [ -z "${CRAFTED_ONLY:-}" ]; then
     bench_shape blank-cells --blanks 13000
     bench_shape page-breaks --pagebreaks 65535
     bench_shape merged-ranges --merged 65536 --merged
+    bench_damaged looping-directory-16k 1
+    bench_damaged looping-directory-24k 3
+    bench_damaged looping-directory-30-streams 208
 fi
 bench_crafted shared-external --shared-external 2000
 bench_crafted shared-parentheses --shared-parentheses 20000
@@ -133,3 +152,5 @@ bench_crafted merged-sheet --merged-sheet 65536
 bench_crafted emf-million --emf-rectangles 1000000
 bench_crafted emf-100000 --emf-rectangles 100000
 bench_crafted wmf-million --wmf-rectangles 1000000
+bench_crafted fonts-65000 --fonts 65000
+bench_crafted emf-page --emf-page 80

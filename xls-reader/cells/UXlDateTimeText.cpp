@@ -52,16 +52,27 @@ void ElapsedChars(double Value, int Factor, int Width, std::string& Out)
     // A tiny epsilon keeps 1.5 days at 36 hours despite binary fractions.
     double amount = Value * Factor;
     amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
-    char digits[400]; // up to 309 digits, or "inf"
-    const char* end = std::fabs(amount) < 9e18
-        ? std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(amount))).ptr
-        : std::to_chars(digits, digits + sizeof digits, std::fabs(amount), std::chars_format::fixed, 0).ptr;
+    // Past 15 digits, zeros after the fifteenth significant one.
+    std::string large;
+    char digits[20];
+    const char* begin = digits;
+    const char* end = digits;
+    if (std::fabs(amount) < 1e15) {
+        end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(amount))).ptr;
+    } else if (RoundedFixedChars(amount, 0, large)) {
+        begin = large.data();
+        end = begin + large.size();
+    } else { // an infinity
+        large = "inf";
+        begin = large.data();
+        end = begin + large.size();
+    }
     Out.clear();
     if (amount < 0)
         Out += '-';
-    if (end - digits < Width)
-        Out.append(std::size_t(Width - (end - digits)), '0');
-    Out.append(digits, std::size_t(end - digits));
+    if (end - begin < Width)
+        Out.append(std::size_t(Width - (end - begin)), '0');
+    Out.append(begin, std::size_t(end - begin));
 }
 
 bool isDateRunChar(QChar c)
@@ -87,12 +98,23 @@ bool isDateRunChar(QChar c)
     }
 }
 
+namespace {
+
+constexpr int MaxSecondDigits = 3;
+
+bool isDigitPlaceholder(QChar c) { return c == u'0' || c == u'#' || c == u'?'; }
+
+} // namespace
+
 bool TDateRun::Read(QStringView Section, qsizetype& Pos)
 {
     if (Pos >= Section.size() || !isDateRunChar(Section[Pos]))
         return false;
+    if (Section[Pos] == u'.' && Pos + 1 < Section.size() && isDigitPlaceholder(Section[Pos + 1]))
+        return false;
     Items.clear();
     qsizetype i = Pos;
+    QChar lastLetter; // of the letters read, upper case
     while (i < Section.size() && isDateRunChar(Section[i])) {
         if (Section[i] == u'\\') {
             if (i + 1 < Section.size())
@@ -102,14 +124,77 @@ bool TDateRun::Read(QStringView Section, qsizetype& Pos)
         }
         if (startsWithNoCase(Section, i, u"AM/PM")) {
             Items.push_back({QChar(), false, true});
+            lastLetter = QChar();
             i += 5;
             continue;
         }
+        if (Section[i] == u'.' && lastLetter == u'S' && i + 1 < Section.size() && Section[i + 1] == u'0') {
+            int digits = 0;
+            while (digits < MaxSecondDigits && i + 1 + digits < Section.size() && Section[i + 1 + digits] == u'0')
+                ++digits;
+            Items.push_back({Section[i], false, false, digits});
+            lastLetter = QChar();
+            i += 1 + digits;
+            continue;
+        }
+        if (Section[i].isLetter())
+            lastLetter = Section[i].toUpper();
         Items.push_back({Section[i], false, false});
         ++i;
     }
     Pos = i;
     return true;
+}
+
+int TDateRun::SecondDigits() const
+{
+    int digits = 0;
+    for (const TDateItem& item : Items)
+        digits = std::max(digits, item.SecondDigits);
+    return digits;
+}
+
+double RoundToSecondFraction(double Value, int Digits)
+{
+    static constexpr double UnitsPerDay[MaxSecondDigits + 1] = {86400.0, 864000.0, 8640000.0, 86400000.0};
+    const double units = UnitsPerDay[std::clamp(Digits, 0, MaxSecondDigits)];
+    // Beyond 2^52 units there is no fraction left to round.
+    if (Digits <= 0 || !(std::fabs(Value) * units < 4503599627370496.0))
+        return Value;
+    return std::round(Value * units) / units;
+}
+
+int SecondFractionShown(int Milliseconds, int Digits)
+{
+    for (int k = Digits; k < MaxSecondDigits; ++k)
+        Milliseconds /= 10;
+    return Milliseconds;
+}
+
+int SectionSecondDigits(const QString& Section)
+{
+    // The date and time runs as the section is read: quoted text, escaped
+    // and padding characters and bracket blocks are no part of them.
+    int digits = 0;
+    qsizetype i = 0;
+    while (i < Section.size()) {
+        const QChar c = Section[i];
+        if (c == u'"') {
+            const qsizetype close = Section.indexOf(u'"', i + 1);
+            i = close < 0 ? Section.size() : close + 1;
+        } else if (c == u'\\' || c == u'*' || c == u'_') {
+            i += 2;
+        } else if (c == u'[') {
+            i = closingBracket(Section, i) + 1;
+        } else {
+            TDateRun run;
+            if (run.Read(Section, i))
+                digits = std::max(digits, run.SecondDigits());
+            else
+                ++i;
+        }
+    }
+    return digits;
 }
 
 int TDateRun::SameLetters(int k) const
@@ -140,7 +225,8 @@ QString quoted(const QString& Text) { return u'"' + Text + u'"'; }
 } // namespace
 
 QString TDateRun::Picture(bool& AfterHour, const QString& DesignatorText,
-    const std::function<QString(int Run)>& TwelveHourText, bool& HasDate, bool& HasTime) const
+    const std::function<QString(int Run)>& TwelveHourText, const std::function<QString(int Digits)>& SecondText,
+    bool& HasDate, bool& HasTime) const
 {
     QString picture;
     int k = 0;
@@ -148,6 +234,12 @@ QString TDateRun::Picture(bool& AfterHour, const QString& DesignatorText,
         const TDateItem& item = At(k);
         if (item.Designator) {
             picture += DesignatorText;
+            ++k;
+            continue;
+        }
+        if (item.SecondDigits > 0) {
+            picture += SecondText(item.SecondDigits);
+            HasTime = true;
             ++k;
             continue;
         }
@@ -210,8 +302,18 @@ bool AppendDateTimeRun(const QString& Section, qsizetype& Pos, double Value, TRe
             return quoted(QString::number(hour).rightJustified(std::min(run, 2), u'0'));
         };
     }
-    const QString picture
-        = items.Picture(afterHour, quoted(fraction >= 0.5 ? pm : am), twelveHour, State.HasDate, State.HasTime);
+    // A fraction of a second: the first digits of the milliseconds the
+    // formatter reads from the value (rounded to them already).
+    const auto secondText = [&](int Digits) {
+        const double serial = State.Dates1904 ? Value + 1462 : Value;
+        const double part = std::fabs(serial - std::trunc(serial)) * 86400000.0;
+        const int milliseconds = std::isfinite(part) ? int(std::llround(part) % 1000) : 0;
+        const QString digits = QString::number(SecondFractionShown(milliseconds, Digits)).rightJustified(Digits, u'0');
+        const QChar point = s.decimalSeparator;
+        return point == u'"' ? QStringLiteral("'\"'") + quoted(digits) : quoted(point + digits);
+    };
+    const QString picture = items.Picture(
+        afterHour, quoted(fraction >= 0.5 ? pm : am), twelveHour, secondText, State.HasDate, State.HasTime);
     Text += XlsFormatDateTime(picture, State.Dates1904, s, Value);
     return true;
 }

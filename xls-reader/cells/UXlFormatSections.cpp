@@ -124,6 +124,7 @@ TParsedSections ParseSections(const QString& Format)
             result.LongDate.push_back(upper.contains(u"[$-F800]"));
             result.LongTime.push_back(upper.contains(u"[$-F400]"));
             result.TwelveHour.push_back(sectionHasDesignator(text));
+            result.SecondDigits.push_back(SectionSecondDigits(text));
         }
         return result;
     };

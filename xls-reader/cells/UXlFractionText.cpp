@@ -100,11 +100,16 @@ void appendDecimal(TWide Value, std::string& Out)
     Out.append(p, std::size_t(digits + sizeof digits - p));
 }
 
-// The digits of a whole number held in a double, every one of them.
+// Values from here on have no fraction to show: their digits past the
+// fifteenth significant one show as zeros.
+constexpr double NoFractionFrom = 1e15;
+
+// The digits of a whole number held in a double: every one of them below
+// NoFractionFrom, 15 significant ones and zeros from there on.
 std::string wholeDigits(double Whole)
 {
     std::string digits;
-    if (Whole < 18446744073709551616.0) // 2^64
+    if (Whole < NoFractionFrom)
         appendDecimal(TWide(std::uint64_t(Whole)), digits);
     else
         RoundedFixedChars(Whole, 0, digits);
@@ -248,7 +253,10 @@ void FractionChars(
     const double x = std::fabs(Value);
     double whole = std::floor(x);
     TWide p = 0, q = 1;
-    exactRatio(x - whole, p, q);
+    if (x < NoFractionFrom)
+        exactRatio(x - whole, p, q);
+    else
+        whole = x;
     TWide numerator = 0, denominator = 1;
     if (Run.FixedDenominator != 0) {
         denominator = Run.FixedDenominator;
@@ -294,9 +302,9 @@ void FractionChars(
             return;
         }
         appendDecimal(numerator, numeratorDigits);
-    } else if (whole < 18446744073709551616.0) { // 2^64
+    } else if (whole < NoFractionFrom) {
         appendDecimal(TWide(std::uint64_t(whole)) * denominator + numerator, numeratorDigits);
-    } else { // a whole number beyond 64 bits: no fraction
+    } else { // no fraction
         numeratorDigits = timesDecimal(wholeDigits(whole), std::uint64_t(denominator));
     }
 

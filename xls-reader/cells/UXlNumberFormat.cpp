@@ -148,13 +148,14 @@ QString FormatNumberSection(double Value, bool DropSign, const QString& Section,
 {
     qsizetype pos = ReadSectionColor(Section, Color);
     QString text;
+    const double time = RoundToSecondFraction(Value, State.SecondDigits);
     while (pos < Section.size()) {
         bool consumed = false;
         consumed |= SkipLocaleBlock(Section, pos, text);
-        consumed |= AppendElapsedTime(Section, pos, Value, State, text);
+        consumed |= AppendElapsedTime(Section, pos, time, State, text);
         consumed |= AppendCurrencyText(Section, pos, text);
         consumed |= AppendLiteral(Section, pos, text);
-        consumed |= AppendDateTimeRun(Section, pos, Value, State, text);
+        consumed |= AppendDateTimeRun(Section, pos, time, State, text);
         consumed |= AppendFractionRun(Section, pos, Value, DropSign, State.Settings, text);
         consumed |= AppendNumberRun(Section, pos, Value, DropSign, State.Settings, text);
         if (!consumed)
@@ -218,6 +219,7 @@ QString RenderNumber(double x, bool IsDate, const TParsedSections& Format, TRend
         return XlsFormatDateTime(State.Settings.longTimeFormat, State.Dates1904, State.Settings, x);
     }
     State.TwelveHour = Format.TwelveHour[index];
+    State.SecondDigits = Format.SecondDigits[index];
     return FormatNumberSection(x, dropSign, Format.Texts[chosen - 1], State, Color);
 }
 

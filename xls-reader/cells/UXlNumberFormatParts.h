@@ -49,9 +49,10 @@ struct TParsedCondition {
 struct TParsedSections {
     QStringList Texts;
     std::vector<numfmt::TParsedCondition> Conditions;
-    std::vector<bool> LongDate;   // "[$-F800]": the long date form
-    std::vector<bool> LongTime;   // "[$-F400]": the long time form
-    std::vector<bool> TwelveHour; // an AM/PM designator
+    std::vector<bool> LongDate;    // "[$-F800]": the long date form
+    std::vector<bool> LongTime;    // "[$-F400]": the long time form
+    std::vector<bool> TwelveHour;  // an AM/PM designator
+    std::vector<int> SecondDigits; // the most digits a fraction of a second shows (0: none)
 };
 
 namespace numfmt {
@@ -64,6 +65,7 @@ struct TRenderState {
     bool HasTime = false;
     bool MinutesNext = false; // after an elapsed-hours block
     bool TwelveHour = false;  // the section holds an AM/PM designator
+    int SecondDigits = 0;     // the section shows fractions of a second
 };
 
 // What no applicable section shows.
@@ -134,17 +136,30 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Out);
 // at least Width digits and a leading minus sign when negative.
 void ElapsedChars(double Value, int Factor, int Width, std::string& Out);
 
+// The time a section shows in fractions of a second (Digits 1 to 3; 0 for
+// whole seconds), rounded to them: the seconds carry into the minutes, and
+// so on.
+double RoundToSecondFraction(double Value, int Digits);
+// The most digits a fraction of a second shows in the date and time runs of
+// a section (0 for none).
+int SectionSecondDigits(const QString& Section);
+// What a fraction of a second with Digits digits shows of the milliseconds.
+int SecondFractionShown(int Milliseconds, int Digits);
+
 // The characters of a run of date and time letters in a section: letters,
-// characters taken after a backslash, and AM/PM designators.
+// characters taken after a backslash, AM/PM designators, and the fraction
+// of a second after seconds (".0" to ".000").
 struct TDateItem {
     QChar Char;
     bool Literal = false;    // taken after a backslash
     bool Designator = false; // AM/PM
+    int SecondDigits = 0;    // a fraction of a second with these digits
 };
 class TDateRun {
 public:
     // Reads the run that starts at Pos, moving Pos past it; false (Pos
-    // unchanged) when none starts there.
+    // unchanged) when none starts there. A "." before a digit placeholder
+    // starts none: it is a decimal point.
     bool Read(QStringView Section, qsizetype& Pos);
     int Count() const { return int(Items.size()); }
     const TDateItem& At(int k) const { return Items[size_t(k)]; }
@@ -155,12 +170,16 @@ public:
     QChar NeighbourLetter(int k, int Step) const;
     // The run as a picture for the platform's date formatter: "m" runs that
     // are minutes become "n", literals are quoted, a designator becomes
-    // DesignatorText and, where TwelveHourText is set, an hour run its text
-    // for the run's length (both already quoted). AfterHour carries whether
-    // an hour came last, from the run before and on to the next; HasDate and
-    // HasTime are set for the parts the picture shows.
+    // DesignatorText, a fraction of a second SecondText for its digits and,
+    // where TwelveHourText is set, an hour run its text for the run's length
+    // (all already quoted). AfterHour carries whether an hour came last,
+    // from the run before and on to the next; HasDate and HasTime are set
+    // for the parts the picture shows.
     QString Picture(bool& AfterHour, const QString& DesignatorText,
-        const std::function<QString(int Run)>& TwelveHourText, bool& HasDate, bool& HasTime) const;
+        const std::function<QString(int Run)>& TwelveHourText, const std::function<QString(int Digits)>& SecondText,
+        bool& HasDate, bool& HasTime) const;
+    // The most digits a fraction of a second shows in the run.
+    int SecondDigits() const;
 
 private:
     QChar letterAt(int k) const { return Items[size_t(k)].Literal ? QChar() : Items[size_t(k)].Char.toUpper(); }

@@ -40,8 +40,9 @@ struct TDatePart {
         LocaleAmPm, // the locale's designators as they stand
         DateSeparator,
         TimeSeparator,
-        ClockHour, // the hour on a 12-hour clock, from the value's fraction
-        ClockAmPm, // AM or PM from the value's fraction
+        ClockHour,      // the hour on a 12-hour clock, from the value's fraction
+        ClockAmPm,      // AM or PM from the value's fraction
+        SecondFraction, // the decimal separator and the first Width digits of the milliseconds
     } Type;
     int Width = 0;
     std::u16string Text;
@@ -58,6 +59,7 @@ struct TStep {
 struct TPreparedSection {
     bool HasColor = false;
     quint32 Color = 0;
+    int SecondDigits = 0; // the times are rounded to fractions of a second
     std::vector<TStep> Steps;
 };
 
@@ -94,6 +96,8 @@ int floorLog10(double x)
 constexpr char16_t DesignatorMark = 0xE000;
 constexpr char16_t ClockHourMark1 = 0xE001;
 constexpr char16_t ClockHourMark2 = 0xE002;
+constexpr char16_t SecondMark0 = 0xE002; // plus the digits of a fraction of a second (1 to 3)
+constexpr char16_t LastMark = SecondMark0 + 3;
 
 // A text written through a pointer into a buffer kept between numbers:
 // each piece first makes room for its longest text, then writes its
@@ -330,7 +334,9 @@ private:
             twelveHour = [&quoted](int run) { return quoted(QChar(run >= 2 ? ClockHourMark2 : ClockHourMark1)); };
         bool hasDate = false;
         bool hasTime = false;
-        const QString picture = items.Picture(afterHour, quoted(QChar(DesignatorMark)), twelveHour, hasDate, hasTime);
+        const auto secondText = [&quoted](int Digits) { return quoted(QChar(char16_t(SecondMark0 + Digits))); };
+        const QString picture
+            = items.Picture(afterHour, quoted(QChar(DesignatorMark)), twelveHour, secondText, hasDate, hasTime);
         std::vector<TDatePart> parts;
         if (!pictureParts(picture, parts)) {
             FFailed = true;
@@ -448,6 +454,9 @@ private:
                 else if (quotedText.size() == 1
                     && (quotedText[0] == QChar(ClockHourMark1) || quotedText[0] == QChar(ClockHourMark2)))
                     Parts.push_back({TDatePart::ClockHour, quotedText[0] == QChar(ClockHourMark2) ? 2 : 1, {}});
+                else if (quotedText.size() == 1 && quotedText[0].unicode() > SecondMark0
+                    && quotedText[0].unicode() <= LastMark)
+                    Parts.push_back({TDatePart::SecondFraction, quotedText[0].unicode() - SecondMark0, {}});
                 else
                     text(toU16(quotedText));
                 i = close + 1;
@@ -652,6 +661,10 @@ struct TPreparedNumberFormat::TImpl {
                 break;
             }
             case TDatePart::ClockAmPm: Out.Put(fraction >= 0.5 ? Pm : Am); break;
+            case TDatePart::SecondFraction:
+                Out.Put(s.decimalSeparator.unicode());
+                Out.PutPadded(std::uint64_t(SecondFractionShown(p.Millisecond, part.Width)), part.Width);
+                break;
             }
         }
     }
@@ -918,7 +931,7 @@ std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(
     if (Format.isEmpty() || hasLineBreak(Format) || settingsUnfit(Settings))
         return nullptr;
     for (QChar c : Format)
-        if (c.unicode() >= DesignatorMark && c.unicode() <= ClockHourMark2)
+        if (c.unicode() >= DesignatorMark && c.unicode() <= LastMark)
             return nullptr;
     auto impl = std::unique_ptr<TImpl>(
         new TImpl{Settings, ParseSections(Format), {}, {}, {}, {}, {}, {}, {}, {}, false, {}, {}, {}, {}, {}});
@@ -930,6 +943,7 @@ std::unique_ptr<TPreparedNumberFormat> TPreparedNumberFormat::Prepare(
             impl->Parsed.Texts[i], impl->Parsed.TwelveHour[size_t(i)], impl->Runs, impl->DateRuns, impl->Fractions);
         if (!preparer.Prepare(section))
             return nullptr;
+        section.SecondDigits = impl->Parsed.SecondDigits[size_t(i)];
         impl->Sections.push_back(std::move(section));
     }
     impl->NoConditions = impl->Parsed.Conditions.empty();
@@ -979,6 +993,7 @@ bool TPreparedNumberFormat::AppendNumber(double Value, bool Dates1904, std::u16s
         return true;
     }
     const TPreparedSection& section = f.Sections[size_t(chosen - 1)];
+    const double time = section.SecondDigits > 0 ? RoundToSecondFraction(Value, section.SecondDigits) : Value;
     std::optional<bool> decoded;
     TDateParts date{};
     TSink out(f.Scratch);
@@ -989,8 +1004,8 @@ bool TPreparedNumberFormat::AppendNumber(double Value, bool Dates1904, std::u16s
             out.Put(step.Text);
             break;
         case TStep::Digits: f.appendDigits(f.Runs[size_t(step.Index)], Value, dropSign, out); break;
-        case TStep::Date: f.appendDate(step.Index, Value, Dates1904, decoded, date, out); break;
-        case TStep::Elapsed: f.appendElapsed(step, Value, out); break;
+        case TStep::Date: f.appendDate(step.Index, time, Dates1904, decoded, date, out); break;
+        case TStep::Elapsed: f.appendElapsed(step, time, out); break;
         case TStep::Fraction: {
             f.FractionText.clear();
             FractionChars(f.Fractions[size_t(step.Index)], Value, dropSign, f.Settings, f.FractionText);

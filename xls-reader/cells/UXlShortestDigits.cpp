@@ -318,25 +318,10 @@ void roundDigitText(std::string& Text, int Decimals, int RoundDigit)
     Text.erase(0, first);
 }
 
-// |x| >= 1e15 in fixed notation with Decimals places: every integer digit
-// of the value itself, rounded half away from zero. Such a double has at
-// most three decimals (its ulp is at least 1/8), so the fixed text with
-// three decimals is exact.
-void exactFixed(double x, int Decimals, std::string& Text)
-{
-    char exact[400]; // up to 309 integer digits, the point, three decimals
-    const char* end = std::to_chars(exact, exact + sizeof exact, x, std::chars_format::fixed, 3).ptr;
-    const char* point = std::find(static_cast<const char*>(exact), end, '.');
-    Text.assign(exact, std::size_t(point - exact));
-    const int shown = std::min(Decimals, 3);
-    Text.append(point + 1, std::size_t(shown));
-    Text.append(std::size_t(Decimals - shown), '0');
-    roundDigitText(Text, Decimals, shown < 3 ? point[1 + shown] - '0' : 0);
-}
-
 // |x| in fixed notation with Decimals places, "." as decimal point, rounded
 // half away from zero from its 15 significant digits (2.675 gives 2.68, as a
-// spreadsheet shows it); from 1e15 on, from its exact digits.
+// spreadsheet shows it); the places past the fifteenth significant digit
+// show as zeros (310101195608231000, not the double's 310101195608230976).
 bool RoundedFixedChars(double x, int Decimals, std::string& Text)
 {
     x = std::fabs(x);
@@ -349,11 +334,7 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Text)
     }
     if (!std::isfinite(x))
         return false;
-    if (x >= 1e15) {
-        exactFixed(x, Decimals, Text);
-        return true;
-    }
-    if (x == std::trunc(x)) { // an integer of at most 15 digits: as it stands
+    if (x < 1e15 && x == std::trunc(x)) { // an integer of at most 15 digits: as it stands
         char whole[20];
         Text.assign(
             whole, std::size_t(std::to_chars(whole, whole + sizeof whole, static_cast<long long>(x)).ptr - whole));
@@ -380,8 +361,8 @@ bool RoundedFixedChars(double x, int Decimals, std::string& Text)
             if (*c >= '0' && *c <= '9')
                 digits[digitCount++] = *c;
     }
-    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals
-    // (the exponent reaches 15 when the rounding carried into a new digit).
+    // Digits of the result: from 10^max(exponent, 0) down to 10^-Decimals,
+    // zeros where the 15 digits end before them.
     const int top = std::max(exponent, 0);
     const int count = top + 1 + Decimals;
     Text.assign(std::size_t(count), '0');

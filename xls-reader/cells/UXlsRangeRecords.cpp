@@ -19,7 +19,7 @@ void TRangeValuesList::Load(const TBaseRecord& aRecord, int aPos)
     }
 }
 
-void TMergedCells::LoadFromStream(TOle2File&, TRecordHeader&, std::unique_ptr<TBaseRecord> First)
+void TMergedCells::LoadFromStream(TOle2File&, TRecordHeader&, std::unique_ptr<TBaseRecord> First, const TRecordSource&)
 {
     RangeValuesList.Clear();
     RangeValuesList.Load(*First, 0);
@@ -37,7 +37,8 @@ bool TMergedCells::CheckCell(int aRow, int aCol, TXlsCellRange& CellBounds) cons
     return false;
 }
 
-void TCondFmt::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First)
+void TCondFmt::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+    const TRecordSource& Records)
 {
     RangeValuesList.Clear();
     CFs.Clear();
@@ -50,7 +51,7 @@ void TCondFmt::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader
     AllRange = TExcelRange{GetWord(head, 4), GetWord(head, 6), GetWord(head, 8), GetWord(head, 10)};
     RangeValuesList.Load(*First, 12);
     for (int i = 0; i < count; ++i) {
-        std::unique_ptr<TBaseRecord> next = ReadNextRecord(DataStream, RecordHeader);
+        std::unique_ptr<TBaseRecord> next = Records.ReadNextRecord(DataStream, RecordHeader);
         if (!dynamic_cast<TCFRecord*>(next.get()))
             XlsRaise(msg::ErrInvalidCondFmt);
         CFs.Add(std::unique_ptr<TCFRecord>(static_cast<TCFRecord*>(next.release())));

@@ -4,6 +4,7 @@
 // entries: merged cells here; conditional formats use the same lists.
 
 #include "text/UXlMessages.h"
+#include "records/URecordSource.h"
 #include "records/UXlsBaseRecords.h"
 #include "records/UXlsCondFmt.h"
 
@@ -45,7 +46,8 @@ public:
 
     // Loads from the record First (owned from here on) and, for entries made
     // of several records, from the records that follow it in the stream.
-    virtual void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First)
+    virtual void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        const TRecordSource& Records)
         = 0;
 
     TRangeValuesList RangeValuesList;
@@ -54,8 +56,8 @@ public:
 // The ranges of one MERGEDCELLS record.
 class TMergedCells : public TRangeEntry {
 public:
-    void LoadFromStream(
-        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First) override;
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        const TRecordSource& Records) override;
     // The first range (in stored order) that holds the cell. Kept for the
     // interface only: the sheet answers merged bounds from its range index.
     bool CheckCell(int aRow, int aCol, TXlsCellRange& CellBounds) const;
@@ -67,8 +69,8 @@ class TCondFmt : public TRangeEntry {
 public:
     // Reads as many CF records as the CONDFMT states; any other record
     // fails with "Invalid conditional format record".
-    void LoadFromStream(
-        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First) override;
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        const TRecordSource& Records) override;
     quint16 Flag = 0;
     TExcelRange AllRange;
     TCFRecordList CFs;

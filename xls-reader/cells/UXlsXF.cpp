@@ -257,7 +257,7 @@ constexpr const char* kBuiltInFormats[50] = {
     "0%",                                                   // 9
     "0.00%",                                                // 10
     "0.00E+00",                                             // 11
-    "?/?",                                                  // 12
+    "# ?/?",                                                // 12
     "# ?\?/?\?",                                            // 13 (escaped: not a trigraph)
     "mm/dd/YYYY",                                           // 14
     "DD-MMM-YY",                                            // 15
@@ -276,7 +276,7 @@ constexpr const char* kBuiltInFormats[50] = {
     "", "", "", "",                                         // 41-44
     "mm:ss",                                                // 45
     "[h]:mm:ss",                                            // 46
-    "mm:ss,0",                                              // 47
+    "mm:ss.0",                                              // 47
     "##0.0E+0",                                             // 48
     "@",                                                    // 49
 };

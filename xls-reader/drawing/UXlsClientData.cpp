@@ -42,20 +42,20 @@ void TMsObj::Clear()
     FImData.reset();
 }
 
-void TMsObj::LoadFromStream(
-    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST)
+void TMsObj::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+    TSST* SST, const TDrawingRecordSource& Records)
 {
     Clear();
     std::unique_ptr<TObjRecord> obj(static_cast<TObjRecord*>(First.release()));
     if (obj->ObjId == TObjRecord::ftCmo && obj->CmoId == kCmoChart) {
         if (RecordHeader.Id != xlr::BOF)
             XlsRaise(msg::ErrExcelInvalid);
-        std::unique_ptr<TBaseRecord> bof = ReadNextRecord(DataStream, RecordHeader);
-        std::unique_ptr<TEmbeddedChart> chart = MakeEmbeddedChart();
+        std::unique_ptr<TBaseRecord> bof = Records.ReadNextRecord(DataStream, RecordHeader);
+        std::unique_ptr<TEmbeddedChart> chart = Records.MakeEmbeddedChart();
         chart->LoadFromStream(DataStream, RecordHeader, TakeAs<TBOFRecord>(bof), SST);
         FChart = std::move(chart);
     } else if (obj->ObjId == TObjRecord::ftCmo && obj->CmoId == kCmoPicture && RecordHeader.Id == kImData) {
-        FImData = ReadNextRecord(DataStream, RecordHeader);
+        FImData = Records.ReadNextRecord(DataStream, RecordHeader);
     }
     ScanSubRecords(*obj);
     if (FChart && !RemainingData)
@@ -96,7 +96,8 @@ void TTXO::Clear()
     FTXO.reset();
 }
 
-void TTXO::LoadFromStream(TOle2File&, TRecordHeader&, std::unique_ptr<TBaseRecord> First, TSST*)
+void TTXO::LoadFromStream(
+    TOle2File&, TRecordHeader&, std::unique_ptr<TBaseRecord> First, TSST*, const TDrawingRecordSource&)
 {
     Clear();
     FTXO.reset(static_cast<TTXORecord*>(First.release()));

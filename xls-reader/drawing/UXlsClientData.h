@@ -5,6 +5,7 @@
 // Each keeps the CONTINUE parts after its own data that carry further
 // drawing bytes, for the drawing to read next.
 
+#include "records/URecordSource.h"
 #include "records/UXlsBaseRecords.h"
 #include "text/UXlMessages.h"
 
@@ -19,7 +20,7 @@ class TTXORecord;
 class TBOFRecord;
 
 // A chart embedded in a drawing object: a chart substream of its own, read
-// by the sheets' layer above, which defines MakeEmbeddedChart.
+// by the sheets' layer above, which makes it (TDrawingRecordSource).
 class TEmbeddedChart {
 public:
     virtual ~TEmbeddedChart() = default;
@@ -29,7 +30,13 @@ public:
     // The CONTINUE records that followed the chart's EOF.
     virtual std::unique_ptr<TContinueRecord> TakeRemainingData() = 0;
 };
-std::unique_ptr<TEmbeddedChart> MakeEmbeddedChart();
+
+// What the drawing needs of the layer above: records, and an empty section
+// for an embedded chart.
+class TDrawingRecordSource : public TRecordSource {
+public:
+    virtual std::unique_ptr<TEmbeddedChart> MakeEmbeddedChart() const = 0;
+};
 
 class TBaseClientData {
 public:
@@ -41,8 +48,8 @@ public:
     virtual quint16 Id() const { return 0; }
     virtual void Clear();
     // First is the OBJ or TXO record just read; the object owns it.
-    virtual void LoadFromStream(
-        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST)
+    virtual void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        TSST* SST, const TDrawingRecordSource& Records)
         = 0;
 
     // CONTINUE parts after the object's own data, or none.
@@ -56,8 +63,8 @@ public:
     // The object id of the common-object sub-record; 0 without one.
     quint16 Id() const override;
     void Clear() override;
-    void LoadFromStream(
-        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST) override;
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        TSST* SST, const TDrawingRecordSource& Records) override;
 
     TObjRecord* ObjRecord() const { return FObjRecord.get(); }
     TEmbeddedChart* Chart() const { return FChart.get(); }
@@ -76,8 +83,8 @@ public:
     TTXO();
     ~TTXO() override;
     void Clear() override;
-    void LoadFromStream(
-        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST) override;
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        TSST* SST, const TDrawingRecordSource& Records) override;
 
     // The text, read anew on each call; the runs are dropped.
     QString Value();

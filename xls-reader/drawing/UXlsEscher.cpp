@@ -12,7 +12,7 @@ namespace {
 
 // Moves Current on to the next record of the drawing when the bytes of the
 // current one are used up; the next one must be of the drawing's kind.
-void nextDrawingRecord(TOle2File& DataStream, TRecordHeader& RecordHeader, quint16 Kind,
+void nextDrawingRecord(TOle2File& DataStream, TRecordHeader& RecordHeader, const TRecordSource& Records, quint16 Kind,
     std::unique_ptr<TBaseRecord>& Current, const TBaseRecord*& Part, int& Pos)
 {
     if (!AtEndAcrossContinue(Part, Pos))
@@ -20,7 +20,7 @@ void nextDrawingRecord(TOle2File& DataStream, TRecordHeader& RecordHeader, quint
     if (RecordHeader.Id != Kind)
         XlsRaise(msg::ErrExcelInvalid);
     Current.reset();
-    Current = ReadNextRecord(DataStream, RecordHeader);
+    Current = Records.ReadNextRecord(DataStream, RecordHeader);
     Part = Current.get();
     Pos = 0;
 }
@@ -39,8 +39,8 @@ void TDrawingGroup::Clear()
     FRecordCache = {};
 }
 
-void TDrawingGroup::LoadFromStream(
-    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First)
+void TDrawingGroup::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader,
+    std::unique_ptr<TBaseRecord> First, const TRecordSource& Records)
 {
     if (FDggContainer)
         XlsRaise(msg::ErrExcelInvalid);
@@ -50,7 +50,7 @@ void TDrawingGroup::LoadFromStream(
     FDggContainer = std::make_unique<TEscherContainerRecord>(header, &FRecordCache, &FSheetCache, nullptr);
     std::unique_ptr<TBaseRecord> current;
     while (!FDggContainer->Loaded()) {
-        nextDrawingRecord(DataStream, RecordHeader, xlr::MSODRAWINGGROUP, current, part, pos);
+        nextDrawingRecord(DataStream, RecordHeader, Records, xlr::MSODRAWINGGROUP, current, part, pos);
         FDggContainer->Load(part, pos);
     }
 }
@@ -84,8 +84,8 @@ void TDrawing::Clear()
     FObjIndexBuilt = false;
 }
 
-void TDrawing::LoadFromStream(
-    TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST)
+void TDrawing::LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+    TSST* SST, const TDrawingRecordSource& Records)
 {
     if (!FDrawingGroup)
         XlsRaise(msg::ErrInternal, TXlsErrorKind::Internal); // a sheet drawing always has the workbook's group
@@ -107,7 +107,7 @@ void TDrawing::LoadFromStream(
         if (!waiting) {
             if (FDgContainer->Loaded())
                 break;
-            nextDrawingRecord(DataStream, RecordHeader, xlr::MSODRAWING, current, part, pos);
+            nextDrawingRecord(DataStream, RecordHeader, Records, xlr::MSODRAWING, current, part, pos);
             FDgContainer->Load(part, pos);
             continue;
         }
@@ -117,13 +117,13 @@ void TDrawing::LoadFromStream(
         const quint16 expected = clientType == TClientType::MsObj ? xlr::OBJ : xlr::TXO;
         if (RecordHeader.Id != expected)
             XlsRaise(msg::ErrUnsupportedDrawing, TXlsErrorKind::Unsupported);
-        std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
+        std::unique_ptr<TBaseRecord> record = Records.ReadNextRecord(DataStream, RecordHeader);
         std::unique_ptr<TBaseClientData> client;
         if (clientType == TClientType::MsObj)
             client = std::make_unique<TMsObj>();
         else
             client = std::make_unique<TTXO>();
-        client->LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
+        client->LoadFromStream(DataStream, RecordHeader, std::move(record), SST, Records);
         TBaseClientData* assigned = client.get();
         FDgContainer->AssignClientData(std::move(client));
         if (assigned->RemainingData) {

@@ -18,6 +18,8 @@ namespace xls {
 class TOle2File;
 class TSST;
 class TEscherClientDataRecord;
+class TRecordSource;
+class TDrawingRecordSource;
 
 XLS_RECORD_CLASS(TDrawingGroupRecord);
 XLS_RECORD_CLASS(TDrawingRecord);
@@ -32,7 +34,8 @@ public:
     void Clear();
     // Reads the drawing group from the MSODRAWINGGROUP record First and the
     // ones after it.
-    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First);
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        const TRecordSource& Records);
     TEscherDwgGroupCache* GetRecordCache() { return &FRecordCache; }
     TEscherContainerRecord* Root() const { return FDggContainer.get(); }
     // Orders the picture store (the sheets refer to entries, not positions).
@@ -54,8 +57,8 @@ public:
     void Clear();
     // Reads the sheet drawing from the MSODRAWING record First, together with
     // the OBJ, TXO and CONTINUE records it meets.
-    void LoadFromStream(
-        TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First, TSST* SST);
+    void LoadFromStream(TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBaseRecord> First,
+        TSST* SST, const TDrawingRecordSource& Records);
 
     // Number of pictures; 0 without a drawing.
     int DrawingCount() const { return FDgContainer ? int(FRecordCache.Blip.size()) : 0; }

@@ -7,6 +7,7 @@
 #include "records/UXlsBaseRecords.h"
 #include "records/UXlsHyperLink.h"
 #include "records/UXlsOtherRecords.h"
+#include "workbook/URecordFactory.h"
 #include "text/UXlsSST.h"
 #include "text/UXlsStrings.h"
 #include "drawing/UXlsImage.h"

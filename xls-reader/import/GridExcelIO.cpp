@@ -167,8 +167,10 @@ QColor TGridExcelIO::CellBackgroundColor(TExcelFile& Workbook, const TXlFormat& 
 void TGridExcelIO::ImportSheet(TExcelFile& Workbook, platform::GridSheet& Sheet, platform::GridSettings& Settings)
 {
     TSheetTransfer transfer(*this, Workbook, Sheet, Settings);
-    if (FOptions.ImportClearCells)
+    if (FOptions.ImportClearCells) {
         Sheet.clearAll();
+        Settings.shownFamilies.clear();
+    }
     if (FOptions.ImportPrintOptions)
         transfer.ImportPrintOrientation();
     if (AutoResizeGrid)

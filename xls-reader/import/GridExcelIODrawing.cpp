@@ -27,8 +27,9 @@ constexpr const char* kNotHandled = "Not handled";
 
 // A picture as the grid shows it, at the anchor's size at zoom z: a
 // metafile as a drawing of that size (within its limits for that size and
-// the records left to the sheet's metafiles, which it uses up), anything
-// else drawn stretched into a bitmap of it (within the bitmap cap).
+// the records left to the sheet's metafiles, which it uses up), drawn at
+// the screen's resolution where it shows; anything else drawn stretched
+// into a bitmap of it (within the bitmap cap).
 platform::TCellPicture cellPicture(TExcelFile& Workbook, const TClientAnchor& Anchor, const QByteArray& Stream,
     TXlsImgTypes Kind, double z, qint64& MetafileRecordsLeft)
 {
@@ -49,9 +50,7 @@ platform::TCellPicture cellPicture(TExcelFile& Workbook, const TClientAnchor& An
     cell.Size = QSize(width, height);
     if (picture.Renderer) {
         MetafileRecordsLeft -= picture.Records;
-        auto drawing = std::make_shared<TMetafileDrawing>(std::move(picture.Renderer));
-        drawing->Prepare(cell.Size);
-        cell.Drawing = std::move(drawing);
+        cell.Drawing = std::make_shared<TMetafileDrawing>(std::move(picture.Renderer));
         return cell;
     }
     if (qint64(width) * height > kMaxPicturePixels)

@@ -104,7 +104,8 @@ void readHeader(TOle2File& DataStream, TRecordHeader& RecordHeader)
 {
     quint8 bytes[4];
     DataStream.ReadMem(bytes, 4);
-    RecordHeader.Id = GetWord(bytes, 0);
+    const quint16 id = GetWord(bytes, 0);
+    RecordHeader.Id = id == xlr::FORMULA_OLD ? xlr::FORMULA : id;
     RecordHeader.Size = GetWord(bytes, 2);
 }
 

@@ -20,6 +20,9 @@ class TOle2File;
 // Record ids the reader knows by name.
 namespace xlr {
 inline constexpr quint16 FORMULA = 0x0006;
+// The id older versions gave FORMULA; some writers still store formula cells
+// under it. The reader reads it as FORMULA.
+inline constexpr quint16 FORMULA_OLD = 0x0406;
 inline constexpr quint16 EOF_ = 0x000A;
 inline constexpr quint16 PRECISION = 0x000E;
 inline constexpr quint16 REFMODE = 0x000F;
@@ -213,13 +216,9 @@ template <typename T> std::unique_ptr<T> TakeAs(std::unique_ptr<TBaseRecord>& Re
 // ---- Reading the stream ----------------------------------------------------------------
 
 // The reading of whole records (ReadNextRecord, AttachFollowingRecords,
-// CreateRecord) needs every record class: they are defined with the record
-// factory in workbook/URecordFactory.cpp, the one place that knows them all.
-
-// Reads the body of the record whose header RecordHeader holds, creates the
-// record object, attaches its continuations and the records that belong to
-// it, and leaves the next header (or the end header) in RecordHeader.
-std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader& RecordHeader);
+// CreateRecord) needs every record class: they are the record factory's
+// (workbook/URecordFactory.h), which the layers below reach through
+// TRecordSource (records/URecordSource.h).
 
 // Reads the body of the record whose header RecordHeader holds into Body
 // (for records decoded in place, without a record object) and leaves the
@@ -234,12 +233,6 @@ void ReadRecordBody(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinS
 // belong to. Returns false at the end of the stream.
 bool ReadRecordBodyOnly(TOle2File& DataStream, TRecordHeader& RecordHeader, int MinSize, std::vector<quint8>& Body);
 
-// Attaches to Record what ReadNextRecord attaches after its body, from the
-// header in RecordHeader on: its CONTINUE records, the ARRAY or TABLE of a
-// FORMULA, the HLINKTOOLTIP of an HLINK; a STRING that may not follow it
-// fails with "Error reading Excel records. File invalid".
-void AttachFollowingRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader);
-
 // Reads the run of CONTINUE records whose first header is in RecordHeader
 // and links them to Record as a chain.
 void LoadContinueRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader);
@@ -253,9 +246,6 @@ bool AdvanceRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader);
 
 // Reads a 4-byte record header from the stream.
 void ReadRecordHeader(TOle2File& DataStream, TRecordHeader& RecordHeader);
-
-// Creates the record object for an id from its body (the factory).
-std::unique_ptr<TBaseRecord> CreateRecord(quint16 aId, TRecordData aData, quint16 aDataSize);
 
 // Copies Count bytes of a record body that may run on into its
 // continuations, from Offset of Record, into Destination (skips them when

@@ -61,7 +61,7 @@ quint32 TOle2Header::csectDif() const { return cardinal(Data.data(), 72); }
 quint32 TOle2AllocationTable::GetNextSector(quint32 Sect) const
 {
     if (Sect >= Entries.size())
-        XlsRaise(msg::ErrArgumentOutOfRange, TXlsErrorKind::OutOfRange);
+        raiseFileInvalid(FileName);
     return Entries[Sect];
 }
 
@@ -111,6 +111,9 @@ QString TOle2Directory::NameOf(const quint8* entry)
 }
 
 QString TOle2Directory::Name() const { return NameOf(Data.data()); }
+quint32 TOle2Directory::LeftSibling(const quint8* entry) { return cardinal(entry, 68); }
+quint32 TOle2Directory::RightSibling(const quint8* entry) { return cardinal(entry, 72); }
+quint32 TOle2Directory::Child(const quint8* entry) { return cardinal(entry, 76); }
 quint32 TOle2Directory::SectStart() const { return cardinal(Data.data(), 116); }
 quint32 TOle2Directory::xulSize() const { return cardinal(Data.data(), 120); }
 
@@ -266,12 +269,11 @@ void TOle2File::LoadFAT()
     if (Header.csectFat() > FileSectors)
         raiseExcelInvalid();
     const quint32 perSector = Header.SectorSize / 4;
-    // Bound on the table: FAT sectors beyond those that can map the sectors
-    // of this stream (plus one DIFAT sector of trailing free slots) only
-    // describe sectors past the end of the file, so they are not loaded.
-    const quint64 neededSlots = (FileSectors + perSector - 1) / perSector;
-    const quint64 maxSlots = std::max<quint64>(TOle2Header::DifatInHeader, neededSlots) + perSector;
-    FAT.Entries.reserve(size_t(std::min<quint64>(maxSlots, TOle2Header::DifatInHeader + neededSlots + 16)) * perSector);
+    // Bound on the table: the slots that map the sectors this stream holds.
+    // Later slots (free ones included) describe only sectors past the end of
+    // the file, so they are neither loaded nor padded.
+    const quint64 maxSlots = (FileSectors + perSector - 1) / perSector;
+    FAT.Entries.reserve(size_t(maxSlots) * perSector);
 
     std::array<quint8, TOle2Header::DifatInHeader * 4> headerDifat{};
     ReadBytesAt(Header.StartOfs + TOle2Header::HeaderDataSize, headerDifat.data(), qint64(headerDifat.size()));
@@ -284,21 +286,20 @@ void TOle2File::LoadFAT()
     }
 
     // DIFAT sectors outside the header. A real chain visits distinct sectors
-    // of the file, so a walk longer than the file's sector count is a cycle.
+    // of the file, so a walk longer than the file's sector count is a cycle
+    // (and the walk ends anyway once the table maps every sector).
     quint32 difSector = Header.sectDifStart();
     const quint32 steps = Header.csectDif();
     for (quint32 step = 0; step < steps; ++step) {
-        if (FAT.Entries.size() / perSector >= maxSlots)
-            return;
         if (difSector == OLE_ENDOFCHAIN || step > FileSectors)
             raiseExcelInvalid();
+        if (FAT.Entries.size() / perSector >= maxSlots)
+            return;
         std::vector<quint8> sector = ReadSector(difSector);
         for (quint32 i = 0; i + 1 < perSector; ++i) {
             const quint32 slot = cardinal(sector.data(), int(4 * i));
-            if (slot == OLE_ENDOFCHAIN)
+            if (slot == OLE_ENDOFCHAIN || !AppendFatSlot(slot, maxSlots))
                 break;
-            if (!AppendFatSlot(slot, maxSlots))
-                return;
         }
         difSector = cardinal(sector.data(), int(4 * (perSector - 1)));
     }
@@ -324,38 +325,59 @@ void TOle2File::LoadMiniFAT()
     }
 }
 
-// Calls onEntry(entryBytes) for every directory entry in chain order until it
-// returns true. A chain longer than the FAT is a cycle.
-template <typename F> void TOle2File::WalkDirectory(F&& onEntry)
+// The directory chain holds distinct sectors of the file: a walk longer than
+// the file's sector count is a cycle.
+const std::vector<quint8>& TOle2File::Directory()
 {
+    if (DirectoryRead)
+        return FDirectory;
     quint32 sect = Header.sectDirStart();
     quint64 visited = 0;
-    const int entriesPerSector = int(Header.SectorSize / TOle2Directory::EntrySize);
     while (sect != OLE_ENDOFCHAIN) {
-        if (++visited > FAT.Entries.size() + 1)
+        if (++visited > FileSectors)
             raiseExcelInvalid();
-        std::vector<quint8> sector = ReadSector(sect);
-        for (int i = 0; i < entriesPerSector; ++i)
-            if (onEntry(sector.data() + i * TOle2Directory::EntrySize))
-                return;
+        const std::vector<quint8> sector = ReadSector(sect);
+        FDirectory.insert(FDirectory.end(), sector.begin(), sector.end());
         sect = FAT.GetNextSector(sect);
     }
+    DirectoryRead = true;
+    return FDirectory;
+}
+
+// The root storage's entries are the tree under the root entry's child,
+// linked through the left and right siblings. Each entry is visited once, so
+// links that point back, or past the directory, cost no more than the
+// directory holds.
+qint64 TOle2File::FindInRootStorage(const QString& Name)
+{
+    const qint64 count = DirectoryEntries();
+    if (count == 0)
+        return -1;
+    std::vector<bool> seen(size_t(count), false);
+    std::vector<quint32> pending{TOle2Directory::Child(DirectoryEntry(0))};
+    while (!pending.empty()) {
+        const quint32 index = pending.back();
+        pending.pop_back();
+        if (index == 0 || qint64(index) >= count || seen[index])
+            continue;
+        seen[index] = true;
+        const quint8* entry = DirectoryEntry(index);
+        if (sameStreamName(TOle2Directory::NameOf(entry), Name))
+            return index;
+        pending.push_back(TOle2Directory::LeftSibling(entry));
+        pending.push_back(TOle2Directory::RightSibling(entry));
+    }
+    return -1;
 }
 
 void TOle2File::SelectStream(const QString& StreamName)
 {
     if (PreparedForWrite || HeldBytesOnly)
         raiseInvalidOleOperation(StreamName);
-    std::unique_ptr<TOle2Directory> found;
-    WalkDirectory([&](const quint8* entry) {
-        if (!sameStreamName(TOle2Directory::NameOf(entry), StreamName))
-            return false;
-        found = std::make_unique<TOle2Directory>(entry);
-        return true;
-    });
-    if (!found)
+    const qint64 index = FindInRootStorage(StreamName);
+    if (index < 0 || TOle2Directory::TypeOf(DirectoryEntry(index)) != STGTY_STREAM)
         raiseFileInvalid(FileName());
-    DIR = std::move(found);
+    DIR = std::make_unique<TOle2Directory>(DirectoryEntry(index));
     StreamPos = 0;
     SpanEnd = 0;
     // A stream can hold no more than the container holds: a larger stated
@@ -451,7 +473,7 @@ quint32 TOle2File::RootSector(quint64 Index)
 }
 
 // Walks the chain of a stream of Size bytes as a copy would, checking every
-// step against the FAT.
+// step against the FAT; the size is bounded by what the file holds.
 void TOle2File::CheckChain(quint32 Start, qint64 Size)
 {
     const qint64 sectors = (std::min<qint64>(Size, Capacity()) + Header.SectorSize - 1) / Header.SectorSize;
@@ -467,31 +489,26 @@ void TOle2File::PrepareForWrite(const QString& OStreamName)
     if (PreparedForWrite || HeldBytesOnly)
         raiseInvalidOleOperation(QString());
     SpanEnd = 0;
-    bool foundOutput = false;
-    WalkDirectory([&](const quint8* entry) {
-        TOle2Directory dir(entry);
-        if (dir.ObjectType() != STGTY_STREAM)
-            return false;
-        if (sameStreamName(dir.Name(), OStreamName)) {
-            foundOutput = true;
-            return false;
-        }
-        if (quint64(dir.ulSize) >= Header.ulMiniSectorCutoff)
+    // The stream left out is the root storage's; every other big stream,
+    // however deep, is copied.
+    const qint64 output = FindInRootStorage(OStreamName);
+    for (qint64 i = 1; i < DirectoryEntries(); ++i) {
+        const TOle2Directory dir(DirectoryEntry(i));
+        if (i != output && dir.ObjectType() == STGTY_STREAM && quint64(dir.ulSize) >= Header.ulMiniSectorCutoff)
             CheckChain(dir.SectStart(), dir.ulSize);
-        return false;
-    });
+    }
 
-    // The MiniFAT chain, walked to its end; longer than the FAT is a cycle.
+    // The MiniFAT chain, walked to its end; longer than the file is a cycle.
     quint32 sect = Header.sectMiniFatStart();
     quint64 steps = 0;
     while (sect != OLE_ENDOFCHAIN) {
-        if (++steps > FAT.Entries.size() + 1)
+        if (++steps > FileSectors)
             raiseExcelInvalid();
         sect = FAT.GetNextSector(sect);
     }
     CheckChain(ROOT->SectStart(), ROOT->ulSize);
 
-    if (!foundOutput)
+    if (output < 0 || TOle2Directory::TypeOf(DirectoryEntry(output)) != STGTY_STREAM)
         raiseInvalidOleOperation(QString());
     PreparedForWrite = true;
 }

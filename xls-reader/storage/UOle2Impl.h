@@ -68,9 +68,14 @@ public:
 
 // An allocation table (FAT or MiniFAT) held in memory, with chain walking.
 // Both tables remember their last answer so that sequential reads take one
-// step per new sector.
+// step per new sector. A sector number beyond the table is damage: it fails
+// with the message for a file that cannot be read, naming FileName.
 class TOle2AllocationTable {
 public:
+    explicit TOle2AllocationTable(const QString& aFileName)
+        : FileName(aFileName)
+    {
+    }
     std::vector<quint32> Entries;
 
     quint32 GetNextSector(quint32 Sect) const;
@@ -78,6 +83,7 @@ public:
     void ResetCache();
 
 private:
+    const QString& FileName;
     qint64 LastFindSectorOfs = -1;
     qint64 LastFindSectorStart = -1;
     quint32 LastFindSectorRes = 0;
@@ -85,8 +91,9 @@ private:
 
 class TOle2FAT : public TOle2AllocationTable {
 public:
-    explicit TOle2FAT(const TOle2Header& aHeader)
-        : Header(aHeader)
+    TOle2FAT(const TOle2Header& aHeader, const QString& aFileName)
+        : TOle2AllocationTable(aFileName)
+        , Header(aHeader)
     {
     }
     const TOle2Header& Header;
@@ -94,8 +101,9 @@ public:
 
 class TOle2MiniFAT : public TOle2AllocationTable {
 public:
-    explicit TOle2MiniFAT(const TOle2Header& aHeader)
-        : Header(aHeader)
+    TOle2MiniFAT(const TOle2Header& aHeader, const QString& aFileName)
+        : TOle2AllocationTable(aFileName)
+        , Header(aHeader)
     {
     }
     const TOle2Header& Header;
@@ -111,7 +119,13 @@ public:
     qint64 ulSize = 0;
 
     QString Name() const;
-    quint8 ObjectType() const { return Data[66]; }
+    quint8 ObjectType() const { return TypeOf(Data.data()); }
+    static quint8 TypeOf(const quint8* entry) { return entry[66]; }
+    // Entries of the tree of a storage's children (NOSTREAM when none).
+    static constexpr quint32 NOSTREAM = 0xFFFFFFFF;
+    static quint32 LeftSibling(const quint8* entry);
+    static quint32 RightSibling(const quint8* entry);
+    static quint32 Child(const quint8* entry);
     quint32 SectStart() const;
     quint32 xulSize() const;
     static QString NameOf(const quint8* entry);
@@ -161,6 +175,10 @@ public:
     TOle2File(const TOle2File&) = delete;
     TOle2File& operator=(const TOle2File&) = delete;
 
+    // Selects the stream of that name among the entries of the root storage
+    // (an embedded object's streams lie deeper and are not looked at). None,
+    // or an entry of that name that is no stream, fails with "The file ...
+    // is invalid".
     void SelectStream(const QString& StreamName);
     // Copies the next Count bytes of the stream; fails with "End of file
     // reached..." past its end. Bytes inside the run of sectors last read are
@@ -210,7 +228,12 @@ private:
     std::vector<quint8> ReadSector(quint32 Sect) const;
     void ReadBytesAt(qint64 Pos, quint8* Buffer, qint64 Count) const;
 
-    template <typename F> void WalkDirectory(F&& onEntry);
+    // The directory's bytes, read once along its chain.
+    const std::vector<quint8>& Directory();
+    qint64 DirectoryEntries() { return qint64(Directory().size()) / TOle2Directory::EntrySize; }
+    const quint8* DirectoryEntry(qint64 Index) { return Directory().data() + Index * TOle2Directory::EntrySize; }
+    // Index of the root storage's entry named Name; -1 when there is none.
+    qint64 FindInRootStorage(const QString& Name);
     void CheckChain(quint32 Start, qint64 Size);
 
     void ReadMemCopying(void* aBuffer, qint64 Count);
@@ -229,8 +252,8 @@ private:
     QIODevice* FStream;
     QString FFileName;
     TOle2Header Header;
-    TOle2FAT FAT{Header};
-    TOle2MiniFAT MiniFAT{Header};
+    TOle2FAT FAT{Header, FFileName};
+    TOle2MiniFAT MiniFAT{Header, FFileName};
     std::unique_ptr<TSectorBuffer> SectorBuffer;
     std::unique_ptr<TOle2Directory> ROOT;
     std::unique_ptr<TEncryptionData> FEncryption;
@@ -243,7 +266,9 @@ private:
     qint64 SpanStart = 0;
     qint64 SpanEnd = 0;
     bool PreparedForWrite = false;
-    quint64 FileSectors = 0;
+    quint64 FileSectors = 0; // sectors the stream holds after the header: the bound of every chain walk
+    std::vector<quint8> FDirectory;
+    bool DirectoryRead = false;
     std::vector<quint32> RootChain;
     bool HeldBytesOnly = false; // made over held bytes: no container behind
     std::vector<quint8>* FCopy = nullptr;

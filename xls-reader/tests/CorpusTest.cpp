@@ -17,7 +17,7 @@ TEST(WorkbookCorpus, RealFilesThroughTheRecordLayer)
 {
     const QString dir = corpusDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     int files = 0;
     for (const xls_test::CorpusExpectation& entry : xls_test::readCorpusExpectations(dir)) {
         SCOPED_TRACE(entry.name.toStdString());
@@ -49,7 +49,7 @@ TEST(WorkbookCorpus, SharedStringTablesThatStateTooManyStrings)
 {
     const QString dir = corpusDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     for (const char* name : {"calamine-gh548_incorrect_sst_unique_count.xls", "edr-ExcelLibrary_newdoc.xls"}) {
         QFile file(dir + "/files/" + name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;

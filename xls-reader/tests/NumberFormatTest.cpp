@@ -129,6 +129,8 @@ TEST(NumberFormat, FifteenDigitRoundingFollowsTheShortestText)
 
 TEST(NumberFormat, RendersEveryKindOfSection)
 {
+    // The largest double: 309 places, 15 significant digits.
+    static const std::u16string largest = u"179769313486232" + std::u16string(294, u'0');
     const Case cases[] = {
         {0.5, u"", u"0.5"},
         {true, u"", u"True"},
@@ -186,15 +188,18 @@ TEST(NumberFormat, RendersEveryKindOfSection)
         {QString("abc"), u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)", u" abc "},
         {123456, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", u" $ 123,456.00 "},
         {0, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", u" $ - "},
-        // Digit formats show every integer digit, never an exponent of their own.
+        // Digit formats show every integer place, never an exponent of their
+        // own; the places past the fifteenth significant digit show zeros.
         {1e15, u"#,##0", u"1,000,000,000,000,000"},
-        {1234567890123456.0, u"0", u"1234567890123456"},
+        {1234567890123456.0, u"0", u"1234567890123460"},
         {-2.5e15, u"#,##0.00", u"-2,500,000,000,000,000.00"},
         {1e20, u"0", u"100000000000000000000"},
-        {1180591620717411303424.0, u"#,##0", u"1,180,591,620,717,411,303,424"},
-        {1000000000000000.5, u"0", u"1000000000000001"},
-        {1000000000000000.5, u"0.0", u"1000000000000000.5"},
-        {-1000000000000000.25, u"0.0", u"-1000000000000000.3"},
+        {1180591620717411303424.0, u"#,##0", u"1,180,591,620,717,410,000,000"},
+        {1000000000000000.5, u"0", u"1000000000000000"},
+        {1000000000000000.5, u"0.0", u"1000000000000000.0"},
+        {-1000000000000000.25, u"0.0", u"-1000000000000000.0"},
+        {9999999999999999.0, u"0", u"10000000000000000"},
+        {1.7976931348623157e308, u"0", largest.c_str()},
         {999999999999999.9, u"0", u"1000000000000000"},
         {1e14, u"0%", u"10000000000000000%"},
         {1e20, u"0.00E+00", u"1.00E+20"},
@@ -260,7 +265,7 @@ TEST(NumberFormat, FractionsShowTheClosestFractionTheirDigitsHold)
         const char16_t* format;
         const char16_t* text;
     } cases[] = {
-        // The built-in formats 12 and 13.
+        // No whole number, and the built-in format 13.
         {2.5, u"?/?", u"5/2"},
         {-2.5, u"?/?", u"-5/2"},
         {0.75, u"?/?", u"3/4"},
@@ -435,6 +440,13 @@ TEST(NumberFormat, PreparedFormatsWriteWhatTheGeneralPathWrites)
         u"hh:mm",
         u"mm:ss",
         u"mm:ss.0",
+        u"ss.00",
+        u"mmss.000",
+        u"[mm]:ss.00",
+        u"h:mm:ss.0 AM/PM",
+        u"dd/mm/yyyy hh:mm:ss.0 \"h\"",
+        u".00",
+        u".0 \"kg\";(.0)",
         u"[h]:mm:ss",
         u"[mm]:ss",
         u"[ss]",
@@ -514,8 +526,8 @@ TEST(NumberFormat, BothRenderersAgreeOnGeneratedFormats)
         u"\"", u"\"ab\"", u"\\", u"\\x", u"*", u"*-", u"_", u"_)", u"[", u"]", u"[Red]", u"[Blue]", u"[h]", u"[mm]",
         u"[ss]", u"[$\u20AC-407]", u"[$", u"[$-409]", u"[>100]", u"[<=-5]", u"[=0]", u";", u"d", u"dd", u"ddd", u"m",
         u"mm", u"mmm", u"mmmm", u"y", u"yy", u"yyyy", u"h", u"hh", u"n", u"s", u"ss", u".0", u"AM/PM", u"am/pm", u"a/p",
-        u"A/P", u"ampm", u"@", u"General", u"G", u"-", u"+", u"(", u")", u"$", u"x", u"q", u"w", u"z", u"# ?/?", u"?/8",
-        u"0/0", u"\u00B4", u"~", u"!"};
+        u"A/P", u"ampm", u"ss.00", u".000", u"@", u"General", u"G", u"-", u"+", u"(", u")", u"$", u"x", u"q", u"w",
+        u"z", u"# ?/?", u"?/8", u"0/0", u"\u00B4", u"~", u"!"};
     const double values[] = {0, 1, -1, 0.5, -2.75, 45000.75, 1234567.891, -0.0049, 1e15, 1e-7, 2958465.999, 3e6, 1e300,
         -45000.25, 0.999999999, 36.6, -1.7e308};
     platform::FormatSettings comma = enUS();

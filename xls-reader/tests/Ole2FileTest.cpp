@@ -16,7 +16,6 @@ namespace {
 
 const QString kInvalidFile = QStringLiteral("The file \"\" is invalid");
 const QString kExcelInvalid = QStringLiteral("Error reading Excel records. File invalid");
-const QString kOutOfRange = QStringLiteral("Argument out of range");
 
 QByteArray pattern(int size, int seed = 0)
 {
@@ -27,6 +26,20 @@ QByteArray pattern(int size, int seed = 0)
 }
 
 void put32(QByteArray& bytes, qint64 pos, quint32 value) { qToLittleEndian(value, bytes.data() + pos); }
+
+// A stream in memory that counts the bytes read from it.
+class CountingBuffer : public QBuffer {
+public:
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        bytesRead += std::max<qint64>(n, 0);
+        return n;
+    }
+};
 
 struct Container {
     explicit Container(const QByteArray& bytes)
@@ -46,7 +59,7 @@ struct Container {
         }
         return out;
     }
-    QBuffer buffer;
+    CountingBuffer buffer;
     std::unique_ptr<TOle2File> file;
 };
 
@@ -196,6 +209,7 @@ TEST(Ole2File, DamagedAllocationChainsFail)
     {
         CompoundOptions options;
         options.headerDifatSlots = 1;
+        options.endHeaderDifat = true;
         CompoundFileWriter writer(options);
         writer.addStream("Workbook", pattern(200000));
         QByteArray bytes = writer.build();
@@ -246,6 +260,7 @@ TEST(Ole2File, CyclesEndWithAMessage)
     {
         CompoundOptions options;
         options.headerDifatSlots = 1;
+        options.endHeaderDifat = true;
         CompoundFileWriter writer(options);
         writer.addStream("Workbook", pattern(200000));
         QByteArray bytes = writer.build();
@@ -297,7 +312,7 @@ TEST(Ole2File, PrepareForWriteChecksTheOtherChains)
         Container c(bytes);
         c.file->SelectStream("Workbook");
         EXPECT_EQ(c.readAll(100), pattern(300)); // the workbook itself reads fine
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), kOutOfRange);
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), kInvalidFile);
     }
     {
         CompoundFileWriter writer;
@@ -305,7 +320,7 @@ TEST(Ole2File, PrepareForWriteChecksTheOtherChains)
         put32(bytes, writer.fatEntryOffset(writer.root.sectors[0]), 0x00FFFFFF);
         Container c(bytes);
         c.file->SelectStream("Workbook");
-        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), kOutOfRange);
+        EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), kInvalidFile);
     }
     {
         CompoundFileWriter writer;
@@ -318,5 +333,70 @@ TEST(Ole2File, PrepareForWriteChecksTheOtherChains)
         EXPECT_XLS_MESSAGE(c.file->ReadMem(&byte, 1), "Invalid OLE Stream operation on stream: \"\"");
         EXPECT_XLS_MESSAGE(c.file->SelectStream("Big"), "Invalid OLE Stream operation on stream: \"Big\"");
         EXPECT_XLS_MESSAGE(c.file->PrepareForWrite("Workbook"), "Invalid OLE Stream operation on stream: \"\"");
+    }
+}
+
+// Only the root storage's own entries are looked at: a stream of the name
+// deeper down (in an embedded object) is not selected, and an entry of the
+// name that is no stream is refused.
+TEST(Ole2File, SelectsStreamsOfTheRootStorageOnly)
+{
+    {
+        CompoundFileWriter writer;
+        writer.addStream("Book", pattern(700));
+        writer.addStorage("ObjectPool");
+        writer.addStorage("ObjectPool/_1");
+        writer.addStream("ObjectPool/_1/Workbook", pattern(800));
+        Container c(writer.build());
+        EXPECT_XLS_MESSAGE(c.file->SelectStream("Workbook"), kInvalidFile);
+    }
+    {
+        CompoundFileWriter writer;
+        writer.addStorage("ObjectPool");
+        writer.addStream("ObjectPool/Workbook", pattern(800, 1));
+        writer.addStream("Other", pattern(100));
+        writer.addStream("Workbook", pattern(6000, 2));
+        Container c(writer.build());
+        c.file->SelectStream("Workbook");
+        EXPECT_EQ(c.readAll(1000), pattern(6000, 2));
+        c.file->PrepareForWrite("Workbook");
+    }
+    {
+        CompoundFileWriter writer;
+        writer.addStorage("Workbook");
+        writer.addStream("Workbook/Workbook", pattern(800));
+        Container c(writer.build());
+        EXPECT_XLS_MESSAGE(c.file->SelectStream("Workbook"), kInvalidFile);
+    }
+}
+
+// A chain that loops costs no more reading than the file has sectors, however
+// large the header makes the allocation table (here every free DIFAT slot of
+// the header and of a DIFAT sector adds a sector's worth of free entries).
+TEST(Ole2File, ALoopingChainCostsWhatTheFileHolds)
+{
+    for (const bool otherStreams : {false, true}) {
+        SCOPED_TRACE(otherStreams ? "thirty streams" : "one stream");
+        CompoundOptions options;
+        options.sectorShift = 12;
+        CompoundFileWriter writer(options);
+        writer.addStream("Workbook", pattern(300));
+        writer.addStream("Free", QByteArray(4096, char(0xFF))); // serves as a DIFAT sector of free slots
+        for (int i = 0; otherStreams && i < 28; ++i)
+            writer.addStream(QStringLiteral("Other%1").arg(i), pattern(28000, i));
+        QByteArray bytes = writer.build();
+        put32(bytes, 68, writer.streams["Free"].sectors[0]);
+        put32(bytes, 72, 1);
+        const quint32 lastDir = writer.dirSectors.back();
+        put32(bytes, writer.fatEntryOffset(lastDir), writer.dirSectors.front());
+        Container c(bytes);
+        try {
+            c.file->SelectStream("Workbook");
+            c.file->PrepareForWrite("Workbook");
+            ADD_FAILURE() << "the loop was not found";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.message(), kExcelInvalid);
+        }
+        EXPECT_LE(c.buffer.bytesRead, 4 * bytes.size());
     }
 }

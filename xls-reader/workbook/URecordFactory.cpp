@@ -18,13 +18,14 @@
 #include "text/UXlsStrings.h"
 #include "cells/UXlsXF.h"
 #include "base/XlsMessages.h"
+#include "workbook/UXlsSheet.h"
 
 #include <array>
 
 // The record factory and the reading of one record with what belongs to it.
-// They live here, above every layer that defines a record class; the record
-// reader below declares them (records/UXlsBaseRecords.h) and the layers
-// under this one read records through that declaration.
+// They live here, above every layer that defines a record class; the layers
+// under this one read records through the record source that the loaders
+// of this layer hand them.
 
 namespace xls {
 
@@ -178,6 +179,22 @@ std::unique_ptr<TBaseRecord> ReadNextRecord(TOle2File& DataStream, TRecordHeader
     if (AdvanceRecordHeader(DataStream, RecordHeader))
         AttachFollowingRecords(DataStream, *record, RecordHeader);
     return record;
+}
+
+std::unique_ptr<TBaseRecord> TRecordFactory::ReadNextRecord(TOle2File& DataStream, TRecordHeader& RecordHeader) const
+{
+    return xls::ReadNextRecord(DataStream, RecordHeader);
+}
+
+std::unique_ptr<TEmbeddedChart> TRecordFactory::MakeEmbeddedChart() const
+{
+    return std::make_unique<TXlChart>(nullptr);
+}
+
+const TRecordFactory& RecordFactory()
+{
+    static const TRecordFactory factory;
+    return factory;
 }
 
 void AttachFollowingRecords(TOle2File& DataStream, TBaseRecord& Record, TRecordHeader& RecordHeader)

@@ -1,4 +1,5 @@
 #include "workbook/UXlsSheet.h"
+#include "workbook/URecordFactory.h"
 #include "text/UXlsStringRecords.h"
 
 #include "storage/UOle2Impl.h"
@@ -326,7 +327,7 @@ void TWorkSheet::LoadFromStream(
             auto loadRange = [&](auto range) {
                 auto* entry = range.get();
                 Sheet.Rare().Ranges.Add(std::move(range));
-                entry->LoadFromStream(DataStream, RecordHeader, std::move(record));
+                entry->LoadFromStream(DataStream, RecordHeader, std::move(record), RecordFactory());
             };
             switch (id) {
             case xlr::WINDOW2: FromWindow2 = true; break;
@@ -363,7 +364,7 @@ void TWorkSheet::LoadFromStream(
                 return;
             case xlr::ARRAY: Formula.SetArray(cells.CellList(), TakeAs<TArrayRecord>(record)); return;
             case xlr::MSODRAWING:
-                Sheet.Drawing().LoadFromStream(DataStream, RecordHeader, std::move(record), SST);
+                Sheet.Drawing().LoadFromStream(DataStream, RecordHeader, std::move(record), SST, RecordFactory());
                 return;
             case xlr::NOTE: Sheet.Rare().Notes.AddRecord(TakeAs<TNoteRecord>(record)); return;
             default: break;
@@ -482,8 +483,6 @@ void TXlChart::Clear()
     FChartRecords.Clear();
     FRemainingData.reset();
 }
-
-std::unique_ptr<TEmbeddedChart> MakeEmbeddedChart() { return std::make_unique<TXlChart>(nullptr); }
 
 void TXlChart::LoadFromStream(
     TOle2File& DataStream, TRecordHeader& RecordHeader, std::unique_ptr<TBOFRecord> First, TSST* SST)

@@ -1,4 +1,5 @@
 #include "workbook/UXlsSheetList.h"
+#include "workbook/URecordFactory.h"
 
 #include "storage/UOle2Impl.h"
 #include "base/XlsMessages.h"

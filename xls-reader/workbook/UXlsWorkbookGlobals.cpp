@@ -1,4 +1,5 @@
 #include "workbook/UXlsWorkbookGlobals.h"
+#include "workbook/URecordFactory.h"
 
 #include "storage/UOle2Impl.h"
 #include "formulas/UXlsFormula.h"
@@ -90,7 +91,7 @@ void TWorkbookGlobals::LoadFromStream(
         try {
             std::unique_ptr<TBaseRecord> record = ReadNextRecord(DataStream, RecordHeader);
             if (id == xlr::MSODRAWINGGROUP) {
-                FDrawingGroup->LoadFromStream(DataStream, RecordHeader, std::move(record));
+                FDrawingGroup->LoadFromStream(DataStream, RecordHeader, std::move(record), RecordFactory());
                 continue;
             }
 

@@ -46,6 +46,18 @@ TEST(IniFile, DuplicateKeysAreListedAndTheFirstValueWins)
     EXPECT_EQ(ini.entries("S")[1].value, QString("2"));
 }
 
+// The names alone are found as the full parse finds them: blanks around,
+// comments and bad lines skipped, the last ']' closing, any line end.
+TEST(IniFile, SectionNamesAloneMatchTheFullParse)
+{
+    const QString text = QStringLiteral(" [ One ]\r\nk=v\r\n;[comment]\n[unterminated\r[Two] x ]\n\t[]\r\n"
+                                        "key=[not a section]\n[Three");
+    const QStringList names = IniFile::sectionNamesOfText(text);
+    EXPECT_EQ(names, (QStringList{"One", "Two] x", ""}));
+    EXPECT_EQ(names, IniFile::parseText(text).sectionNames());
+    EXPECT_TRUE(IniFile::sectionNamesOfText(QString()).isEmpty());
+}
+
 TEST(IniFile, MissingDirectoryAndBinaryFilesAreEmptyNotFatal)
 {
     QTemporaryDir dir;

@@ -181,6 +181,27 @@ TEST_F(PrivateRuntime, NobodyListeningMeansNoAnswer)
     EXPECT_FALSE(sendHandOver(path, QStringLiteral("x"), 100));
 }
 
+// A receiver that takes the connection into its queue but never reads or
+// answers (its program hangs): the sender gives up waiting and ends.
+TEST_F(PrivateRuntime, ASenderDoesNotWaitForeverForAnAnswer)
+{
+    const QString path = handOverSocketPath(QStringLiteral("_TMP_HUNG"), QStringLiteral("TfrmTabrix"));
+    const int hung = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.toUtf8().constData(), std::size_t(path.toUtf8().size()));
+    ASSERT_EQ(::bind(hung, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(hung, 5), 0);
+    EXPECT_FALSE(sendHandOver(path, QStringLiteral("/tmp/a.dde"), 100, 200));
+    ::close(hung);
+    ::unlink(path.toUtf8().constData());
+
+    // Once the program runs again, hand-overs are answered.
+    HandOverServer server(path, [](const QString&) {});
+    ASSERT_TRUE(server.isListening());
+    EXPECT_TRUE(handOverWhilePumping(path, QStringLiteral("/tmp/a.dde")));
+}
+
 TEST_F(PrivateRuntime, LongInstanceNamesStillGiveUsableSocketPaths)
 {
     const QString name = QString(300, u'X');

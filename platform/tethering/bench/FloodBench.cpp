@@ -17,7 +17,8 @@
 //
 // The attack modes take [--seconds 15] [--rate 25000] [--password secret]
 // [--ports 1] (the pairing requests of each sender name this many manager
-// ports)
+// ports) [--hosts 199] (the pairing flood's sender addresses, up to
+// several thousand in 127.0.0.0/8)
 // and report the resident memory idle, at its peak during the flood, as the
 // flood ends and 30 s later, and how long a genuine client took to pair,
 // connect and receive an alarm during the flood and once it ended.
@@ -102,7 +103,8 @@ struct AttackOptions {
     int seconds = 15;
     int rate = 25000;
     QString password;
-    int ports = 1; // the pairing flood's requests name this many manager ports of their sender
+    int ports = 1;   // the pairing flood's requests name this many manager ports of their sender
+    int hosts = 199; // the pairing flood's sender addresses
 };
 
 // A fresh client program (a new identifier each time) pairs with the server,
@@ -170,13 +172,13 @@ int attack(const AttackOptions& options)
         const quint16 claimedPort = settings.managerPortLast;
         const int ports = options.ports;
         auto made = std::make_unique<CommandFlood>(
-            port, 2, 199, options.rate, [port, claimedPort, ports](int host, qint64 n) {
+            port, 2, options.hosts, options.rate, [port, claimedPort, ports](int host, qint64 n) {
                 const QString id = QStringLiteral("{%1-0000-4000-8000-%2}")
                                        .arg(quint32(host), 8, 16, QLatin1Char('0'))
                                        .arg(n, 12, 16, QLatin1Char('0'))
                                        .toUpper();
-                return QStringLiteral("TetheringRequestPair|127.0.0.%1$%2|1|%3|Flood|Flood|127.0.0.1$%4|Network~")
-                    .arg(host)
+                return QStringLiteral("TetheringRequestPair|%1$%2|1|%3|Flood|Flood|127.0.0.1$%4|Network~")
+                    .arg(loopbackName(host))
                     .arg(claimedPort - n % ports)
                     .arg(id)
                     .arg(port)
@@ -251,6 +253,8 @@ int main(int argc, char** argv)
             options.password = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--ports"))
             options.ports = qBound(1, args.at(i + 1).toInt(), 1000);
+        else if (args.at(i) == QLatin1String("--hosts"))
+            options.hosts = qBound(1, args.at(i + 1).toInt(), 60000);
     }
     return attack(options);
 }

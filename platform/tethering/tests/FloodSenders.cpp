@@ -41,7 +41,19 @@ long peakResidentKiB()
 
 bool resetPeakResident() { return platform::resetPeakResident(); }
 
-quint32 loopbackHost(int n) { return (127u << 24) | quint32(n); }
+quint32 loopbackHost(int n)
+{
+    if (n < 255)
+        return (127u << 24) | quint32(n);
+    const auto k = quint32(n - 255);
+    return (127u << 24) | ((1 + k / 254) << 8) | (k % 254 + 1);
+}
+
+QString loopbackName(int n)
+{
+    const quint32 host = loopbackHost(n);
+    return QStringLiteral("127.%1.%2.%3").arg((host >> 16) & 0xFF).arg((host >> 8) & 0xFF).arg(host & 0xFF);
+}
 
 namespace {
 
@@ -302,9 +314,13 @@ void CommandFlood::round()
     lastRound_ = now;
     const qint64 due = qMax<qint64>(1, qint64(perSecond_) * elapsedUs / 1000000);
     const qint64 count = qint64(links_.size());
+    // What does not divide evenly goes to the links after those that had
+    // it last round, so that with more links than commands a round every
+    // sender still takes its turn.
+    const qint64 extra = due % count;
     for (qint64 l = 0; l < count; ++l) {
         Link& link = links_[size_t(l)];
-        const qint64 each = due / count + (l < due % count ? 1 : 0);
+        const qint64 each = due / count + ((l - nextExtra_ + count) % count < extra ? 1 : 0);
         if (link.fd >= 0 && closedByPeer(link.fd)) {
             ::close(link.fd);
             link.fd = -1;
@@ -327,6 +343,7 @@ void CommandFlood::round()
             link.unsent.remove(0, n);
         }
     }
+    nextExtra_ = (nextExtra_ + extra) % count;
 }
 
 void CommandFlood::finish()

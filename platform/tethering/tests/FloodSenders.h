@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
@@ -17,8 +18,12 @@ long residentKiB();
 long peakResidentKiB();
 bool resetPeakResident();
 
-// A loopback address 127.0.0.n (n from 2 to 254 serve as other hosts).
+// A loopback address: 127.0.0.n for n up to 254 (2 to 254 serve as other
+// hosts), beyond it further addresses in 127.0.0.0/8 (127.0.1.1 and on,
+// skipping those ending in 0 and 255), so that thousands of hosts can send.
 quint32 loopbackHost(int n);
+// The same address as dotted text.
+QString loopbackName(int n);
 
 // Senders on a thread of their own, on the system's sockets: what they send
 // waits in the system's buffers, not in this process's memory, and they go
@@ -136,6 +141,7 @@ private:
     std::function<QByteArray(int, qint64)> command_;
     std::vector<Link> links_;
     qint64 made_ = 0;
+    qint64 nextExtra_ = 0; // the first link to send one more than the others
     std::chrono::steady_clock::time_point lastRound_;
 };
 

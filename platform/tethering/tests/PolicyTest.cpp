@@ -326,6 +326,44 @@ TEST(BufferBudgetPolicy, LeasesShareOneCapPerPeerAndOneInAll)
     EXPECT_EQ(budget->heldBy(kA), 40);
 }
 
+// Shared: a peer holds at most half of what the others leave of the total
+// less the reserve; the reserve takes peers holding little, up to the total.
+TEST(BufferBudgetPolicy, EachPeerHoldsHalfOfWhatOthersLeaveAndTheReserveTakesSmallHoldings)
+{
+    auto budget = std::make_shared<BufferBudget>(1000, 1000, BufferBudget::Shares{200, 50});
+    const auto peer = [](int n) { return QHostAddress(quint32(0x0A000000 + n)); };
+    std::vector<std::unique_ptr<BufferLease>> leases;
+    const auto lease = [&](int n) -> BufferLease& {
+        leases.push_back(std::make_unique<BufferLease>(budget, peer(n)));
+        return *leases.back();
+    };
+    BufferLease& a = lease(1);
+    EXPECT_FALSE(a.resize(401)); // half of the 800 shared
+    EXPECT_TRUE(a.resize(400));
+    BufferLease& b = lease(2);
+    EXPECT_FALSE(b.resize(201));
+    EXPECT_TRUE(b.resize(200));
+    BufferLease& c = lease(3);
+    EXPECT_TRUE(c.resize(100));
+    // Nothing left to share beyond small holdings: they go into the reserve.
+    for (int n = 4; n < 8; ++n)
+        EXPECT_TRUE(lease(n).resize(50)) << n;
+    EXPECT_EQ(budget->held(), 900);
+    EXPECT_FALSE(lease(8).resize(51));
+    EXPECT_TRUE(lease(9).resize(50));
+    EXPECT_TRUE(lease(10).resize(50));
+    EXPECT_FALSE(lease(11).resize(1)); // the total
+    // A peer that lets go leaves its share to the others.
+    EXPECT_FALSE(c.resize(101));
+    EXPECT_TRUE(a.resize(0));
+    EXPECT_FALSE(c.resize(151));
+    EXPECT_TRUE(c.resize(150));
+    // Without shares only the caps count.
+    BufferBudget plain(1000, 1000);
+    BufferLease whole(std::shared_ptr<BufferBudget>(&plain, [](BufferBudget*) {}), peer(1));
+    EXPECT_TRUE(whole.resize(1000));
+}
+
 TEST(IncomingLinkCapPolicy, AtTheLimitTheLinkIdleLongestIsClosedForTheNewcomer)
 {
     IncomingLinkCap cap(3);
@@ -423,7 +461,7 @@ TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
         = load(QStringLiteral("maxDatagramBytes=4096\nmaxUnauthenticatedBytesPerPeer=65536\n"
                               "maxUnauthenticatedBytesTotal=1048576\ncommandCompletionMs=2500\n"
                               "maxUnauthenticatedCommandsPerSecond=8\nmaxPairingRequestsPerSecond=2\n"
-                              "maxUnauthenticatedQueuedBytes=4096\n"));
+                              "maxUnauthenticatedQueuedBytes=4096\nreservedBufferBytes=1048576\n"));
     EXPECT_EQ(read.maxDatagramBytes, 4096);
     EXPECT_EQ(read.maxUnauthenticatedBytesPerPeer, 65536);
     EXPECT_EQ(read.maxUnauthenticatedBytesTotal, 1048576);
@@ -431,10 +469,11 @@ TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
     EXPECT_EQ(read.maxUnauthenticatedCommandsPerSecond, 8);
     EXPECT_EQ(read.maxPairingRequestsPerSecond, 2);
     EXPECT_EQ(read.maxUnauthenticatedQueuedBytes, 4096);
+    EXPECT_EQ(read.reservedBufferBytes, 1048576);
 
     // A datagram cannot be larger than 65,535 bytes; a budget needs room for a command.
     for (const char* bad : {"maxDatagramBytes=70000", "maxDatagramBytes=x", "maxUnauthenticatedBytesPerPeer=10",
              "maxUnauthenticatedBytesTotal=-1", "commandCompletionMs=0", "maxUnauthenticatedCommandsPerSecond=0",
-             "maxPairingRequestsPerSecond=0", "maxUnauthenticatedQueuedBytes=0"})
+             "maxPairingRequestsPerSecond=0", "maxUnauthenticatedQueuedBytes=0", "reservedBufferBytes=-1"})
         EXPECT_THROW(load(QString::fromLatin1(bad)), platform::Exception) << bad;
 }

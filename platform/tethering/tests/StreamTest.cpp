@@ -275,3 +275,71 @@ TEST(TetheringStreams, AnnouncedStreamsThatDoNotComeLeaveTheBuffersToAGenuineUpl
     // the gigabyte announced.
     EXPECT_LT(live.server.manager->PeakBufferedBytes(), 16 << 20);
 }
+
+// Four paired peers on four addresses, each within what an address may
+// hold, send streams that together would take every buffer and stop just
+// short of their end. Each holds no more than its share: the streams beyond
+// it are refused (their links closed, the peers still paired), and a genuine
+// client connects, uploads a table and receives an alarm meanwhile, and once
+// the peers have left.
+TEST(TetheringStreams, PairedPeersFillingTheirStreamsLeaveRoomForAGenuineSession)
+{
+    auto settings = settingsForSlot(48);
+    settings.maxBufferedBytesTotal = 24 << 20;
+    settings.maxBufferedBytesPerPeer = 12 << 20;
+    settings.reservedBufferBytes = 4 << 20;
+    LiveSession live(settings);
+    live.enable();
+    constexpr qint32 Length = 6 << 20; // four of them: the whole total
+    const QByteArray body = bytePattern(Length - 16, 3);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<ByteReader*> streams;
+    for (int i = 0; i < 4; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(settings.managerPortLast - i, settings.profilePortLast - i,
+            QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+        RawPeer& peer = *peers.back();
+        ASSERT_TRUE(peer.bound);
+        ASSERT_TRUE(peer.pairWith(live.server.manager->ManagerPort(), kGroup));
+        ASSERT_TRUE(waitFor([&] { return live.server.remoteProfile(peer.id).has_value(); }));
+        ByteReader* link = peer.connectProfile(live.server.profile->ProfilePort());
+        ASSERT_TRUE(link->expect("Ok"));
+        link->write(profileRequest(QStringLiteral("CON_PROFIL"), peer.id, peer.profileId));
+        ASSERT_TRUE(link->expect("RES_OKCON$1$"));
+        link->write("SND_STREAM$1$sgScheduledCal");
+        ASSERT_TRUE(link->expect("SND_STROK$1$sgScheduledCal"));
+        QByteArray length(4, Qt::Uninitialized);
+        qToBigEndian<qint32>(Length, length.data());
+        link->write(length + body);
+        streams.push_back(link);
+    }
+    // Every stream came as far as its share lets it: the first two whole
+    // but for their last bytes, the others refused.
+    ASSERT_TRUE(waitFor([&] {
+        const qint64 held = live.server.manager->PeakBufferedBytes();
+        return held >= 2 * body.size()
+            && std::count_if(streams.cbegin(), streams.cend(), [](ByteReader* s) { return s->closed; }) >= 2;
+    })) << live.server.manager->PeakBufferedBytes();
+    EXPECT_LE(live.server.manager->PeakBufferedBytes(), settings.maxBufferedBytesTotal);
+    const auto paired = live.server.manager->PairedManagers();
+    for (const auto& peer : peers) {
+        EXPECT_TRUE(std::any_of(paired.cbegin(), paired.cend(),
+            [&](const TTetheringManagerInfo& m) { return m.ManagerIdentifier == peer->id; }));
+    }
+
+    const auto genuine = [&](const QString& tag) {
+        const TTetheringProfileInfo toServer = live.client.profile->ConnectedProfiles().value(0);
+        const QByteArray table = bytePattern(100 * 1024, int(tag.size()));
+        const auto profiles = live.server.profile->ConnectedProfiles();
+        const auto toClient = std::find_if(profiles.cbegin(), profiles.cend(),
+            [&](const TTetheringProfileInfo& p) { return p.ManagerIdentifier == live.client.manager->Identifier(); });
+        return live.client.profile->SendStream(toServer, tag, table)
+            && live.client.waitEvent(QStringLiteral("sent:%1:ok").arg(tag)) && live.server.waitEvent("resource:" + tag)
+            && live.server.resources.last().StreamValue == table && toClient != profiles.cend()
+            && live.server.profile->SendString(*toClient, "sgAlarms" + tag, QStringLiteral("Pressure high"))
+            && live.client.waitEvent("resource:sgAlarms" + tag);
+    };
+    ASSERT_TRUE(live.connect());
+    EXPECT_TRUE(genuine(QStringLiteral("During")));
+    peers.clear();
+    EXPECT_TRUE(genuine(QStringLiteral("After")));
+}

@@ -88,7 +88,7 @@ TEST(Comments, TextObjects)
     xls_test::WorkbookStream unused(xls_test::eof());
     const auto load = [&](std::unique_ptr<TBaseRecord> record) {
         auto object = std::make_unique<TTXO>();
-        object->LoadFromStream(*unused.file, unused.header, std::move(record), nullptr);
+        object->LoadFromStream(*unused.file, unused.header, std::move(record), nullptr, xls::RecordFactory());
         return object;
     };
     const QByteArray runs = u16(0) + u16(1) + u32(0) + u16(3) + u16(0) + u32(0);

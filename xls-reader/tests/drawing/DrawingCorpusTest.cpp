@@ -26,7 +26,7 @@ TEST(DrawingCorpus, EveryPictureDecodes)
 {
     const QString dir = xls_test::corpusDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     int pictures = 0;
     int metafiles = 0;
     for (const xls_test::CorpusExpectation& entry : xls_test::readCorpusExpectations(dir)) {
@@ -59,7 +59,7 @@ TEST(DrawingCorpus, EveryPictureDecodes)
 TEST(DrawingCorpus, PicturesWhereTheSheetPutsThem)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     auto images = openCorpusFile("poi-SimpleWithImages.xls");
     ASSERT_EQ(images->GetPicturesCount(-1), 4);
     const TXlsImgTypes kinds[]
@@ -86,7 +86,7 @@ TEST(DrawingCorpus, PicturesWhereTheSheetPutsThem)
 TEST(DrawingCorpus, CommentsOnTheirCells)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     auto simple = openCorpusFile("poi-SimpleWithComments.xls");
     ASSERT_EQ(simple->GetCommentsCount(1), 1);
     EXPECT_EQ(simple->GetCommentColumn(1, 0), 2);

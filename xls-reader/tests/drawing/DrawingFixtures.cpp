@@ -170,9 +170,39 @@ QByteArray metafileBlipData(const QByteArray& metafile, bool deflated, int width
         + u8(0xFE) + data;
 }
 
-QByteArray onePictureStream(const QByteArray& entry)
+QByteArray emfOfText(const QString& text, int lines, int textHeight, int width, int height)
 {
-    const QByteArray shape = pictureShape(1025, 1, anchorBody(1, 0, 1, 0, 5, 0, 15, 0));
+    const auto i32 = [](int v) { return u32(quint32(v)); };
+    QByteArray face = chars(QStringLiteral("DejaVu Sans"), true);
+    face.resize(64, '\0');
+    QByteArray records = u32(18) + u32(12) + u32(1)                             // EMR_SETBKMODE transparent
+        + u32(82) + u32(104) + u32(1) + i32(-textHeight) + QByteArray(12, '\0') // EMR_EXTCREATEFONTINDIRECTW
+        + u32(400) + QByteArray(8, '\0') + face + u32(37) + u32(12) + u32(1);   // weight, ..., EMR_SELECTOBJECT
+    QByteArray string = chars(text, true);
+    string.resize((string.size() + 3) / 4 * 4, '\0');
+    QByteArray dx;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        dx += i32(textHeight * 6 / 10);
+    for (int line = 0; line < lines; ++line) {
+        const int x = textHeight / 2;
+        const int y = textHeight / 2 + 2 * textHeight * line;
+        records += u32(84) + i32(76 + int(string.size() + dx.size())) // EMR_EXTTEXTOUTW
+            + i32(x) + i32(y) + i32(width - 1) + i32(y + textHeight) + u32(1) + u32(0) + u32(0) + i32(x) + i32(y)
+            + u32(quint32(text.size())) + u32(76) + u32(0) + QByteArray(16, '\0') + i32(76 + int(string.size()))
+            + string + dx;
+    }
+    const QByteArray end = u32(0x0E) + u32(20) + u32(0) + u32(16) + u32(20); // EMR_EOF
+    const quint32 total = 88 + quint32(records.size()) + 20;
+    const QByteArray header = u32(1) + u32(88) + u32(0) + u32(0) + i32(width - 1) + i32(height - 1) + u32(0) + u32(0)
+        + i32(width * 2540 / 96) + i32(height * 2540 / 96) + u32(0x464D4520) + u32(0x10000) + u32(total)
+        + u32(quint32(3 + lines + 2)) + u16(2) + u16(0) + u32(0) + u32(0) + u32(0) + u32(1920) + u32(1080) + u32(508)
+        + u32(286);
+    return header + records + end;
+}
+
+QByteArray onePictureStream(const QByteArray& entry, const QByteArray& anchor)
+{
+    const QByteArray shape = pictureShape(1025, 1, anchor);
     const QByteArray sheet = xls_fixture::numberRecord(0, 0, 1)
         + msoDrawing(sheetDrawingStart(quint32(shape.size())) + shape) + objRecord(8, 1);
     return xls_fixture::globals({"Sheet1"}, {}, msoDrawingGroupRecords(drawingGroup({entry})))

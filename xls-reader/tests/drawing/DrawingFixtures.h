@@ -66,9 +66,13 @@ QByteArray wmfOfRectangles(int rectangles, int width = 400, int height = 300);
 // The data of a metafile picture-store entry: the metafile blip header and
 // the metafile, deflated or stored.
 QByteArray metafileBlipData(const QByteArray& metafile, bool deflated, int width = 400, int height = 300);
+// An EMF over width x height units of `lines` lines of `text`, characters
+// `textHeight` units high, one line every 2 x textHeight units from the top
+// left, black on nothing.
+QByteArray emfOfText(const QString& text, int lines, int textHeight, int width, int height);
 // A workbook stream: one sheet with a number at A1 and one picture of the
 // picture-store entry, anchored over B2:F16 (5 default columns by 15
-// default rows).
-QByteArray onePictureStream(const QByteArray& entry);
+// default rows) unless another anchor is given.
+QByteArray onePictureStream(const QByteArray& entry, const QByteArray& anchor = anchorBody(1, 0, 1, 0, 5, 0, 15, 0));
 
 } // namespace xls_drawing

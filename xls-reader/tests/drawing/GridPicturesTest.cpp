@@ -6,12 +6,15 @@
 #include "ImportFixtures.h"
 #include "import/GridExcelIO.h"
 #include "import/MetafileDrawing.h"
+#include "drawing/UXlsImage.h"
 #include "workbook/UXlsFile.h"
 
 #include "grid/TDataGrid.h"
 
 #include <QBuffer>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -55,7 +58,7 @@ QByteArray pngFile()
 TEST(GridPictures, CorpusPicturesAndComments)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     Imported images;
     images.import(xls_test::corpusDir() + "/files/poi-SimpleWithImages.xls");
     // JPEG over A1:D11, PNG over E2:J19, WMF over B21:D32, EMF over F25:I33
@@ -110,7 +113,7 @@ TEST(GridPictures, AnchorsPlaceAndSkip)
 TEST(GridPictures, ADroppedPictureLeavesNothingAndAMetafileOfAnyExtentShows)
 {
     if (xls_test::corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     xls::TXLSFile source;
     source.Connect();
     source.OpenFile(xls_test::corpusDir() + "/files/poi-29675.xls");
@@ -159,8 +162,8 @@ TEST(GridPictures, ADroppedPictureLeavesNothingAndAMetafileOfAnyExtentShows)
 }
 
 // A metafile of more records than its picture can show is left out as one
-// that cannot be decoded; one within its limits is drawn into a bitmap once
-// for each size it is shown at, not at each paint.
+// that cannot be decoded; one within its limits is drawn in tiles, each
+// once for each size it is shown at, not at each paint.
 TEST(GridPictures, MetafilesOverTheirLimitsLeftOutOthersDrawnOncePerSize)
 {
     const struct {
@@ -184,7 +187,7 @@ TEST(GridPictures, MetafilesOverTheirLimitsLeftOutOthersDrawnOncePerSize)
     ASSERT_NE(shown, nullptr);
     const auto* drawing = dynamic_cast<const xls::TMetafileDrawing*>(shown->Drawing.get());
     ASSERT_NE(drawing, nullptr);
-    EXPECT_EQ(drawing->DrawnCount(), 1); // at the import, at the size it is shown
+    EXPECT_EQ(drawing->DrawnTiles(), 0); // nothing before it shows
 
     const auto paint = [&](const QSize& size) {
         QImage page(size, QImage::Format_RGB32);
@@ -192,15 +195,97 @@ TEST(GridPictures, MetafilesOverTheirLimitsLeftOutOthersDrawnOncePerSize)
         QPainter painter(&page);
         drawing->draw(painter, QRectF(QPointF(0, 0), size));
     };
+    const auto tilesOf = [](const QSize& size) {
+        constexpr int side = xls::TMetafileDrawing::TileSide;
+        return ((size.width() + side - 1) / side) * ((size.height() + side - 1) / side);
+    };
     for (int i = 0; i < 5; ++i)
         paint(shown->Size);
-    EXPECT_EQ(drawing->DrawnCount(), 1);
+    EXPECT_EQ(drawing->DrawnTiles(), tilesOf(shown->Size));
     const QSize printed = shown->Size * 3;
     paint(printed);
     paint(shown->Size);
     paint(printed);
-    EXPECT_EQ(drawing->DrawnCount(), 2); // the two sizes are kept
-    paint(QSize(50, 40));
-    paint(shown->Size);
-    EXPECT_EQ(drawing->DrawnCount(), 4); // a third size puts out the oldest
+    EXPECT_EQ(drawing->DrawnTiles(), tilesOf(shown->Size) + tilesOf(printed)); // both sizes kept
+}
+
+namespace {
+
+// Horizontally neighbouring pixels of `area` whose grey levels differ by at
+// least 160 of 255: the edges of letters drawn sharp.
+int sharpEdges(const QImage& image, const QRect& area)
+{
+    int edges = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x)
+            edges += std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x + 1, y))) >= 160;
+    return edges;
+}
+
+} // namespace
+
+// A page-sized metafile of text shows at the screen's resolution: what the
+// grid paints at 100 % is the drawing drawn there as vectors, with sharp
+// letters, not a smaller bitmap stretched into a blur. Each tile is drawn
+// once while it is kept, and the tiles kept stay bounded however far the
+// view moves over the picture.
+TEST(GridPictures, APageSizedMetafileShowsSharpInBoundedTiles)
+{
+    // Columns B:BI, rows 2:201: about 3,800 x 3,400 pixels at 100 %.
+    const QByteArray blip = metafileBlipData(
+        emfOfText(QStringLiteral("Residual of the calibration 0.0123"), 40, 40, 3800, 3400), true, 3800, 3400);
+    Imported grid;
+    grid.importStream(onePictureStream(bse(2, blip), anchorBody(1, 0, 1, 0, 60, 0, 200, 0)));
+    const platform::TCellPicture* shown = grid.grid.CellPicture(2, 2);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GT(qint64(shown->Size.width()) * shown->Size.height(), 12LL * 1024 * 1024);
+    const auto* drawing = dynamic_cast<const xls::TMetafileDrawing*>(shown->Drawing.get());
+    ASSERT_NE(drawing, nullptr);
+
+    grid.grid.resize(900, 700);
+    grid.grid.show();
+    const QImage painted = grid.grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect placed = grid.grid.visualRect(grid.grid.model()->index(1, 1));
+    const QRect area = (placed & grid.grid.viewport()->rect()).adjusted(1, 1, -2, -2);
+    ASSERT_GT(area.width(), 500);
+    ASSERT_GT(area.height(), 400);
+
+    // The same drawing drawn as vectors where the grid shows it.
+    xls::TXlsPicture vectors;
+    bool handled = false;
+    xls::ImageFromBlip(blip, xls::TXlsImgTypes::xli_Emf, vectors, handled);
+    ASSERT_TRUE(vectors.Renderer);
+    QImage expected(painted.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        vectors.Renderer->render(&painter, QRectF(placed.topLeft(), shown->Size));
+    }
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += std::abs(qGray(painted.pixel(x, y)) - qGray(expected.pixel(x, y))) > 24;
+    EXPECT_LT(differing, area.width() * area.height() / 1000);
+    const int sharp = sharpEdges(expected, area);
+    ASSERT_GT(sharp, 1000) << "no text drawn";
+    EXPECT_GT(sharpEdges(painted, area), sharp * 9 / 10);
+
+    const int drawn = drawing->DrawnTiles();
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(grid.grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32), painted);
+    EXPECT_EQ(drawing->DrawnTiles(), drawn); // painted again from the tiles kept
+
+    QScrollBar* across = grid.grid.horizontalScrollBar();
+    QScrollBar* down = grid.grid.verticalScrollBar();
+    // A little further down: drawn with those shown at first.
+    down->setValue(down->value() + 10);
+    EXPECT_NE(grid.grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32), painted);
+    EXPECT_EQ(drawing->DrawnTiles(), drawn);
+    for (int step = 1; step <= 12; ++step) {
+        across->setValue(across->maximum() * step / 12);
+        down->setValue(down->maximum() * (step % 4) / 3);
+        grid.grid.viewport()->grab();
+        EXPECT_LE(xls::TMetafileDrawing::KeptTiles(), xls::TMetafileDrawing::MaxKeptTiles);
+    }
+    EXPECT_GT(drawing->DrawnTiles(), xls::TMetafileDrawing::MaxKeptTiles);
 }

@@ -64,7 +64,7 @@ TEST(CorpusImport, SheetOneAgreesWithTheShownTexts)
 {
     const QString dir = xls_test::corpusDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     QFile mismatches(qEnvironmentVariable("XLS_IMPORT_MISMATCHES"));
     QTextStream out(&mismatches);
     if (!mismatches.fileName().isEmpty())

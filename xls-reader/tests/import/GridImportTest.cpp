@@ -5,11 +5,14 @@
 #include "WorkbookFixtures.h"
 
 #include "ExpectMessage.h"
+#include "cells/UXlNumberFormat.h"
+#include "cells/UXlsXF.h"
 #include "import/GridExcelIO.h"
 
 #include "grid/TDataGrid.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <limits>
 #include <gtest/gtest.h>
 
@@ -297,18 +300,86 @@ TEST(GridImport, ColoursPastAShortPaletteComeFromTheStandardOne)
     EXPECT_EQ(g.grid.Cells(2, 1), "2");
 }
 
-TEST(GridImport, BuiltInFractionFormatsShowFractions)
+TEST(GridImport, NumberFormatsShowWhatTheirRulesGiveThroughTheImport)
 {
-    // Built-in formats 12 ("?/?") and 13 ("# ??/??"), without FORMAT records.
-    const QByteArray formats = xfRecord({.Format = 12}) + xfRecord({.Format = 13});
+    // Each case a cell of its own format: a built-in one (without a FORMAT
+    // record, as files hold them) or one the workbook defines. The grid
+    // shows what the format rules give; FormatCellValue agrees.
+    const struct {
+        quint16 builtIn; // 0: Format is defined by the workbook
+        const char16_t* format;
+        double value;
+        const char16_t* text;
+    } cases[] = {
+        // A leading "." is the decimal point.
+        {0, u".0", 0.5, u".5"},
+        {0, u".00", 1.508589, u"1.51"},
+        {0, u".000", 1234.5, u"1234.500"},
+        {0, u".0\\ \\k\\g", 0.25, u".3 kg"},
+        {0, u"#.00", 0.5, u".50"},
+        {0, u"dd.mm.yyyy", 45000, u"15.03.2023"},
+        // Fractions of a second, rounded at the places shown.
+        {47, u"", 1.0, u"00:00.0"},
+        {47, u"", 90.25 / 86400, u"01:30.3"},
+        {0, u"mm:ss.0", 1.0, u"00:00.0"},
+        {0, u"ss.00", 0.6789, u"36.96"},
+        {0, u"mmss.0", 0.6789, u"1737.0"},
+        {0, u"mm:ss.0", 119.96 / 86400, u"02:00.0"},
+        {0, u"hh:mm:ss.000", 0.6789, u"16:17:36.960"},
+        {0, u"[mm]:ss.0", 119.96 / 86400, u"02:00.0"},
+        {0, u"h:mm:ss.00 AM/PM", 0.75 + 1.234 / 86400, u"6:00:01.23 PM"},
+        {0, u"yyyy-mm-dd hh:mm:ss.0", 45000.5 + 0.04 / 86400, u"2023-03-15 12:00:00.0"},
+        // Digits past the fifteenth significant one show as zeros.
+        {1, u"", 310101195608231000.0, u"310101195608231000"},
+        {3, u"", 310101195608231000.0, u"310,101,195,608,231,000"},
+        {0, u"0.00", 1234567890123456789.0, u"1234567890123460000.00"},
+        {0, u"0%", 3101011956082310.0, u"310101195608231000%"},
+        {0, u"# ?/?", 310101195608231000.0, u"310101195608231000    "},
+        {0, u"[h]", 123456789012345.67, u"2962962936296300"},
+        {0, u"", 310101195608231000.0, u"3.10101195608231E+17"},
+        // The built-in fractions: a whole number and a fraction.
+        {12, u"", 2.5, u"2 1/2"},
+        {12, u"", 12345.6789, u"12345 2/3"},
+        {12, u"", 3.0, u"3    "},
+        {12, u"", 0.75, u" 3/4"},
+        {0, u"# ?/?", 2.5, u"2 1/2"},
+        {13, u"", 3.14159265, u"3 14/99"},
+        {13, u"", 5, u"5      "},
+    };
+    QByteArray formats;
+    QByteArray cells;
+    quint16 row = 0;
+    for (const auto& c : cases) {
+        quint16 id = c.builtIn;
+        if (id == 0) {
+            id = quint16(164 + row);
+            formats += formatRecord(id, QString::fromUtf16(c.format));
+        }
+        formats += xfRecord({.Format = id});
+        cells += numberRecord(row, 0, c.value, quint16(16 + row));
+        ++row;
+    }
+    // Whole numbers stored as RK integers take the same way.
+    const auto xfOf = [&cases](quint16 BuiltIn) {
+        return quint16(16 + (std::find_if(std::begin(cases), std::end(cases), [BuiltIn](const auto& c) {
+            return c.builtIn == BuiltIn;
+        }) - std::begin(cases)));
+    };
+    cells += rkRecord(0, 1, (3u << 2) | 2u, xfOf(12)) + rkRecord(1, 1, (310101195u << 2) | 2u, xfOf(3));
     ImportedGrid g;
-    g.import(globals({"Data"}, {}, formats)
-        + sheet(numberRecord(0, 0, 2.5, 16) + numberRecord(0, 1, 3.14159265, 17) + numberRecord(1, 0, -0.75, 16)
-            + numberRecord(1, 1, 5, 17)));
-    EXPECT_EQ(g.grid.Cells(1, 1), "5/2");
-    EXPECT_EQ(g.grid.Cells(2, 1), "3 14/99");
-    EXPECT_EQ(g.grid.Cells(1, 2), "-3/4");
-    EXPECT_EQ(g.grid.Cells(2, 2), "5      ");
+    g.import(globals({"Data"}, {}, formats) + sheet(cells));
+    row = 0;
+    for (const auto& c : cases) {
+        const QString format = c.builtIn ? xls::BuiltInFormat(c.builtIn, g.enUS) : QString::fromUtf16(c.format);
+        EXPECT_EQ(g.grid.Cells(1, row + 1), QString::fromUtf16(c.text)) << format.toStdString() << " with " << c.value;
+        QString rendered;
+        quint32 color = 0;
+        xls::FormatCellValue(c.value, format, false, rendered, &g.enUS, color);
+        EXPECT_EQ(rendered, QString::fromUtf16(c.text)) << format.toStdString() << " with " << c.value;
+        ++row;
+    }
+    EXPECT_EQ(g.grid.Cells(2, 1), "3    ");
+    EXPECT_EQ(g.grid.Cells(2, 2), "310,101,195");
 }
 
 TEST(GridImport, SharedFormulasTooLongToShowKeepTheirCachedValues)

@@ -39,7 +39,9 @@ CompoundFileWriter::CompoundFileWriter(CompoundOptions options)
 {
 }
 
-void CompoundFileWriter::addStream(const QString& name, const QByteArray& data) { input_.emplace_back(name, data); }
+void CompoundFileWriter::addStream(const QString& name, const QByteArray& data) { input_.push_back({name, data}); }
+
+void CompoundFileWriter::addStorage(const QString& name) { input_.push_back({name, {}, true}); }
 
 qint64 CompoundFileWriter::dirEntryOffset(int index) const
 {
@@ -66,7 +68,9 @@ QByteArray CompoundFileWriter::build()
     QByteArray miniStream;
     std::vector<quint32> miniFat;
     streams.clear();
-    for (const auto& [name, data] : input_) {
+    for (const auto& [name, data, storage] : input_) {
+        if (storage)
+            continue;
         StreamLayout layout;
         layout.size = quint32(data.size());
         layout.mini = quint32(data.size()) < options_.miniCutoff;
@@ -94,8 +98,8 @@ QByteArray CompoundFileWriter::build()
     const quint32 miniFatCount = ceilDiv(quint64(miniFat.size()) * 4, ss);
     const quint32 rootCount = ceilDiv(quint64(miniStream.size()), ss);
     quint32 bigData = 0;
-    for (const auto& [name, data] : input_)
-        if (!streams[name].mini)
+    for (const auto& [name, data, storage] : input_)
+        if (!storage && !streams[name].mini)
             bigData += ceilDiv(quint64(data.size()), ss);
     const quint32 others = dirCount + miniFatCount + rootCount + bigData;
     const quint32 baseSlots = options_.sectorBase / perFat;
@@ -130,7 +134,9 @@ QByteArray CompoundFileWriter::build()
     root.sectors = allocate(rootCount, true);
     root.size = quint32(miniStream.size());
     root.start = rootCount ? root.sectors.front() : kEnd;
-    for (auto& [name, data] : input_) {
+    for (auto& [name, data, storage] : input_) {
+        if (storage)
+            continue;
         StreamLayout& layout = streams[name];
         if (layout.mini)
             continue;
@@ -206,14 +212,31 @@ QByteArray CompoundFileWriter::build()
         }
     };
     writeChain(root.sectors, miniStream);
-    for (const auto& [name, data] : input_)
-        if (!streams[name].mini)
+    for (const auto& [name, data, storage] : input_)
+        if (!storage && !streams[name].mini)
             writeChain(streams[name].sectors, data);
-    // Directory
+    // Directory: entry i + 1 is input i. Each storage's children hang from
+    // its child field, each child from the right field of the one before.
     writeEntry(out, dirEntryOffset(0), QStringLiteral("Root Entry"), 5, root.start, root.size);
+    std::map<QString, qint64> lastLink{{QString(), dirEntryOffset(0) + 76}}; // by storage path
     for (size_t i = 0; i < input_.size(); ++i) {
-        const StreamLayout& layout = streams[input_[i].first];
-        writeEntry(out, dirEntryOffset(int(i + 1)), input_[i].first, 2, layout.start, layout.size);
+        const Input& in = input_[i];
+        const qint64 entry = dirEntryOffset(int(i + 1));
+        const qsizetype slash = in.name.lastIndexOf(u'/');
+        const QString parent = slash < 0 ? QString() : in.name.left(slash);
+        const QString leaf = in.name.mid(slash + 1);
+        if (in.storage) {
+            writeEntry(out, entry, leaf, 1, 0, 0);
+            lastLink[in.name] = entry + 76;
+        } else {
+            const StreamLayout& layout = streams[in.name];
+            writeEntry(out, entry, leaf, 2, layout.start, layout.size);
+        }
+        const auto link = lastLink.find(parent);
+        if (link == lastLink.end())
+            throw std::logic_error("a storage must be added before what it holds");
+        put32(out, link->second, quint32(i + 1));
+        link->second = entry + 72;
     }
     return out;
 }

@@ -36,7 +36,12 @@ class CompoundFileWriter {
 public:
     explicit CompoundFileWriter(CompoundOptions options = {});
 
+    // Entries are named by their path from the root storage, "/" between the
+    // names; a storage comes before what it holds. The directory is a tree
+    // as the format has it: a storage's first child, the others as right
+    // siblings of the one before.
     void addStream(const QString& name, const QByteArray& data);
+    void addStorage(const QString& name);
     QByteArray build();
 
     // Filled by build().
@@ -56,7 +61,12 @@ public:
 
 private:
     CompoundOptions options_;
-    std::vector<std::pair<QString, QByteArray>> input_;
+    struct Input {
+        QString name;
+        QByteArray data;
+        bool storage = false;
+    };
+    std::vector<Input> input_;
 };
 
 // A container holding one stream, by default the workbook stream.

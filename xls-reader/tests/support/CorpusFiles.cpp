@@ -2,19 +2,38 @@
 
 #include "testing/TestPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
 namespace xls_test {
 
+namespace {
+
+// Where the corpus is looked for: the folder XLS_CORPUS_DIR names when it is
+// set, otherwise the shared folder beside the repository.
+QString corpusCandidate()
+{
+    const QString named = qEnvironmentVariable("XLS_CORPUS_DIR");
+    return named.isEmpty() ? QDir::cleanPath(testing_support::sourcePath("../shared/xls-corpus")) : named;
+}
+
+} // namespace
+
 QString corpusDir()
 {
-    const QStringList candidates = {qEnvironmentVariable("XLS_CORPUS_DIR"),
-        testing_support::sourcePath("../shared/xls-corpus"), QStringLiteral("/work/shared/xls-corpus")};
-    for (const QString& dir : candidates)
-        if (!dir.isEmpty() && QFile::exists(dir + "/expected.tsv"))
-            return dir;
-    return QString();
+    const QString dir = corpusCandidate();
+    return QFile::exists(dir + "/expected.tsv") ? dir : QString();
+}
+
+std::string corpusMissing()
+{
+    const QString why = qEnvironmentVariable("XLS_CORPUS_DIR").isEmpty()
+        ? QStringLiteral("beside the repository; XLS_CORPUS_DIR may name another folder")
+        : QStringLiteral("in the folder XLS_CORPUS_DIR names");
+    return QStringLiteral("workbook corpus not present: no %1 (looked %2)")
+        .arg(corpusCandidate() + "/expected.tsv", why)
+        .toStdString();
 }
 
 QList<CorpusExpectation> readCorpusExpectations(const QString& dir)

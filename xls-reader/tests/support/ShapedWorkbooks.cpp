@@ -150,4 +150,35 @@ QByteArray mergedWideRangesStream(int ranges, bool wholeSheet)
     return out + eof();
 }
 
+QByteArray manyFontsStream(int fonts)
+{
+    constexpr int kPerRow = 16;
+    QByteArray out = bof(0x0005);
+    const auto font = [](const QString& name, int points) {
+        return record(0x0031,
+            u16(quint16(20 * points)) + u16(0) + u16(0x7FFF) + u16(400) + QByteArray(6, '\0') + biffString(name, 1));
+    };
+    out += font(QStringLiteral("Arial"), 10);
+    for (int i = 1; i <= fonts; ++i)
+        out += font(QStringLiteral("Font %1").arg(i), 8 + i % 8);
+    const auto xf = [](int fontIndex, bool style) {
+        return record(0x00E0, u16(quint16(fontIndex)) + u16(0) + u16(style ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
+    };
+    for (int i = 0; i <= CellXF; ++i)
+        out += xf(0, i < CellXF);
+    // Font index 4 is never stored: the fonts from the fourth on are one up.
+    for (int i = 1; i <= fonts; ++i)
+        out += xf(i < 4 ? i : i + 1, false);
+    out += record(0x0085, u32(0) + u16(0) + biffString(QStringLiteral("S1"), 1)) + eof();
+    const int rows = (fonts + kPerRow - 1) / kPerRow;
+    out += bof(0x0010) + dimensions(rows, kPerRow);
+    for (int i = 0; i < fonts; ++i) {
+        const int row = i / kPerRow;
+        if (i % kPerRow == 0)
+            out += rowRecord(row, kPerRow);
+        out += record(0x0203, numberBody(quint16(row), quint16(i % kPerRow), quint16(CellXF + 1 + i), 1000.0 + i));
+    }
+    return out + eof();
+}
+
 } // namespace xls_test

@@ -41,4 +41,9 @@ QByteArray sharedParenthesesStream(int cells, int tokens);
 // A NUMBER stands in column A of the last row the ranges cover.
 QByteArray mergedWideRangesStream(int ranges, bool wholeSheet);
 
+// One worksheet of `fonts` cells (at most 65000), 16 to a row, each with a
+// cell format of its own whose font has a name of its own ("Font 1",
+// "Font 2", ...), 8 to 15 points, and a number of its own.
+QByteArray manyFontsStream(int fonts);
+
 } // namespace xls_test

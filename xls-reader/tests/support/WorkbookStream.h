@@ -6,6 +6,7 @@
 #include "CompoundFileWriter.h"
 #include "storage/UOle2Impl.h"
 #include "records/UXlsBaseRecords.h"
+#include "workbook/URecordFactory.h"
 
 #include <QBuffer>
 #include <memory>

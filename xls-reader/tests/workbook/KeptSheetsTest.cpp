@@ -125,7 +125,7 @@ TEST(KeptSheets, CorpusWorkbooksReadTheSameFromTheirBytes)
 {
     const QString dir = xls_test::corpusDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     int compared = 0;
     for (const xls_test::CorpusExpectation& entry : xls_test::readCorpusExpectations(dir)) {
         SCOPED_TRACE(entry.name.toStdString());

@@ -104,7 +104,7 @@ TEST(WorkbookCorpusValues, EveryFileAsExpected)
 {
     const QString dir = corpusDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
     int compared = 0;
     for (const xls_test::CorpusExpectation& entry : xls_test::readCorpusExpectations(dir)) {
         const QString& name = entry.name;
@@ -155,7 +155,7 @@ std::unique_ptr<xls::TXLSFile> openCorpusFile(const char* name)
 TEST(WorkbookCorpusModel, SheetsSizesMergedRangesAndFormats)
 {
     if (corpusDir().isEmpty())
-        GTEST_SKIP() << "workbook corpus not present";
+        GTEST_SKIP() << xls_test::corpusMissing();
 
     auto names = openCorpusFile("libxls-utf8-sheet-names.xls");
     ASSERT_EQ(names->SheetCount(), 2);

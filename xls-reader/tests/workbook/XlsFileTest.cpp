@@ -78,7 +78,7 @@ TEST(XlsFile, OpeningFiles)
     QBuffer damagedBuffer;
     damagedBuffer.setData(damaged);
     damagedBuffer.open(QIODevice::ReadOnly);
-    EXPECT_XLS_MESSAGE(book.OpenWorkbookStream(&damagedBuffer), "Argument out of range");
+    EXPECT_XLS_MESSAGE(book.OpenWorkbookStream(&damagedBuffer), "The file \"\" is invalid");
     EXPECT_EQ(book.ActiveSheet(), 0);
 }
 
