@@ -52,7 +52,6 @@ void DropLog::drop(const QHostAddress& source, const QString& reason, const QStr
     it->suppressed = 0;
     suppressedInAll_ = 0;
     ++linesInWindow_;
-    ++lines_;
     sink_(line);
 }
 

@@ -20,7 +20,6 @@ public:
 
     void setLimits(int intervalMs, int linesPerInterval);
     void drop(const QHostAddress& source, const QString& reason, const QString& detail = {});
-    qint64 linesWritten() const { return lines_; }
 
 private:
     struct Entry {
@@ -37,7 +36,6 @@ private:
     qint64 windowStart_ = 0;
     int linesInWindow_ = 0;
     qint64 suppressedInAll_ = 0;
-    qint64 lines_ = 0;
 };
 
 } // namespace tethering
