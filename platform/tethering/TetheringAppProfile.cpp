@@ -51,7 +51,6 @@ bool TTetheringAppProfile::Enabled() const { return core_->isEnabled(); }
 void TTetheringAppProfile::SetEnabled(bool enabled) { core_->setEnabled(enabled); }
 quint16 TTetheringAppProfile::ProfilePort() const { return core_->port(); }
 
-
 bool TTetheringAppProfile::Connect(const TTetheringProfileInfo& profile) { return core_->connectTo(profile); }
 bool TTetheringAppProfile::Disconnect(const TTetheringProfileInfo& profile) { return core_->disconnectFrom(profile); }
 QList<TTetheringProfileInfo> TTetheringAppProfile::ConnectedProfiles() const { return core_->connectedProfiles(); }
