@@ -1,32 +1,46 @@
 #!/usr/bin/env bash
 # Compiles the whole suite with clang, every compiler warning an error, and
-# links the fuzz targets, in one build folder. The libraries the fuzz targets
-# use are compiled for the fuzzer there, which the ordinary programs cannot
-# link: so every object file of the suite is compiled (the warnings live
-# there) and only the fuzz targets are linked. The test build
-# (scripts/test.sh) links and runs everything else.
+# builds the fuzz targets in a folder of their own: their libraries are
+# compiled for the fuzzer, which the ordinary programs cannot link.
+# The warnings live in the object files, so the first folder compiles every
+# object file and links only what those need built first (the programs that
+# tests start); the test build (scripts/test.sh) links and runs everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 
 jobs=$(nproc)
-dir=build-clang
-# A folder left by the former layout of this pass (Makefiles) is set up anew.
-if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
-  rm -rf "$dir"
-fi
 # No debug information: nothing here is run or debugged, and the warnings do
 # not depend on it.
-cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= -DSUITE_WARNINGS_AS_ERRORS=ON -DXLS_FUZZ=ON -DQUORBIT_FUZZ=ON
+clang=(-G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+  -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= -DSUITE_WARNINGS_AS_ERRORS=ON)
 
-targets=$(ninja -C "$dir" -t targets all)
-mapfile -t objects < <(sed -n 's/^\([^:]*\.o\): .*/\1/p' <<<"$targets")
-mapfile -t fuzz_targets < <(sed -n 's/^\([A-Za-z0-9_]*_fuzz\): phony$/\1/p' <<<"$targets" | grep -v '^cmake_')
-if [ ${#objects[@]} -eq 0 ] || [ ${#fuzz_targets[@]} -eq 0 ]; then
-  echo "No object files or no fuzz targets found" >&2
+# configure <folder> <options...>: a folder left by the former layout of this
+# pass (Makefiles) is set up anew.
+configure() {
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S . -B "$dir" "${clang[@]}" "$@"
+}
+
+configure build-clang -DXLS_FUZZ=OFF -DQUORBIT_FUZZ=OFF
+mapfile -t objects < <(ninja -C build-clang -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+if [ ${#objects[@]} -eq 0 ]; then
+  echo "No object files found" >&2
   exit 1
 fi
-echo "Compiling ${#objects[@]} object files; fuzz targets: ${fuzz_targets[*]}"
-ninja -C "$dir" -j"$jobs" "${objects[@]}" "${fuzz_targets[@]}"
+echo "Compiling ${#objects[@]} object files"
+ninja -C build-clang -j"$jobs" "${objects[@]}"
+
+configure build-clang-fuzz -DXLS_FUZZ=ON -DQUORBIT_FUZZ=ON
+mapfile -t fuzz_targets < <(ninja -C build-clang-fuzz -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): phony$/\1/p' | grep -v '^cmake_')
+if [ ${#fuzz_targets[@]} -eq 0 ]; then
+  echo "No fuzz targets found" >&2
+  exit 1
+fi
+echo "Fuzz targets: ${fuzz_targets[*]}"
+ninja -C build-clang-fuzz -j"$jobs" "${fuzz_targets[@]}"
