@@ -3,8 +3,9 @@
 # builds the fuzz targets in a folder of their own: their libraries are
 # compiled for the fuzzer, which the ordinary programs cannot link.
 # The warnings live in the object files, so the first folder compiles every
-# object file and links only what those need built first (the programs that
-# tests start); the test build (scripts/test.sh) links and runs everything.
+# object file and links only what must be built first (the build's tools,
+# the programs that tests start); the test build (scripts/test.sh) links and
+# runs everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
