@@ -367,12 +367,6 @@ int TDataGrid::RowHeights(int row) const
     return lines > 1 ? qMax(sheet_->rowHeight(row), linesHeight(row, lines)) : sheet_->rowHeight(row);
 }
 
-void TDataGrid::SetXYOffset(QPoint offset)
-{
-    xyOffset_ = offset;
-    viewport()->update();
-}
-
 double TDataGrid::DpiScaleFactor() const { return logicalDpiY() / 96.0; }
 
 void TDataGrid::HideColumn(int col)
@@ -512,13 +506,6 @@ void TDataGrid::ClearAll()
     HideCellEdit();
     sheet_->clearAll();
     shownFamilies_.clear();
-    refresh();
-}
-
-void TDataGrid::InsertRows(int at, int count)
-{
-    HideCellEdit();
-    sheet_->insertRows(at, count);
     refresh();
 }
 
@@ -665,14 +652,6 @@ void TDataGrid::AddComment(int col, int row, const QString& comment)
     notifyCell(col, row);
 }
 
-void TDataGrid::RemoveComment(int col, int row)
-{
-    if (sheet_->hasProperties(col, row)) {
-        sheet_->changeProperties(col, row, [](TCellProperties& p) { p.comment.clear(); });
-        notifyCell(col, row);
-    }
-}
-
 TCellPicture& TDataGrid::CreatePicture(
     int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign, TVAlignment vAlign)
 {
@@ -726,12 +705,6 @@ void TDataGrid::AddNode(int row, int span)
     sheet_->addNode(row, span);
     if (updateDepth_ == 0)
         vHeader_->viewport()->update();
-}
-
-void TDataGrid::RemoveNode(int row)
-{
-    ExpandNode(row);
-    sheet_->removeNode(row);
 }
 
 void TDataGrid::ExpandNode(int row)

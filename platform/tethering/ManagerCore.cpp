@@ -61,15 +61,6 @@ ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
 
 ManagerCore::~ManagerCore() = default;
 
-QList<TTetheringAppProfile*> ManagerCore::profiles() const
-{
-    QList<TTetheringAppProfile*> list;
-    list.reserve(profiles_.size());
-    for (const HostedProfile* profile : profiles_)
-        list << profile->appProfile();
-    return list;
-}
-
 void ManagerCore::addProfile(HostedProfile& profile) { profiles_ << &profile; }
 
 void ManagerCore::removeProfile(HostedProfile& profile) { profiles_.removeAll(&profile); }
@@ -471,15 +462,6 @@ bool ManagerCore::unPairManager(const TTetheringManagerInfo& manager)
     if (!enabled_ || !p || p->pairing != Peer::Pairing::Paired)
         return false;
     pairing_.unpair(*p, true);
-    return true;
-}
-
-bool ManagerCore::discoverProfiles(const TTetheringManagerInfo& manager)
-{
-    Peer* p = peers_.find(manager.ManagerIdentifier);
-    if (!enabled_ || !p || p->pairing != Peer::Pairing::Paired)
-        return false;
-    startProfileDiscovery(*p);
     return true;
 }
 
