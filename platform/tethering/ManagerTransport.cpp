@@ -123,7 +123,9 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
     const QString key = addressKey(address, port);
     OutgoingManagerLink* link = outLinks_.value(key);
     if (!link) {
-        if (!makeRoomFor(address)) {
+        const qint64 second = monotonicMs() / 1000;
+        opened_.add(address, second);
+        if (!makeRoomFor(address, opened_.recent(address, second))) {
             dropLog_.drop(address, QStringLiteral("too many manager links open; command not sent"));
             return;
         }
@@ -175,17 +177,25 @@ void ManagerTransport::release(const QHostAddress& address, quint16 port)
 // Nor does a link whose commands still wait to go out, until it has had the
 // time to connect: under a flood of requests from many addresses the newest
 // links would otherwise push out each reply before it is written, a genuine
-// one among them; a newcomer finding no room is refused instead.
-bool ManagerTransport::makeRoomFor(const QHostAddress& address)
+// one among them. Such a link gives way only to a link to an address that
+// had fewer links asked for lately (`opened`, this one counted) than its own:
+// a flood's addresses, answered again and again, make room for a client
+// answered once or twice; a newcomer finding no room is refused.
+bool ManagerTransport::makeRoomFor(const QHostAddress& address, int opened)
 {
     const qint64 now = monotonicMs();
+    const qint64 second = now / 1000;
     const auto victim = [&](bool sameAddress) -> OutgoingManagerLink* {
-        for (Link kind : {Link::OneShot, Link::Unproven}) {
-            for (OutgoingManagerLink* l : std::as_const(outByUse_)) {
-                const qint64 waiting = l->waitingSinceMs();
-                if (outKinds_.value(l) == kind && (!sameAddress || l->address() == address)
-                    && (waiting < 0 || now - waiting >= settings_.connectTimeoutMs))
-                    return l;
+        for (bool waitingToo : {false, true}) {
+            for (Link kind : {Link::OneShot, Link::Unproven}) {
+                for (OutgoingManagerLink* l : std::as_const(outByUse_)) {
+                    if (outKinds_.value(l) != kind || (sameAddress && l->address() != address))
+                        continue;
+                    const qint64 waiting = l->waitingSinceMs();
+                    if (waiting < 0 || now - waiting >= settings_.connectTimeoutMs
+                        || (waitingToo && opened_.recent(l->address(), second) > opened))
+                        return l;
+                }
             }
         }
         return nullptr;

@@ -4,6 +4,7 @@
 #include "tethering/BufferBudget.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
+#include "tethering/RecentCounts.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QHash>
@@ -77,7 +78,7 @@ private:
     bool makeRoomFor(IncomingManagerLink& asking, qint64 wanted);
     void linkFinished(IncomingManagerLink* link);
     void handlePieces(const CommandOrigin& origin, const QStringList& pieces);
-    bool makeRoomFor(const QHostAddress& address);
+    bool makeRoomFor(const QHostAddress& address, int opened);
     void dropLink(OutgoingManagerLink* link);
     void setKind(OutgoingManagerLink* link, Link kind);
 
@@ -90,6 +91,7 @@ private:
     QHash<QString, OutgoingManagerLink*> outLinks_;
     QHash<OutgoingManagerLink*, Link> outKinds_;
     QList<OutgoingManagerLink*> outByUse_; // least recently used first
+    RecentCounts opened_;                  // outgoing links opened per address lately
     // By id, which grows: in the order they came.
     std::map<quint64, IncomingManagerLink*> inLinks_;
     // Of inLinks_, those no peer authenticated: counted where a link is

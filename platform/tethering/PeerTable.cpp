@@ -9,11 +9,7 @@ namespace tethering {
 namespace {
 
 // Bounds the per-sender caches; they are rebuilt as senders are heard again.
-// Room for as many senders as a flood from a large network brings in two
-// seconds: the pairing requests counted per sender tell a flood's senders,
-// which ask again and again, from a client that asked once, and a cache
-// cleared in the midst of a flood would make them all look alike.
-constexpr qsizetype kMaxCachedSenders = 16384;
+constexpr qsizetype kMaxCachedSenders = RecentCounts::kMaxAddresses;
 
 } // namespace
 
@@ -228,7 +224,7 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
     }
     for (const QString& id : std::as_const(stale))
         remove(id);
-    forgetQuietSenders(t / 1000);
+    requests_.forgetQuiet(t / 1000);
     for (auto it = penalties_.begin(); it != penalties_.end();) {
         if (t - it->untilMs >= settings_.maxFailedPairingDelayMs * 2LL)
             it = penalties_.erase(it);
@@ -238,44 +234,16 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
     return idlePairings;
 }
 
-int PeerTable::recentRequests(const QHostAddress& sender) const
-{
-    const auto it = requests_.constFind(sender);
-    if (it == requests_.constEnd())
-        return 0;
-    const qint64 second = now() / 1000;
-    if (it->second == second)
-        return it->thisSecond + it->lastSecond;
-    return it->second == second - 1 ? it->thisSecond : 0;
-}
-
-// Senders quiet for two seconds count nothing any more.
-void PeerTable::forgetQuietSenders(qint64 second)
-{
-    requests_.removeIf(
-        [&](const std::pair<const QHostAddress&, Requests&>& r) { return r.second.second < second - 1; });
-}
+int PeerTable::recentRequests(const QHostAddress& sender) const { return requests_.recent(sender, now() / 1000); }
 
 bool PeerTable::pairingRequestAllowed(const QHostAddress& sender)
 {
-    const QHostAddress& key = sender;
-    const qint64 second = now() / 1000;
-    if (requests_.size() >= kMaxCachedSenders && !requests_.contains(key)) {
-        forgetQuietSenders(second);
-        if (requests_.size() >= kMaxCachedSenders) {
-            requests_.clear();
-            rankedSecond_ = -1;
-        }
-    }
-    Requests& r = requests_[key];
-    if (r.second != second) {
-        r.lastSecond = r.second == second - 1 ? r.thisSecond : 0;
-        r.thisSecond = 0;
-        r.second = second;
-    }
-    const bool allowed = ++r.thisSecond <= settings_.maxPairingRequestsPerSecond;
-    if (const auto s = senders_.find(key); s != senders_.end() && s->rank)
-        rank(key, *s);
+    const int clearings = requests_.clearings();
+    const bool allowed = requests_.add(sender, now() / 1000) <= settings_.maxPairingRequestsPerSecond;
+    if (requests_.clearings() != clearings)
+        rankedSecond_ = -1;
+    else if (const auto s = senders_.find(sender); s != senders_.end() && s->rank)
+        rank(sender, *s);
     return allowed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/RecentCounts.h"
 #include "tethering/TetheringInfo.h"
 #include "tethering/TetheringSettings.h"
 
@@ -139,12 +140,6 @@ private:
         int failures = 0;
         qint64 untilMs = 0;
     };
-    // Pairing requests of a sender in the current second and the one before.
-    struct Requests {
-        qint64 second = 0;
-        int thisSecond = 0;
-        int lastSecond = 0;
-    };
     // Waiting pairings and idle managers in the order they give way:
     // (oldest claim, identifier) and (discovered, last heard, identifier).
     using WaitingKey = std::pair<qint64, QString>;
@@ -159,7 +154,6 @@ private:
         std::set<IdleKey> idle;
         std::optional<RankKey> rank;
     };
-    void forgetQuietSenders(qint64 second);
     void index(Peer& peer);
     void unindex(Peer& peer);
     void rank(const QHostAddress& sender, Sender& s);
@@ -176,7 +170,7 @@ private:
     std::set<RankKey> ranked_;
     qint64 rankedSecond_ = -1; // the second the ranks' request counts are for
     QHash<QString, Penalty> penalties_;
-    QHash<QHostAddress, Requests> requests_;
+    RecentCounts requests_;   // pairing requests per sender
     qint64 wrongSecond_ = -1; // the second the count below is for
     int wrongCount_ = 0;
     QHash<QString, QString> ownHosts_;
