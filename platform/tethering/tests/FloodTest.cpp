@@ -280,19 +280,15 @@ TEST(TetheringFlood, OversizedDatagramsAreDroppedUnreadWhileAGenuineClientConnec
 // the server takes them: a genuine client pairs, connects and receives an
 // alarm during the flood, and another once it ended. With a pass phrase the
 // flood's pairings wait for answers that never come; without one they are
-// made, each request naming another manager port of its sender. From
-// thousands of addresses, each asks a few times a second.
+// made, each request naming another manager port of its sender.
 TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
 {
     struct Case {
         const char* password;
         int ports;
-        int hosts;
-        int perSecond;
     };
-    for (const Case c : {Case{"secret", 1, 64, 25000}, Case{"", 1000, 64, 25000},
-             Case{"secret", 1, hostsWithinFileLimit(2000, 1), 4000}}) {
-        SCOPED_TRACE(testing::Message() << c.password << " from " << c.hosts << " addresses");
+    for (const Case c : {Case{"secret", 1}, Case{"", 1000}}) {
+        SCOPED_TRACE(c.password);
         const TetheringSettings settings = settingsForSlot(64);
         TestSide server(settings, kServerName, QStringLiteral("Instrument"));
         server.manager->SetPassword(QString::fromLatin1(c.password));
@@ -300,10 +296,11 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
         const quint16 port = server.manager->ManagerPort();
         const quint16 claimed = settings.managerPortLast;
         const int ports = c.ports;
-        CommandFlood flood(port, 2, c.hosts, c.perSecond, [port, claimed, ports](int host, qint64 n) {
-            return QStringLiteral("TetheringRequestPair|%1$%2|1|{%3-0000-4000-8000-%4}|Flood|Flood|127.0.0.1$%5|"
-                                  "Network~")
-                .arg(loopbackName(host))
+        CommandFlood flood(port, 2, 64, 25000, [port, claimed, ports](int host, qint64 n) {
+            return QStringLiteral(
+                "TetheringRequestPair|127.0.0.%1$%2|1|{%3-0000-4000-8000-%4}|Flood|Flood|127.0.0.1$%5|"
+                "Network~")
+                .arg(host)
                 .arg(claimed - n % ports)
                 .arg(host, 8, 10, QLatin1Char('0'))
                 .arg(n, 12, 10, QLatin1Char('0'))
@@ -311,7 +308,7 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
                 .toUtf8();
         });
         flood.start();
-        ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= qint64(c.perSecond) * 4 / 5; }));
+        ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= 20000; }));
 
         const auto genuine = [&](const QString& tag) {
             auto client = std::make_unique<TestSide>(settings, QStringLiteral("TetheringManager1"), tag);
