@@ -90,6 +90,7 @@ void ManagerTransport::close()
     outLinks_.clear();
     outKinds_.clear();
     outByUse_.clear();
+    madeThisTurn_.clear();
     for (const auto& [id, link] : inLinks_) {
         linkCap_.remove(link);
         link->disconnect(this);
@@ -133,6 +134,16 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
         if (kind == Link::OneShot)
             link->setOneShot();
         outLinks_.insert(key, link);
+        madeThisTurn_.insert(link);
+        if (!turnEndQueued_) {
+            // An event posted now is delivered on the loop's next pass: this
+            // turn ends there.
+            turnEndQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                turnEndQueued_ = false;
+                madeThisTurn_.clear();
+            });
+        }
         connect(link, &OutgoingManagerLink::idle, this, &ManagerTransport::dropLink);
         connect(link, &OutgoingManagerLink::failed, this, &ManagerTransport::dropLink);
     }
@@ -180,7 +191,13 @@ void ManagerTransport::release(const QHostAddress& address, quint16 port)
 // one among them. Such a link gives way only to a link to an address that
 // had fewer links asked for lately (`opened`, this one counted) than its own:
 // a flood's addresses, answered again and again, make room for a client
-// answered once or twice; a newcomer finding no room is refused.
+// answered once or twice. Links made in this turn of the event loop, which
+// none had the chance to connect, give way also to a newer one for an
+// address asked for as often: where the server takes more requests in a turn
+// than the cap holds, the last of them keep their links, not the first
+// (whose sockets the loop serves first, those of the longest-open links);
+// links from earlier turns keep theirs. A newcomer finding no room is
+// refused.
 bool ManagerTransport::makeRoomFor(const QHostAddress& address, int opened)
 {
     const qint64 now = monotonicMs();
@@ -192,8 +209,12 @@ bool ManagerTransport::makeRoomFor(const QHostAddress& address, int opened)
                     if (outKinds_.value(l) != kind || (sameAddress && l->address() != address))
                         continue;
                     const qint64 waiting = l->waitingSinceMs();
-                    if (waiting < 0 || now - waiting >= settings_.connectTimeoutMs
-                        || (waitingToo && opened_.recent(l->address(), second) > opened))
+                    if (waiting < 0 || now - waiting >= settings_.connectTimeoutMs)
+                        return l;
+                    if (!waitingToo)
+                        continue;
+                    const int itsOwn = opened_.recent(l->address(), second);
+                    if (itsOwn > opened || (itsOwn == opened && madeThisTurn_.contains(l)))
                         return l;
                 }
             }
@@ -225,6 +246,7 @@ void ManagerTransport::dropLink(OutgoingManagerLink* link)
 {
     outKinds_.remove(link);
     outByUse_.removeOne(link);
+    madeThisTurn_.remove(link);
     for (auto it = outLinks_.begin(); it != outLinks_.end(); ++it) {
         if (it.value() == link) {
             outLinks_.erase(it);

@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QPair>
 #include <QTimer>
 #include <map>
@@ -90,8 +91,10 @@ private:
     quint16 port_ = 0;
     QHash<QString, OutgoingManagerLink*> outLinks_;
     QHash<OutgoingManagerLink*, Link> outKinds_;
-    QList<OutgoingManagerLink*> outByUse_; // least recently used first
-    RecentCounts opened_;                  // outgoing links opened per address lately
+    QList<OutgoingManagerLink*> outByUse_;    // least recently used first
+    RecentCounts opened_;                     // outgoing links asked for per address lately
+    QSet<OutgoingManagerLink*> madeThisTurn_; // of the event loop
+    bool turnEndQueued_ = false;
     // By id, which grows: in the order they came.
     std::map<quint64, IncomingManagerLink*> inLinks_;
     // Of inLinks_, those no peer authenticated: counted where a link is
