@@ -94,10 +94,12 @@ void ManagerTransport::close()
     for (const auto& [id, link] : inLinks_) {
         linkCap_.remove(link);
         link->disconnect(this);
+        link->heldChanged = nullptr;
         link->deleteLater();
     }
     inLinks_.clear();
     untrustedFrom_.clear();
+    untrustedByHeld_.clear();
     if (udp_) {
         udp_->close();
         udp_->deleteLater();
@@ -316,6 +318,11 @@ void ManagerTransport::onNewConnection()
             settings_.maxCommandsPerTurn, settings_.commandCompletionMs, settings_.maxUnauthenticatedCommandsPerSecond};
         auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticated_, this);
         link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
+        link->heldChanged = [this](IncomingManagerLink& l, qint64 before) {
+            untrustedByHeld_.erase({before, l.id()});
+            if (!l.trusted() && l.held() > 0)
+                untrustedByHeld_.emplace(l.held(), l.id());
+        };
         inLinks_.emplace(link->id(), link);
         untrustedFrom_.add(link->peerAddress());
         linkCap_.add(
@@ -348,12 +355,18 @@ bool ManagerTransport::makeRoomFor(IncomingManagerLink& asking, qint64 wanted)
     const qint64 ofSender = unauthenticated_->heldBy(asking.peerAddress()) - asking.held() + wanted;
     if (ofSender > settings_.maxUnauthenticatedBytesPerPeer)
         return false;
+    // The other link holding the most, the oldest among equals.
     IncomingManagerLink* largest = nullptr;
-    for (const auto& [id, l] : inLinks_) {
-        if (l != &asking && !l->trusted() && (!largest || l->held() > largest->held()))
-            largest = l;
+    for (auto most = untrustedByHeld_.rbegin(); most != untrustedByHeld_.rend() && !largest;) {
+        auto it = untrustedByHeld_.lower_bound({most->first, 0});
+        if (it->second == asking.id())
+            ++it;
+        if (it != untrustedByHeld_.end() && it->first == most->first)
+            largest = inLinks_.at(it->second);
+        else
+            most = std::make_reverse_iterator(untrustedByHeld_.lower_bound({most->first, 0}));
     }
-    if (!largest || largest->held() == 0 || largest->held() < wanted)
+    if (!largest || largest->held() < wanted)
         return false;
     dropLog_.drop(largest->peerAddress(), QStringLiteral("link holding the most of a command begun closed for others"));
     largest->close();

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 
 class QTcpServer;
 class QUdpSocket;
@@ -100,6 +101,8 @@ private:
     // Of inLinks_, those no peer authenticated: counted where a link is
     // added, trusted and finished.
     AddressTally untrustedFrom_;
+    // Of those, the ones holding bytes against the budget: (bytes, id).
+    std::set<std::pair<qint64, quint64>> untrustedByHeld_;
     std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
     std::shared_ptr<BufferBudget> unauthenticated_;
     quint64 lastLinkId_ = 0;
