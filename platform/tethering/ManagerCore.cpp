@@ -405,7 +405,7 @@ void ManagerCore::discoverManagers(int timeoutMs, const QString& targets)
     ++discoveryRound_;
     for (const QString& id : std::as_const(discovered_)) {
         if (Peer* p = peers_.find(id))
-            p->discovered = false;
+            peers_.setDiscovered(*p, false);
     }
     discovered_.clear();
     if (!enabled_) {
@@ -653,7 +653,7 @@ void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCo
     p->info.ConnectionString = ConnectionString{p->address.toString(), p->port}.toString();
     // A version 0 peer answers with three parameters.
     p->info.Version = c.params.size() == 3 ? 0 : qMin(kOwnVersion, c.version);
-    p->discovered = true;
+    peers_.setDiscovered(*p, true);
     if (!discovered_.contains(id))
         discovered_ << id;
 }
