@@ -32,7 +32,6 @@ qreal distance(const QRectF& rect, const QPointF& p)
     return std::hypot(d.x(), d.y());
 }
 
-
 // `rect` shifted sideways into `area` where it sticks out; its height is left
 // alone, so a rect that crosses the top or bottom stays outside.
 QRectF keptInside(QRectF rect, const QRectF& area)

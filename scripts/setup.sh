@@ -9,7 +9,7 @@ packages=(
   qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libgtest-dev googletest zlib1g-dev
   poppler-utils xvfb xauth fonts-dejavu-core
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format ninja-build lld
   libemf2svg-dev libwmf-dev fonts-urw-base35
   libreoffice-dev libreoffice-calc-nogui
 )

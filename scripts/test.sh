@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON -DSUITE_WARNINGS_AS_ERRORS=ON
+# Line tables only (-g1): the sanitizers' stack traces keep file and line
+# while the objects shrink and compile and link faster; lld links.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DSUITE_LINKER=lld -DSUITE_SANITIZE=ON -DSUITE_WARNINGS_AS_ERRORS=ON
 cmake --build build-asan -j"$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -81,7 +81,8 @@ public:
                 else if (count <= 2)
                     appendNumber(p_.month, count);
                 else
-                    out_ += count == 3 ? s_.shortMonthNames[std::size_t(p_.month - 1)] : s_.longMonthNames[std::size_t(p_.month - 1)];
+                    out_ += count == 3 ? s_.shortMonthNames[std::size_t(p_.month - 1)]
+                                       : s_.longMonthNames[std::size_t(p_.month - 1)];
                 i += count;
                 break;
             }

@@ -19,6 +19,4 @@ bool isDriveLetterPath(const QString& argument)
 
 bool isUncPath(const QString& argument) { return argument.startsWith(QStringLiteral("//")); }
 
-QString nativeRelativePath(QString windowsName) { return windowsName.replace(u'\\', u'/'); }
-
 } // namespace platform

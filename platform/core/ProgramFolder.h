@@ -14,8 +14,4 @@ bool isDriveLetterPath(const QString& argument);
 // A network path: it starts with "//".
 bool isUncPath(const QString& argument);
 
-// Converts a Windows-style relative name such as "Calibration\Instrument1.lib"
-// to this platform's separators.
-QString nativeRelativePath(QString windowsName);
-
 } // namespace platform

@@ -428,30 +428,6 @@ void GridCellStore::moveRow(int from, int to)
     rows_.insert(rows_.begin() + to, std::move(moving));
 }
 
-void GridCellStore::insertColumn(int at)
-{
-    for (RowPtr& row : rows_) {
-        if (!row || at >= int(row->cells))
-            continue;
-        Cells cells = unpack(row.get());
-        const std::uint32_t begin = at == 0 ? 0 : cells.ends[std::size_t(at) - 1];
-        cells.ends.insert(cells.ends.begin() + at, begin);
-        row = pack(cells, 0, 0);
-    }
-}
-
-void GridCellStore::removeColumn(int at)
-{
-    for (RowPtr& row : rows_) {
-        if (!row || at >= int(row->cells))
-            continue;
-        Cells cells = unpack(row.get());
-        cells.set(at, {});
-        cells.ends.erase(cells.ends.begin() + at);
-        row = pack(cells, 0, 0);
-    }
-}
-
 void GridCellStore::moveColumn(int from, int to)
 {
     if (from == to)

@@ -44,8 +44,6 @@ public:
     void insertRows(int at, int count);
     void removeRows(int at, int count);
     void moveRow(int from, int to);
-    void insertColumn(int at);
-    void removeColumn(int at);
     void moveColumn(int from, int to);
 
     // A row taken apart for editing: all its characters and the cell ends.

@@ -167,8 +167,6 @@ void GridSheet::addNode(int row, int span)
         nodes_[row] = TOutlineNode{span, true};
 }
 
-void GridSheet::removeNode(int row) { nodes_.erase(row); }
-
 bool GridSheet::setNodeExpanded(int row, bool expanded)
 {
     auto it = nodes_.find(row);

@@ -159,7 +159,6 @@ public:
     QList<QRect> mergedBlocks() const;
 
     void addNode(int row, int span);
-    void removeNode(int row);
     const std::map<int, TOutlineNode>& nodes() const { return nodes_; }
     // Folds or unfolds a node; true when there is a node on that row.
     bool setNodeExpanded(int row, bool expanded);

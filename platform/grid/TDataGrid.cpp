@@ -357,12 +357,6 @@ void TDataGrid::SetFixedRowHeight(int height)
 
 int TDataGrid::RowHeights(int row) const { return ShownRowHeight(*sheet_, *settings_, row); }
 
-void TDataGrid::SetXYOffset(QPoint offset)
-{
-    settings_->xyOffset = offset;
-    viewport()->update();
-}
-
 double TDataGrid::DpiScaleFactor() const { return logicalDpiY() / 96.0; }
 
 void TDataGrid::HideColumn(int col)
@@ -435,13 +429,6 @@ void TDataGrid::ClearAll()
     HideCellEdit();
     sheet_->clearAll();
     settings_->shownFamilies.clear();
-    refresh();
-}
-
-void TDataGrid::InsertRows(int at, int count)
-{
-    HideCellEdit();
-    sheet_->insertRows(at, count);
     refresh();
 }
 
@@ -588,14 +575,6 @@ void TDataGrid::AddComment(int col, int row, const QString& comment)
     notifyCell(col, row);
 }
 
-void TDataGrid::RemoveComment(int col, int row)
-{
-    if (sheet_->hasProperties(col, row)) {
-        sheet_->changeProperties(col, row, [](TCellProperties& p) { p.comment.clear(); });
-        notifyCell(col, row);
-    }
-}
-
 TCellPicture& TDataGrid::CreatePicture(
     int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign, TVAlignment vAlign)
 {
@@ -641,12 +620,6 @@ void TDataGrid::AddNode(int row, int span)
     sheet_->addNode(row, span);
     if (updateDepth_ == 0)
         vHeader_->viewport()->update();
-}
-
-void TDataGrid::RemoveNode(int row)
-{
-    ExpandNode(row);
-    sheet_->removeNode(row);
 }
 
 void TDataGrid::ExpandNode(int row)

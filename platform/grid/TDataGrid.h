@@ -101,7 +101,6 @@ public:
     void SetFixedRowHeight(int height);
     // Text offset inside a cell, also added to imported sizes.
     QPoint XYOffset() const { return settings_->xyOffset; }
-    void SetXYOffset(QPoint offset);
     // Screen resolution against the 96 dots per inch that sizes are given in.
     double DpiScaleFactor() const;
 
@@ -135,7 +134,6 @@ public:
     // Empties texts and cell properties (fonts, colours, comments, pictures,
     // merges, nodes, row colours).
     void ClearAll();
-    void InsertRows(int at, int count);
     void RemoveRows(int at, int count);
     void MoveRow(int from, int to);
 
@@ -174,7 +172,6 @@ public:
     bool ReadOnly(int col, int row) const { return sheet_->properties(col, row).readOnly; }
     void SetReadOnly(int col, int row, bool readOnly);
     void AddComment(int col, int row, const QString& comment);
-    void RemoveComment(int col, int row);
     QString CellComment(int col, int row) const { return sheet_->properties(col, row).comment; }
     bool HasComment(int col, int row) const { return !CellComment(col, row).isEmpty(); }
     // A picture in a cell; the caller fills its Picture image.
@@ -192,7 +189,6 @@ public:
     bool IsMergedCell(int col, int row) const { return !sheet_->mergedBlock(col, row).isEmpty(); }
     // Outline node on `row` folding the rows up to row + span - 1.
     void AddNode(int row, int span);
-    void RemoveNode(int row);
     bool IsNode(int row) const { return sheet_->nodes().count(row) != 0; }
     void ExpandNode(int row);
     void ContractNode(int row);

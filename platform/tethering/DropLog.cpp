@@ -54,7 +54,6 @@ void DropLog::write(Entry& entry, QString line)
     entry.suppressed = 0;
     suppressedInAll_ = 0;
     ++linesInWindow_;
-    ++lines_;
     sink_(line);
 }
 

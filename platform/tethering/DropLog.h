@@ -27,7 +27,6 @@ public:
     // per sender and `reason`: any text of the peer's in it must come
     // through peerText().
     void note(const QHostAddress& source, const QString& reason, const QString& line);
-    qint64 linesWritten() const { return lines_; }
 
 private:
     struct Entry {
@@ -49,7 +48,6 @@ private:
     qint64 windowStart_ = 0;
     int linesInWindow_ = 0;
     qint64 suppressedInAll_ = 0;
-    qint64 lines_ = 0;
 };
 
 } // namespace tethering

@@ -61,15 +61,6 @@ ManagerCore::ManagerCore(TTetheringManager* o, const TetheringSettings& s)
 
 ManagerCore::~ManagerCore() = default;
 
-QList<TTetheringAppProfile*> ManagerCore::profiles() const
-{
-    QList<TTetheringAppProfile*> list;
-    list.reserve(profiles_.size());
-    for (const HostedProfile* profile : profiles_)
-        list << profile->appProfile();
-    return list;
-}
-
 void ManagerCore::addProfile(HostedProfile& profile) { profiles_ << &profile; }
 
 void ManagerCore::removeProfile(HostedProfile& profile) { profiles_.removeAll(&profile); }
@@ -414,7 +405,7 @@ void ManagerCore::discoverManagers(int timeoutMs, const QString& targets)
     ++discoveryRound_;
     for (const QString& id : std::as_const(discovered_)) {
         if (Peer* p = peers_.find(id))
-            p->discovered = false;
+            peers_.setDiscovered(*p, false);
     }
     discovered_.clear();
     if (!enabled_) {
@@ -471,15 +462,6 @@ bool ManagerCore::unPairManager(const TTetheringManagerInfo& manager)
     if (!enabled_ || !p || p->pairing != Peer::Pairing::Paired)
         return false;
     pairing_.unpair(*p, true);
-    return true;
-}
-
-bool ManagerCore::discoverProfiles(const TTetheringManagerInfo& manager)
-{
-    Peer* p = peers_.find(manager.ManagerIdentifier);
-    if (!enabled_ || !p || p->pairing != Peer::Pairing::Paired)
-        return false;
-    startProfileDiscovery(*p);
     return true;
 }
 
@@ -671,7 +653,7 @@ void ManagerCore::onServerDiscovered(const QHostAddress& source, const ManagerCo
     p->info.ConnectionString = ConnectionString{p->address.toString(), p->port}.toString();
     // A version 0 peer answers with three parameters.
     p->info.Version = c.params.size() == 3 ? 0 : qMin(kOwnVersion, c.version);
-    p->discovered = true;
+    peers_.setDiscovered(*p, true);
     if (!discovered_.contains(id))
         discovered_ << id;
 }

@@ -25,7 +25,6 @@
 namespace tethering {
 
 class TTetheringManager;
-class TTetheringAppProfile;
 class ManagerTransport;
 
 // The working part of a manager (internal): switching on and off, manager
@@ -61,10 +60,7 @@ public:
     QList<TTetheringManagerInfo> pairedManagers() const;
     bool pairManager(const TTetheringManagerInfo& manager);
     bool unPairManager(const TTetheringManagerInfo& manager);
-    bool discoverProfiles(const TTetheringManagerInfo& manager);
 
-    // The app profiles of the manager, in the order they were created.
-    QList<TTetheringAppProfile*> profiles() const;
     // The bytes all incoming profile links of this manager may hold (null
     // before the manager was first switched on).
     std::shared_ptr<BufferBudget> bufferBudget() const override { return budget_; }

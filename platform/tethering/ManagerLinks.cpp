@@ -235,7 +235,7 @@ void IncomingManagerLink::setTrusted()
     trusted_ = true;
     idleTimer_.stop();
     commandTimer_.stop();
-    lease_.resize(0);
+    resizeLease(0);
     socket_->setReadBufferSize(chunkBytes_);
 }
 
@@ -253,11 +253,20 @@ bool IncomingManagerLink::withinCommandRate(int commands)
 bool IncomingManagerLink::holdPending()
 {
     const qint64 wanted = buffer_.pending();
-    while (!lease_.resize(wanted)) {
+    while (!resizeLease(wanted)) {
         if (!makeRoom || !makeRoom(*this, wanted))
             return false;
     }
     return true;
+}
+
+bool IncomingManagerLink::resizeLease(qint64 bytes)
+{
+    const qint64 before = lease_.size();
+    const bool resized = lease_.resize(bytes);
+    if (lease_.size() != before && heldChanged)
+        heldChanged(*this, before);
+    return resized;
 }
 
 void IncomingManagerLink::onReadyRead()
@@ -346,7 +355,7 @@ void IncomingManagerLink::close()
     idleTimer_.stop();
     commandTimer_.stop();
     buffer_.clear();
-    lease_.resize(0);
+    resizeLease(0);
     socket_->abort();
     emit finished(this);
 }

@@ -120,6 +120,8 @@ public:
     // when room was made (the link asks again), false when the link is to
     // give way itself.
     std::function<bool(IncomingManagerLink& asking, qint64 wanted)> makeRoom;
+    // Told each time what the link holds against the budget changed.
+    std::function<void(IncomingManagerLink& link, qint64 before)> heldChanged;
 
 signals:
     void commandPieces(tethering::IncomingManagerLink* link, const QStringList& pieces);
@@ -131,6 +133,7 @@ private:
     void takeTurn();
     // Holds what the command buffer keeps, as far as the budget allows.
     bool holdPending();
+    bool resizeLease(qint64 bytes);
     // Counts commands that came: whether the second's allowance holds them.
     bool withinCommandRate(int commands);
 

@@ -90,13 +90,16 @@ void ManagerTransport::close()
     outLinks_.clear();
     outKinds_.clear();
     outByUse_.clear();
+    madeThisTurn_.clear();
     for (const auto& [id, link] : inLinks_) {
         linkCap_.remove(link);
         link->disconnect(this);
+        link->heldChanged = nullptr;
         link->deleteLater();
     }
     inLinks_.clear();
     untrustedFrom_.clear();
+    untrustedByHeld_.clear();
     if (udp_) {
         udp_->close();
         udp_->deleteLater();
@@ -123,7 +126,9 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
     const QString key = addressKey(address, port);
     OutgoingManagerLink* link = outLinks_.value(key);
     if (!link) {
-        if (!makeRoomFor(address)) {
+        const qint64 second = monotonicMs() / 1000;
+        opened_.add(address, second);
+        if (!makeRoomFor(address, opened_.recent(address, second))) {
             dropLog_.drop(address, QStringLiteral("too many manager links open; command not sent"));
             return;
         }
@@ -131,6 +136,16 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
         if (kind == Link::OneShot)
             link->setOneShot();
         outLinks_.insert(key, link);
+        madeThisTurn_.insert(link);
+        if (!turnEndQueued_) {
+            // An event posted now is delivered on the loop's next pass: this
+            // turn ends there.
+            turnEndQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                turnEndQueued_ = false;
+                madeThisTurn_.clear();
+            });
+        }
         connect(link, &OutgoingManagerLink::idle, this, &ManagerTransport::dropLink);
         connect(link, &OutgoingManagerLink::failed, this, &ManagerTransport::dropLink);
     }
@@ -175,17 +190,35 @@ void ManagerTransport::release(const QHostAddress& address, quint16 port)
 // Nor does a link whose commands still wait to go out, until it has had the
 // time to connect: under a flood of requests from many addresses the newest
 // links would otherwise push out each reply before it is written, a genuine
-// one among them; a newcomer finding no room is refused instead.
-bool ManagerTransport::makeRoomFor(const QHostAddress& address)
+// one among them. Such a link gives way only to a link to an address that
+// had fewer links asked for lately (`opened`, this one counted) than its own:
+// a flood's addresses, answered again and again, make room for a client
+// answered once or twice. Links made in this turn of the event loop, which
+// none had the chance to connect, give way also to a newer one for an
+// address asked for as often: where the server takes more requests in a turn
+// than the cap holds, the last of them keep their links, not the first
+// (whose sockets the loop serves first, those of the longest-open links);
+// links from earlier turns keep theirs. A newcomer finding no room is
+// refused.
+bool ManagerTransport::makeRoomFor(const QHostAddress& address, int opened)
 {
     const qint64 now = monotonicMs();
+    const qint64 second = now / 1000;
     const auto victim = [&](bool sameAddress) -> OutgoingManagerLink* {
-        for (Link kind : {Link::OneShot, Link::Unproven}) {
-            for (OutgoingManagerLink* l : std::as_const(outByUse_)) {
-                const qint64 waiting = l->waitingSinceMs();
-                if (outKinds_.value(l) == kind && (!sameAddress || l->address() == address)
-                    && (waiting < 0 || now - waiting >= settings_.connectTimeoutMs))
-                    return l;
+        for (bool waitingToo : {false, true}) {
+            for (Link kind : {Link::OneShot, Link::Unproven}) {
+                for (OutgoingManagerLink* l : std::as_const(outByUse_)) {
+                    if (outKinds_.value(l) != kind || (sameAddress && l->address() != address))
+                        continue;
+                    const qint64 waiting = l->waitingSinceMs();
+                    if (waiting < 0 || now - waiting >= settings_.connectTimeoutMs)
+                        return l;
+                    if (!waitingToo)
+                        continue;
+                    const int itsOwn = opened_.recent(l->address(), second);
+                    if (itsOwn > opened || (itsOwn == opened && madeThisTurn_.contains(l)))
+                        return l;
+                }
             }
         }
         return nullptr;
@@ -215,6 +248,7 @@ void ManagerTransport::dropLink(OutgoingManagerLink* link)
 {
     outKinds_.remove(link);
     outByUse_.removeOne(link);
+    madeThisTurn_.remove(link);
     for (auto it = outLinks_.begin(); it != outLinks_.end(); ++it) {
         if (it.value() == link) {
             outLinks_.erase(it);
@@ -284,6 +318,11 @@ void ManagerTransport::onNewConnection()
             settings_.maxCommandsPerTurn, settings_.commandCompletionMs, settings_.maxUnauthenticatedCommandsPerSecond};
         auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticated_, this);
         link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
+        link->heldChanged = [this](IncomingManagerLink& l, qint64 before) {
+            untrustedByHeld_.erase({before, l.id()});
+            if (!l.trusted() && l.held() > 0)
+                untrustedByHeld_.emplace(l.held(), l.id());
+        };
         inLinks_.emplace(link->id(), link);
         untrustedFrom_.add(link->peerAddress());
         linkCap_.add(
@@ -316,12 +355,18 @@ bool ManagerTransport::makeRoomFor(IncomingManagerLink& asking, qint64 wanted)
     const qint64 ofSender = unauthenticated_->heldBy(asking.peerAddress()) - asking.held() + wanted;
     if (ofSender > settings_.maxUnauthenticatedBytesPerPeer)
         return false;
+    // The other link holding the most, the oldest among equals.
     IncomingManagerLink* largest = nullptr;
-    for (const auto& [id, l] : inLinks_) {
-        if (l != &asking && !l->trusted() && (!largest || l->held() > largest->held()))
-            largest = l;
+    for (auto most = untrustedByHeld_.rbegin(); most != untrustedByHeld_.rend() && !largest;) {
+        auto it = untrustedByHeld_.lower_bound({most->first, 0});
+        if (it->second == asking.id())
+            ++it;
+        if (it != untrustedByHeld_.end() && it->first == most->first)
+            largest = inLinks_.at(it->second);
+        else
+            most = std::make_reverse_iterator(untrustedByHeld_.lower_bound({most->first, 0}));
     }
-    if (!largest || largest->held() == 0 || largest->held() < wanted)
+    if (!largest || largest->held() < wanted)
         return false;
     dropLog_.drop(largest->peerAddress(), QStringLiteral("link holding the most of a command begun closed for others"));
     largest->close();

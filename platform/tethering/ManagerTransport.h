@@ -4,16 +4,19 @@
 #include "tethering/BufferBudget.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
+#include "tethering/RecentCounts.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QPair>
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 
 class QTcpServer;
 class QUdpSocket;
@@ -77,7 +80,7 @@ private:
     bool makeRoomFor(IncomingManagerLink& asking, qint64 wanted);
     void linkFinished(IncomingManagerLink* link);
     void handlePieces(const CommandOrigin& origin, const QStringList& pieces);
-    bool makeRoomFor(const QHostAddress& address);
+    bool makeRoomFor(const QHostAddress& address, int opened);
     void dropLink(OutgoingManagerLink* link);
     void setKind(OutgoingManagerLink* link, Link kind);
 
@@ -89,12 +92,17 @@ private:
     quint16 port_ = 0;
     QHash<QString, OutgoingManagerLink*> outLinks_;
     QHash<OutgoingManagerLink*, Link> outKinds_;
-    QList<OutgoingManagerLink*> outByUse_; // least recently used first
+    QList<OutgoingManagerLink*> outByUse_;    // least recently used first
+    RecentCounts opened_;                     // outgoing links asked for per address lately
+    QSet<OutgoingManagerLink*> madeThisTurn_; // of the event loop
+    bool turnEndQueued_ = false;
     // By id, which grows: in the order they came.
     std::map<quint64, IncomingManagerLink*> inLinks_;
     // Of inLinks_, those no peer authenticated: counted where a link is
     // added, trusted and finished.
     AddressTally untrustedFrom_;
+    // Of those, the ones holding bytes against the budget: (bytes, id).
+    std::set<std::pair<qint64, quint64>> untrustedByHeld_;
     std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
     std::shared_ptr<BufferBudget> unauthenticated_;
     quint64 lastLinkId_ = 0;

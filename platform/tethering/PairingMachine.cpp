@@ -34,6 +34,7 @@ void PairingMachine::attach(Peer& peer)
         }
         qCWarning(lcTethering) << "No pairing answer from" << peerText(p->info.ManagerText) << p->info.ConnectionString;
         p->pairing = Peer::Pairing::Idle;
+        peers_.refresh(*p);
         p->passwordGiven.clear();
         host_.pairingEvent(PairingHost::Event::NotAnswered, p->info);
     });
@@ -93,6 +94,7 @@ void PairingMachine::request(Peer& p)
     clientRole_ = true;
     p.pairing = Peer::Pairing::AwaitingAnswer;
     p.claims.clear();
+    peers_.refresh(p);
     p.pairAttempts = 0;
     p.answeredPassword = false;
     p.pairedByPeer = false;
@@ -171,6 +173,7 @@ void PairingMachine::onPairDenied(const CommandOrigin& origin, const ManagerComm
     if (!p || p->pairing != Peer::Pairing::AwaitingAnswer || p->address != source)
         return dropped(source, QStringLiteral("no pairing asked"), c);
     p->pairing = Peer::Pairing::Idle;
+    peers_.refresh(*p);
     p->pairTimer.stop();
     p->passwordGiven.clear();
     tokens_.remove(p->info.ManagerIdentifier);
@@ -246,6 +249,7 @@ void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCom
         p->claims.removeFirst();
     p->claims << claim;
     p->pairing = Peer::Pairing::AwaitingPassword;
+    peers_.refresh(*p);
     if (p->address.isNull()) {
         p->address = source;
         p->port = field.port;
@@ -365,6 +369,7 @@ void PairingMachine::deny(Peer& p, const Peer::Claim& claim)
     p.claims.removeIf([&](const Peer::Claim& other) { return other.address == claim.address; });
     if (p.claims.isEmpty())
         p.pairing = Peer::Pairing::Idle;
+    peers_.refresh(p);
     peers_.pairingFailed(claim.address);
     TTetheringManagerInfo info = p.info;
     info.ManagerName = claim.name;
@@ -400,6 +405,7 @@ void PairingMachine::becomePaired(Peer& p)
         }
     }
     p.pairing = Peer::Pairing::Paired;
+    peers_.refresh(p);
     p.pairedOrder = ++pairCounter_;
     p.lastLinkMs = peers_.now();
     p.pairTimer.stop();
@@ -441,6 +447,7 @@ void PairingMachine::forget(Peer& p, bool dropConnections)
     p.pairTimer.stop();
     p.profileTimer.stop();
     p.claims.clear();
+    peers_.refresh(p);
     p.links.clear();
     p.passwordGiven.clear();
     p.pairedByPeer = false;

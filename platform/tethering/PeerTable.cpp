@@ -9,11 +9,7 @@ namespace tethering {
 namespace {
 
 // Bounds the per-sender caches; they are rebuilt as senders are heard again.
-// Room for as many senders as a flood from a large network brings in two
-// seconds: the pairing requests counted per sender tell a flood's senders,
-// which ask again and again, from a client that asked once, and a cache
-// cleared in the midst of a flood would make them all look alike.
-constexpr qsizetype kMaxCachedSenders = 16384;
+constexpr qsizetype kMaxCachedSenders = RecentCounts::kMaxAddresses;
 
 } // namespace
 
@@ -31,49 +27,109 @@ Peer* PeerTable::find(const QString& id) const
     return it == peers_.end() ? nullptr : it->second.get();
 }
 
-Peer* PeerTable::oldestIdle(const std::function<bool(const Peer&)>& among) const
+// The records are indexed as they change, so that choosing the one to give
+// way costs the same however full the table is.
+void PeerTable::index(Peer& p)
 {
-    Peer* oldest = nullptr;
-    for (const auto& [id, p] : peers_) {
-        if (p->pairing != Peer::Pairing::Idle || !among(*p))
-            continue;
-        // Managers that answered our discovery go last: the user picks from them.
-        if (!oldest || std::pair(p->discovered, p->lastHeardMs) < std::pair(oldest->discovered, oldest->lastHeardMs))
-            oldest = p.get();
+    Peer::Indexed& at = p.indexed;
+    Sender& s = senders_[p.sender];
+    const QString& id = p.info.ManagerIdentifier;
+    at.waiting = p.pairing == Peer::Pairing::AwaitingPassword && !p.claims.isEmpty();
+    at.idle = p.pairing == Peer::Pairing::Idle;
+    if (at.waiting) {
+        at.sinceMs = p.claims.first().sinceMs;
+        s.waiting.emplace(at.sinceMs, id);
+        rank(p.sender, s);
     }
-    return oldest;
+    if (at.idle) {
+        at.discovered = p.discovered;
+        at.heardMs = p.lastHeardMs;
+        s.idle.emplace(at.discovered, at.heardMs, id);
+        idle_.emplace(at.discovered, at.heardMs, id);
+    }
 }
 
-Peer* PeerTable::victim(const std::function<bool(const Peer&)>& among) const
+void PeerTable::unindex(Peer& p)
 {
-    // Waiting pairings first: the oldest of the sender that asked most
-    // lately (a flood gives way before a client that asked once), then of
-    // the sender holding the most, then of the sender whose oldest waits
-    // the longest.
-    struct Holding {
-        int requests = 0;
-        int count = 0;
-        Peer* oldest = nullptr;
-    };
-    QHash<QHostAddress, Holding> bySender;
-    for (const auto& [id, p] : peers_) {
-        if (p->pairing != Peer::Pairing::AwaitingPassword || p->claims.isEmpty() || !among(*p))
-            continue;
-        auto it = bySender.find(p->sender);
-        if (it == bySender.end())
-            it = bySender.insert(p->sender, Holding{recentRequests(p->sender), 0, nullptr});
-        ++it->count;
-        if (!it->oldest || p->claims.first().sinceMs < it->oldest->claims.first().sinceMs)
-            it->oldest = p.get();
+    Peer::Indexed& at = p.indexed;
+    Sender& s = senders_[p.sender];
+    const QString& id = p.info.ManagerIdentifier;
+    if (at.waiting) {
+        s.waiting.erase({at.sinceMs, id});
+        rank(p.sender, s);
     }
-    const Holding* chosen = nullptr;
-    const auto key
-        = [](const Holding& h) { return std::tuple(h.requests, h.count, -h.oldest->claims.first().sinceMs); };
-    for (const Holding& h : std::as_const(bySender)) {
-        if (!chosen || key(h) > key(*chosen))
-            chosen = &h;
+    if (at.idle) {
+        s.idle.erase({at.discovered, at.heardMs, id});
+        idle_.erase({at.discovered, at.heardMs, id});
     }
-    return chosen ? chosen->oldest : oldestIdle(among);
+    at.waiting = at.idle = false;
+}
+
+void PeerTable::refresh(Peer& peer)
+{
+    unindex(peer);
+    index(peer);
+}
+
+void PeerTable::heard(Peer& peer)
+{
+    peer.lastHeardMs = now();
+    refresh(peer);
+}
+
+void PeerTable::setDiscovered(Peer& peer, bool discovered)
+{
+    peer.discovered = discovered;
+    refresh(peer);
+}
+
+void PeerTable::rank(const QHostAddress& sender, Sender& s)
+{
+    if (s.rank)
+        ranked_.erase(*s.rank);
+    s.rank.reset();
+    if (s.waiting.empty())
+        return;
+    const WaitingKey& oldest = *s.waiting.begin();
+    s.rank = RankKey{recentRequests(sender), qsizetype(s.waiting.size()), -oldest.first, oldest.second};
+    ranked_.insert(*s.rank);
+}
+
+// The senders' request counts change with the second: their ranks are made
+// afresh at most once a second.
+void PeerTable::rankAllIfStale()
+{
+    const qint64 second = now() / 1000;
+    if (second == rankedSecond_)
+        return;
+    rankedSecond_ = second;
+    for (auto it = senders_.begin(); it != senders_.end(); ++it) {
+        if (it->rank)
+            rank(it.key(), *it);
+    }
+}
+
+// Waiting pairings first: the oldest of the sender that asked most lately (a
+// flood gives way before a client that asked once), then of the sender
+// holding the most, then of the sender whose oldest waits the longest. Else
+// the longest-silent idle manager; managers that answered our discovery go
+// last: the user picks from them.
+Peer* PeerTable::victimOfAll()
+{
+    rankAllIfStale();
+    if (!ranked_.empty())
+        return find(std::get<3>(*ranked_.rbegin()));
+    return idle_.empty() ? nullptr : find(std::get<2>(*idle_.begin()));
+}
+
+Peer* PeerTable::victimOf(const QHostAddress& sender)
+{
+    const auto it = senders_.constFind(sender);
+    if (it == senders_.constEnd())
+        return nullptr;
+    if (!it->waiting.empty())
+        return find(it->waiting.begin()->second);
+    return it->idle.empty() ? nullptr : find(std::get<2>(*it->idle.begin()));
 }
 
 Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
@@ -81,13 +137,13 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
     if (Peer* known = find(id))
         return known;
     if (madeKnownBy(sender) >= settings_.maxManagersPerSender) {
-        Peer* gone = victim([&](const Peer& p) { return p.sender == sender; });
+        Peer* gone = victimOf(sender);
         if (!gone)
             return nullptr;
         remove(gone->info.ManagerIdentifier);
     }
     if (qsizetype(peers_.size()) >= settings_.maxKnownManagers) {
-        Peer* gone = victim([](const Peer&) { return true; });
+        Peer* gone = victimOfAll();
         if (!gone)
             return nullptr;
         remove(gone->info.ManagerIdentifier);
@@ -99,6 +155,8 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
     slot->lastHeardMs = now();
     slot->pairTimer.setSingleShot(true);
     slot->profileTimer.setSingleShot(true);
+    ++senders_[sender].known;
+    index(*slot);
     if (onCreated)
         onCreated(*slot);
     return slot.get();
@@ -106,11 +164,22 @@ Peer* PeerTable::admit(const QString& id, const QHostAddress& sender)
 
 qsizetype PeerTable::madeKnownBy(const QHostAddress& sender) const
 {
-    return std::count_if(
-        peers_.cbegin(), peers_.cend(), [&](const auto& entry) { return entry.second->sender == sender; });
+    const auto it = senders_.constFind(sender);
+    return it == senders_.constEnd() ? 0 : it->known;
 }
 
-void PeerTable::remove(const QString& id) { peers_.erase(id); }
+void PeerTable::remove(const QString& id)
+{
+    const auto it = peers_.find(id);
+    if (it == peers_.end())
+        return;
+    Peer& p = *it->second;
+    unindex(p);
+    const auto s = senders_.find(p.sender);
+    if (--s->known == 0)
+        senders_.erase(s);
+    peers_.erase(it);
+}
 
 QList<Peer*> PeerTable::all() const
 {
@@ -147,6 +216,7 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
             p->claims.removeIf([&](const Peer::Claim& c) { return t - c.sinceMs >= settings_.pairingWaitExpiryMs; });
             if (p->claims.isEmpty())
                 p->pairing = Peer::Pairing::Idle;
+            refresh(*p);
         } else if (p->pairing == Peer::Pairing::Idle && !p->discovered
             && t - p->lastHeardMs >= settings_.unpairedManagerExpiryMs) {
             stale << id;
@@ -154,7 +224,7 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
     }
     for (const QString& id : std::as_const(stale))
         remove(id);
-    forgetQuietSenders(t / 1000);
+    requests_.forgetQuiet(t / 1000);
     for (auto it = penalties_.begin(); it != penalties_.end();) {
         if (t - it->untilMs >= settings_.maxFailedPairingDelayMs * 2LL)
             it = penalties_.erase(it);
@@ -164,40 +234,17 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
     return idlePairings;
 }
 
-int PeerTable::recentRequests(const QHostAddress& sender) const
-{
-    const auto it = requests_.constFind(sender);
-    if (it == requests_.constEnd())
-        return 0;
-    const qint64 second = now() / 1000;
-    if (it->second == second)
-        return it->thisSecond + it->lastSecond;
-    return it->second == second - 1 ? it->thisSecond : 0;
-}
-
-// Senders quiet for two seconds count nothing any more.
-void PeerTable::forgetQuietSenders(qint64 second)
-{
-    requests_.removeIf(
-        [&](const std::pair<const QHostAddress&, Requests&>& r) { return r.second.second < second - 1; });
-}
+int PeerTable::recentRequests(const QHostAddress& sender) const { return requests_.recent(sender, now() / 1000); }
 
 bool PeerTable::pairingRequestAllowed(const QHostAddress& sender)
 {
-    const QHostAddress& key = sender;
-    const qint64 second = now() / 1000;
-    if (requests_.size() >= kMaxCachedSenders && !requests_.contains(key)) {
-        forgetQuietSenders(second);
-        if (requests_.size() >= kMaxCachedSenders)
-            requests_.clear();
-    }
-    Requests& r = requests_[key];
-    if (r.second != second) {
-        r.lastSecond = r.second == second - 1 ? r.thisSecond : 0;
-        r.thisSecond = 0;
-        r.second = second;
-    }
-    return ++r.thisSecond <= settings_.maxPairingRequestsPerSecond;
+    const int clearings = requests_.clearings();
+    const bool allowed = requests_.add(sender, now() / 1000) <= settings_.maxPairingRequestsPerSecond;
+    if (requests_.clearings() != clearings)
+        rankedSecond_ = -1;
+    else if (const auto s = senders_.find(sender); s != senders_.end() && s->rank)
+        rank(sender, *s);
+    return allowed;
 }
 
 qint64 PeerTable::pairingDelay(const QHostAddress& sender) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tethering/RecentCounts.h"
 #include "tethering/TetheringInfo.h"
 #include "tethering/TetheringSettings.h"
 
@@ -12,6 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <tuple>
 
 namespace tethering {
 
@@ -56,6 +60,15 @@ struct Peer {
     QList<TTetheringProfileInfo> profiles;
     QTimer pairTimer;
     QTimer profileTimer;
+
+    // Where the table's indexes hold the record (kept by the table).
+    struct Indexed {
+        bool waiting = false; // a pairing waiting for a pass phrase, since its oldest claim
+        qint64 sinceMs = 0;
+        bool idle = false;
+        bool discovered = false;
+        qint64 heardMs = 0;
+    } indexed;
 };
 
 // The managers we know, with the limits on what unauthenticated input can
@@ -84,7 +97,11 @@ public:
     // Managers we are paired with, or asked to pair with, are never forgotten
     // here. Nothing when no room can be made.
     Peer* admit(const QString& id, const QHostAddress& sender);
-    void heard(Peer& peer) { peer.lastHeardMs = now(); }
+    void heard(Peer& peer);
+    // To be called after a record's pairing or claims changed: keeps the
+    // indexes that find the record to give way in step.
+    void refresh(Peer& peer);
+    void setDiscovered(Peer& peer, bool discovered);
     void remove(const QString& id);
     qsizetype size() const { return qsizetype(peers_.size()); }
     QList<Peer*> all() const;
@@ -123,22 +140,37 @@ private:
         int failures = 0;
         qint64 untilMs = 0;
     };
-    // Pairing requests of a sender in the current second and the one before.
-    struct Requests {
-        qint64 second = 0;
-        int thisSecond = 0;
-        int lastSecond = 0;
+    // Waiting pairings and idle managers in the order they give way:
+    // (oldest claim, identifier) and (discovered, last heard, identifier).
+    using WaitingKey = std::pair<qint64, QString>;
+    using IdleKey = std::tuple<bool, qint64, QString>;
+    // A sender holding waiting pairings, ranked: its pairing requests lately,
+    // how many it holds, how long its oldest waits (negated); the oldest's
+    // identifier tells equals apart.
+    using RankKey = std::tuple<int, qsizetype, qint64, QString>;
+    struct Sender {
+        qsizetype known = 0; // records it made known
+        std::set<WaitingKey> waiting;
+        std::set<IdleKey> idle;
+        std::optional<RankKey> rank;
     };
-    void forgetQuietSenders(qint64 second);
-    Peer* oldestIdle(const std::function<bool(const Peer&)>& among) const;
-    Peer* victim(const std::function<bool(const Peer&)>& among) const;
+    void index(Peer& peer);
+    void unindex(Peer& peer);
+    void rank(const QHostAddress& sender, Sender& s);
+    void rankAllIfStale();
+    Peer* victimOf(const QHostAddress& sender);
+    Peer* victimOfAll();
     int wrongInThisSecond() const;
 
     const TetheringSettings& settings_;
     Clock clock_;
     std::map<QString, std::unique_ptr<Peer>> peers_;
+    QHash<QHostAddress, Sender> senders_;
+    std::set<IdleKey> idle_;
+    std::set<RankKey> ranked_;
+    qint64 rankedSecond_ = -1; // the second the ranks' request counts are for
     QHash<QString, Penalty> penalties_;
-    QHash<QHostAddress, Requests> requests_;
+    RecentCounts requests_;   // pairing requests per sender
     qint64 wrongSecond_ = -1; // the second the count below is for
     int wrongCount_ = 0;
     QHash<QString, QString> ownHosts_;

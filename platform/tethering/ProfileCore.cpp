@@ -133,12 +133,6 @@ ProfileCore::Connection* ProfileCore::findByLink(const QObject* link) const
     return nullptr;
 }
 
-bool ProfileCore::isConnected(const TTetheringProfileInfo& remote) const
-{
-    const Connection* c = find(remote.ProfileIdentifier);
-    return c && c->online;
-}
-
 bool ProfileCore::hasConnectionWith(const QString& managerId) const
 {
     return std::any_of(connections_.cbegin(), connections_.cend(),

@@ -41,7 +41,6 @@ public:
     void join();
     void leave();
 
-    TTetheringManager* manager() const { return manager_; }
     QString identifier() const { return identifier_; }
     void setIdentifier(const QString& identifier) { identifier_ = identifier; }
     QString text() const { return text_; }
@@ -57,14 +56,12 @@ public:
 
     bool connectTo(const TTetheringProfileInfo& remote);
     bool disconnectFrom(const TTetheringProfileInfo& remote);
-    bool isConnected(const TTetheringProfileInfo& remote) const;
     QList<TTetheringProfileInfo> connectedProfiles() const;
     bool send(const TTetheringProfileInfo& remote, const QString& description, const QString* text,
         const QByteArray* content);
 
 private:
     // HostedProfile
-    TTetheringAppProfile* appProfile() const override { return owner_; }
     void open() override;
     void close() override;
     bool isListening() const override { return listener_ != nullptr; }

@@ -13,7 +13,6 @@ class BufferBudget;
 class DropLog;
 class IncomingLinkCap;
 class ReadPacer;
-class TTetheringAppProfile;
 struct TetheringSettings;
 
 class HostedProfile;
@@ -62,7 +61,6 @@ class HostedProfile {
 public:
     virtual ~HostedProfile() = default;
 
-    virtual TTetheringAppProfile* appProfile() const = 0;
     // Opens the port when the profile and the manager are on; throws when
     // none is free.
     virtual void open() = 0;

@@ -20,7 +20,6 @@ TTetheringAppProfile::TTetheringAppProfile(TTetheringManager* manager, QObject* 
 
 TTetheringAppProfile::~TTetheringAppProfile() { core_->leave(); }
 
-TTetheringManager* TTetheringAppProfile::Manager() const { return core_->manager(); }
 QString TTetheringAppProfile::Identifier() const { return core_->identifier(); }
 
 void TTetheringAppProfile::SetIdentifier(const QString& identifier)
@@ -52,14 +51,8 @@ bool TTetheringAppProfile::Enabled() const { return core_->isEnabled(); }
 void TTetheringAppProfile::SetEnabled(bool enabled) { core_->setEnabled(enabled); }
 quint16 TTetheringAppProfile::ProfilePort() const { return core_->port(); }
 
-TTetheringProfileInfo TTetheringAppProfile::Info() const { return core_->infoWithHost(QStringLiteral("127.0.0.1")); }
-
 bool TTetheringAppProfile::Connect(const TTetheringProfileInfo& profile) { return core_->connectTo(profile); }
 bool TTetheringAppProfile::Disconnect(const TTetheringProfileInfo& profile) { return core_->disconnectFrom(profile); }
-bool TTetheringAppProfile::IsConnected(const TTetheringProfileInfo& profile) const
-{
-    return core_->isConnected(profile);
-}
 QList<TTetheringProfileInfo> TTetheringAppProfile::ConnectedProfiles() const { return core_->connectedProfiles(); }
 
 bool TTetheringAppProfile::SendString(

@@ -31,7 +31,6 @@ public:
     explicit TTetheringAppProfile(TTetheringManager* manager, QObject* parent = nullptr);
     ~TTetheringAppProfile() override;
 
-    TTetheringManager* Manager() const;
     QString Identifier() const;
     void SetIdentifier(const QString& identifier);
     // Text: never empty; Text and Group: none of | ~ $ # * \ or a line break.
@@ -46,10 +45,6 @@ public:
     void SetEnabled(bool enabled);
     quint16 ProfilePort() const; // 0 while closed
 
-    // Our own record as the profile list publishes it (host as peers see it
-    // on loopback).
-    TTetheringProfileInfo Info() const;
-
     // Starts connecting to a discovered profile of a paired manager. False
     // when that is impossible now (off, not paired, unknown profile);
     // otherwise OnAfterConnectProfile follows, or OnDisconnect if it fails.
@@ -57,7 +52,6 @@ public:
     // Ends the connection: tells the peer, closes both links, OnDisconnect
     // follows. False when not connected.
     bool Disconnect(const TTetheringProfileInfo& profile);
-    bool IsConnected(const TTetheringProfileInfo& profile) const;
     // Remote profiles connected both ways.
     QList<TTetheringProfileInfo> ConnectedProfiles() const;
 

@@ -49,9 +49,7 @@ void TTetheringManager::SetText(const QString& text)
 }
 
 void TTetheringManager::SetPassword(const QString& password) { core_->setPassword(password); }
-bool TTetheringManager::HasPassword() const { return !core_->own().password.isEmpty(); }
 QString TTetheringManager::AllowedAdapters() const { return QStringLiteral("Network"); }
-const TetheringSettings& TTetheringManager::Settings() const { return core_->settings(); }
 
 void TTetheringManager::SetSettings(const TetheringSettings& settings)
 {
@@ -80,11 +78,6 @@ QList<TTetheringProfileInfo> TTetheringManager::RemoteProfiles() const { return 
 QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const { return core_->pairedManagers(); }
 bool TTetheringManager::PairManager(const TTetheringManagerInfo& manager) { return core_->pairManager(manager); }
 bool TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) { return core_->unPairManager(manager); }
-bool TTetheringManager::DiscoverProfiles(const TTetheringManagerInfo& manager)
-{
-    return core_->discoverProfiles(manager);
-}
-QList<TTetheringAppProfile*> TTetheringManager::Profiles() const { return core_->profiles(); }
 
 ProfileHost& TTetheringManager::profileHost() const { return core_->profileHost(); }
 

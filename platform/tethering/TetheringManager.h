@@ -44,10 +44,8 @@ public:
     // The pass phrase peers must give to pair with us; empty: none asked.
     // A secret: kept in memory only and never logged.
     void SetPassword(const QString& password);
-    bool HasPassword() const;
     QString AllowedAdapters() const;
 
-    const TetheringSettings& Settings() const;
     // Only while switched off.
     void SetSettings(const TetheringSettings& settings);
 
@@ -81,11 +79,7 @@ public:
     // Ends a pairing: tells the peer, disconnects its profiles, forgets its
     // token and profiles; OnUnPairManager follows (also for our own unpair).
     bool UnPairManager(const TTetheringManagerInfo& manager);
-    // Asks a paired manager again for its profiles.
-    bool DiscoverProfiles(const TTetheringManagerInfo& manager);
 
-    // The app profiles of this manager (created with it as their manager).
-    QList<TTetheringAppProfile*> Profiles() const;
     // The most that incoming profile links have held at once since the
     // manager was switched on (input not yet handled, streams being
     // received, answers not yet sent), in bytes: for diagnostics.

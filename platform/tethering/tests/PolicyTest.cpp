@@ -50,6 +50,7 @@ void claim(TableFixture& f, Peer& p, const QHostAddress& sender)
     made.address = sender;
     made.sinceMs = f.clock;
     p.claims << made;
+    f.table.refresh(p);
 }
 
 // A record that waits for the pass phrase of a claim made at the fixture's time.
@@ -88,18 +89,22 @@ TEST(PeerTablePolicy, AFullTableForgetsTheLongestSilentIdleManagerNeverAPairedOn
         ++f.clock;
         Peer* p = f.table.admit(idOf(i), kA);
         ASSERT_TRUE(p);
-        if (i == 0)
+        if (i == 0) {
             p->pairing = Peer::Pairing::Paired;
+            f.table.refresh(*p);
+        }
         if (i == 1)
-            p->discovered = true; // listed for the user: goes last
+            f.table.setDiscovered(*p, true); // listed for the user: goes last
     }
     ASSERT_TRUE(f.table.admit(idOf(100), kB));
     EXPECT_TRUE(f.table.find(idOf(0)));
     EXPECT_TRUE(f.table.find(idOf(1)));
     EXPECT_FALSE(f.table.find(idOf(2)));
     // Nobody idle left to forget: refused.
-    for (Peer* p : f.table.all())
+    for (Peer* p : f.table.all()) {
         p->pairing = Peer::Pairing::Paired;
+        f.table.refresh(*p);
+    }
     EXPECT_FALSE(f.table.admit(idOf(101), kB));
 }
 
@@ -108,12 +113,14 @@ TEST(PeerTablePolicy, SweepExpiresSilentManagersAndPairingsWithoutLinks)
     TableFixture f;
     Peer* silent = f.table.admit(idOf(1), kA);
     Peer* listed = f.table.admit(idOf(2), kA);
-    listed->discovered = true;
+    f.table.setDiscovered(*listed, true);
     Peer* client = f.table.admit(idOf(3), kB);
     client->pairing = Peer::Pairing::Paired;
     client->pairedByPeer = true;
+    f.table.refresh(*client);
     Peer* server = f.table.admit(idOf(4), kB);
     server->pairing = Peer::Pairing::Paired; // we asked: the program decides
+    f.table.refresh(*server);
     Q_UNUSED(silent);
 
     f.clock = 400;
@@ -216,6 +223,43 @@ TEST(PeerTablePolicy, PairingRequestsAreCappedPerSenderAndTheMostEagerSenderGive
     EXPECT_EQ(f.table.recentRequests(kA), 0);
     f.table.sweep({});
     EXPECT_TRUE(f.table.pairingRequestAllowed(kA));
+}
+
+// The choice follows what changed since the records were made: request
+// counts that aged with the seconds, a pairing answered meanwhile.
+TEST(PeerTablePolicy, TheWaitingPairingToGiveWayFollowsAgedRequestsAndAnsweredPairings)
+{
+    TableFixture f;
+    f.settings.maxManagersPerSender = 100;
+    const QHostAddress kD("10.0.0.4");
+    const QHostAddress kE("10.0.0.5");
+    // Full: A asked three times for its three, B once for its four, C idle.
+    for (int i = 0; i < 7; ++i, ++f.clock) {
+        if (i < 4) {
+            ASSERT_TRUE(f.table.pairingRequestAllowed(i < 3 ? kA : kB));
+        }
+        ASSERT_TRUE(waiting(f, i, i < 3 ? kA : kB));
+    }
+    ASSERT_TRUE(f.table.admit(idOf(7), kC));
+    f.clock = 500;
+    ASSERT_TRUE(f.table.pairingRequestAllowed(kD));
+    ASSERT_TRUE(waiting(f, 8, kD));
+    EXPECT_FALSE(f.table.find(idOf(0))); // A asked most in this second
+    // Two seconds on nobody has asked lately: B holds the most.
+    f.clock = 2500;
+    ASSERT_TRUE(waiting(f, 9, kC));
+    EXPECT_FALSE(f.table.find(idOf(3)));
+    EXPECT_TRUE(f.table.find(idOf(1)));
+    // B's next is answered: B holds as many as A, whose oldest waits longer.
+    Peer* answered = f.table.find(idOf(4));
+    answered->claims.clear();
+    answered->pairing = Peer::Pairing::Paired;
+    f.table.refresh(*answered);
+    ASSERT_TRUE(waiting(f, 10, kE));
+    EXPECT_FALSE(f.table.find(idOf(1)));
+    EXPECT_EQ(f.table.find(idOf(4)), answered);
+    EXPECT_TRUE(f.table.find(idOf(5)));
+    EXPECT_TRUE(f.table.find(idOf(7)));
 }
 
 TEST(PeerTablePolicy, UnansweredClaimsExpireAndTheirPairingGoesBackToIdle)
