@@ -1,28 +1,12 @@
 #pragma once
 
+#include "SheetLoad.h"
+
 #include <QString>
 #include <QStringList>
 #include <span>
 
-namespace platform {
-class TDataGrid;
-}
-
-namespace xls {
-class TGridExcelIO;
-}
-
 namespace tabrix {
-
-// What a loader reads into: the grid showing the sheet the file goes to,
-// and the workbook import as the viewer set it up.
-struct SheetLoad {
-    platform::TDataGrid& grid;
-    xls::TGridExcelIO& workbookImport;
-};
-
-// Reads a file into the sheet; failures are raised as exceptions.
-using SheetLoader = void (*)(const SheetLoad& load, const QString& fileName);
 
 // What the header row shows after a file opens while a kind is the open
 // dialog's filter.

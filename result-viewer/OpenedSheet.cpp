@@ -2,7 +2,9 @@
 
 #include "TabrixLogic.h"
 
-#include "grid/TDataGrid.h"
+#include "grid/GridSettings.h"
+#include "grid/GridSheet.h"
+#include "grid/SheetSizing.h"
 
 #include <QList>
 #include <QRect>
@@ -18,12 +20,12 @@ struct RowPicture {
     QRect block;
 };
 
-QList<RowPicture> picturesOfRow(const platform::TDataGrid& grid, int row)
+QList<RowPicture> picturesOfRow(const platform::GridSheet& sheet, int row)
 {
     QList<RowPicture> found;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        if (const platform::TCellPicture* picture = grid.CellPicture(c, row)) {
-            const QRect block = grid.Sheet().mergedBlock(c, row);
+    for (int c = 0; c < sheet.colCount(); ++c)
+        if (const platform::TCellPicture* picture = sheet.properties(c, row).picture.get()) {
+            const QRect block = sheet.mergedBlock(c, row);
             found.append({c, *picture, block.isNull() ? QRect(c, row, 1, 1) : block});
         }
     return found;
@@ -31,10 +33,10 @@ QList<RowPicture> picturesOfRow(const platform::TDataGrid& grid, int row)
 
 // Whether a cell of the header row holds something other than its column
 // letter (an empty cell counting as such or not).
-bool headerDiffersFromLetters(const platform::TDataGrid& grid, bool emptyCounts)
+bool headerDiffersFromLetters(const platform::GridSheet& sheet, bool emptyCounts)
 {
-    for (int i = 1; i < grid.ColCount(); ++i) {
-        const QString header = grid.Cells(i, 0);
+    for (int i = 1; i < sheet.colCount(); ++i) {
+        const QString header = sheet.cell(i, 0);
         if ((emptyCounts || !header.isEmpty()) && header != ColumnHeaderCell(i))
             return true;
     }
@@ -43,59 +45,55 @@ bool headerDiffersFromLetters(const platform::TDataGrid& grid, bool emptyCounts)
 
 } // namespace
 
-void ShapeOpenedSheet(platform::TDataGrid& grid, HeaderRow header)
+void ShapeOpenedSheet(platform::GridSheet& sheet, const platform::GridSettings& settings, HeaderRow header)
 {
-    grid.BeginUpdate();
     if (header == HeaderRow::FileFirstLine) {
         // The first line's texts become the header; its pictures (a
         // workbook's logo) cannot be drawn in the header and stay in the
         // first row of the grid, over the rows they covered below it.
-        const QList<RowPicture> pictures = picturesOfRow(grid, 1);
-        grid.MoveRow(1, 0);
-        grid.RemoveRows(1, 1);
-        grid.SetCells(0, 0, QString());
+        const QList<RowPicture> pictures = picturesOfRow(sheet, 1);
+        sheet.moveRow(1, 0);
+        sheet.removeRows(1, 1);
+        sheet.setCell(0, 0, QString());
         for (const RowPicture& kept : pictures) {
-            grid.RemovePicture(kept.col, 0);
-            grid.SplitCells(kept.col, 0);
-            if (grid.RowCount() < 2)
-                grid.SetRowCount(2);
-            grid.CreatePicture(kept.col, 1, false, false, 0, kept.picture.HAlign, kept.picture.VAlign) = kept.picture;
+            sheet.removePicture(kept.col, 0);
+            sheet.splitCells(kept.col, 0);
+            if (sheet.rowCount() < 2)
+                sheet.setRowCount(2);
+            sheet.createPicture(kept.col, 1, false, false, 0, kept.picture.HAlign, kept.picture.VAlign) = kept.picture;
             const int rows = qMax(1, kept.block.height() - 1);
             if (kept.block.width() > 1 || rows > 1)
-                grid.MergeCells(kept.col, 1, kept.block.width(), rows);
+                sheet.mergeCells(kept.col, 1, kept.block.width(), rows);
         }
     } else {
-        for (int i = 1; i < grid.ColCount(); ++i)
-            grid.SetCells(i, 0, ColumnHeaderCell(i));
+        for (int i = 1; i < sheet.colCount(); ++i)
+            sheet.setCell(i, 0, ColumnHeaderCell(i));
     }
-    grid.AutoNumberCol(0);
-    grid.AutoSizeColumns(true, 0);
-    grid.EndUpdate();
+    sheet.autoNumberCol(0);
+    platform::SizeColumnsToTexts(sheet, settings, 0, sheet.colCount() - 1, 0);
 }
 
-void SetColumnHeaders(platform::TDataGrid& grid)
+void SetColumnHeaders(platform::GridSheet& sheet)
 {
-    if (SheetHoldsData(grid, true))
+    if (SheetHoldsData(sheet, true))
         return;
-    grid.BeginUpdate();
-    grid.AutoNumberCol(0);
-    for (int i = 1; i < grid.ColCount(); ++i)
-        grid.SetCells(i, 0, ColumnHeaderCell(i));
-    grid.SetFixedColWidth(25);
-    grid.EndUpdate();
+    sheet.autoNumberCol(0);
+    for (int i = 1; i < sheet.colCount(); ++i)
+        sheet.setCell(i, 0, ColumnHeaderCell(i));
+    sheet.setFixedColWidth(25);
 }
 
-bool HeaderRowHoldsFileText(const platform::TDataGrid& grid)
+bool HeaderRowHoldsFileText(const platform::GridSheet& sheet)
 {
-    return grid.FixedRows() >= 1 && grid.RowCount() >= 1 && headerDiffersFromLetters(grid, true);
+    return sheet.fixedRows() >= 1 && sheet.rowCount() >= 1 && headerDiffersFromLetters(sheet, true);
 }
 
-bool SheetHoldsData(const platform::TDataGrid& grid, bool orEqual)
+bool SheetHoldsData(const platform::GridSheet& sheet, bool orEqual)
 {
-    const qsizetype length = grid.RowCommaText(1).size();
-    if (orEqual ? length >= grid.ColCount() : length > grid.ColCount())
+    const qsizetype length = sheet.rowCommaText(1).size();
+    if (orEqual ? length >= sheet.colCount() : length > sheet.colCount())
         return true;
-    return headerDiffersFromLetters(grid, false);
+    return headerDiffersFromLetters(sheet, false);
 }
 
 } // namespace tabrix

@@ -8,14 +8,15 @@
 #include "import/GridExcelIO.h"
 
 #include "core/Exception.h"
-#include "grid/TDataGrid.h"
-#include "grid/TGridWorkbook.h"
+#include "grid/GridBook.h"
+#include "grid/SheetSizing.h"
 #include "ui/DialogService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <optional>
 
 namespace tabrix {
 
@@ -39,8 +40,8 @@ void trace(const QString& line)
 const QString kNotEnoughMemoryToLoad = QStringLiteral("Not enough memory to load the file");
 const QString kFileNotRead = QStringLiteral("The file could not be read");
 
-ResultViewer::ResultViewer(platform::TGridWorkbook& workbook)
-    : workbook_(workbook)
+ResultViewer::ResultViewer(platform::GridBook& book)
+    : book_(book)
     , import_(std::make_unique<xls::TGridExcelIO>())
     , openKind_(&FileKinds().front())
 {
@@ -49,9 +50,9 @@ ResultViewer::ResultViewer(platform::TGridWorkbook& workbook)
 
 ResultViewer::~ResultViewer() = default;
 
-platform::TDataGrid& ResultViewer::grid() const { return *workbook_.Grid(); }
+platform::GridSheet& ResultViewer::sheet() const { return book_.Current(); }
 
-void ResultViewer::FormCreate(const QStringList& arguments, const QString& programFolder)
+void ResultViewer::Start(const QStringList& arguments, const QString& programFolder)
 {
     exePath = programFolder;
     if (!exePath.isEmpty() && !exePath.endsWith(u'/'))
@@ -68,14 +69,15 @@ void ResultViewer::FormCreate(const QStringList& arguments, const QString& progr
     fileToOpen = line.fileToOpen;
 }
 
-void ResultViewer::FormShow()
+void ResultViewer::SetUpGrid()
 {
-    grid().CsvOptions().SaveFixedCells = false;
-    grid().SetFixedColWidth(25);
+    platform::GridBook::Change change(book_);
+    book_.Settings().csv.SaveFixedCells = false;
+    sheet().setFixedColWidth(25);
     SetColumnHeaders();
 }
 
-bool ResultViewer::sheetHoldsData(bool orEqual) const { return SheetHoldsData(grid(), orEqual); }
+bool ResultViewer::sheetHoldsData(bool orEqual) const { return SheetHoldsData(sheet(), orEqual); }
 
 void ResultViewer::OpenResultFile(const QString& FileName)
 {
@@ -91,34 +93,26 @@ void ResultViewer::openNow(const QString& FileName)
     bool loadBegan = false;
     // The grid's view is brought up to date once, after the sheet is loaded
     // and shaped (spans and sizes of a large sheet cost as much as the load).
-    platform::TDataGrid* shown = nullptr;
-    const auto refreshed = qScopeGuard([&shown] {
-        if (shown)
-            shown->EndUpdate();
-    });
+    std::optional<platform::GridBook::Change> change;
     try {
         RefuseIfNotRegularFile(FileName);
         newSheet = sheetHoldsData(false);
         if (newSheet)
             InsertWorksheet();
-        shown = &grid();
-        shown->BeginUpdate();
+        change.emplace(book_);
         loadBegan = true;
         load(FileKindOfExtension(FileName), FileName);
     } catch (...) {
         const QString message = failureMessage(std::current_exception(), FileName);
-        if (shown) {
-            // Before the sheet it belongs to may go.
-            shown->EndUpdate();
-            shown = nullptr;
-        }
+        change.reset(); // before the sheet it belongs to may go
         if (loadBegan)
             settleFailedSheet(FileName, newSheet);
         throw platform::Exception(OpenFailureMessage(message, FileName));
     }
-    workbook_.SetSheetName(workbook_.ActiveSheet(), SheetNameOfFile(FileName));
-    ShapeOpenedSheet(grid(), openKind_->header);
-    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(workbook_.ActiveSheet() + 1));
+    book_.SetSheetName(book_.ActiveSheet(), SheetNameOfFile(FileName));
+    ShapeOpenedSheet(sheet(), book_.Settings(), openKind_->header);
+    change.reset();
+    trace(QStringLiteral("opened %1 into sheet %2").arg(FileName).arg(book_.ActiveSheet() + 1));
 }
 
 QString ResultViewer::failureMessage(const std::exception_ptr& failure, const QString& fileName)
@@ -147,9 +141,9 @@ void ResultViewer::settleFailedSheet(const QString& fileName, bool newSheet)
     // What the reader got in before it failed stays, under the file's name;
     // a sheet added for the file that holds nothing of it goes again.
     if (sheetHoldsData(false))
-        workbook_.SetSheetName(workbook_.ActiveSheet(), SheetNameOfFile(fileName));
+        book_.SetSheetName(book_.ActiveSheet(), SheetNameOfFile(fileName));
     else if (newSheet)
-        workbook_.RemoveSheet(workbook_.ActiveSheet());
+        book_.RemoveSheet(book_.ActiveSheet());
 }
 
 void ResultViewer::load(const FileKind& kind, const QString& fileName)
@@ -157,17 +151,16 @@ void ResultViewer::load(const FileKind& kind, const QString& fileName)
     loading_ = true;
     if (onLoadBegin)
         onLoadBegin(fileName);
-    grid().OnLoadProgress = [this](qint64 done, qint64 total) {
-        if (onLoadProgress)
-            onLoadProgress(done, total);
-    };
     const auto loaded = qScopeGuard([this] {
-        grid().OnLoadProgress = nullptr;
         loading_ = false;
         if (onLoadEnd)
             onLoadEnd();
     });
-    kind.loader(SheetLoad{grid(), *import_}, fileName);
+    const auto progress = [this](qint64 done, qint64 total) {
+        if (onLoadProgress)
+            onLoadProgress(done, total);
+    };
+    kind.loader(SheetLoad{sheet(), book_.Settings(), *import_, progress}, fileName);
 }
 
 void ResultViewer::OpenPendingFiles()
@@ -192,17 +185,24 @@ void ResultViewer::OpenHandedOverFiles(const QString& text)
         OpenResultFile(path);
 }
 
-void ResultViewer::SetColumnHeaders() { tabrix::SetColumnHeaders(grid()); }
+void ResultViewer::SetColumnHeaders()
+{
+    if (sheetHoldsData(true))
+        return; // nothing changes
+    platform::GridBook::Change change(book_);
+    tabrix::SetColumnHeaders(sheet());
+}
 
 void ResultViewer::InsertWorksheet()
 {
-    workbook_.SetActiveSheet(workbook_.AddSheet(NewSheetName(workbook_.SheetCount())));
+    platform::GridBook::Change change(book_);
+    book_.SetActiveSheet(book_.AddSheet(NewSheetName(book_.SheetCount())));
 }
 
 void ResultViewer::CloseSheet()
 {
-    if (workbook_.SheetCount() > 1)
-        workbook_.RemoveSheet(workbook_.ActiveSheet());
+    if (book_.SheetCount() > 1)
+        book_.RemoveSheet(book_.ActiveSheet());
 }
 
 void ResultViewer::setOpenFilter(const QString& filter)
@@ -215,20 +215,21 @@ void ResultViewer::SetFontName(const QString& name)
 {
     // The font is the grid's, for every sheet: each sheet that holds data
     // gets its columns sized again, as after its load.
-    grid().SetFontName(name);
-    const int active = workbook_.ActiveSheet();
-    for (int i = 0; i < workbook_.SheetCount(); ++i) {
-        workbook_.SetActiveSheet(i);
-        if (sheetHoldsData(false))
-            grid().AutoSizeColumns(true, 0);
+    platform::GridBook::Change change(book_);
+    platform::GridSettings& settings = book_.Settings();
+    settings.font.setFamily(name);
+    settings.fixedFont.setFamily(name);
+    for (int i = 0; i < book_.SheetCount(); ++i) {
+        platform::GridSheet& each = *book_.Sheet(i);
+        if (SheetHoldsData(each, false))
+            platform::SizeColumnsToTexts(each, settings, 0, each.colCount() - 1, 0);
     }
-    workbook_.SetActiveSheet(active);
 }
 
 void ResultViewer::SaveAs(const QString& fileName)
 {
-    SaveSheetAs(
-        grid(), fileName, exePath, [](const QString& text) { platform::DialogService::current().information(text); });
+    SaveSheetAs(sheet(), book_.Settings().csv, fileName, exePath,
+        [](const QString& text) { platform::DialogService::current().information(text); });
 }
 
 } // namespace tabrix

@@ -9,8 +9,8 @@
 #include <memory>
 
 namespace platform {
-class TDataGrid;
-class TGridWorkbook;
+class GridBook;
+class GridSheet;
 } // namespace platform
 
 namespace xls {
@@ -28,30 +28,32 @@ extern const QString kFileNotRead;
 // The result viewer's behaviour behind its main window: the command line,
 // which sheet a file goes into, how each kind of file is read, how its sheet
 // is shaped and named, the open dialog's filter, the sheets, the grid font
-// and Save As. It works on the workbook of grid sheets that the window
-// shows, and shows nothing itself: beeps go through the dialog service,
+// and Save As. It works on the data of the workbook of grid sheets (the
+// book the window's workbook shows, or one of its own in a test), and shows
+// nothing itself: beeps go through the dialog service,
 // failures are raised as platform::Exception for the window's guarded
 // handlers to report.
 class ResultViewer {
 public:
-    explicit ResultViewer(platform::TGridWorkbook& workbook);
+    explicit ResultViewer(platform::GridBook& book);
     ~ResultViewer();
     ResultViewer(const ResultViewer&) = delete;
     ResultViewer& operator=(const ResultViewer&) = delete;
 
-    platform::TGridWorkbook& workbook() const { return workbook_; }
-    platform::TDataGrid& grid() const;
+    platform::GridBook& book() const { return book_; }
+    // The active sheet.
+    platform::GridSheet& sheet() const;
 
-    // Start: the command line (arguments[0] is the program) and the
-    // program's folder. Takes the file to open and the results folder, and
-    // beeps once per "open".
-    void FormCreate(const QStringList& arguments, const QString& programFolder);
+    // The command line (arguments[0] is the program) and the program's
+    // folder, as the program starts. Takes the file to open and the results
+    // folder, and beeps once per "open".
+    void Start(const QStringList& arguments, const QString& programFolder);
     // "exit" was on the command line: the program is to end once it runs.
     bool exitRequested() const { return exitRequested_; }
-    // First show: the grid's settings and the letter headers of the empty
-    // sheet. The file to open is left to the window, which opens it once it
-    // is on the screen.
-    void FormShow();
+    // The grid's settings and the letter headers of the empty sheet, before
+    // anything opens. The file to open is left to the window, which opens
+    // it once it is on the screen.
+    void SetUpGrid();
 
     // Opens one file into the active sheet, or into a new sheet when the
     // active one holds data. A file that arrives while another loads, or
@@ -113,7 +115,7 @@ private:
     void settleFailedSheet(const QString& fileName, bool newSheet);
     void load(const FileKind& kind, const QString& fileName);
 
-    platform::TGridWorkbook& workbook_;
+    platform::GridBook& book_;
     std::unique_ptr<xls::TGridExcelIO> import_;
     const FileKind* openKind_;
     bool exitRequested_ = false;

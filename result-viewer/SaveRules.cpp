@@ -9,11 +9,12 @@ namespace tabrix {
 
 QString SaveAsFilter() { return FileKindOfExtension(u'.' + kSaveAsSuffix).filter(); }
 
-void SaveSheetAs(platform::TDataGrid& grid, const QString& fileName, const QString& exePath, const SaveNotice& notice)
+void SaveSheetAs(const platform::GridSheet& sheet, const platform::TCsvOptions& options, const QString& fileName,
+    const QString& exePath, const SaveNotice& notice)
 {
     const OfficeSettings settings
         = OfficeSettings::load(platform::IniFile::load(exePath + QStringLiteral("Config.ini")));
-    SaveToXLS(grid, fileName, settings, HeaderRowHoldsFileText(grid), notice);
+    SaveToXLS(sheet, options, fileName, settings, HeaderRowHoldsFileText(sheet), notice);
 }
 
 } // namespace tabrix

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "FileKinds.h"
+#include "SheetLoad.h"
+
+#include <QString>
 
 namespace tabrix {
 

@@ -51,7 +51,7 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent)
     setWindowTitle(QStringLiteral("DDE, CSV and XLS File Viewer"));
     resize(863, 630);
     buildWidgets();
-    viewer_ = std::make_unique<ResultViewer>(*GridWorkbook1);
+    viewer_ = std::make_unique<ResultViewer>(GridWorkbook1->Book());
     viewer_->onLoadBegin = [this](const QString& fileName) { loadBegins(fileName); };
     viewer_->onLoadProgress = [this](qint64 done, qint64 total) { LoadProgress->Step(done, total); };
     viewer_->onLoadEnd = [this] { loadEnds(); };
@@ -63,7 +63,14 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent)
     printDialog = [this](QPrinter& p, int& fromPage, int& toPage, int maxPage) {
         return showPrintDialog(this, p, fromPage, toPage, maxPage);
     };
-    viewer_->FormCreate(start.arguments, start.exePath);
+    FormCreate(start);
+}
+
+TfrmTabrix::~TfrmTabrix() = default;
+
+void TfrmTabrix::FormCreate(const TabrixStart& start)
+{
+    viewer_->Start(start.arguments, start.exePath);
     // With a file to open, the program ends once that file is in.
     if (viewer_->exitRequested() && viewer_->fileToOpen.isEmpty())
         QTimer::singleShot(0, this, &TfrmTabrix::Terminate);
@@ -72,8 +79,6 @@ TfrmTabrix::TfrmTabrix(const TabrixStart& start, QWidget* parent)
         handOver_ = std::make_unique<platform::HandOverServer>(
             start.handOverSocketPath, [this](const QString& text) { ReceiveHandedOverFiles(text); });
 }
-
-TfrmTabrix::~TfrmTabrix() = default;
 
 QPrinter& TfrmTabrix::printer()
 {
@@ -266,7 +271,7 @@ void TfrmTabrix::Terminate()
 
 void TfrmTabrix::FormShow()
 {
-    viewer_->FormShow();
+    viewer_->SetUpGrid();
     // The width is taken before the file opens, so a failing open keeps it.
     w = SidePanelTab->OpenWidth(0);
     if (viewer_->fileToOpen.isEmpty())

@@ -108,6 +108,10 @@ private:
     std::unique_ptr<QPrinter> printer_;
     void buildWidgets();
     void buildMenus();
+    // The window's creation and first show: the start's settings, the side
+    // panel and the hand-over receiver; the grid set up and the file of the
+    // command line on its way.
+    void FormCreate(const TabrixStart& start);
     void setUpSidePanel();
     void FormShow();
     void openStartFile();

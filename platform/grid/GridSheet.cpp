@@ -87,6 +87,12 @@ void GridSheet::setRowHeight(int row, int height)
         rowHeights_[row] = std::max(0, height);
 }
 
+void GridSheet::setFixedColWidth(int width)
+{
+    for (int c = 0; c < qMax(1, fixedCols_); ++c)
+        setColWidth(c, width);
+}
+
 void GridSheet::setRowLines(int row, int lines)
 {
     if (row < 0)
@@ -192,6 +198,25 @@ void GridSheet::autoNumberCol(int col)
             cells_.setCell(col, r, QStringView());
     numberedCol_ = col;
     numberedEnd_ = rowCount_;
+}
+
+TCellPicture& GridSheet::createPicture(
+    int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign, TVAlignment vAlign)
+{
+    auto picture = std::make_shared<TCellPicture>();
+    picture->Transparent = transparent;
+    picture->Stretch = stretch;
+    picture->Margin = margin;
+    picture->HAlign = hAlign;
+    picture->VAlign = vAlign;
+    changeProperties(col, row, [&](TCellProperties& p) { p.picture = picture; });
+    return *picture;
+}
+
+void GridSheet::removePicture(int col, int row)
+{
+    if (hasProperties(col, row))
+        changeProperties(col, row, [](TCellProperties& p) { p.picture.reset(); });
 }
 
 void GridSheet::clearAll()

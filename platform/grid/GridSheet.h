@@ -57,6 +57,8 @@ public:
     int rowHeight(int row) const;
     void setColWidth(int col, int width);
     void setRowHeight(int row, int height);
+    // Width of the fixed columns (of column 0 when there is none).
+    void setFixedColWidth(int width);
     const std::map<int, int>& individualRowHeights() const { return rowHeights_; }
     // Rows holding a cell of several lines, with the most lines of a cell
     // (a reader notes them as it fills the rows); every other row has one.
@@ -137,6 +139,10 @@ public:
     void setCellDefaults(const TCellProperties& defaults) { cellDefaults_ = defaults; }
     const TCellProperties& cellDefaults() const { return cellDefaults_; }
     bool hasProperties(int col, int row) const { return properties_.handle(col, row) != CellPropertyStore::None; }
+    // A picture in a cell; the caller fills its image.
+    TCellPicture& createPicture(
+        int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign, TVAlignment vAlign);
+    void removePicture(int col, int row);
     QColor rowColor(int row) const { return rowColors_.value(row); }
     QColor rowFontColor(int row) const { return rowFontColors_.value(row); }
     void setRowColor(int row, const QColor& color);

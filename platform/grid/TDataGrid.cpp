@@ -6,8 +6,7 @@
 #include "grid/GridHeaderView.h"
 #include "grid/GridModel.h"
 #include "grid/GridPrinter.h"
-#include "grid/FontMeterCache.h"
-#include "grid/TextWidthMeter.h"
+#include "grid/SheetSizing.h"
 #include "ui/Contrast.h"
 
 #include <QAbstractButton>
@@ -88,6 +87,7 @@ Qt::Alignment verticalOf(TVAlignment alignment)
 TDataGrid::TDataGrid(QWidget* parent)
     : QTableView(parent)
     , sheet_(std::make_shared<GridSheet>())
+    , settings_(std::make_shared<GridSettings>())
     , pageLayout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter)
 {
     model_ = new GridModel(*this);
@@ -101,8 +101,9 @@ TDataGrid::TDataGrid(QWidget* parent)
     setItemDelegate(new GridCellDelegate(*this));
     setShowGrid(false);
     setWordWrap(false);
-    gridFont_ = font();
-    fixedFont_ = font();
+    settings_->font = font();
+    settings_->fixedFont = font();
+    settings_->dpiScale = [this] { return DpiScaleFactor(); };
     if (auto* corner = findChild<QAbstractButton*>())
         new CornerPainter(*this, *corner);
     connect(hHeader_, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
@@ -118,7 +119,7 @@ TDataGrid::TDataGrid(QWidget* parent)
     refresh();
 }
 
-TDataGrid::~TDataGrid() = default;
+TDataGrid::~TDataGrid() { settings_->dpiScale = nullptr; }
 
 void TDataGrid::ShowSheet(std::shared_ptr<GridSheet> sheet)
 {
@@ -341,8 +342,7 @@ void TDataGrid::SetRowHeights(int row, int height)
 
 void TDataGrid::SetFixedColWidth(int width)
 {
-    for (int c = 0; c < qMax(1, FixedCols()); ++c)
-        sheet_->setColWidth(c, width);
+    sheet_->setFixedColWidth(width);
     if (updateDepth_ == 0)
         applySizes();
 }
@@ -355,17 +355,7 @@ void TDataGrid::SetFixedRowHeight(int height)
         applySizes();
 }
 
-int TDataGrid::linesHeight(int row, int lines) const
-{
-    const QFont& font = row < FixedRows() ? fixedFont_ : gridFont_;
-    return lines * QFontMetrics(font).lineSpacing() + 2 * xyOffset_.y();
-}
-
-int TDataGrid::RowHeights(int row) const
-{
-    const int lines = sheet_->rowLines(row);
-    return lines > 1 ? qMax(sheet_->rowHeight(row), linesHeight(row, lines)) : sheet_->rowHeight(row);
-}
+int TDataGrid::RowHeights(int row) const { return ShownRowHeight(*sheet_, *settings_, row); }
 
 double TDataGrid::DpiScaleFactor() const { return logicalDpiY() / 96.0; }
 
@@ -405,77 +395,10 @@ void TDataGrid::AutoSizeColumns(bool doFixedCols, int padding)
         applySizes();
 }
 
-std::vector<int> TDataGrid::sizingSample() const
-{
-    // The fixed rows, then a bounded sample: every row of a small sheet, the
-    // first rows and evenly spaced ones of a large one, so that sizing costs
-    // the same for a sheet of a thousand rows and one of millions.
-    constexpr int kLeadingRows = 2000;
-    constexpr int kSpreadRows = 2000;
-    const int rows = RowCount();
-    std::vector<int> sample;
-    if (rows <= kLeadingRows + kSpreadRows) {
-        sample.resize(std::size_t(rows));
-        for (int r = 0; r < rows; ++r)
-            sample[std::size_t(r)] = r;
-        return sample;
-    }
-    const int head = qMin(rows, FixedRows() + kLeadingRows);
-    for (int r = 0; r < head; ++r)
-        sample.push_back(r);
-    const double step = double(rows - head) / kSpreadRows;
-    for (int i = 0; i < kSpreadRows; ++i)
-        sample.push_back(head + int(i * step));
-    return sample;
-}
-
 void TDataGrid::autoSize(int firstCol, int lastCol, int padding)
 {
-    firstCol = qMax(0, firstCol);
-    lastCol = qMin(lastCol, ColCount() - 1);
-    if (firstCol > lastCol)
-        return;
-    TextWidthMeter fixedMeter(fixedFont_);
-    QFont cellFont = gridFont_; // as a cell without properties of its own shows
-    if (const TCellProperties& d = sheet_->cellDefaults(); !d.fontName.isEmpty() || d.fontSize > 0) {
-        if (!d.fontName.isEmpty())
-            cellFont.setFamily(d.fontName);
-        if (d.fontSize > 0)
-            cellFont.setPointSize(d.fontSize);
-    }
-    TextWidthMeter cellMeter(cellFont);
-    // Cells with a look of their own: measured in their fonts, each font
-    // loaded once, and no more fonts loaded than a bound.
-    FontMeterCache ownMeters;
-    std::vector<int> widest(std::size_t(lastCol - firstCol + 1), -1);
-    // One pass over the sampled rows and the cells each of them holds.
-    for (const int r : sizingSample()) {
-        const int stored = qMin(lastCol + 1, sheet_->cellsInRow(r));
-        for (int c = firstCol; c < stored; ++c) {
-            const CellView text = sheet_->cellView(c, r);
-            if (text.isEmpty())
-                continue;
-            const QRect block = sheet_->mergedBlock(c, r);
-            if (!block.isEmpty() && block.width() > 1)
-                continue;
-            const bool fixed = r < FixedRows() || c < FixedCols();
-            int width;
-            if (sheet_->hasProperties(c, r) && !sheet_->properties(c, r).isDefault()) {
-                width = ownMeters.width(drawStyle(c, r, false).font, text.view(), fixed);
-            } else {
-                width = fixed ? fixedMeter.width(text.view(), true) : cellMeter.width(text.view());
-            }
-            int& w = widest[std::size_t(c - firstCol)];
-            w = qMax(w, width);
-        }
-    }
-    // A column as wide as a cell of a megabyte of text would be of no use.
-    constexpr int kMaxAutoWidth = 4000;
-    for (int c = firstCol; c <= lastCol; ++c) {
-        const int w = widest[std::size_t(c - firstCol)];
-        if (w >= 0 && !sheet_->colHidden(c)) // an empty column keeps its width
-            sheet_->setColWidth(c, qMin(w + 2 * xyOffset_.x() + padding, kMaxAutoWidth));
-    }
+    SizeColumnsToTexts(*sheet_, *settings_, firstCol, lastCol, padding,
+        [this](int col, int row) { return drawStyle(col, row, false).font; });
 }
 
 void TDataGrid::AutoNumberCol(int col)
@@ -505,7 +428,7 @@ void TDataGrid::ClearAll()
 {
     HideCellEdit();
     sheet_->clearAll();
-    shownFamilies_.clear();
+    settings_->shownFamilies.clear();
     refresh();
 }
 
@@ -527,7 +450,7 @@ void TDataGrid::MoveRow(int from, int to)
 
 void TDataGrid::SetFont(const QFont& font)
 {
-    gridFont_ = font;
+    settings_->font = font;
     if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
         applySizes();
     viewport()->update();
@@ -535,8 +458,8 @@ void TDataGrid::SetFont(const QFont& font)
 
 void TDataGrid::SetFontName(const QString& name)
 {
-    gridFont_.setFamily(name);
-    fixedFont_.setFamily(name);
+    settings_->font.setFamily(name);
+    settings_->fixedFont.setFamily(name);
     if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
         applySizes();
     viewport()->update();
@@ -546,7 +469,7 @@ void TDataGrid::SetFontName(const QString& name)
 
 void TDataGrid::SetFixedFont(const QFont& font)
 {
-    fixedFont_ = font;
+    settings_->fixedFont = font;
     if (updateDepth_ == 0 && !sheet_->multiLineRows().empty())
         applySizes();
     hHeader_->viewport()->update();
@@ -562,7 +485,7 @@ void TDataGrid::SetOptions(TGridOptions options)
 
 void TDataGrid::SetVAlignment(TVAlignment alignment)
 {
-    vAlignment_ = alignment;
+    settings_->vAlignment = alignment;
     viewport()->update();
 }
 
@@ -655,23 +578,15 @@ void TDataGrid::AddComment(int col, int row, const QString& comment)
 TCellPicture& TDataGrid::CreatePicture(
     int col, int row, bool transparent, bool stretch, int margin, TAlignment hAlign, TVAlignment vAlign)
 {
-    auto picture = std::make_shared<TCellPicture>();
-    picture->Transparent = transparent;
-    picture->Stretch = stretch;
-    picture->Margin = margin;
-    picture->HAlign = hAlign;
-    picture->VAlign = vAlign;
-    sheet_->changeProperties(col, row, [&](TCellProperties& p) { p.picture = picture; });
+    TCellPicture& picture = sheet_->createPicture(col, row, transparent, stretch, margin, hAlign, vAlign);
     notifyCell(col, row);
-    return *picture;
+    return picture;
 }
 
 void TDataGrid::RemovePicture(int col, int row)
 {
-    if (sheet_->hasProperties(col, row)) {
-        sheet_->changeProperties(col, row, [](TCellProperties& p) { p.picture.reset(); });
-        notifyCell(col, row);
-    }
+    sheet_->removePicture(col, row);
+    notifyCell(col, row);
 }
 
 void TDataGrid::SetRowColor(int row, const QColor& color)
@@ -750,7 +665,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
         style.background = palette().color(QPalette::Base);
         style.fontColor = palette().color(QPalette::Text);
     }
-    style.font = fixed ? fixedFont_ : gridFont_;
+    style.font = fixed ? settings_->fixedFont : settings_->font;
     if (!fixed) {
         if (QColor c = sheet_->rowColor(row); c.isValid())
             style.background = c;
@@ -763,7 +678,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
     if (p.fontColor.isValid())
         style.fontColor = p.fontColor;
     if (!p.fontName.isEmpty())
-        style.font.setFamily(shownFamilies_.shown(p.fontName, style.font.family()));
+        style.font.setFamily(settings_->shownFamilies.shown(p.fontName, style.font.family()));
     if (p.fontSize > 0)
         style.font.setPointSize(p.fontSize);
     if (p.fontStyle) {
@@ -788,7 +703,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
 
 Qt::Alignment TDataGrid::textAlignment(int col, int row) const
 {
-    return horizontalOf(Alignments(col, row)) | verticalOf(vAlignment_);
+    return horizontalOf(Alignments(col, row)) | verticalOf(settings_->vAlignment);
 }
 
 bool TDataGrid::cellEditable(int col, int row) const
@@ -912,8 +827,8 @@ void TDataGrid::LoadFromCSV(const QString& fileName, int maxRows, int ignoreRows
     HideCellEdit();
     BeginUpdate();
     const auto updated = qScopeGuard([this] { EndUpdate(); });
-    CsvTarget target{*sheet_, fixedFooters_, OnLoadCell, OnLoadProgress};
-    loadCsvFile(target, csv_, fileName, maxRows, ignoreRows);
+    CsvTarget target{*sheet_, settings_->fixedFooters, OnLoadCell, OnLoadProgress};
+    loadCsvFile(target, settings_->csv, fileName, maxRows, ignoreRows);
 }
 
 } // namespace platform

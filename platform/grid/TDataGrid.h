@@ -3,9 +3,9 @@
 #include "grid/GridCsvOptions.h"
 #include "grid/GridPrintCanvas.h"
 #include "grid/GridPrintSettings.h"
+#include "grid/GridSettings.h"
 #include "grid/GridSheet.h"
 #include "grid/GridTypes.h"
-#include "grid/ShownFontFamilies.h"
 
 #include <QPageLayout>
 #include <QTableView>
@@ -66,6 +66,11 @@ public:
     std::shared_ptr<GridSheet> SheetPtr() const { return sheet_; }
     // Shows another sheet (the workbook swaps its sheets through this).
     void ShowSheet(std::shared_ptr<GridSheet> sheet);
+    // What the grid applies to every sheet it shows (fonts, offsets,
+    // reader, printing); a workbook shares it with its book of sheets.
+    GridSettings& Settings() { return *settings_; }
+    const GridSettings& Settings() const { return *settings_; }
+    std::shared_ptr<GridSettings> SettingsPtr() const { return settings_; }
 
     // ---- size ----------------------------------------------------------
     int ColCount() const { return sheet_->colCount(); }
@@ -76,8 +81,8 @@ public:
     int FixedRows() const { return sheet_->fixedRows(); }
     void SetFixedCols(int count);
     void SetFixedRows(int count);
-    int FixedFooters() const { return fixedFooters_; }
-    void SetFixedFooters(int count) { fixedFooters_ = qMax(0, count); }
+    int FixedFooters() const { return settings_->fixedFooters; }
+    void SetFixedFooters(int count) { settings_->fixedFooters = qMax(0, count); }
 
     int DefaultColWidth() const { return sheet_->defaultColWidth(); }
     int DefaultRowHeight() const { return sheet_->defaultRowHeight(); }
@@ -95,7 +100,7 @@ public:
     void SetFixedColWidth(int width);
     void SetFixedRowHeight(int height);
     // Text offset inside a cell, also added to imported sizes.
-    QPoint XYOffset() const { return xyOffset_; }
+    QPoint XYOffset() const { return settings_->xyOffset; }
     // Screen resolution against the 96 dots per inch that sizes are given in.
     double DpiScaleFactor() const;
 
@@ -133,14 +138,14 @@ public:
     void MoveRow(int from, int to);
 
     // ---- fonts and looks ---------------------------------------------------
-    QFont Font() const { return gridFont_; }
+    QFont Font() const { return settings_->font; }
     void SetFont(const QFont& font);
     void SetFontName(const QString& name);
-    QFont FixedFont() const { return fixedFont_; }
+    QFont FixedFont() const { return settings_->fixedFont; }
     void SetFixedFont(const QFont& font);
     TGridOptions Options() const { return options_; }
     void SetOptions(TGridOptions options);
-    TVAlignment VAlignment() const { return vAlignment_; }
+    TVAlignment VAlignment() const { return settings_->vAlignment; }
     void SetVAlignment(TVAlignment alignment);
     // Whether cells without colours of their own take them from the look:
     // the view's base and text colours for cells, the header's button
@@ -206,16 +211,16 @@ public:
     void CellsChanged(int fromCol, int fromRow, int toCol, int toRow);
 
     // ---- delimited text ----------------------------------------------------
-    TCsvOptions& CsvOptions() { return csv_; }
-    QChar Delimiter() const { return csv_.Delimiter; }
+    TCsvOptions& CsvOptions() { return settings_->csv; }
+    QChar Delimiter() const { return settings_->csv.Delimiter; }
     // Reads a delimited text file into the grid (see GridCsvReader.h).
     // maxRows > 0 stops after that many lines; 0 < ignoreRows < line count
     // skips that many lines first.
     void LoadFromCSV(const QString& fileName, int maxRows = -1, int ignoreRows = -1);
 
     // ---- printing ----------------------------------------------------------
-    TPrintSettings& PrintSettings() { return printSettings_; }
-    const TPrintSettings& PrintSettings() const { return printSettings_; }
+    TPrintSettings& PrintSettings() { return settings_->print; }
+    const TPrintSettings& PrintSettings() const { return settings_->print; }
     // Page size and margins used for the preview and the page count; Print
     // takes the printer's own.
     QPageLayout PrinterPageLayout() const { return pageLayout_; }
@@ -273,11 +278,8 @@ protected:
 private:
     void refresh();
     void applySizes();
-    // Height of `lines` lines of text in the font of the row, with the insets.
-    int linesHeight(int row, int lines) const;
     // Notes the most lines of a cell of the row again, after an edit.
     void countRowLines(int row);
-    std::vector<int> sizingSample() const;
     void autoSize(int firstCol, int lastCol, int padding);
     void applyOptions();
     void applySpans();
@@ -287,16 +289,11 @@ private:
     void onSectionMoved(int logical, int oldVisual, int newVisual);
 
     std::shared_ptr<GridSheet> sheet_;
+    std::shared_ptr<GridSettings> settings_;
     GridModel* model_ = nullptr;
     GridHeaderView* hHeader_ = nullptr;
     GridHeaderView* vHeader_ = nullptr;
-    QFont gridFont_;
-    QFont fixedFont_;
-    mutable ShownFontFamilies shownFamilies_; // of the cells' own font names
     TGridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
-    TVAlignment vAlignment_ = TVAlignment::vtaCenter;
-    QPoint xyOffset_{2, 2};
-    int fixedFooters_ = 0;
     int stretchColumn_ = -1;
     // The stretch column's own width, and the width the stretching gave it.
     int stretchBase_ = 0;
@@ -304,8 +301,6 @@ private:
     bool lookColors_ = false;
     int updateDepth_ = 0;
     bool applying_ = false;
-    TCsvOptions csv_;
-    TPrintSettings printSettings_;
     QPageLayout pageLayout_;
     int previewPage_ = 1;
     const GridPrinter& previewPages() const;

@@ -56,9 +56,9 @@ std::unique_ptr<GridPrinter> makePrinter(const TDataGrid& grid, QSizeF printable
 const GridPrinter& TDataGrid::previewPages() const
 {
     QPageLayout layout = pageLayout_;
-    layout.setOrientation(orientationOf(printSettings_));
+    layout.setOrientation(orientationOf(settings_->print));
     const QSizeF printable = printableUnits(layout);
-    if (previewing_ && previewPages_ && previewPages_->settings() == printSettings_) {
+    if (previewing_ && previewPages_ && previewPages_->settings() == settings_->print) {
         if (previewPages_->printable() != printable) {
             try {
                 layingOut([&] { previewPages_->layout(printable); });
@@ -91,7 +91,7 @@ int TDataGrid::PrintPageCount() const { return previewPages().pageCount(); }
 void TDataGrid::Print(QPrinter& printer)
 {
     HideCellEdit();
-    printer.setPageOrientation(orientationOf(printSettings_));
+    printer.setPageOrientation(orientationOf(settings_->print));
     const std::unique_ptr<GridPrinter> pages = makePrinter(*this, printableUnits(printer.pageLayout()));
     const int proposed = pages->pageCount();
     int fromPage = 1;
@@ -134,7 +134,7 @@ void TDataGrid::SetPreviewPage(int page)
 void TDataGrid::PrintPreview(QPainter& painter, const QRect& target)
 {
     QPageLayout layout = pageLayout_;
-    layout.setOrientation(orientationOf(printSettings_));
+    layout.setOrientation(orientationOf(settings_->print));
     const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
     const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
     // Laid out first: a failure there leaves the painter as it was.

@@ -122,7 +122,11 @@ int load(const QString& path)
     const double loaded = seconds(timer);
     const double loadedCpu = cpuSeconds() - cpuBefore;
     timer.restart();
-    tabrix::ShapeOpenedSheet(grid, tabrix::HeaderRow::FileFirstLine);
+    {
+        // As the viewer shapes it: on the book's data, shown once done.
+        const platform::GridBook::Change change(workbook.Book());
+        tabrix::ShapeOpenedSheet(grid.Sheet(), grid.Settings(), tabrix::HeaderRow::FileFirstLine);
+    }
     const double shaped = seconds(timer);
     timer.restart();
     workbook.SetActiveSheet(workbook.AddSheet(QStringLiteral("Sheet2")));

@@ -72,7 +72,9 @@ int main(int argc, char** argv)
         std::printf("reader open %.3f s, grid fill (import less open) %.3f s\n", openSeconds, seconds - openSeconds);
 
         timer.restart();
-        tabrix::ShapeOpenedSheet(grid, tabrix::HeaderRow::FileFirstLine);
+        grid.BeginUpdate();
+        tabrix::ShapeOpenedSheet(grid.Sheet(), grid.Settings(), tabrix::HeaderRow::FileFirstLine);
+        grid.EndUpdate();
         std::printf("header row, row numbers, column sizes %.3f s\n", double(timer.nsecsElapsed()) / 1e9);
 
         grid.resize(1280, 800);

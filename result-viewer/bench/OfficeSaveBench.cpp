@@ -61,10 +61,11 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    tabrix::ExportToExcel(grid, first, settings); // a fresh profile: the office's slowest start
+    tabrix::ExportToExcel(
+        grid.Sheet(), grid.CsvOptions(), first, settings); // a fresh profile: the office's slowest start
     const double withStart = seconds(timer);
     timer.restart();
-    tabrix::ExportToExcel(grid, first, settings); // the profile made by the first start
+    tabrix::ExportToExcel(grid.Sheet(), grid.CsvOptions(), first, settings); // the profile made by the first start
     const double withRestart = seconds(timer);
 
     auto office = tabrix::OfficeProcess::start(settings);
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     while (!tabrix::OfficeAutomation::connect(settings.pipeName) && !deadline.hasExpired())
         QThread::msleep(200);
     timer.restart();
-    tabrix::ExportToExcel(grid, second, settings);
+    tabrix::ExportToExcel(grid.Sheet(), grid.CsvOptions(), second, settings);
     const double running = seconds(timer);
     if (auto automation = tabrix::OfficeAutomation::connect(settings.pipeName))
         automation->Quit();

@@ -132,11 +132,11 @@ void removeLockOfEndedOffice(const QString& path, const SaveNotice& notice)
 
 } // namespace
 
-void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
-    bool withHeaderRow, const SaveNotice& notice)
+void ExportToExcel(const platform::GridSheet& sheet, const platform::TCsvOptions& options, const QString& Filename,
+    const OfficeSettings& settings, bool withHeaderRow, const SaveNotice& notice)
 {
     // Nothing is started for a sheet the format cannot hold.
-    const TransferArray array = TransferArrayFromGrid(grid, withHeaderRow);
+    const TransferArray array = TransferArrayFromGrid(sheet, options, withHeaderRow);
     CheckFitsExcel97(array);
     // The office would make a missing folder; a spreadsheet application's
     // save fails there, and so does this one.

@@ -6,8 +6,9 @@
 #include <functional>
 
 namespace platform {
-class TDataGrid;
-}
+class GridSheet;
+struct TCsvOptions;
+} // namespace platform
 
 namespace tabrix {
 
@@ -30,14 +31,14 @@ using SaveNotice = std::function<void(const QString& text)>;
 // the file system shows why (SaveFailure.h). A lock file left beside the
 // file by an office of this user that has ended is removed first, and the
 // `notice` told so.
-void ExportToExcel(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
-    bool withHeaderRow = false, const SaveNotice& notice = {});
+void ExportToExcel(const platform::GridSheet& sheet, const platform::TCsvOptions& options, const QString& Filename,
+    const OfficeSettings& settings, bool withHeaderRow = false, const SaveNotice& notice = {});
 
 // The grid's entry for the viewer's Save As.
-inline void SaveToXLS(platform::TDataGrid& grid, const QString& Filename, const OfficeSettings& settings,
-    bool withHeaderRow = false, const SaveNotice& notice = {})
+inline void SaveToXLS(const platform::GridSheet& sheet, const platform::TCsvOptions& options, const QString& Filename,
+    const OfficeSettings& settings, bool withHeaderRow = false, const SaveNotice& notice = {})
 {
-    ExportToExcel(grid, Filename, settings, withHeaderRow, notice);
+    ExportToExcel(sheet, options, Filename, settings, withHeaderRow, notice);
 }
 
 } // namespace tabrix

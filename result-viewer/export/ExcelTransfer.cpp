@@ -2,7 +2,8 @@
 
 #include "core/Exception.h"
 #include "core/FloatFormat.h"
-#include "grid/TDataGrid.h"
+#include "grid/GridCsvOptions.h"
+#include "grid/GridSheet.h"
 #include "text/UXlMessages.h"
 
 namespace tabrix {
@@ -14,19 +15,19 @@ QString StripCarriageReturns(const QString& Text)
     return QString(Text).remove(u'\r');
 }
 
-TransferArray TransferArrayFromGrid(platform::TDataGrid& grid, bool withHeaderRow)
+TransferArray TransferArrayFromGrid(
+    const platform::GridSheet& sheet, const platform::TCsvOptions& options, bool withHeaderRow)
 {
     // The same first cell as the grid's delimited-text reader starts in.
-    const platform::TCsvOptions& options = grid.CsvOptions();
-    const int firstCol = (options.SaveFixedCells || options.SaveFixedCols) ? 0 : grid.FixedCols();
-    const int firstRow = (options.SaveFixedCells || options.SaveFixedRows || withHeaderRow) ? 0 : grid.FixedRows();
+    const int firstCol = (options.SaveFixedCells || options.SaveFixedCols) ? 0 : sheet.fixedCols();
+    const int firstRow = (options.SaveFixedCells || options.SaveFixedRows || withHeaderRow) ? 0 : sheet.fixedRows();
     TransferArray array;
-    array.rows = qMax(0, grid.RowCount() - firstRow);
-    array.cols = qMax(0, grid.ColCount() - firstCol);
+    array.rows = qMax(0, sheet.rowCount() - firstRow);
+    array.cols = qMax(0, sheet.colCount() - firstCol);
     array.cells.reserve(std::size_t(array.rows) * std::size_t(array.cols));
     for (int r = 0; r < array.rows; ++r)
         for (int c = 0; c < array.cols; ++c)
-            array.cells.push_back(StripCarriageReturns(grid.Cells(firstCol + c, firstRow + r)));
+            array.cells.push_back(StripCarriageReturns(sheet.cell(firstCol + c, firstRow + r)));
     return array;
 }
 

@@ -5,8 +5,9 @@
 #include <vector>
 
 namespace platform {
-class TDataGrid;
+class GridSheet;
 struct FormatSettings;
+struct TCsvOptions;
 } // namespace platform
 
 namespace tabrix {
@@ -29,10 +30,12 @@ constexpr int kExcel97MaxCols = 256;
 // The text without its carriage returns; line feeds stay as in-cell breaks.
 QString StripCarriageReturns(const QString& Text);
 
-// The exported area of the grid: from the first non-fixed column and row
-// (column and row 0 when the grid saves its fixed cells; row 0 also when
-// `withHeaderRow`, where it holds the file's header line) to the last.
-TransferArray TransferArrayFromGrid(platform::TDataGrid& grid, bool withHeaderRow = false);
+// The exported area of a grid's sheet: from the first non-fixed column and
+// row (column and row 0 when the grid's reader options save its fixed cells;
+// row 0 also when `withHeaderRow`, where it holds the file's header line) to
+// the last.
+TransferArray TransferArrayFromGrid(
+    const platform::GridSheet& sheet, const platform::TCsvOptions& options, bool withHeaderRow = false);
 
 // "A1:" followed by the column letters of `cols` and the number `rows`
 // (A1:J36 for 10 x 36). Column letters run A..Z, AA..ZZ, then AAA...

@@ -42,7 +42,7 @@ TEST(ExcelTransfer, TheArrayLeavesOutTheFixedRowAndColumnAndDropsCarriageReturns
     grid.SetCells(1, 1, QStringLiteral("first"));
     grid.SetCells(3, 2, QStringLiteral("two\r\nlines"));
 
-    const TransferArray array = TransferArrayFromGrid(grid);
+    const TransferArray array = TransferArrayFromGrid(grid.Sheet(), grid.CsvOptions());
     ASSERT_EQ(array.rows, 2);
     ASSERT_EQ(array.cols, 3);
     EXPECT_EQ(array.at(0, 0), u"first");
@@ -51,7 +51,7 @@ TEST(ExcelTransfer, TheArrayLeavesOutTheFixedRowAndColumnAndDropsCarriageReturns
 
     // A grid that saves its fixed cells exports them too.
     grid.CsvOptions().SaveFixedCells = true;
-    const TransferArray all = TransferArrayFromGrid(grid);
+    const TransferArray all = TransferArrayFromGrid(grid.Sheet(), grid.CsvOptions());
     EXPECT_EQ(all.rows, 3);
     EXPECT_EQ(all.cols, 4);
     EXPECT_EQ(all.at(1, 0), u"1");

@@ -105,25 +105,6 @@ TEST_F(MainWindow, StartsWithOneLetteredSheetAndTheDesignSizes)
     EXPECT_FALSE(grid.CsvOptions().SaveFixedCells);
 }
 
-TEST_F(MainWindow, ADdeFileOpensIntoTheEmptySheetWithItsFirstLineAsHeader)
-{
-    auto window = start();
-    window->OpenResultFile(sample("T260101_260131.dde"));
-    platform::TDataGrid& grid = *window->WorkBookGrid8;
-    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1);
-    EXPECT_EQ(window->GridWorkbook1->SheetName(0), u"T260101_260131.dde");
-    EXPECT_EQ(grid.Cells(0, 0), u"");
-    EXPECT_EQ(grid.Cells(1, 0), u"Date");
-    EXPECT_EQ(grid.Cells(7, 0), u"Unit");
-    EXPECT_EQ(grid.Cells(7, 1), u"µg L-¹");
-    EXPECT_EQ(grid.Cells(0, 1), u"1");
-    EXPECT_EQ(grid.RowCount(), 321); // the header row and 320 results
-    EXPECT_EQ(grid.Cells(0, 320), u"320");
-    EXPECT_EQ(grid.Cells(11, 40), u"Bubble in the line\r\nsample repeated at 14:05");
-    EXPECT_GT(grid.ColWidths(1), 40); // sized to the dates
-    EXPECT_TRUE(dialogs_->shown().empty());
-}
-
 // An inch mark ("5\" wide") leaves an odd count of quotes: the reader joins
 // every later line into that one row, whose fields become columns.
 TEST_F(MainWindow, AStrayQuoteJoinsTheRestIntoOneWideRowThatOpensAndShows)
@@ -220,19 +201,6 @@ TEST_F(MainWindow, NoLoadingCaptionStaysForScreenReaders)
     EXPECT_TRUE(window->LoadProgress->Caption->text().isEmpty());
 }
 
-TEST_F(MainWindow, ASecondFileGoesIntoANewSheetNamedSheet2)
-{
-    auto window = start();
-    window->OpenResultFile(sample("T260101_260131.dde"));
-    window->OpenResultFile(sample("T260201_260207.dde"));
-    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
-    EXPECT_EQ(window->GridWorkbook1->ActiveSheet(), 1);
-    EXPECT_EQ(window->GridWorkbook1->SheetName(1), u"T260201_260207.dde");
-    EXPECT_EQ(window->WorkBookGrid8->Cells(6, 1), u"11,1067"); // semicolons detected
-    window->InsertWorksheetClick();
-    EXPECT_EQ(window->GridWorkbook1->SheetName(2), u"Sheet3");
-}
-
 // A file of one line is all header: the sheet holds its text and keeps it
 // when another file opens or the user goes to another tab and back.
 TEST_F(MainWindow, AOneLineFileKeepsItsSheet)
@@ -277,19 +245,6 @@ TEST_F(MainWindow, OtherFilterIndexesGiveLetterHeadersAndKeepTheFirstLine)
     EXPECT_EQ(grid.Cells(27, 0), u"<p align=\"center\">AA</p>");
     EXPECT_EQ(grid.Cells(30, 0), u"<p align=\"center\">AD</p>");
     EXPECT_EQ(grid.Cells(30, 1), u"30"); // a .mrg file is read as delimited text
-}
-
-TEST_F(MainWindow, CloseRemovesTheActiveSheetUnlessItIsTheLast)
-{
-    auto window = start();
-    window->FileClose();
-    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 1);
-    window->InsertWorksheetClick();
-    window->InsertWorksheetClick();
-    EXPECT_EQ(window->GridWorkbook1->ActiveSheet(), 2);
-    window->FileClose();
-    EXPECT_EQ(window->GridWorkbook1->SheetCount(), 2);
-    EXPECT_EQ(window->GridWorkbook1->ActiveSheet(), 0);
 }
 
 TEST_F(MainWindow, AnEmptySheetLeftForAnotherTabGetsLetterHeaders)

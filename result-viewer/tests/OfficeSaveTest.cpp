@@ -162,7 +162,7 @@ QString thisLogin()
 std::optional<QString> saveRefusal(platform::TDataGrid& grid, const QString& target, const OfficeSettings& settings)
 {
     try {
-        ExportToExcel(grid, target, settings);
+        ExportToExcel(grid.Sheet(), grid.CsvOptions(), target, settings);
         return std::nullopt;
     } catch (const platform::Exception& e) {
         return e.message();
@@ -339,7 +339,7 @@ TEST_F(OfficeSave, WideSheetsFillTheRangeUpToTheirLastColumn)
         for (int c = 1; c <= exported; ++c)
             grid->SetCells(c, 2, QStringLiteral("c%1").arg(c));
         const QString saved = path("wide.xls");
-        ExportToExcel(*grid, saved, *running_);
+        ExportToExcel(grid->Sheet(), grid->CsvOptions(), saved, *running_);
         SavedSheet sheet(saved);
         EXPECT_EQ(sheet.file.MaxCol(), exported);
         EXPECT_EQ(sheet.value(2, exported), QVariant(QStringLiteral("c%1").arg(exported)));
@@ -354,7 +354,7 @@ TEST_F(OfficeSave, ASheetLargerThanTheFormatIsRefusedBeforeAnyOfficeIsReached)
     nowhere.program = dir_.filePath(QStringLiteral("no-office"));
     nowhere.pipeName = uniquePipe("nowhere");
     try {
-        ExportToExcel(*grid, path("too-wide.xls"), nowhere);
+        ExportToExcel(grid->Sheet(), grid->CsvOptions(), path("too-wide.xls"), nowhere);
         FAIL() << "a sheet of 702 columns was accepted";
     } catch (const platform::Exception& e) {
         EXPECT_TRUE(e.message().contains(u"702 columns")) << e.message().toStdString();
@@ -434,7 +434,7 @@ TEST_F(OfficeSave, AnOfficeStartedForTheSaveIsEndedAfterIt)
     auto grid = viewerGrid(3, 4);
     grid->SetCells(2, 3, QStringLiteral("42"));
     const QString saved = path("own.xls");
-    ExportToExcel(*grid, saved, own);
+    ExportToExcel(grid->Sheet(), grid->CsvOptions(), saved, own);
 
     SavedSheet sheet(saved);
     EXPECT_EQ(sheet.value(3, 2), QVariant(42.0));
@@ -529,7 +529,7 @@ TEST_F(OfficeSave, AFolderWithoutWritePermissionIsNamed)
         QStringLiteral("Cannot save \"%1\": you have no permission to write in the folder \"%2\".")
             .arg(target, folder));
     unwritable.undo();
-    ExportToExcel(*grid, target, *running_);
+    ExportToExcel(grid->Sheet(), grid->CsvOptions(), target, *running_);
     EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x")));
 }
 
@@ -544,7 +544,7 @@ TEST_F(OfficeSave, AFullDiskIsNamed)
     EXPECT_EQ(
         saveRefusal(*grid, target, *running_), QStringLiteral("Cannot save \"%1\": the disk is full.").arg(target));
     disk.makeRoom();
-    ExportToExcel(*grid, target, *running_);
+    ExportToExcel(grid->Sheet(), grid->CsvOptions(), target, *running_);
     EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x")));
 }
 
@@ -574,7 +574,7 @@ TEST_F(OfficeSave, AFileOpenInAnotherProgramIsNamedWithWhoHoldsIt)
             << c.lock;
         // The other program closes it.
         ASSERT_TRUE(QFile::remove(OfficeLockPath(target)));
-        ExportToExcel(*grid, target, *running_);
+        ExportToExcel(grid->Sheet(), grid->CsvOptions(), target, *running_);
         EXPECT_EQ(SavedSheet(target).value(1, 1), QVariant(QStringLiteral("x"))) << c.lock;
     }
 }
@@ -615,7 +615,7 @@ TEST_F(OfficeSave, AWorkbookARunningOfficeOfThisUserHoldsIsNotTakenFromIt)
     auto grid = viewerGrid(3, 3);
     grid->SetCells(1, 1, QStringLiteral("first"));
     const QString target = path("held-by-office.xls");
-    ExportToExcel(*grid, target, *running_); // the running office keeps it open
+    ExportToExcel(grid->Sheet(), grid->CsvOptions(), target, *running_); // the running office keeps it open
     ASSERT_TRUE(DocumentHeldOpen(target));
     const std::optional<OfficeLock> held = ReadOfficeLock(target);
     ASSERT_TRUE(held);

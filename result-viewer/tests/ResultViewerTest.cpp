@@ -1,11 +1,12 @@
-// The viewer's behaviour without its window: a workbook of sheets that is
-// never shown, worked by the ResultViewer as the window's handlers do.
+// The viewer's behaviour without its window: the data of a workbook of
+// sheets, with no widget, worked by the ResultViewer as the window's
+// handlers do.
 
 #include "ResultViewer.h"
 
 #include "core/Exception.h"
-#include "grid/TDataGrid.h"
-#include "grid/TGridWorkbook.h"
+#include "grid/GridBook.h"
+#include "testing/TestPaths.h"
 #include "ui/DialogService.h"
 
 #include <QDir>
@@ -25,10 +26,10 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         workbook_.SetDefaultColCount(11);
         workbook_.SetDefaultRowCount(37);
-        workbook_.Grid()->SetColCount(11);
-        workbook_.Grid()->SetRowCount(37);
-        viewer_.FormCreate({QStringLiteral("Tabrix")}, dir_.path());
-        viewer_.FormShow();
+        workbook_.Current().setColCount(11);
+        workbook_.Current().setRowCount(37);
+        viewer_.Start({QStringLiteral("Tabrix")}, dir_.path());
+        viewer_.SetUpGrid();
     }
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -37,11 +38,15 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
-    platform::TDataGrid& grid() { return *workbook_.Grid(); }
+    platform::GridSheet& shown() { return workbook_.Current(); }
+    static QString sample(const char* name)
+    {
+        return testing_support::sourcePath(QStringLiteral("result-viewer/samples/") + QString::fromLatin1(name));
+    }
 
     QTemporaryDir dir_;
     platform::ScopedScriptedDialogs dialogs_;
-    platform::TGridWorkbook workbook_;
+    platform::GridBook workbook_;
     ResultViewer viewer_{workbook_};
 };
 
@@ -72,9 +77,9 @@ TEST_F(ResultViewerTest, TheOpenFilterDecidesTheHeaderRowAndTheFileItsReader)
         EXPECT_EQ(workbook_.ActiveSheet(), sheet) << c.file;
         EXPECT_EQ(workbook_.SheetName(sheet), QString::fromLatin1(c.file));
         EXPECT_EQ(workbook_.SheetCount(), sheet + 1);
-        EXPECT_EQ(grid().Cells(1, 0), QString::fromUtf8(c.header)) << c.file;
-        EXPECT_EQ(grid().Cells(1, 1), QString::fromUtf8(c.first)) << c.file;
-        EXPECT_EQ(grid().Cells(0, 1), u"1") << c.file;
+        EXPECT_EQ(shown().cell(1, 0), QString::fromUtf8(c.header)) << c.file;
+        EXPECT_EQ(shown().cell(1, 1), QString::fromUtf8(c.first)) << c.file;
+        EXPECT_EQ(shown().cell(0, 1), u"1") << c.file;
         ++sheet;
     }
 
@@ -125,5 +130,47 @@ TEST_F(ResultViewerTest, FilesArrivingDuringALoadOpenAfterIt)
 
     viewer_.OpenResultFile(second);
     EXPECT_EQ(workbook_.SheetName(1), u"second.dde");
-    EXPECT_EQ(grid().Cells(1, 0), u"C");
+    EXPECT_EQ(shown().cell(1, 0), u"C");
+}
+
+TEST_F(ResultViewerTest, ADdeFileOpensIntoTheEmptySheetWithItsFirstLineAsHeader)
+{
+    viewer_.OpenResultFile(sample("T260101_260131.dde"));
+    const platform::GridSheet& sheet = shown();
+    EXPECT_EQ(workbook_.SheetCount(), 1);
+    EXPECT_EQ(workbook_.SheetName(0), u"T260101_260131.dde");
+    EXPECT_EQ(sheet.cell(0, 0), u"");
+    EXPECT_EQ(sheet.cell(1, 0), u"Date");
+    EXPECT_EQ(sheet.cell(7, 0), u"Unit");
+    EXPECT_EQ(sheet.cell(7, 1), u"µg L-¹");
+    EXPECT_EQ(sheet.cell(0, 1), u"1");
+    EXPECT_EQ(sheet.rowCount(), 321); // the header row and 320 results
+    EXPECT_EQ(sheet.cell(0, 320), u"320");
+    EXPECT_EQ(sheet.cell(11, 40), u"Bubble in the line\r\nsample repeated at 14:05");
+    EXPECT_GT(sheet.colWidth(1), 40); // sized to the dates
+    EXPECT_TRUE(dialogs_->shown().empty());
+}
+
+TEST_F(ResultViewerTest, ASecondFileGoesIntoANewSheetNamedSheet2)
+{
+    viewer_.OpenResultFile(sample("T260101_260131.dde"));
+    viewer_.OpenResultFile(sample("T260201_260207.dde"));
+    EXPECT_EQ(workbook_.SheetCount(), 2);
+    EXPECT_EQ(workbook_.ActiveSheet(), 1);
+    EXPECT_EQ(workbook_.SheetName(1), u"T260201_260207.dde");
+    EXPECT_EQ(shown().cell(6, 1), u"11,1067"); // semicolons detected
+    viewer_.InsertWorksheet();
+    EXPECT_EQ(workbook_.SheetName(2), u"Sheet3");
+}
+
+TEST_F(ResultViewerTest, CloseRemovesTheActiveSheetUnlessItIsTheLast)
+{
+    viewer_.CloseSheet();
+    EXPECT_EQ(workbook_.SheetCount(), 1);
+    viewer_.InsertWorksheet();
+    viewer_.InsertWorksheet();
+    EXPECT_EQ(workbook_.ActiveSheet(), 2);
+    viewer_.CloseSheet();
+    EXPECT_EQ(workbook_.SheetCount(), 2);
+    EXPECT_EQ(workbook_.ActiveSheet(), 0);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 // The grid import: carries the first worksheet of an Excel 97-2003 workbook
-// into a data grid: zoom, print orientation, grid size, row heights and
+// into grid data (a sheet and its grid's settings; a bound grid widget
+// shows what it fills): zoom, print orientation, grid size, row heights and
 // column widths, row colours, merged cells, per-cell fonts, colours,
 // rotation and alignment, formulas shown as their text, every value rendered
 // through its number format, and outline groups.
 
 #include "cells/UXlsXF.h"
+#include "grid/GridSettings.h"
+#include "grid/GridSheet.h"
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
 
@@ -65,13 +68,19 @@ public:
     // Locale settings for rendering (null: the user's); not owned.
     const platform::FormatSettings* FormatSettings = nullptr;
 
-    // Imports sheet 1 of the file.
+    // Imports sheet 1 of the file into the bound grid.
     void XLSImport(const QString& FileName);
     // Imports sheet SheetNumber (below 1: sheet 1), or the sheet named
-    // SheetName when one is, into the grid.
+    // SheetName when one is, into the bound grid.
     void ImportFile(const QString& FileName, int SheetNumber, const QString& SheetName);
-    // Transfers the active sheet of an open workbook into the grid.
-    void ImportSheet(TExcelFile& Workbook);
+    // The same into grid data: the sheet, and the settings of the grid that
+    // shows it (the import reads its offset, resolution and font and sets
+    // its print orientation and vertical alignment). No widget is needed.
+    void XLSImport(const QString& FileName, platform::GridSheet& Sheet, platform::GridSettings& Settings);
+    void ImportFile(const QString& FileName, int SheetNumber, const QString& SheetName, platform::GridSheet& Sheet,
+        platform::GridSettings& Settings);
+    // Transfers the active sheet of an open workbook into grid data.
+    void ImportSheet(TExcelFile& Workbook, platform::GridSheet& Sheet, platform::GridSettings& Settings);
 
     // Sheet names of the last workbook, in sheet order.
     const QStringList& SheetNames() const { return FSheetNames; }
@@ -89,10 +98,10 @@ public:
 protected:
     // Places the sheet's pictures (the drawing layer's step; z is the zoom
     // factor). Defined in GridExcelIODrawing.cpp.
-    void ImportSheetPictures(TExcelFile& Workbook, double z);
+    void ImportSheetPictures(TExcelFile& Workbook, double z, platform::GridSheet& Sheet);
     // Adds the comments of sheet row Row to grid row GridRow. Defined in
     // GridExcelIODrawing.cpp.
-    void ImportRowComments(TExcelFile& Workbook, int Row, int GridRow);
+    void ImportRowComments(TExcelFile& Workbook, int Row, int GridRow, platform::GridSheet& Sheet);
 
 private:
     platform::TDataGrid& Grid() const;

@@ -6,7 +6,7 @@
 #include "import/MetafileDrawing.h"
 #include "base/XlsMessages.h"
 #include "workbook/UXlsFile.h"
-#include "grid/TDataGrid.h"
+#include "grid/GridSheet.h"
 
 #include <QPainter>
 #include <cmath>
@@ -68,11 +68,10 @@ platform::TCellPicture cellPicture(TExcelFile& Workbook, const TClientAnchor& An
 
 } // namespace
 
-void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
+void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z, platform::GridSheet& Sheet)
 {
     if (!FOptions.ImportImages)
         return;
-    platform::TDataGrid& grid = Grid();
     const int count = Workbook.GetPicturesCount(-1);
     qint64 metafileRecordsLeft = kSheetMetafileRecords;
     for (int k = 0; k < count; ++k) {
@@ -95,14 +94,14 @@ void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
 
         if (AutoResizeGrid) {
             const int cols = a.Col2 + GridStartCol - XlsStartCol + 2;
-            if (grid.ColCount() < cols && cols > grid.FixedCols())
-                grid.SetColCount(cols);
+            if (Sheet.colCount() < cols && cols > Sheet.fixedCols())
+                Sheet.setColCount(cols);
             const int rows = a.Row2 + GridStartRow - XlsStartRow + 1;
-            if (grid.RowCount() < rows)
-                grid.SetRowCount(rows);
+            if (Sheet.rowCount() < rows)
+                Sheet.setRowCount(rows);
         }
-        if (a.Row1 < XlsStartRow || a.Col1 < XlsStartCol || grid.ColCount() < a.Col2 + GridStartCol - XlsStartCol
-            || grid.RowCount() < a.Row2 + GridStartRow - XlsStartRow)
+        if (a.Row1 < XlsStartRow || a.Col1 < XlsStartCol || Sheet.colCount() < a.Col2 + GridStartCol - XlsStartCol
+            || Sheet.rowCount() < a.Row2 + GridStartRow - XlsStartRow)
             continue;
 
         const int gc = firstCol + GridStartCol - XlsStartCol;
@@ -116,22 +115,23 @@ void TGridExcelIO::ImportSheetPictures(TExcelFile& Workbook, double z)
         } catch (const platform::Exception&) {
             continue;
         }
-        platform::TCellPicture& cell = grid.CreatePicture(
+        platform::TCellPicture& cell = Sheet.createPicture(
             gc, gr, false, false, 0, platform::TAlignment::taLeftJustify, platform::TVAlignment::vtaTop);
         cell.Picture = std::move(shown.Picture);
         cell.Drawing = std::move(shown.Drawing);
         cell.Size = shown.Size;
-        grid.MergeCells(gc, gr, colSpan, rowSpan);
+        Sheet.mergeCells(gc, gr, colSpan, rowSpan);
     }
 }
 
-void TGridExcelIO::ImportRowComments(TExcelFile& Workbook, int Row, int GridRow)
+void TGridExcelIO::ImportRowComments(TExcelFile& Workbook, int Row, int GridRow, platform::GridSheet& Sheet)
 {
-    platform::TDataGrid& grid = Grid();
     const int count = Workbook.GetCommentsCount(Row);
-    for (int k = 0; k < count; ++k)
-        grid.AddComment(
-            Workbook.GetCommentColumn(Row, k) + GridStartCol - XlsStartCol, GridRow, Workbook.GetCommentText(Row, k));
+    for (int k = 0; k < count; ++k) {
+        const QString text = Workbook.GetCommentText(Row, k);
+        Sheet.changeProperties(Workbook.GetCommentColumn(Row, k) + GridStartCol - XlsStartCol, GridRow,
+            [&](platform::TCellProperties& p) { p.comment = text; });
+    }
 }
 
 } // namespace xls

@@ -3,6 +3,7 @@
 
 #include <QTabBar>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace platform;
 
@@ -58,4 +59,53 @@ TEST(GridWorkbook, RemovingTheActiveSheetShowsTheFirstAndTheLastSheetStays)
     book.RemoveSheet(0);
     book.RemoveSheet(0);
     EXPECT_EQ(book.SheetCount(), 1);
+}
+
+// What changes the book directly, as a program's logic does, shows once the
+// change is over: the tabs, the sheet and its texts, also when the change
+// fails half-way.
+TEST(GridWorkbook, ShowsWhatChangesItsBookOnceTheChangeIsOver)
+{
+    TGridWorkbook workbook;
+    GridBook& book = workbook.Book();
+    book.SetDefaultColCount(4);
+    book.SetDefaultRowCount(4);
+    int begun = 0;
+    int ended = 0;
+    const auto begin = book.OnBeginChange;
+    const auto end = book.OnChanged;
+    book.OnBeginChange = [&] {
+        ++begun;
+        begin();
+    };
+    book.OnChanged = [&] {
+        ++ended;
+        end();
+    };
+    {
+        GridBook::Change change(book);
+        book.SetActiveSheet(book.AddSheet(QStringLiteral("Data")));
+        book.Current().setCell(1, 1, QStringLiteral("filled"));
+        book.SetSheetName(0, QStringLiteral("First"));
+        EXPECT_EQ(workbook.tabBar()->count(), 1); // nothing shows before the end
+    }
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(workbook.tabBar()->count(), 2);
+    EXPECT_EQ(workbook.tabBar()->tabText(0), u"First");
+    EXPECT_EQ(workbook.tabBar()->currentIndex(), 1);
+    EXPECT_EQ(workbook.Grid()->Cells(1, 1), u"filled");
+    EXPECT_EQ(workbook.Grid()->model()->index(0, 0).data().toString(), u"filled");
+
+    try {
+        GridBook::Change change(book);
+        book.Current().setCell(2, 1, QStringLiteral("partly"));
+        book.RemoveSheet(0);
+        throw std::runtime_error("reader failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(workbook.tabBar()->count(), 1);
+    EXPECT_EQ(workbook.tabBar()->tabText(0), u"Data");
+    EXPECT_EQ(workbook.Grid()->model()->index(0, 1).data().toString(), u"partly");
 }

@@ -128,6 +128,36 @@ TEST(GridImport, ZoomScalesSizesAndFonts)
     EXPECT_EQ(g.grid.FontSizes(1, 1), 7); // 10 pt at 75 %, truncated
 }
 
+// The import fills grid data with no widget: a sheet and the settings of
+// the grid that would show it, as it fills the grid's own.
+TEST(GridImport, FillsSheetDataWithoutAWidget)
+{
+    const QByteArray cells = record(0x00A0, u16(3) + u16(4)) + rowRecord(0, 600) + colInfoRecord(0, 0, 5120)
+        + numberRecord(0, 0, 1) + numberRecord(1, 1, 2.5);
+    ImportedGrid g;
+    const QString path = g.write(globals({"Data"}) + sheet(cells));
+    g.io.Options().ImportCellProperties = true;
+    platform::GridSheet data;
+    platform::GridSettings settings;
+    settings.font = g.grid.Font();
+    g.io.XLSImport(path, data, settings);
+    g.io.SetDataGrid(&g.grid);
+    g.io.XLSImport(path);
+    const platform::GridSheet& shown = g.grid.Sheet();
+    EXPECT_EQ(data.cell(1, 1), u"1");
+    EXPECT_EQ(data.cell(2, 2), u"2.5");
+    EXPECT_EQ(data.rowHeight(1), 30 + settings.xyOffset.y()); // at 75 %, 96 dots per inch without a screen
+    EXPECT_EQ(data.colWidth(1), 105 + settings.xyOffset.x());
+    EXPECT_EQ(data.properties(1, 1).fontSize, 7);
+    EXPECT_EQ(settings.vAlignment, platform::TVAlignment::vtaBottom);
+    for (int r = 0; r < shown.rowCount(); ++r)
+        for (int c = 0; c < shown.colCount(); ++c)
+            EXPECT_EQ(data.cell(c, r), shown.cell(c, r)) << c << ", " << r;
+    EXPECT_EQ(data.colCount(), shown.colCount());
+    EXPECT_EQ(data.rowCount(), shown.rowCount());
+    EXPECT_EQ(data.propertySetCount(), shown.propertySetCount());
+}
+
 TEST(GridImport, EmptySheetClearsAndKeepsTheGridSize)
 {
     ImportedGrid g;
