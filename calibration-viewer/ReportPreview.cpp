@@ -1,6 +1,5 @@
 #include "ReportPreview.h"
 
-#include "RptCalibration.h"
 #include "ui/DefaultHandler.h"
 
 #include <QFileDialog>
@@ -12,7 +11,7 @@
 
 namespace quorbit {
 
-TReportPreview::TReportPreview(TRptCalibrationFrm& report, QWidget* parent)
+TReportPreview::TReportPreview(TReportPages& report, QWidget* parent)
     : QDialog(parent)
     , report_(report)
     , printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReportPages.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -9,14 +11,12 @@ class QPrinter;
 
 namespace quorbit {
 
-class TRptCalibrationFrm;
-
 // The report's preview window: the pages zoomed to fit, and buttons to print
 // them, save them as a PDF, zoom and close.
 class TReportPreview : public QDialog {
     Q_OBJECT
 public:
-    explicit TReportPreview(TRptCalibrationFrm& report, QWidget* parent = nullptr);
+    explicit TReportPreview(TReportPages& report, QWidget* parent = nullptr);
     ~TReportPreview() override;
 
     // Saves the report as a PDF file at the path (the Save button asks for it).
@@ -27,7 +27,7 @@ private:
     void printClick();
     void saveClick();
 
-    TRptCalibrationFrm& report_;
+    TReportPages& report_;
     std::unique_ptr<QPrinter> printer_;
     QPrintPreviewWidget* preview_;
 };

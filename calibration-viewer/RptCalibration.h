@@ -2,6 +2,7 @@
 
 #include "CalibrationDisplay.h"
 #include "PointGrid.h"
+#include "ReportPages.h"
 #include "core/FormatSettings.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ namespace quorbit {
 // table and a copy of the chart. It is never shown itself; `PrintReport`
 // fills it and opens the preview window, from which the user prints or saves
 // a PDF.
-class TRptCalibrationFrm : public QObject {
+class TRptCalibrationFrm : public QObject, public TReportPages {
     Q_OBJECT
 public:
     // `mainWindow` is the window the preview centres on (may be null).
@@ -43,10 +44,10 @@ public:
         const QString& pS, const QString& pI, const QString& pCC, const QString& pR, const QString& pU);
 
     // Generates the pages onto a printer (a real one, a PDF file or the preview).
-    void generate(QPrinter* printer);
+    void generate(QPrinter* printer) override;
     // Generates the report into a PDF file; raises platform::Exception when
     // the file cannot be written.
-    void saveAsPdf(const QString& path);
+    void saveAsPdf(const QString& path) override;
 
     // Each generation starts at the first row.
     void QReportBeforePrint();
@@ -54,9 +55,9 @@ public:
     // there was one.
     void QReportNeedData(bool& MoreData);
 
-    QPageSize pageSize() const { return pageSize_; }
+    QPageSize pageSize() const override { return pageSize_; }
     // Where the preview window opens: centred on the main window.
-    QRect previewGeometry() const { return previewGeometry_; }
+    QRect previewGeometry() const override { return previewGeometry_; }
 
     static constexpr int kPreviewWidth = 500;
     static constexpr int kPreviewHeight = 500;
