@@ -9,6 +9,7 @@
 #include "core/IniFile.h"
 #include "grid/TDataGrid.h"
 #include "grid/TGridWorkbook.h"
+#include "testing/LoggedWarnings.h"
 #include "testing/TestPaths.h"
 #include "testing/TestWaits.h"
 #include "ui/DialogService.h"
@@ -374,17 +375,14 @@ TEST_F(MainWindow, MemoryRunningOutDuringALoadIsToldInWords)
         fileName = big;
         return true;
     };
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous
-        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-              if (type == QtWarningMsg)
-                  logged << text;
-          });
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == u"&Open...")
-            action->trigger();
-    qInstallMessageHandler(previous);
+    QStringList logged;
+    {
+        const testing_support::LoggedWarnings warnings;
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == u"&Open...")
+                action->trigger();
+        logged = warnings.warnings();
+    }
     EXPECT_EQ(dialogs_->texts(), QStringList{QStringLiteral("Not enough memory to load the file\n") + big});
     EXPECT_TRUE(logged.contains(QStringLiteral("Loading %1: std::bad_alloc").arg(big)))
         << logged.join(u'|').toStdString();

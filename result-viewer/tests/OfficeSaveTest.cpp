@@ -13,6 +13,7 @@
 #include "workbook/UXlsFile.h"
 #include "core/Exception.h"
 #include "grid/TDataGrid.h"
+#include "testing/LoggedWarnings.h"
 #include "testing/QtPrinters.h"
 #include "ui/DialogService.h"
 
@@ -408,15 +409,13 @@ TEST_F(OfficeSave, AnOfficeFailureOfNoKnownCauseIsToldInWords)
     auto grid = viewerGrid(3, 3);
     grid->SetCells(1, 1, QStringLiteral("x"));
     const QString target = dir_.filePath(QString(300, u'n') + QStringLiteral(".xls"));
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous
-        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-              if (type == QtWarningMsg)
-                  logged << text;
-          });
-    const std::optional<QString> refusal = saveRefusal(*grid, target, *running_);
-    qInstallMessageHandler(previous);
+    QStringList logged;
+    std::optional<QString> refusal;
+    {
+        const testing_support::LoggedWarnings warnings;
+        refusal = saveRefusal(*grid, target, *running_);
+        logged = warnings.warnings();
+    }
     EXPECT_EQ(refusal.value_or(QStringLiteral("saved")),
         QStringLiteral("Cannot save \"%1\": the office could not store the workbook.").arg(target));
     ASSERT_EQ(logged.size(), 1);
