@@ -237,6 +237,38 @@ TEST(TetheringStreams, AStreamRequestCutAcrossWritesIsJoinedAndEndsAfterTheIdleG
     EXPECT_EQ(r.server.resources.last().StreamValue, content);
 }
 
+namespace {
+
+// One more raw peer, on an address of its own, pairs with the server,
+// connects its profile and announces a stream of `length` bytes; the link is
+// returned for the stream's body. Peer n uses the n-th ports from the top of
+// the ranges and the address 127.0.0.(2 + n).
+ByteReader* announceStream(LiveSession& live, std::vector<std::unique_ptr<RawPeer>>& peers, qint32 length)
+{
+    const int i = int(peers.size());
+    peers.push_back(std::make_unique<RawPeer>(live.settings.managerPortLast - i, live.settings.profilePortLast - i,
+        QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+    RawPeer& peer = *peers.back();
+    ByteReader* link = nullptr;
+    [&] {
+        ASSERT_TRUE(peer.bound);
+        ASSERT_TRUE(peer.pairWith(live.server.manager->ManagerPort(), kGroup));
+        ASSERT_TRUE(waitFor([&] { return live.server.remoteProfile(peer.id).has_value(); }));
+        link = peer.connectProfile(live.server.profile->ProfilePort());
+        ASSERT_TRUE(link->expect("Ok"));
+        link->write(profileRequest(QStringLiteral("CON_PROFIL"), peer.id, peer.profileId));
+        ASSERT_TRUE(link->expect("RES_OKCON$1$"));
+        link->write("SND_STREAM$1$sgScheduledCal");
+        ASSERT_TRUE(link->expect("SND_STROK$1$sgScheduledCal"));
+        QByteArray announced(4, Qt::Uninitialized);
+        qToBigEndian<qint32>(length, announced.data());
+        link->write(announced);
+    }();
+    return link;
+}
+
+} // namespace
+
 // A stream's announced length holds none of the buffers until its bytes
 // come: four paired peers that announce streams as long as the limits allow
 // and send nothing of them keep no genuine client from uploading a table.
@@ -247,21 +279,9 @@ TEST(TetheringStreams, AnnouncedStreamsThatDoNotComeLeaveTheBuffersToAGenuineUpl
     const qint64 announced[] = {256 << 20, 256 << 20, 256 << 20, (256 << 20) - 64 * 1024};
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (int i = 0; i < 4; ++i) {
-        peers.push_back(std::make_unique<RawPeer>(live.settings.managerPortLast - i, live.settings.profilePortLast - i,
-            QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
-        RawPeer& peer = *peers.back();
-        ASSERT_TRUE(peer.bound);
-        ASSERT_TRUE(peer.pairWith(live.server.manager->ManagerPort(), kGroup));
-        ASSERT_TRUE(waitFor([&] { return live.server.remoteProfile(peer.id).has_value(); }));
-        ByteReader* link = peer.connectProfile(live.server.profile->ProfilePort());
-        ASSERT_TRUE(link->expect("Ok"));
-        link->write(profileRequest(QStringLiteral("CON_PROFIL"), peer.id, peer.profileId));
-        ASSERT_TRUE(link->expect("RES_OKCON$1$"));
-        link->write("SND_STREAM$1$sgScheduledCal");
-        ASSERT_TRUE(link->expect("SND_STROK$1$sgScheduledCal"));
-        QByteArray length(4, Qt::Uninitialized);
-        qToBigEndian<qint32>(qint32(announced[i]), length.data());
-        link->write(length + "x"); // and a first byte of the body, no more
+        ByteReader* link = nullptr;
+        ASSERT_NO_FATAL_FAILURE(link = announceStream(live, peers, qint32(announced[i])));
+        link->write("x"); // a first byte of the body, no more
     }
 
     ASSERT_TRUE(live.connect());
@@ -295,21 +315,9 @@ TEST(TetheringStreams, PairedPeersFillingTheirStreamsLeaveRoomForAGenuineSession
     std::vector<std::unique_ptr<RawPeer>> peers;
     std::vector<ByteReader*> streams;
     for (int i = 0; i < 4; ++i) {
-        peers.push_back(std::make_unique<RawPeer>(settings.managerPortLast - i, settings.profilePortLast - i,
-            QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
-        RawPeer& peer = *peers.back();
-        ASSERT_TRUE(peer.bound);
-        ASSERT_TRUE(peer.pairWith(live.server.manager->ManagerPort(), kGroup));
-        ASSERT_TRUE(waitFor([&] { return live.server.remoteProfile(peer.id).has_value(); }));
-        ByteReader* link = peer.connectProfile(live.server.profile->ProfilePort());
-        ASSERT_TRUE(link->expect("Ok"));
-        link->write(profileRequest(QStringLiteral("CON_PROFIL"), peer.id, peer.profileId));
-        ASSERT_TRUE(link->expect("RES_OKCON$1$"));
-        link->write("SND_STREAM$1$sgScheduledCal");
-        ASSERT_TRUE(link->expect("SND_STROK$1$sgScheduledCal"));
-        QByteArray length(4, Qt::Uninitialized);
-        qToBigEndian<qint32>(Length, length.data());
-        link->write(length + body);
+        ByteReader* link = nullptr;
+        ASSERT_NO_FATAL_FAILURE(link = announceStream(live, peers, Length));
+        link->write(body);
         streams.push_back(link);
     }
     // Every stream came as far as its share lets it: the first two whole
