@@ -206,7 +206,16 @@ IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const L
     socket_->setReadBufferSize(qMin(chunkBytes_, kUnauthenticatedReadBytes));
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(limits.idleMs);
-    connect(&idleTimer_, &QTimer::timeout, this, &IncomingManagerLink::close);
+    // Armed once and not moved on each read: restarting a timer costs a walk
+    // over every timer of the thread, and thousands of links read at once.
+    // When it fires it looks at when bytes last came.
+    connect(&idleTimer_, &QTimer::timeout, this, [this, idleMs = limits.idleMs] {
+        const qint64 idleFor = monotonicMs() - lastActiveMs_;
+        if (idleFor >= idleMs)
+            close();
+        else
+            idleTimer_.start(int(idleMs - idleFor));
+    });
     commandTimer_.setSingleShot(true);
     commandTimer_.setInterval(limits.commandTimeoutMs);
     connect(&commandTimer_, &QTimer::timeout, this, [this] {
@@ -283,8 +292,6 @@ void IncomingManagerLink::takeTurn()
     if (closed_)
         return;
     if (pending_.isEmpty() && socket_->bytesAvailable() > 0) {
-        if (!trusted_)
-            idleTimer_.start();
         lastActiveMs_ = monotonicMs();
         qint64 room = qMin(chunkBytes_, socket_->bytesAvailable());
         if (pacer_) {

@@ -43,8 +43,15 @@ ManagerTransport::ManagerTransport(
           settings.maxUnauthenticatedBytesPerPeer, settings.maxUnauthenticatedBytesTotal))
 {
     releaseTimer_.setSingleShot(true);
-    releaseTimer_.setInterval(kReleaseAfterMs);
+    // Armed at the first closing and not moved at each one after: restarting
+    // a timer costs a walk over every timer of the thread, and a flood closes
+    // links by the thousand. When it fires it looks at when the last one closed.
     connect(&releaseTimer_, &QTimer::timeout, this, [this] {
+        const qint64 quietFor = monotonicMs() - lastUntrustedCloseMs_;
+        if (quietFor < kReleaseAfterMs) {
+            releaseTimer_.start(int(kReleaseAfterMs - quietFor));
+            return;
+        }
         closedSinceRelease_ = 0;
         platform::releaseFreeMemory();
     });
@@ -342,8 +349,11 @@ void ManagerTransport::linkFinished(IncomingManagerLink* link)
     linkCap_.remove(link);
     if (inLinks_.erase(link->id()) > 0 && !link->trusted())
         untrustedFrom_.remove(link->peerAddress());
-    if (!link->trusted() && ++closedSinceRelease_ >= kReleaseAfterLinks)
-        releaseTimer_.start();
+    if (!link->trusted()) {
+        lastUntrustedCloseMs_ = monotonicMs();
+        if (++closedSinceRelease_ >= kReleaseAfterLinks && !releaseTimer_.isActive())
+            releaseTimer_.start(kReleaseAfterMs);
+    }
     link->deleteLater();
 }
 

@@ -111,6 +111,7 @@ private:
     // memory their buffers took goes back to the system.
     QTimer releaseTimer_;
     int closedSinceRelease_ = 0;
+    qint64 lastUntrustedCloseMs_ = 0;
 };
 
 } // namespace tethering
