@@ -37,14 +37,32 @@ template <typename Condition> bool pumpUntil(Condition condition)
     return condition();
 }
 
-int rawConnect(const QString& socketPath)
+sockaddr_un socketAddress(const QString& socketPath)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = socketPath.toUtf8();
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return address;
+}
+
+int rawConnect(const QString& socketPath)
+{
+    const sockaddr_un address = socketAddress(socketPath);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket bound at the path (-1 when that fails), as a program leaves it.
+int rawBind(const QString& socketPath)
+{
+    const sockaddr_un address = socketAddress(socketPath);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
         return -1;
     }
@@ -130,11 +148,8 @@ TEST_F(PrivateRuntime, OnlyTheOwnerMayConnectAndTheSocketGoesWithTheServer)
     const QString path = handOverSocketPath(QStringLiteral("_TMP_OWNER"), QStringLiteral("TfrmTabrix"));
     {
         // A stale socket file of a crashed instance is replaced.
-        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.toUtf8().constData(), std::size_t(path.toUtf8().size()));
-        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const int stale = rawBind(path);
+        ASSERT_GE(stale, 0);
         ::close(stale);
     }
     {
@@ -186,11 +201,8 @@ TEST_F(PrivateRuntime, NobodyListeningMeansNoAnswer)
 TEST_F(PrivateRuntime, ASenderDoesNotWaitForeverForAnAnswer)
 {
     const QString path = handOverSocketPath(QStringLiteral("_TMP_HUNG"), QStringLiteral("TfrmTabrix"));
-    const int hung = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.toUtf8().constData(), std::size_t(path.toUtf8().size()));
-    ASSERT_EQ(::bind(hung, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const int hung = rawBind(path);
+    ASSERT_GE(hung, 0);
     ASSERT_EQ(::listen(hung, 5), 0);
     EXPECT_FALSE(sendHandOver(path, QStringLiteral("/tmp/a.dde"), 100, 200));
     ::close(hung);
