@@ -38,11 +38,8 @@ std::vector<int> sizingSample(const GridSheet& sheet)
 
 } // namespace
 
-QFont CellFont(const GridSheet& sheet, const GridSettings& settings, int col, int row)
+void ApplyCellFont(QFont& font, const TCellProperties& p, const GridSettings& settings)
 {
-    const bool fixed = col < sheet.fixedCols() || row < sheet.fixedRows();
-    QFont font = fixed ? settings.fixedFont : settings.font;
-    const TCellProperties& p = sheet.properties(col, row);
     if (!p.fontName.isEmpty())
         font.setFamily(settings.shownFamilies.shown(p.fontName, font.family()));
     if (p.fontSize > 0)
@@ -54,6 +51,13 @@ QFont CellFont(const GridSheet& sheet, const GridSettings& settings, int col, in
         font.setUnderline(s & fsUnderline);
         font.setStrikeOut(s & fsStrikeOut);
     }
+}
+
+QFont CellFont(const GridSheet& sheet, const GridSettings& settings, int col, int row)
+{
+    const bool fixed = col < sheet.fixedCols() || row < sheet.fixedRows();
+    QFont font = fixed ? settings.fixedFont : settings.font;
+    ApplyCellFont(font, sheet.properties(col, row), settings);
     return font;
 }
 

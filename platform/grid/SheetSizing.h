@@ -7,10 +7,14 @@ namespace platform {
 
 class GridSheet;
 struct GridSettings;
+struct TCellProperties;
 
 // Sizes worked out from a sheet's texts and the grid's fonts: font metrics
 // need no widget, so readers and a program's logic size a sheet as the grid
 // shows it.
+
+// The cell's own font name, size and styles applied to `font`.
+void ApplyCellFont(QFont& font, const TCellProperties& p, const GridSettings& settings);
 
 // The font a cell shows its text in: the grid's (the fixed font for fixed
 // cells) with the cell's own name, size and styles.

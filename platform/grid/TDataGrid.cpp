@@ -677,17 +677,7 @@ TCellDrawStyle TDataGrid::drawStyle(int col, int row, bool selected) const
         style.background = p.color;
     if (p.fontColor.isValid())
         style.fontColor = p.fontColor;
-    if (!p.fontName.isEmpty())
-        style.font.setFamily(settings_->shownFamilies.shown(p.fontName, style.font.family()));
-    if (p.fontSize > 0)
-        style.font.setPointSize(p.fontSize);
-    if (p.fontStyle) {
-        const TFontStyles s = *p.fontStyle;
-        style.font.setBold(s & fsBold);
-        style.font.setItalic(s & fsItalic);
-        style.font.setUnderline(s & fsUnderline);
-        style.font.setStrikeOut(s & fsStrikeOut);
-    }
+    ApplyCellFont(style.font, p, *settings_);
     if (OnGetCellColor)
         OnGetCellColor(row, col, style);
     if (selected && !fixed) {
