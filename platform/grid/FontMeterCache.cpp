@@ -39,8 +39,7 @@ int FontMeterCache::width(const QFont& font, QAnyStringView text, bool markup)
     if (measured_.size() < std::size_t(MaxMeasuredFonts)) {
         families_[font.family()].push_back(measured_.size());
         index_.emplace(font, measured_.size());
-        measured_.push_back(
-            {font.family(), font.pointSizeF(), font.bold(), font.italic(), std::make_unique<TextWidthMeter>(font)});
+        measured_.push_back({font.pointSizeF(), font.bold(), font.italic(), std::make_unique<TextWidthMeter>(font)});
         return measured_.back().meter->width(text, markup);
     }
     const Measured& near = nearest(font);

@@ -29,7 +29,6 @@ public:
 
 private:
     struct Measured {
-        QString family;
         double size;
         bool bold;
         bool italic;

@@ -29,7 +29,6 @@ void MergedBlockIndex::clear()
 {
     pool_.clear();
     freeNodes_.clear();
-    nodes_ = 0;
     root_ = newNode();
     lastRow_ = kFirstLastRow;
     blocks_.clear();
@@ -37,9 +36,10 @@ void MergedBlockIndex::clear()
     count_ = 0;
 }
 
+int MergedBlockIndex::nodeCount() const { return int(pool_.size() - freeNodes_.size()); }
+
 int MergedBlockIndex::newNode()
 {
-    ++nodes_;
     if (freeNodes_.empty()) {
         pool_.emplace_back();
         return int(pool_.size()) - 1;
@@ -79,7 +79,6 @@ void MergedBlockIndex::file(int node, qint64 low, qint64 high, int id, bool addi
             if (pool_[std::size_t(child)].count == 0) {
                 // Empty below too: its children went before it.
                 freeNodes_.push_back(child);
-                --nodes_;
                 pool_[std::size_t(node)].child[side] = -1;
             }
         }

@@ -38,7 +38,7 @@ public:
     bool isEmpty() const { return count_ == 0; }
     void clear();
     // Nodes of the tree, for the checks that memory follows the blocks.
-    int nodeCount() const { return nodes_; }
+    int nodeCount() const;
 
 private:
     struct Node;
@@ -54,7 +54,6 @@ private:
     std::vector<QRect> blocks_; // by id; an empty one is a free id
     std::vector<int> free_;
     int count_ = 0;
-    int nodes_ = 0;
 };
 
 } // namespace platform

@@ -432,20 +432,6 @@ void TDataGrid::ClearAll()
     refresh();
 }
 
-void TDataGrid::RemoveRows(int at, int count)
-{
-    HideCellEdit();
-    sheet_->removeRows(at, count);
-    refresh();
-}
-
-void TDataGrid::MoveRow(int from, int to)
-{
-    HideCellEdit();
-    sheet_->moveRow(from, to);
-    refresh();
-}
-
 // ---- fonts and looks -----------------------------------------------------------------
 
 void TDataGrid::SetFont(const QFont& font)
@@ -604,13 +590,6 @@ void TDataGrid::SetRowFontColor(int row, const QColor& color)
 void TDataGrid::MergeCells(int col, int row, int colSpan, int rowSpan)
 {
     sheet_->mergeCells(col, row, colSpan, rowSpan);
-    if (updateDepth_ == 0)
-        applySpans();
-}
-
-void TDataGrid::SplitCells(int col, int row)
-{
-    sheet_->splitCells(col, row);
     if (updateDepth_ == 0)
         applySpans();
 }

@@ -127,15 +127,11 @@ public:
     QString Cells(int col, int row) const { return sheet_->cell(col, row); }
     void SetCells(int col, int row, const QString& text);
     QStringList Rows(int row) const { return sheet_->rowTexts(row); }
-    // The row's texts as one comma-text line.
-    QString RowCommaText(int row) const { return sheet_->rowCommaText(row); }
     // Empties every cell's text; sizes and properties stay.
     void Clear();
     // Empties texts and cell properties (fonts, colours, comments, pictures,
     // merges, nodes, row colours).
     void ClearAll();
-    void RemoveRows(int at, int count);
-    void MoveRow(int from, int to);
 
     // ---- fonts and looks ---------------------------------------------------
     QFont Font() const { return settings_->font; }
@@ -185,7 +181,6 @@ public:
     void SetRowFontColor(int row, const QColor& color);
 
     void MergeCells(int col, int row, int colSpan, int rowSpan);
-    void SplitCells(int col, int row);
     bool IsMergedCell(int col, int row) const { return !sheet_->mergedBlock(col, row).isEmpty(); }
     // Outline node on `row` folding the rows up to row + span - 1.
     void AddNode(int row, int span);
