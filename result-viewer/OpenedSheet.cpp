@@ -75,8 +75,6 @@ void ShapeOpenedSheet(platform::GridSheet& sheet, const platform::GridSettings& 
 
 void SetColumnHeaders(platform::GridSheet& sheet)
 {
-    if (SheetHoldsData(sheet, true))
-        return;
     sheet.autoNumberCol(0);
     for (int i = 1; i < sheet.colCount(); ++i)
         sheet.setCell(i, 0, ColumnHeaderCell(i));

@@ -104,9 +104,9 @@ void ResultViewer::openNow(const QString& FileName)
         load(FileKindOfExtension(FileName), FileName);
     } catch (...) {
         const QString message = failureMessage(std::current_exception(), FileName);
-        change.reset(); // before the sheet it belongs to may go
         if (loadBegan)
             settleFailedSheet(FileName, newSheet);
+        change.reset();
         throw platform::Exception(OpenFailureMessage(message, FileName));
     }
     book_.SetSheetName(book_.ActiveSheet(), SheetNameOfFile(FileName));
