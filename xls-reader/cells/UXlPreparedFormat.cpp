@@ -96,7 +96,9 @@ int floorLog10(double x)
 constexpr char16_t DesignatorMark = 0xE000;
 constexpr char16_t ClockHourMark1 = 0xE001;
 constexpr char16_t ClockHourMark2 = 0xE002;
-constexpr char16_t SecondMark0 = 0xE002; // plus the digits of a fraction of a second (1 to 3)
+// A fraction of a second of n digits (1 to 3) is marked SecondMark0 + n;
+// SecondMark0 itself is never written.
+constexpr char16_t SecondMark0 = ClockHourMark2;
 constexpr char16_t LastMark = SecondMark0 + 3;
 
 // A text written through a pointer into a buffer kept between numbers:

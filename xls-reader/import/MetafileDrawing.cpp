@@ -149,7 +149,7 @@ std::pair<int, int> widened(int First, int Last, int Length, int Total)
 
 } // namespace
 
-void TMetafileDrawing::DrawAround(TTiles& Shown) const
+bool TMetafileDrawing::DrawAround(TTiles& Shown) const
 {
     // Rows first: a sheet is mostly moved over up and down.
     const int side = TileSide;
@@ -162,7 +162,7 @@ void TMetafileDrawing::DrawAround(TTiles& Shown) const
             std::min((lastRow + 1) * side, Shown.Size.height()) - 1));
     QImage drawn(region.size(), QImage::Format_ARGB32_Premultiplied);
     if (drawn.isNull())
-        return;
+        return false;
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
     painter.translate(-region.topLeft());
@@ -181,6 +181,7 @@ void TMetafileDrawing::DrawAround(TTiles& Shown) const
                 if (shownPass)
                     Shown.At(column, row) = image;
             }
+    return true;
 }
 
 void TMetafileDrawing::draw(QPainter& painter, const QRectF& target) const
@@ -215,8 +216,11 @@ void TMetafileDrawing::draw(QPainter& painter, const QRectF& target) const
             shown.Images.push_back(FCache->Find(shown.Key(this, column, row)));
             missing = missing || shown.Images.back().isNull();
         }
-    if (missing)
-        DrawAround(shown);
+    if (missing && !DrawAround(shown)) {
+        // No memory for the tiles: drawn as vectors straight onto the device.
+        FRenderer->render(&painter, target);
+        return;
+    }
     const QTransform toLogical = toDevice.inverted();
     for (int row = shown.FirstRow; row <= shown.LastRow; ++row)
         for (int column = shown.FirstColumn; column <= shown.LastColumn; ++column)

@@ -40,8 +40,8 @@ public:
 private:
     struct TTiles; // the tiles shown by one paint
     // Draws the tiles of Shown that are missing, and those around them, in
-    // one pass, and keeps them.
-    void DrawAround(TTiles& Shown) const;
+    // one pass, and keeps them; false when there is no memory to draw them.
+    bool DrawAround(TTiles& Shown) const;
 
     std::shared_ptr<QSvgRenderer> FRenderer;
     std::shared_ptr<TMetafileTileCache> FCache;

@@ -121,8 +121,8 @@ public:
     QString Name() const;
     quint8 ObjectType() const { return TypeOf(Data.data()); }
     static quint8 TypeOf(const quint8* entry) { return entry[66]; }
-    // Entries of the tree of a storage's children (NOSTREAM when none).
-    static constexpr quint32 NOSTREAM = 0xFFFFFFFF;
+    // Entries of the tree of a storage's children (0xFFFFFFFF, past any
+    // directory, when none).
     static quint32 LeftSibling(const quint8* entry);
     static quint32 RightSibling(const quint8* entry);
     static quint32 Child(const quint8* entry);
