@@ -326,9 +326,9 @@ void ManagerTransport::onNewConnection()
         auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticated_, this);
         link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
         link->heldChanged = [this](IncomingManagerLink& l, qint64 before) {
-            untrustedByHeld_.erase({before, l.id()});
+            untrustedByHeld_.erase({-before, l.id()});
             if (!l.trusted() && l.held() > 0)
-                untrustedByHeld_.emplace(l.held(), l.id());
+                untrustedByHeld_.emplace(-l.held(), l.id());
         };
         inLinks_.emplace(link->id(), link);
         untrustedFrom_.add(link->peerAddress());
@@ -367,14 +367,11 @@ bool ManagerTransport::makeRoomFor(IncomingManagerLink& asking, qint64 wanted)
         return false;
     // The other link holding the most, the oldest among equals.
     IncomingManagerLink* largest = nullptr;
-    for (auto most = untrustedByHeld_.rbegin(); most != untrustedByHeld_.rend() && !largest;) {
-        auto it = untrustedByHeld_.lower_bound({most->first, 0});
-        if (it->second == asking.id())
-            ++it;
-        if (it != untrustedByHeld_.end() && it->first == most->first)
-            largest = inLinks_.at(it->second);
-        else
-            most = std::make_reverse_iterator(untrustedByHeld_.lower_bound({most->first, 0}));
+    for (const auto& holding : untrustedByHeld_) {
+        if (holding.second != asking.id()) {
+            largest = inLinks_.at(holding.second);
+            break;
+        }
     }
     if (!largest || largest->held() < wanted)
         return false;

@@ -101,7 +101,8 @@ private:
     // Of inLinks_, those no peer authenticated: counted where a link is
     // added, trusted and finished.
     AddressTally untrustedFrom_;
-    // Of those, the ones holding bytes against the budget: (bytes, id).
+    // Of those, the ones holding bytes against the budget, the most first and
+    // the oldest among equals: (-bytes, id).
     std::set<std::pair<qint64, quint64>> untrustedByHeld_;
     std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
     std::shared_ptr<BufferBudget> unauthenticated_;
