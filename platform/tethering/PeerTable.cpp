@@ -213,10 +213,13 @@ QStringList PeerTable::sweep(const std::function<bool(const QString& id)>& hasLi
             else if (p->pairedByPeer && t - p->lastLinkMs >= settings_.pairingIdleExpiryMs)
                 idlePairings << id;
         } else if (p->pairing == Peer::Pairing::AwaitingPassword) {
-            p->claims.removeIf([&](const Peer::Claim& c) { return t - c.sinceMs >= settings_.pairingWaitExpiryMs; });
-            if (p->claims.isEmpty())
-                p->pairing = Peer::Pairing::Idle;
-            refresh(*p);
+            const auto expired = [&](const Peer::Claim& c) { return t - c.sinceMs >= settings_.pairingWaitExpiryMs; };
+            // Where nothing expired, the record's place in the indexes stays.
+            if (p->claims.removeIf(expired) > 0) {
+                if (p->claims.isEmpty())
+                    p->pairing = Peer::Pairing::Idle;
+                refresh(*p);
+            }
         } else if (p->pairing == Peer::Pairing::Idle && !p->discovered
             && t - p->lastHeardMs >= settings_.unpairedManagerExpiryMs) {
             stale << id;
