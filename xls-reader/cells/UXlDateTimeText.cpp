@@ -4,7 +4,6 @@
 #include "text/UXlMessages.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -53,26 +52,15 @@ void ElapsedChars(double Value, int Factor, int Width, std::string& Out)
     double amount = Value * Factor;
     amount = amount < 0 ? -std::floor(-amount + 1e-9) : std::floor(amount + 1e-9);
     // Past 15 digits, zeros after the fifteenth significant one.
-    std::string large;
-    char digits[20];
-    const char* begin = digits;
-    const char* end = digits;
-    if (std::fabs(amount) < 1e15) {
-        end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(amount))).ptr;
-    } else if (RoundedFixedChars(amount, 0, large)) {
-        begin = large.data();
-        end = begin + large.size();
-    } else { // an infinity
-        large = "inf";
-        begin = large.data();
-        end = begin + large.size();
-    }
+    std::string digits;
+    if (!RoundedFixedChars(amount, 0, digits))
+        digits = "inf"; // an infinity
     Out.clear();
     if (amount < 0)
         Out += '-';
-    if (end - begin < Width)
-        Out.append(std::size_t(Width - (end - begin)), '0');
-    Out.append(begin, std::size_t(end - begin));
+    if (const int shown = int(digits.size()); Width > shown)
+        Out.append(std::size_t(Width - shown), '0');
+    Out += digits;
 }
 
 bool isDateRunChar(QChar c)
