@@ -2,7 +2,7 @@
 # Builds the server program and its attack bench in Release, runs every
 # attack once at its full size, one after the other, and prints what each
 # cost the server and a genuine client as one table (each run's whole report
-# is kept in the log directory).
+# and all the server wrote are kept in the build's server-attacks directory).
 #
 #   instrument-server/bench/run-server-attacks.sh [build-dir] [mode...]
 #
@@ -23,7 +23,7 @@ mkdir -p "$logs"
 rows=()
 for mode in "${modes[@]}"; do
   echo "== $mode" >&2
-  "$build/bench/instrument_attack_bench" "$mode" >"$logs/$mode.txt" 2>&1
+  "$build/bench/instrument_attack_bench" "$mode" --log "$logs/$mode-server.log" >"$logs/$mode.txt" 2>&1
   status=$?
   grep -v '^|' "$logs/$mode.txt" >&2
   row=$(grep '^|' "$logs/$mode.txt" | tail -n 1)
