@@ -197,7 +197,8 @@ bool RawPeer::pairWith(quint16 serverPort, const QString& group, const QString& 
     if (accepted.isEmpty())
         return false;
     pairedWith = accepted.section(QLatin1Char('|'), 3, 3);
-    token = password.isEmpty() ? QString() : tethering::sha1Hex(password, accepted.section('|', 6, 6).chopped(1));
+    token = password.isEmpty() ? QString()
+                               : tethering::sha1Hex(password, accepted.section(QLatin1Char('|'), 6, 6).chopped(1));
     sendProfiles(serverPort, group);
     return !command("TetheringDiscoverProfiles|").isEmpty();
 }
