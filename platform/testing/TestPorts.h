@@ -15,7 +15,7 @@ namespace testing_support {
 //
 //   block                    ports          users
 //   Tethering                20000-23999    platform/tethering and instrument-server tests, slots 0-98;
-//                                           slot 99: the tethering flood benchmark
+//                                           slot 99: the tethering flood benchmarks (one at a time)
 //   Client                   24000-27999    client tests, slots 0-99
 //   (free)                   28000-32767
 enum class PortBlock { Tethering, Client };

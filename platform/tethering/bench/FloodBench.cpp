@@ -134,24 +134,9 @@ double genuineClient(const TetheringSettings& settings, TestSide& server, const 
     return ok ? ms : -1;
 }
 
-void runFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    runLoopUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
-}
-
 int attack(const AttackOptions& options)
 {
-    TetheringSettings settings = settingsForSlot(kBenchSlot);
-    // Waits as a program has them, not as tests stretch them.
-    const TetheringSettings defaults;
-    settings.profileDiscoveryTimeoutMs = defaults.profileDiscoveryTimeoutMs;
-    settings.pairingAnswerTimeoutMs = defaults.pairingAnswerTimeoutMs;
-    settings.greetingStepTimeoutMs = defaults.greetingStepTimeoutMs;
-    settings.responseTimeoutMs = defaults.responseTimeoutMs;
-    settings.reverseConnectionWaitMs = defaults.reverseConnectionWaitMs;
-    settings.connectRetryDelayMs = defaults.connectRetryDelayMs;
+    const TetheringSettings settings = programSettingsForSlot(kBenchSlot);
     TestSide server(settings, QStringLiteral("Instrument_Server_Mgr"), QStringLiteral("Instrument"));
     if (!options.password.isEmpty())
         server.manager->SetPassword(options.password);
@@ -173,16 +158,7 @@ int attack(const AttackOptions& options)
         const int ports = options.ports;
         auto made = std::make_unique<CommandFlood>(
             port, 2, options.hosts, options.rate, [port, claimedPort, ports](int host, qint64 n) {
-                const QString id = QStringLiteral("{%1-0000-4000-8000-%2}")
-                                       .arg(quint32(host), 8, 16, QLatin1Char('0'))
-                                       .arg(n, 12, 16, QLatin1Char('0'))
-                                       .toUpper();
-                return QStringLiteral("TetheringRequestPair|%1$%2|1|%3|Flood|Flood|127.0.0.1$%4|Network~")
-                    .arg(loopbackName(host))
-                    .arg(claimedPort - n % ports)
-                    .arg(id)
-                    .arg(port)
-                    .toUtf8();
+                return floodPairingRequest(host, n, quint16(claimedPort - n % ports), port);
             });
         commands = made.get();
         flood = std::move(made);

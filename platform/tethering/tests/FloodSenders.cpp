@@ -55,6 +55,25 @@ QString loopbackName(int n)
     return QStringLiteral("127.%1.%2.%3").arg((host >> 16) & 0xFF).arg((host >> 8) & 0xFF).arg(host & 0xFF);
 }
 
+QByteArray floodPairingRequest(
+    int host, qint64 n, quint16 claimedPort, quint16 serverPort, const QString& text, bool wrongAnswer)
+{
+    const QString field = QStringLiteral("%1$%2").arg(loopbackName(host)).arg(claimedPort);
+    const QString id = QStringLiteral("{%1-0000-4000-8000-%2}")
+                           .arg(quint32(host), 8, 16, QLatin1Char('0'))
+                           .arg(n, 12, 16, QLatin1Char('0'))
+                           .toUpper();
+    QByteArray bytes = QStringLiteral("TetheringRequestPair|%1|1|%2|Flood|%3|127.0.0.1$%4|Network~")
+                           .arg(field, id, text)
+                           .arg(serverPort)
+                           .toUtf8();
+    if (wrongAnswer)
+        bytes += QStringLiteral("TetheringPassword|%1|1|%2|%3|Flood|%4~")
+                     .arg(field, QString(40, QLatin1Char('0')), id, text)
+                     .toUtf8();
+    return bytes;
+}
+
 namespace {
 
 sockaddr_in socketAddress(quint32 host, quint16 port)

@@ -25,6 +25,13 @@ quint32 loopbackHost(int n);
 // The same address as dotted text.
 QString loopbackName(int n);
 
+// The n-th pairing request of a flood from loopbackName(host) to a manager
+// on `serverPort`: a fresh identifier each time, the sender's field naming
+// `claimedPort`, its name "Flood" and its text `text`; with `wrongAnswer`
+// a wrong answer to the pass phrase's challenge follows at once.
+QByteArray floodPairingRequest(int host, qint64 n, quint16 claimedPort, quint16 serverPort,
+    const QString& text = QStringLiteral("Flood"), bool wrongAnswer = false);
+
 // Senders on a thread of their own, on the system's sockets: what they send
 // waits in the system's buffers, not in this process's memory, and they go
 // on at their pace while the event loop serves the manager under attack.

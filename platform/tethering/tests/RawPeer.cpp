@@ -2,6 +2,7 @@
 
 #include "SessionFixture.h"
 #include "tethering/ConnectionString.h"
+#include "tethering/PairingCrypto.h"
 
 #include <QNetworkDatagram>
 #include <gtest/gtest.h>
@@ -155,6 +156,19 @@ ByteReader* RawPeer::connectProfile(quint16 toPort)
     return new ByteReader(socket, this);
 }
 
+ByteReader* RawPeer::greetedProfile(quint16 toPort)
+{
+    ByteReader* link = connectProfile(toPort);
+    if (!token.isEmpty()) {
+        const QByteArray nonce = link->take(10);
+        link->write(id.toLatin1());
+        if (nonce.size() != 10 || !link->expect(pairedWith.toLatin1()))
+            return nullptr;
+        link->write(tethering::sha1Hex(token, QString::fromLatin1(nonce)).toLatin1());
+    }
+    return link->expect("Ok") ? link : nullptr;
+}
+
 ByteReader* RawPeer::incomingProfile(int timeoutMs)
 {
     const qsizetype before = incomingProfiles.size();
@@ -162,15 +176,29 @@ ByteReader* RawPeer::incomingProfile(int timeoutMs)
     return incomingProfiles.size() > before ? incomingProfiles.last() : nullptr;
 }
 
-bool RawPeer::pairWith(quint16 serverPort, const QString& group)
+bool RawPeer::pairWith(quint16 serverPort, const QString& group, const QString& password)
 {
     sendManager(QStringLiteral("TetheringRequestPair|%1|1|%2|ClientManager|Client|127.0.0.1$%3|Network~")
                     .arg(field(), id)
                     .arg(serverPort)
                     .toUtf8(),
         serverPort);
-    if (command("TetheringPairAccepted|").isEmpty())
+    if (!password.isEmpty()) {
+        const QString challenge = command("TetheringRequestPassword|");
+        if (challenge.isEmpty())
+            return false;
+        const QString nonce = challenge.section(QLatin1Char('|'), 4, 4).chopped(1);
+        sendManager(QStringLiteral("TetheringPassword|%1|1|%2|%3|ClientManager|Client~")
+                        .arg(field(), tethering::sha1Hex(password, nonce), id)
+                        .toUtf8(),
+            serverPort);
+    }
+    const QString accepted = command("TetheringPairAccepted|");
+    if (accepted.isEmpty())
         return false;
+    pairedWith = accepted.section(QLatin1Char('|'), 3, 3);
+    token = password.isEmpty() ? QString()
+                               : tethering::sha1Hex(password, accepted.section(QLatin1Char('|'), 6, 6).chopped(1));
     sendProfiles(serverPort, group);
     return !command("TetheringDiscoverProfiles|").isEmpty();
 }

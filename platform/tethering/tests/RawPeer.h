@@ -55,6 +55,8 @@ public:
     QList<QByteArray> datagrams; // every datagram that reached our manager port
     QList<ByteReader*> incomingProfiles;
     bool bound = false; // all three ports taken (a test stops at once otherwise)
+    QString pairedWith; // the manager this peer paired with last
+    QString token;      // the pairing token, when that pairing asked the password
 
     QString field() const;
     void datagram(const QString& text, quint16 toPort);
@@ -65,9 +67,14 @@ public:
     // Waits for a datagram starting with `prefix`, takes and returns it ("" on timeout).
     QString datagramStarting(const QString& prefix, int timeoutMs = testing_support::kEventWaitCeilingMs);
     ByteReader* connectProfile(quint16 toPort);
+    // A profile link whose greeting is answered: "Ok" from a server paired
+    // without a password, else its challenge with the pairing token; null
+    // when the server does not greet so.
+    ByteReader* greetedProfile(quint16 toPort);
     ByteReader* incomingProfile(int timeoutMs = testing_support::kEventWaitCeilingMs);
-    // Discovery, pairing (no password) and the profile lists with a server.
-    bool pairWith(quint16 serverPort, const QString& group);
+    // Pairing and the profile lists with a server; with a password, the
+    // server's challenge answered with it.
+    bool pairWith(quint16 serverPort, const QString& group, const QString& password = {});
     // Our profile list (one profile in `group`) to the server's manager port.
     void sendProfiles(quint16 serverPort, const QString& group);
     // This peer's profile connected with the server's both ways: its request

@@ -3,6 +3,7 @@
 #include "testing/TestPorts.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +31,19 @@ TetheringSettings settingsForSlot(int slot)
     return s;
 }
 
+TetheringSettings programSettingsForSlot(int slot)
+{
+    TetheringSettings s = settingsForSlot(slot);
+    const TetheringSettings defaults;
+    s.profileDiscoveryTimeoutMs = defaults.profileDiscoveryTimeoutMs;
+    s.pairingAnswerTimeoutMs = defaults.pairingAnswerTimeoutMs;
+    s.greetingStepTimeoutMs = defaults.greetingStepTimeoutMs;
+    s.responseTimeoutMs = defaults.responseTimeoutMs;
+    s.reverseConnectionWaitMs = defaults.reverseConnectionWaitMs;
+    s.connectRetryDelayMs = defaults.connectRetryDelayMs;
+    return s;
+}
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) { return QTest::qWaitFor(condition, timeoutMs); }
 
 bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -44,6 +58,13 @@ bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs)
     poll.start(1);
     loop.exec();
     return condition();
+}
+
+void runFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    runLoopUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
 }
 
 TestSide::TestSide(

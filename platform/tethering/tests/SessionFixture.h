@@ -22,6 +22,10 @@ namespace tethering_test {
 // The slot is taken for the test program (holdTestPortSlot).
 tethering::TetheringSettings settingsForSlot(int slot);
 
+// The slot's settings with the waits as a program has them, not as tests
+// stretch them: for benchmarks that time a genuine client.
+tethering::TetheringSettings programSettingsForSlot(int slot);
+
 using testing_support::kEventWaitCeilingMs;
 
 // Lets the event loop run until the condition holds (false on timeout).
@@ -29,6 +33,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = kEventWaitC
 // Runs the event loop as a program runs it (no pause between passes, unlike
 // waitFor) until the condition holds (false on timeout).
 bool runLoopUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitCeilingMs);
+// Runs the event loop as a program runs it for that long.
+void runFor(int ms);
 
 inline const QString kGroup = QStringLiteral("{6B1E4C2A-7D3F-4A9B-B2E8-3C5D1F0A9E74}");
 // The manager name the instrument server gives its tethering.
