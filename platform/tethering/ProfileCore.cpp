@@ -198,8 +198,8 @@ void ProfileCore::onNewConnection()
         greeting.ownManagerId = mgr->ownIdentifier();
         QPointer<TTetheringManager> m = manager_;
         greeting.tokens = [m](const QString& id) { return m ? m->profileHost().tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(
-            socket, greeting, mgr->settings(), BufferLease(mgr->bufferBudget(), source), mgr->readPacer(), this);
+        auto* link = new IncomingProfileLink(socket, greeting, mgr->settings(),
+            BufferLease(mgr->bufferBudget(), source), mgr->readPacer(), mgr->linkCap().deadlines(), this);
         adoptIncoming(link);
         // Counted among the links no peer has authenticated until it connects.
         const qint64 acceptedMs = monotonicMs();
