@@ -10,7 +10,7 @@ LinkDeadlines::LinkDeadlines(std::function<qint64()> clock)
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { runDue(); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { runDue(); });
 }
 
 LinkDeadlines::Key LinkDeadlines::add(LinkDeadline* deadline, qint64 dueMs)
@@ -37,6 +37,8 @@ void LinkDeadlines::arm()
 
 void LinkDeadlines::runDue()
 {
+    // What runs may drop the last link holding the set.
+    const std::shared_ptr<LinkDeadlines> keep = weak_from_this().lock();
     const qint64 at = now();
     // What is due now, as it stands: what runs may stop, move or drop any
     // of these, or set new ones, which then wait.

@@ -18,7 +18,7 @@ class LinkDeadline;
 // time it starts or stops (and a flood opens and closes links by the
 // thousand). Deadlines due at once run in the order they fall due, the
 // earlier set first among equals.
-class LinkDeadlines {
+class LinkDeadlines : public std::enable_shared_from_this<LinkDeadlines> {
 public:
     // `clock` gives monotonic milliseconds.
     explicit LinkDeadlines(std::function<qint64()> clock = monotonicMs);
