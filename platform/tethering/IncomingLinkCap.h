@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tethering/LinkDeadlines.h"
+
 #include <QHash>
 #include <QObject>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace tethering {
@@ -11,7 +14,8 @@ namespace tethering {
 // The incoming links (manager and profile ports) that no peer has yet
 // authenticated, counted together so that they stay below the descriptors
 // the process may open: at the limit, the link idle the longest is closed to
-// make room for a new one. Authenticated links are not counted.
+// make room for a new one. Authenticated links are not counted. The links'
+// deadlines (manager and profile ports) share one timer, held here.
 class IncomingLinkCap {
 public:
     // Connections a listener's queue holds before the system accepts them:
@@ -23,6 +27,7 @@ public:
 
     explicit IncomingLinkCap(int limit)
         : limit_(limit)
+        , deadlines_(std::make_shared<LinkDeadlines>())
     {
     }
 
@@ -32,6 +37,7 @@ public:
 
     int limit() const { return limit_; }
     qsizetype count() const { return links_.size(); }
+    const std::shared_ptr<LinkDeadlines>& deadlines() const { return deadlines_; }
 
     // Closes links idle the longest until one more fits; false when none
     // can be closed.
@@ -53,6 +59,7 @@ private:
         IdleKey seen; // lastActiveMs when last looked at, and order
     };
     int limit_;
+    std::shared_ptr<LinkDeadlines> deadlines_;
     quint64 added_ = 0;
     QHash<const QObject*, Entry> links_;
     // The links of links_ by their key as last seen. A link's key only grows

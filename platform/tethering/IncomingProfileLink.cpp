@@ -8,6 +8,7 @@
 
 #include "tethering/TetheringLog.h"
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -68,7 +69,7 @@ bool isName(const QString& name, const char* expected)
 } // namespace
 
 IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings,
-    BufferLease lease, std::shared_ptr<ReadPacer> pacer, QObject* parent)
+    BufferLease lease, std::shared_ptr<ReadPacer> pacer, std::shared_ptr<LinkDeadlines> deadlines, QObject* parent)
     : QObject(parent)
     , socket_(socket)
     , peer_(plainAddress(socket->peerAddress()))
@@ -76,17 +77,8 @@ IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, 
     , settings_(settings)
     , lease_(std::move(lease))
     , pacer_(std::move(pacer))
-{
-    socket_->setParent(this);
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // What the socket takes from the system before we read it: no more than
-    // a turn's share, and before the connection no more than the link may send.
-    socket_->setReadBufferSize(qMin(settings_.maxReadBytesPerTurn, settings_.maxUnconnectedProfileBytes));
-    idleTimer_.setSingleShot(true);
-    idleTimer_.setTimerType(Qt::PreciseTimer);
-    stepTimer_.setSingleShot(true);
-    connect(&idleTimer_, &QTimer::timeout, this, &IncomingProfileLink::onIdleGap);
-    connect(&stepTimer_, &QTimer::timeout, this, [this] {
+    , idleGap_(deadlines, [this] { onIdleGap(); })
+    , stepDeadline_(deadlines, [this] {
         if (state_ == State::GreetAnswer) {
             // A connector without a token for us sends nothing at this step.
             socket_->write("Error");
@@ -96,7 +88,13 @@ IncomingProfileLink::IncomingProfileLink(QTcpSocket* socket, Greeting greeting, 
         if (state_ == State::StreamLength || state_ == State::StreamBody)
             return fail(QStringLiteral("stream stalled"));
         fail(QStringLiteral("no connection request in time"));
-    });
+    })
+{
+    socket_->setParent(this);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // What the socket takes from the system before we read it: no more than
+    // a turn's share, and before the connection no more than the link may send.
+    socket_->setReadBufferSize(qMin(settings_.maxReadBytesPerTurn, settings_.maxUnconnectedProfileBytes));
     connect(socket_, &QTcpSocket::readyRead, this, &IncomingProfileLink::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         closedByPeer_ = true;
@@ -116,11 +114,11 @@ void IncomingProfileLink::start()
         nonce_ = freshNonce();
         socket_->write(nonce_.toLatin1());
         state_ = State::GreetConnectorId;
-        stepTimer_.start(settings_.greetingStepTimeoutMs);
+        stepDeadline_.start(settings_.greetingStepTimeoutMs);
     } else {
         socket_->write("Ok");
         state_ = State::Messages;
-        stepTimer_.start(settings_.responseTimeoutMs);
+        stepDeadline_.start(settings_.responseTimeoutMs);
     }
     if (socket_->bytesAvailable() > 0)
         onReadyRead();
@@ -190,7 +188,7 @@ bool IncomingProfileLink::readInput()
         streamContent_.resize(qsizetype(streamReceived_ + qMax<qint64>(got, 0)));
         if (got > 0) {
             streamReceived_ += got;
-            stepTimer_.start(settings_.streamStallTimeoutMs);
+            stepDeadline_.start(settings_.streamStallTimeoutMs);
         }
     } else {
         const qsizetype before = buffer_.size();
@@ -252,7 +250,7 @@ bool IncomingProfileLink::process()
             greetedManagerId_ = id;
             socket_->write(greeting_.ownManagerId.toLatin1());
             state_ = State::GreetAnswer;
-            stepTimer_.start(settings_.greetingStepTimeoutMs);
+            stepDeadline_.start(settings_.greetingStepTimeoutMs);
             break;
         }
         case State::GreetAnswer: {
@@ -270,7 +268,7 @@ bool IncomingProfileLink::process()
             }
             socket_->write("Ok");
             state_ = State::Messages;
-            stepTimer_.start(settings_.responseTimeoutMs);
+            stepDeadline_.start(settings_.responseTimeoutMs);
             break;
         }
         case State::StreamLength:
@@ -295,7 +293,7 @@ bool IncomingProfileLink::process()
             QByteArray message;
             if (!takeStructuredMessage(message)) {
                 // No end marker: the message ends with a silence.
-                idleTimer_.start(isLoneStreamRequest() ? settings_.streamRequestSettleMs : settings_.idleGapMs);
+                idleGap_.start(isLoneStreamRequest() ? settings_.streamRequestSettleMs : settings_.idleGapMs);
                 return false;
             }
             handleMessage(message);
@@ -391,7 +389,7 @@ void IncomingProfileLink::onIdleGap()
 
 void IncomingProfileLink::handleMessage(const QByteArray& raw)
 {
-    idleTimer_.stop();
+    idleGap_.stop();
     const auto message = decodeProfileMessage(raw);
     if (!message) {
         if (isConnected())
@@ -420,7 +418,7 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         if (!isGuid(managerId) || !isGuid(profileId) || greetedAsOther)
             return respond(QString::fromLatin1(msg::ResErCon));
         state_ = State::AwaitDecision;
-        stepTimer_.stop();
+        stepDeadline_.stop();
         emit connectRequested(this, managerId, profileId);
         return;
     }
@@ -454,7 +452,7 @@ void IncomingProfileLink::handleRequest(const ProfileMessage& m)
         streamDescription_ = m.params.value(0);
         respond(QString::fromLatin1(msg::SndStrOk), {streamDescription_});
         state_ = State::StreamLength;
-        stepTimer_.start(settings_.streamStallTimeoutMs);
+        stepDeadline_.start(settings_.streamStallTimeoutMs);
     } else if (isName(m.name, msg::GetAction)) {
         respond(QString::fromLatin1(msg::ResGetAct));
     } else if (isName(m.name, msg::GetResrcs)) {
@@ -488,7 +486,7 @@ void IncomingProfileLink::beginStream()
     streamReceived_ = 0;
     state_ = State::StreamBody;
     streamContent_ = QByteArray();
-    stepTimer_.start(settings_.streamStallTimeoutMs);
+    stepDeadline_.start(settings_.streamStallTimeoutMs);
 }
 
 // Room for `bytes` more of the stream after what has come. The buffer grows
@@ -516,7 +514,7 @@ void IncomingProfileLink::takeStreamBytes()
         memcpy(streamSpace(take), buffer_.constData(), size_t(take));
         buffer_.remove(0, take);
         streamReceived_ += take;
-        stepTimer_.start(settings_.streamStallTimeoutMs);
+        stepDeadline_.start(settings_.streamStallTimeoutMs);
     }
     if (streamReceived_ == streamLength_)
         finishStream();
@@ -524,7 +522,7 @@ void IncomingProfileLink::takeStreamBytes()
 
 void IncomingProfileLink::finishStream()
 {
-    stepTimer_.stop();
+    stepDeadline_.stop();
     state_ = State::Messages;
     const QByteArray content = std::exchange(streamContent_, {});
     streamLength_ = streamReceived_ = 0;
@@ -553,7 +551,7 @@ void IncomingProfileLink::refuseConnection()
     respond(QString::fromLatin1(msg::ResErCon));
     if (state_ == State::Closed)
         return;
-    stepTimer_.start(settings_.responseTimeoutMs);
+    stepDeadline_.start(settings_.responseTimeoutMs);
     resume();
 }
 
@@ -577,8 +575,8 @@ bool IncomingProfileLink::markClosed()
     if (state_ == State::Closed)
         return false;
     state_ = State::Closed;
-    idleTimer_.stop();
-    stepTimer_.stop();
+    idleGap_.stop();
+    stepDeadline_.stop();
     socket_->disconnect(this);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethering/BufferBudget.h"
+#include "tethering/LinkDeadlines.h"
 #include "tethering/ReadPacer.h"
 #include "tethering/TetheringSettings.h"
 
@@ -8,7 +9,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -39,9 +39,10 @@ public:
     };
 
     // The lease holds the link's share of its manager's buffer budget; the
-    // pacer (may be null) shares out the bytes read per turn.
+    // pacer (may be null) shares out the bytes read per turn; the link's
+    // deadlines are kept on the timer shared by the links (`deadlines`).
     IncomingProfileLink(QTcpSocket* socket, Greeting greeting, const TetheringSettings& settings, BufferLease lease,
-        std::shared_ptr<ReadPacer> pacer, QObject* parent);
+        std::shared_ptr<ReadPacer> pacer, std::shared_ptr<LinkDeadlines> deadlines, QObject* parent);
     ~IncomingProfileLink() override;
 
     void start();
@@ -111,8 +112,6 @@ private:
     TetheringSettings settings_;
     State state_ = State::Greeting;
     QByteArray buffer_;
-    QTimer idleTimer_;
-    QTimer stepTimer_;
     QString nonce_;
     QString greetedManagerId_;
     QString remoteManagerId_;
@@ -132,6 +131,8 @@ private:
     bool awaitingPacer_ = false;
     bool backlog_ = false;         // complete messages left for the next turn
     qsizetype onePieceBytes_ = -1; // the buffer's size when one read brought all of it
+    LinkDeadline idleGap_;         // the silence that ends a message
+    LinkDeadline stepDeadline_;    // the greeting's step, the awaited request, a stream's progress
 };
 
 } // namespace tethering

@@ -122,8 +122,8 @@ ManagerCommandBuffer::Status ManagerCommandBuffer::append(const QByteArray& byte
     qsizetype start = 0;
     // Bytes before scanned_ hold no end of a command: only the new ones are
     // looked at, so a command that arrives a byte at a time costs its length.
-    for (qsizetype i = scanned_; i < buffer_.size(); ++i) {
-        if (buffer_.at(i) != '~' || (i > 0 && buffer_.at(i - 1) == '\\'))
+    for (qsizetype i = buffer_.indexOf('~', scanned_); i >= 0; i = buffer_.indexOf('~', i + 1)) {
+        if (i > 0 && buffer_.at(i - 1) == '\\')
             continue;
         const QByteArray raw = buffer_.mid(start, i + 1 - start);
         start = i + 1;

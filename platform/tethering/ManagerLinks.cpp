@@ -188,7 +188,8 @@ void OutgoingManagerLink::onFailure()
 }
 
 IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits,
-    std::shared_ptr<ReadPacer> pacer, std::shared_ptr<BufferBudget> unauthenticated, QObject* parent)
+    std::shared_ptr<ReadPacer> pacer, std::shared_ptr<BufferBudget> unauthenticated,
+    std::shared_ptr<LinkDeadlines> deadlines, QObject* parent)
     : QObject(parent)
     , socket_(socket)
     , peer_(plainAddress(socket->peerAddress()))
@@ -200,28 +201,26 @@ IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const L
     , commandsPerSecond_(limits.unauthenticatedCommandsPerSecond)
     , pacer_(std::move(pacer))
     , lease_(std::move(unauthenticated), peer_)
+    // Set once and not moved on each read, thousands of links reading at
+    // once: when it falls due it looks at when bytes last came.
+    , idleDeadline_(deadlines,
+          [this, idleMs = limits.idleMs] {
+              const qint64 idleFor = monotonicMs() - lastActiveMs_;
+              if (idleFor >= idleMs)
+                  close();
+              else
+                  idleDeadline_.start(idleMs - idleFor);
+          })
+    , commandDeadline_(deadlines,
+          [this] {
+              emit malformedInput(peer_, QStringLiteral("command not ended in time; link closed"));
+              close();
+          })
+    , commandTimeoutMs_(limits.commandTimeoutMs)
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_->setReadBufferSize(qMin(chunkBytes_, kUnauthenticatedReadBytes));
-    idleTimer_.setSingleShot(true);
-    idleTimer_.setInterval(limits.idleMs);
-    // Armed once and not moved on each read: restarting a timer costs a walk
-    // over every timer of the thread, and thousands of links read at once.
-    // When it fires it looks at when bytes last came.
-    connect(&idleTimer_, &QTimer::timeout, this, [this, idleMs = limits.idleMs] {
-        const qint64 idleFor = monotonicMs() - lastActiveMs_;
-        if (idleFor >= idleMs)
-            close();
-        else
-            idleTimer_.start(int(idleMs - idleFor));
-    });
-    commandTimer_.setSingleShot(true);
-    commandTimer_.setInterval(limits.commandTimeoutMs);
-    connect(&commandTimer_, &QTimer::timeout, this, [this] {
-        emit malformedInput(peer_, QStringLiteral("command not ended in time; link closed"));
-        close();
-    });
     connect(socket_, &QTcpSocket::readyRead, this, &IncomingManagerLink::onReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         // What the peer sent before closing is still handled.
@@ -232,7 +231,7 @@ IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const L
         if (socket_->error() != QAbstractSocket::RemoteHostClosedError)
             close();
     });
-    idleTimer_.start();
+    idleDeadline_.start(limits.idleMs);
     if (socket_->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &IncomingManagerLink::onReadyRead, Qt::QueuedConnection);
 }
@@ -242,8 +241,8 @@ IncomingManagerLink::~IncomingManagerLink() = default;
 void IncomingManagerLink::setTrusted()
 {
     trusted_ = true;
-    idleTimer_.stop();
-    commandTimer_.stop();
+    idleDeadline_.stop();
+    commandDeadline_.stop();
     resizeLease(0);
     socket_->setReadBufferSize(chunkBytes_);
 }
@@ -333,9 +332,9 @@ void IncomingManagerLink::takeTurn()
             }
             // The time to end a command runs from its first byte.
             if (buffer_.pending() == 0)
-                commandTimer_.stop();
-            else if (!commandTimer_.isActive() || buffer_.pending() < unended)
-                commandTimer_.start();
+                commandDeadline_.stop();
+            else if (!commandDeadline_.isActive() || buffer_.pending() < unended)
+                commandDeadline_.start(commandTimeoutMs_);
         }
     }
     if (!pending_.isEmpty()) {
@@ -359,8 +358,8 @@ void IncomingManagerLink::close()
     if (closed_)
         return;
     closed_ = true;
-    idleTimer_.stop();
-    commandTimer_.stop();
+    idleDeadline_.stop();
+    commandDeadline_.stop();
     buffer_.clear();
     resizeLease(0);
     socket_->abort();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tethering/BufferBudget.h"
+#include "tethering/LinkDeadlines.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
 
@@ -88,7 +89,8 @@ private:
 // the beginning of a command only as far as the budget (may be null) for
 // senders nobody authenticated gives it, must end a command it has begun
 // within `commandTimeoutMs`, and brings no more than a set number of
-// commands in a second.
+// commands in a second. Its deadlines are kept on the timer shared by the
+// links (`deadlines`).
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
@@ -100,7 +102,7 @@ public:
         int unauthenticatedCommandsPerSecond;
     };
     IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits, std::shared_ptr<ReadPacer> pacer,
-        std::shared_ptr<BufferBudget> unauthenticated, QObject* parent);
+        std::shared_ptr<BufferBudget> unauthenticated, std::shared_ptr<LinkDeadlines> deadlines, QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }
@@ -153,9 +155,10 @@ private:
     BufferLease lease_;
     bool turnQueued_ = false;
     bool awaitingPacer_ = false;
-    QTimer idleTimer_;
-    QTimer commandTimer_; // a command begun on a link nobody authenticated
     bool closed_ = false;
+    LinkDeadline idleDeadline_;
+    LinkDeadline commandDeadline_; // a command begun on a link nobody authenticated
+    int commandTimeoutMs_;
 };
 
 // A socket's peer as a plain IPv4 address where it is one.

@@ -4,11 +4,11 @@
 #include "tethering/IncomingLinkCap.h"
 #include "tethering/ManagerLinks.h"
 #include "tethering/MonotonicClock.h"
+#include "tethering/SheddingListener.h"
 
 #include "core/Exception.h"
 #include "core/ProcessMemory.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -65,7 +65,7 @@ quint16 ManagerTransport::open(const QHostAddress& listen)
         return port_;
     for (quint32 port = settings_.managerPortFirst; port <= settings_.managerPortLast; ++port) {
         auto* udp = new QUdpSocket(this);
-        auto* tcp = new QTcpServer(this);
+        auto* tcp = new SheddingListener(this);
         tcp->setListenBacklogSize(IncomingLinkCap::kListenBacklog);
         // Ports are not shared: a second manager on the host takes the next one.
         if (udp->bind(listen, quint16(port), QUdpSocket::DontShareAddress) && tcp->listen(listen, quint16(port))) {
@@ -82,6 +82,7 @@ quint16 ManagerTransport::open(const QHostAddress& listen)
                                       .arg(settings_.managerPortFirst)
                                       .arg(settings_.managerPortLast));
     connect(udp_, &QUdpSocket::readyRead, this, &ManagerTransport::onDatagrams);
+    tcp_->admit = [this](const QHostAddress& source) { return admit(source); };
     connect(tcp_, &QTcpServer::newConnection, this, &ManagerTransport::onNewConnection);
     return port_;
 }
@@ -305,25 +306,29 @@ void ManagerTransport::onDatagrams()
     }
 }
 
+// Connections are taken from the listener's queue as fast as they come, and
+// those beyond the caps are shed there, before a socket is made of them.
+bool ManagerTransport::admit(const QHostAddress& source)
+{
+    const char* refusal = nullptr;
+    if (untrustedFrom_.count(source) >= settings_.maxIncomingLinksPerAddress)
+        refusal = "too many manager links from one address";
+    else if (!linkCap_.makeRoom())
+        refusal = "too many links open";
+    if (!refusal)
+        return true;
+    dropLog_.drop(source, QString::fromLatin1(refusal));
+    return false;
+}
+
 void ManagerTransport::onNewConnection()
 {
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
-        const QHostAddress source = plainAddress(socket->peerAddress());
-        const char* refusal = nullptr;
-        if (untrustedFrom_.count(source) >= settings_.maxIncomingLinksPerAddress)
-            refusal = "too many manager links from one address";
-        else if (!linkCap_.makeRoom())
-            refusal = "too many links open";
-        if (refusal) {
-            dropLog_.drop(source, QString::fromLatin1(refusal));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         const IncomingManagerLink::Limits limits{settings_.maxManagerCommandBytes, settings_.managerLinkIdleMs,
             settings_.maxCommandsPerTurn, settings_.commandCompletionMs, settings_.maxUnauthenticatedCommandsPerSecond};
-        auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticated_, this);
+        auto* link = new IncomingManagerLink(
+            socket, ++lastLinkId_, limits, pacer_, unauthenticated_, linkCap_.deadlines(), this);
         link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
         link->heldChanged = [this](IncomingManagerLink& l, qint64 before) {
             untrustedByHeld_.erase({-before, l.id()});

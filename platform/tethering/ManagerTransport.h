@@ -18,13 +18,13 @@
 #include <memory>
 #include <set>
 
-class QTcpServer;
 class QUdpSocket;
 
 namespace tethering {
 
 class DropLog;
 class IncomingLinkCap;
+class SheddingListener;
 class OutgoingManagerLink;
 class IncomingManagerLink;
 
@@ -76,6 +76,9 @@ signals:
 
 private:
     void onDatagrams();
+    // Whether a connection from that address is taken; one refused is
+    // closed before a socket is made of it.
+    bool admit(const QHostAddress& source);
     void onNewConnection();
     bool makeRoomFor(IncomingManagerLink& asking, qint64 wanted);
     void linkFinished(IncomingManagerLink* link);
@@ -88,7 +91,7 @@ private:
     DropLog& dropLog_;
     IncomingLinkCap& linkCap_;
     QUdpSocket* udp_ = nullptr;
-    QTcpServer* tcp_ = nullptr;
+    SheddingListener* tcp_ = nullptr;
     quint16 port_ = 0;
     QHash<QString, OutgoingManagerLink*> outLinks_;
     QHash<OutgoingManagerLink*, Link> outKinds_;

@@ -7,6 +7,7 @@
 #include "tethering/ManagerLinks.h"
 #include "tethering/MonotonicClock.h"
 #include "tethering/OutgoingProfileLink.h"
+#include "tethering/SheddingListener.h"
 #include "tethering/TetheringAppProfile.h"
 #include "tethering/EventPosting.h"
 #include "tethering/TetheringLog.h"
@@ -69,8 +70,23 @@ void ProfileCore::open()
     if (listener_ || !enabled_ || !mgr || !mgr->isEnabled())
         return;
     const auto& s = mgr->settings();
-    auto* listener = new QTcpServer(this);
+    auto* listener = new SheddingListener(this);
     listener->setListenBacklogSize(IncomingLinkCap::kListenBacklog);
+    // Connections beyond the caps are shed as they are taken from the
+    // queue, before a socket is made of them.
+    listener->admit = [this](const QHostAddress& source) {
+        ProfileHost* host = managerHost();
+        if (!host)
+            return false;
+        const char* refusal = nullptr;
+        if (incomingFrom_.count(source) >= host->settings().maxIncomingLinksPerAddress)
+            refusal = "too many profile links from one address";
+        else if (!host->linkCap().makeRoom())
+            refusal = "too many links open";
+        if (refusal)
+            host->dropLog().drop(source, QString::fromLatin1(refusal));
+        return refusal == nullptr;
+    };
     for (quint32 p = s.profilePortFirst; p <= s.profilePortLast; ++p) {
         if (listener->listen(mgr->listenAddress(), quint16(p))) {
             port_ = quint16(p);
@@ -182,24 +198,13 @@ void ProfileCore::onNewConnection()
             continue;
         }
         const QHostAddress source = plainAddress(socket->peerAddress());
-        const char* refusal = nullptr;
-        if (incomingFrom_.count(source) >= mgr->settings().maxIncomingLinksPerAddress)
-            refusal = "too many profile links from one address";
-        else if (!mgr->linkCap().makeRoom())
-            refusal = "too many links open";
-        if (refusal) {
-            mgr->dropLog().drop(source, QString::fromLatin1(refusal));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         IncomingProfileLink::Greeting greeting;
         greeting.challenge = mgr->asksPassword();
         greeting.ownManagerId = mgr->ownIdentifier();
         QPointer<TTetheringManager> m = manager_;
         greeting.tokens = [m](const QString& id) { return m ? m->profileHost().tokenFor(id) : QString(); };
-        auto* link = new IncomingProfileLink(
-            socket, greeting, mgr->settings(), BufferLease(mgr->bufferBudget(), source), mgr->readPacer(), this);
+        auto* link = new IncomingProfileLink(socket, greeting, mgr->settings(),
+            BufferLease(mgr->bufferBudget(), source), mgr->readPacer(), mgr->linkCap().deadlines(), this);
         adoptIncoming(link);
         // Counted among the links no peer has authenticated until it connects.
         const qint64 acceptedMs = monotonicMs();

@@ -249,6 +249,51 @@ TEST(TetheringFlood, SlowManagerLinksFromEveryAddressLeaveMemoryWithinBounds)
     slowManagerLinks(settingsForSlot(62), 253);
 }
 
+// Links to the manager port from one address beyond its share are shed as
+// they are taken from the listener's queue, their bytes unread; once the
+// server has closed one of that address's links, the next one is taken.
+TEST(TetheringFlood, ManagerLinksBeyondAnAddressesShareAreShedUnreadUntilOneOfItsLinksCloses)
+{
+    auto settings = settingsForSlot(58);
+    settings.maxIncomingLinksPerAddress = 3;
+    TestSide server(settings, kServerName, "Instrument");
+    server.manager->SetEnabled(true);
+    LogWatch shed(QStringLiteral("too many manager links from one address"));
+    std::vector<std::unique_ptr<QTcpSocket>> links;
+    // Each link sends a command begun and not ended, which the server holds
+    // once it has taken the link.
+    const auto open = [&](qsizetype bytes) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QStringLiteral("127.0.0.2")));
+        socket->connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
+        EXPECT_TRUE(socket->waitForConnected(kEventWaitCeilingMs));
+        socket->write(QByteArray("TetheringRequestPair|").leftJustified(bytes, 'x'));
+        socket->flush();
+        links.push_back(std::move(socket));
+        return links.back().get();
+    };
+    const auto held = [&] { return server.manager->PeakUnauthenticatedBytes(); };
+    const auto closed = [](QTcpSocket* s) { return s->state() == QAbstractSocket::UnconnectedState; };
+
+    QTcpSocket* first = open(100);
+    open(100);
+    open(100);
+    ASSERT_TRUE(waitFor([&] { return held() >= 300; }));
+    QTcpSocket* beyond = open(1000);
+    ASSERT_TRUE(waitFor([&] { return closed(beyond) && LogWatch::count > 0; }));
+    EXPECT_EQ(held(), 300);
+
+    // More commands in a second than a stranger may bring: the server closes
+    // the link, and the address's next link is taken and read.
+    QByteArray junk;
+    for (int i = 0; i < settings.maxUnauthenticatedCommandsPerSecond + 1; ++i)
+        junk += "x~";
+    first->write(junk);
+    ASSERT_TRUE(waitFor([&] { return closed(first); }));
+    open(1000);
+    EXPECT_TRUE(waitFor([&] { return held() >= 1200; }));
+}
+
 // Datagrams of 65,000 bytes from many addresses at the server's manager port
 // are dropped unread (none of the protocol's is near that size): memory stays
 // near idle, and a genuine client discovers the server, pairs, connects and

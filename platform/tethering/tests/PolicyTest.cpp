@@ -4,6 +4,7 @@
 #include "tethering/DropLog.h"
 #include "tethering/TetheringLog.h"
 #include "tethering/IncomingLinkCap.h"
+#include "tethering/LinkDeadlines.h"
 #include "tethering/PeerTable.h"
 #include "tethering/ReadPacer.h"
 #include "tethering/TetheringSettings.h"
@@ -468,6 +469,51 @@ TEST(IncomingLinkCapPolicy, TheDefaultLimitIsHalfTheOpenFileLimit)
     const qint64 files = limit.rlim_cur == RLIM_INFINITY ? 8192 : qint64(limit.rlim_cur);
     EXPECT_EQ(IncomingLinkCap::effectiveLimit(0), qBound(qint64(16), files / 2, qint64(4096)));
     EXPECT_LT(IncomingLinkCap::effectiveLimit(0), files);
+}
+
+// Deadlines of many links on one timer: they fall due in order (the one set
+// first among equals); one stopped, moved or dropped by another's running
+// does not run in that pass, and one set while they run waits for a later one.
+TEST(LinkDeadlinesPolicy, DueInOrderAndWhatRunsMayStopMoveOrDropOthers)
+{
+    qint64 clock = 0;
+    const auto deadlines = std::make_shared<LinkDeadlines>([&] { return clock; });
+    QStringList ran;
+    std::unique_ptr<LinkDeadline> dropped;
+    LinkDeadline stopped(deadlines, [&] { ran << "stopped"; });
+    LinkDeadline moved(deadlines, [&] { ran << "moved"; });
+    LinkDeadline again(deadlines, [&] { ran << "again"; });
+    LinkDeadline late(deadlines, [&] { ran << "late"; });
+    LinkDeadline second(deadlines, [&] { ran << "second"; });
+    LinkDeadline first(deadlines, [&] {
+        ran << "first";
+        stopped.stop();
+        moved.start(50);
+        dropped.reset();
+        again.start(0);
+    });
+    dropped = std::make_unique<LinkDeadline>(deadlines, [&] { ran << "dropped"; });
+    late.start(40);
+    first.start(10);
+    second.start(10);
+    stopped.start(20);
+    moved.start(20);
+    dropped->start(30);
+
+    clock = 9;
+    deadlines->runDue();
+    EXPECT_TRUE(ran.isEmpty());
+    clock = 30;
+    deadlines->runDue();
+    EXPECT_EQ(ran, (QStringList{"first", "second"}));
+    EXPECT_FALSE(stopped.isActive());
+    EXPECT_TRUE(again.isActive());
+    deadlines->runDue();
+    EXPECT_EQ(ran, (QStringList{"first", "second", "again"}));
+    clock = 80;
+    deadlines->runDue();
+    EXPECT_EQ(ran, (QStringList{"first", "second", "again", "late", "moved"}));
+    EXPECT_EQ(deadlines->pending(), 0);
 }
 
 TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrder)
