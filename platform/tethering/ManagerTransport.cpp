@@ -133,8 +133,7 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
     const QString key = addressKey(address, port);
     OutgoingManagerLink* link = outLinks_.value(key);
     if (!link) {
-        opened_.add(address, monotonicMs() / 1000);
-        if (!makeRoomFor(address, port)) {
+        if (!makeRoomFor(address, port, kind)) {
             dropLog_.drop(address, QStringLiteral("too many manager links open; command not sent"));
             return;
         }
@@ -196,14 +195,14 @@ void ManagerTransport::release(const QHostAddress& address, quint16 port)
 // one among them, and before the loop had the turn to see the flood's ports
 // refuse them. Such a link gives way only to a link that stands better: to a
 // port that took fewer of our links lately (its failures in a row), or as
-// few and to an address that had fewer replies asked for lately than its
-// own. A flood's addresses, answered again and again to ports where nothing
-// takes our links, make room for a client answered once or twice; among
-// equals the link made first keeps its place, and a newcomer finding no room
-// is refused.
-ManagerTransport::Standing ManagerTransport::standing(const QHostAddress& address, quint16 port, qint64 now) const
+// few and carrying a discovery reply (one command, then closed) where it
+// carries more (a pairing challenge): a flood's requests, answered again and
+// again to ports where nothing takes our links, make room for a client that
+// asks to be discovered or paired once. Among equals the link made first
+// keeps its place, and a newcomer finding no room is refused.
+ManagerTransport::Standing ManagerTransport::standing(const QHostAddress& address, quint16 port, Link kind) const
 {
-    return {unreachable_.failures(address, port), opened_.recent(address, now / 1000)};
+    return {unreachable_.failures(address, port), kind == Link::OneShot ? 0 : 1};
 }
 
 bool ManagerTransport::hadItsTime(const OutgoingManagerLink* link, qint64 now) const
@@ -220,7 +219,7 @@ OutgoingManagerLink* ManagerTransport::linkGivingWay(
             for (OutgoingManagerLink* l : outByUse_) {
                 if (outKinds_.value(l) != kind || (sameAddress && l->address() != address))
                     continue;
-                if (hadItsTime(l, now) || (waitingToo && standing(l->address(), l->port(), now) > newcomer))
+                if (hadItsTime(l, now) || (waitingToo && standing(l->address(), l->port(), kind) > newcomer))
                     return l;
             }
         }
@@ -231,12 +230,11 @@ OutgoingManagerLink* ManagerTransport::linkGivingWay(
 // Under a flood most requests find no room: once a newcomer found none, one
 // standing no better finds none either until a link goes or a moment passed
 // (in which links may have had their time), without a walk over every link.
-bool ManagerTransport::roomFor(const QHostAddress& address, quint16 port) const
+bool ManagerTransport::roomFor(const QHostAddress& address, quint16 port, Link kind) const
 {
     constexpr qint64 kFullForMs = 100;
     const qint64 now = monotonicMs();
-    Standing newcomer = standing(address, port, now);
-    ++newcomer.second; // the reply not yet counted
+    const Standing newcomer = standing(address, port, kind);
     if (outTo_.count(address) >= settings_.maxOutgoingLinksPerAddress && !linkGivingWay(address, true, newcomer, now))
         return false;
     if (outLinks_.size() < settings_.maxOutgoingLinks)
@@ -249,10 +247,10 @@ bool ManagerTransport::roomFor(const QHostAddress& address, quint16 port) const
     return false;
 }
 
-bool ManagerTransport::makeRoomFor(const QHostAddress& address, quint16 port)
+bool ManagerTransport::makeRoomFor(const QHostAddress& address, quint16 port, Link kind)
 {
     const qint64 now = monotonicMs();
-    const Standing newcomer = standing(address, port, now);
+    const Standing newcomer = standing(address, port, kind);
     const auto giveWay = [&](OutgoingManagerLink* link) {
         // One that had the time to connect and did not is a port that does
         // not answer, though the loop had no turn to tell it yet.
@@ -276,10 +274,10 @@ bool ManagerTransport::makeRoomFor(const QHostAddress& address, quint16 port)
     return true;
 }
 
-bool ManagerTransport::mayDial(const QHostAddress& address, quint16 port) const
+bool ManagerTransport::mayDial(const QHostAddress& address, quint16 port, Link kind) const
 {
     return outLinks_.contains(addressKey(address, port))
-        || (unreachable_.mayDial(address, port, monotonicMs()) && roomFor(address, port));
+        || (unreachable_.mayDial(address, port, monotonicMs()) && roomFor(address, port, kind));
 }
 
 void ManagerTransport::dropLink(OutgoingManagerLink* link)

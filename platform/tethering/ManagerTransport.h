@@ -5,7 +5,6 @@
 #include "tethering/DialBackoff.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
-#include "tethering/RecentCounts.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QHash>
@@ -65,7 +64,7 @@ public:
     // a wait that grows with each); else when the caps have room for a link
     // to it. Asked before anything is kept for a request, so that a flood's
     // requests that would be refused cost no more than their reading.
-    bool mayDial(const QHostAddress& address, quint16 port) const;
+    bool mayDial(const QHostAddress& address, quint16 port, Link kind) const;
 
     // A paired peer authenticated on that incoming link: it is kept however
     // long it is idle and no longer counts against the cap of links.
@@ -89,16 +88,16 @@ private:
     void linkFinished(IncomingManagerLink* link);
     void handlePieces(const CommandOrigin& origin, const QStringList& pieces);
     // Outgoing links: how a destination stands when links are scarce (its
-    // port's failures in a row, its address's replies lately; less is
-    // better), whether a link had its time to connect (or waits for
+    // port's failures in a row, then discovery replies before the rest; less
+    // is better), whether a link had its time to connect (or waits for
     // nothing), the link to give way for a newcomer, room for a newcomer.
     using Standing = std::pair<int, int>;
-    Standing standing(const QHostAddress& address, quint16 port, qint64 now) const;
+    Standing standing(const QHostAddress& address, quint16 port, Link kind) const;
     bool hadItsTime(const OutgoingManagerLink* link, qint64 now) const;
     OutgoingManagerLink* linkGivingWay(
         const QHostAddress& address, bool sameAddress, const Standing& newcomer, qint64 now) const;
-    bool roomFor(const QHostAddress& address, quint16 port) const;
-    bool makeRoomFor(const QHostAddress& address, quint16 port);
+    bool roomFor(const QHostAddress& address, quint16 port, Link kind) const;
+    bool makeRoomFor(const QHostAddress& address, quint16 port, Link kind);
     void dropLink(OutgoingManagerLink* link);
     void setKind(OutgoingManagerLink* link, Link kind);
 
@@ -112,7 +111,6 @@ private:
     QHash<OutgoingManagerLink*, Link> outKinds_;
     AddressTally outTo_;                   // of outLinks_, per address
     QList<OutgoingManagerLink*> outByUse_; // least recently used first
-    RecentCounts opened_;                  // replies to strangers per address lately
     DialBackoff unreachable_;              // ports that took no link of ours lately
     // The best standing that lately found the cap of links full, and when.
     struct Full {

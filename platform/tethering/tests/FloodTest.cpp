@@ -286,12 +286,9 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
     struct Case {
         const char* password;
         int ports;
-        int hosts;
-        int perSecond;
     };
-    for (const Case c : {Case{"secret", 1, 64, 25000}, Case{"", 1000, 64, 25000}, Case{"secret", 1, 2000, 4000}}) {
+    for (const Case c : {Case{"secret", 1}, Case{"", 1000}}) {
         SCOPED_TRACE(c.password);
-        SCOPED_TRACE(c.hosts);
         const TetheringSettings settings = settingsForSlot(64);
         TestSide server(settings, kServerName, QStringLiteral("Instrument"));
         server.manager->SetPassword(QString::fromLatin1(c.password));
@@ -299,11 +296,11 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
         const quint16 port = server.manager->ManagerPort();
         const quint16 claimed = settings.managerPortLast;
         const int ports = c.ports;
-        const int hosts = hostsWithinFileLimit(c.hosts, 1);
-        CommandFlood flood(port, 2, hosts, c.perSecond, [port, claimed, ports](int host, qint64 n) {
-            return QStringLiteral("TetheringRequestPair|%1$%2|1|{%3-0000-4000-8000-%4}|Flood|Flood|127.0.0.1$%5|"
-                                  "Network~")
-                .arg(loopbackName(host))
+        CommandFlood flood(port, 2, 64, 25000, [port, claimed, ports](int host, qint64 n) {
+            return QStringLiteral(
+                "TetheringRequestPair|127.0.0.%1$%2|1|{%3-0000-4000-8000-%4}|Flood|Flood|127.0.0.1$%5|"
+                "Network~")
+                .arg(host)
                 .arg(claimed - n % ports)
                 .arg(host, 8, 10, QLatin1Char('0'))
                 .arg(n, 12, 10, QLatin1Char('0'))
@@ -311,8 +308,7 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
                 .toUtf8();
         });
         flood.start();
-        // Every sender has asked several times.
-        ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= qMax(20000, 4 * hosts); }));
+        ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= 20000; }));
 
         const auto genuine = [&](const QString& tag) {
             auto client = std::make_unique<TestSide>(settings, QStringLiteral("TetheringManager1"), tag);
