@@ -195,14 +195,15 @@ void ManagerTransport::release(const QHostAddress& address, quint16 port)
 // one among them, and before the loop had the turn to see the flood's ports
 // refuse them. Such a link gives way only to a link that stands better: to a
 // port that took fewer of our links lately (its failures in a row), or as
-// few and carrying a discovery reply (one command, then closed) where it
-// carries more (a pairing challenge): a flood's requests, answered again and
-// again to ports where nothing takes our links, make room for a client that
-// asks to be discovered or paired once. Among equals the link made first
-// keeps its place, and a newcomer finding no room is refused.
+// few and to a paired manager, or carrying a discovery reply (one command,
+// then closed) where it carries more (a pairing challenge): a flood's
+// requests, answered again and again to ports where nothing takes our links,
+// make room for a client that asks to be discovered or paired once. Among
+// equals the link made first keeps its place, and a newcomer finding no room
+// is refused.
 ManagerTransport::Standing ManagerTransport::standing(const QHostAddress& address, quint16 port, Link kind) const
 {
-    return {unreachable_.failures(address, port), kind == Link::OneShot ? 0 : 1};
+    return {unreachable_.failures(address, port), kind == Link::Kept ? 0 : kind == Link::OneShot ? 1 : 2};
 }
 
 bool ManagerTransport::hadItsTime(const OutgoingManagerLink* link, qint64 now) const

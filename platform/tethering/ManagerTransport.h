@@ -88,9 +88,9 @@ private:
     void linkFinished(IncomingManagerLink* link);
     void handlePieces(const CommandOrigin& origin, const QStringList& pieces);
     // Outgoing links: how a destination stands when links are scarce (its
-    // port's failures in a row, then discovery replies before the rest; less
-    // is better), whether a link had its time to connect (or waits for
-    // nothing), the link to give way for a newcomer, room for a newcomer.
+    // port's failures in a row, then paired managers, discovery replies, the
+    // rest; less is better), whether a link had its time to connect (or
+    // waits for nothing), the link to give way for a newcomer, room for one.
     using Standing = std::pair<int, int>;
     Standing standing(const QHostAddress& address, quint16 port, Link kind) const;
     bool hadItsTime(const OutgoingManagerLink* link, qint64 now) const;
