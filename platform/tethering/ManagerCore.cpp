@@ -298,6 +298,11 @@ void ManagerCore::sendTo(
     sendTcpTo(address, port, version, name, params, Addressee::Unproven);
 }
 
+bool ManagerCore::mayChallenge(const QHostAddress& address, quint16 port) const
+{
+    return transport_ && transport_->mayDial(address, port, ManagerTransport::Link::Unproven);
+}
+
 void ManagerCore::trustLink(quint64 link)
 {
     if (transport_)
@@ -629,6 +634,8 @@ void ManagerCore::onDiscoverManagers(const QHostAddress& source, const ManagerCo
     if (version > 0)
         params << cmd::Network;
     const Peer* known = pairedPeerAt(source, field.port);
+    if (!known && transport_ && !transport_->mayDial(source, field.port, ManagerTransport::Link::OneShot))
+        return dropped(source, QStringLiteral("no link to its manager port now: refused lately, or none free"), c);
     sendTcpTo(
         source, field.port, version, cmd::ServerDiscovered, params, known ? Addressee::Paired : Addressee::Stranger);
 }

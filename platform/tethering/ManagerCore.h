@@ -94,6 +94,7 @@ private:
     void sendCommand(Peer& peer, const QString& name, const QStringList& params) override;
     void sendTo(const QHostAddress& address, quint16 port, int version, const QString& name,
         const QStringList& params) override;
+    bool mayChallenge(const QHostAddress& address, quint16 port) const override;
     void trustLink(quint64 link) override;
     bool linkOpen(quint64 link) const override;
     void pairingEvent(Event event, const TTetheringManagerInfo& manager) override;

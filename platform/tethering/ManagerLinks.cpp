@@ -129,6 +129,7 @@ void OutgoingManagerLink::open()
         if (socket != socket_)
             return;
         connectTimer_.stop();
+        everConnected_ = true;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         writeQueue();
     });
@@ -175,7 +176,7 @@ void OutgoingManagerLink::writeQueue()
 void OutgoingManagerLink::onFailure()
 {
     connectTimer_.stop();
-    if (!queue_.isEmpty() && !reopened_) {
+    if (!queue_.isEmpty() && !reopened_ && everConnected_) {
         reopened_ = true;
         open();
         return;

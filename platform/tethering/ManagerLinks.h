@@ -18,8 +18,9 @@ class QTcpSocket;
 namespace tethering {
 
 // Our link to one peer's manager port: kept open, commands written one per
-// write call (the next once the previous has left), in order; a failed link
-// is opened again once. Never read.
+// write call (the next once the previous has left), in order; a link that
+// failed after it had reached the peer is opened again once (one that never
+// reached it is not: the port refused or did not answer). Never read.
 class OutgoingManagerLink : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ public:
     // Closes at once; what is queued is lost.
     void abort();
     QHostAddress address() const { return address_; }
+    quint16 port() const { return port_; }
     // A link for replies to someone not paired with us: it closes once its
     // commands are written, so that no request can hold it open.
     void setOneShot() { oneShot_ = true; }
@@ -49,12 +51,15 @@ public:
     // Since when (monotonic milliseconds) commands have waited for the link
     // to take them; -1 while nothing waits.
     qint64 waitingSinceMs() const { return queue_.isEmpty() ? -1 : waitingSinceMs_; }
+    // The link has reached the peer at least once.
+    bool everConnected() const { return everConnected_; }
 
 signals:
     // Nothing was sent for the idle time: the link closed; its owner drops it.
     void idle(tethering::OutgoingManagerLink* link);
-    // The link failed and so did the one attempt to open it again; the
-    // queued commands are lost and its owner drops it.
+    // The link failed and so did the one attempt to open it again, or it
+    // never reached the peer; the queued commands are lost and its owner
+    // drops it.
     void failed(tethering::OutgoingManagerLink* link);
 
 private:
@@ -76,6 +81,7 @@ private:
     qint64 writeLimit_ = 0;
     bool reopened_ = false;
     bool oneShot_ = false;
+    bool everConnected_ = false;
 };
 
 // A link a peer opened to our manager port: read until the peer closes it,

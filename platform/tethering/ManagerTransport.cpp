@@ -96,9 +96,9 @@ void ManagerTransport::close()
         link->deleteLater();
     }
     outLinks_.clear();
+    outTo_.clear();
     outKinds_.clear();
     outByUse_.clear();
-    madeThisTurn_.clear();
     for (const auto& [id, link] : inLinks_) {
         linkCap_.remove(link);
         link->disconnect(this);
@@ -134,9 +134,7 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
     const QString key = addressKey(address, port);
     OutgoingManagerLink* link = outLinks_.value(key);
     if (!link) {
-        const qint64 second = monotonicMs() / 1000;
-        opened_.add(address, second);
-        if (!makeRoomFor(address, opened_.recent(address, second))) {
+        if (!makeRoomFor(address, port, kind)) {
             dropLog_.drop(address, QStringLiteral("too many manager links open; command not sent"));
             return;
         }
@@ -144,18 +142,15 @@ void ManagerTransport::sendCommand(const QHostAddress& address, quint16 port, co
         if (kind == Link::OneShot)
             link->setOneShot();
         outLinks_.insert(key, link);
-        madeThisTurn_.insert(link);
-        if (!turnEndQueued_) {
-            // An event posted now is delivered on the loop's next pass: this
-            // turn ends there.
-            turnEndQueued_ = true;
-            QTimer::singleShot(0, this, [this] {
-                turnEndQueued_ = false;
-                madeThisTurn_.clear();
-            });
-        }
+        outTo_.add(address);
         connect(link, &OutgoingManagerLink::idle, this, &ManagerTransport::dropLink);
-        connect(link, &OutgoingManagerLink::failed, this, &ManagerTransport::dropLink);
+        connect(link, &OutgoingManagerLink::failed, this, [this](OutgoingManagerLink* failed) {
+            // A link to a paired manager that fails says nothing of a
+            // stranger's requests.
+            if (!failed->everConnected() && outKinds_.value(failed) != Link::Kept)
+                unreachable_.failed(failed->address(), failed->port(), monotonicMs());
+            dropLink(failed);
+        });
     }
     // A one-shot link asked for again by a kept use becomes kept; a kept
     // link is never made one-shot.
@@ -198,68 +193,106 @@ void ManagerTransport::release(const QHostAddress& address, quint16 port)
 // Nor does a link whose commands still wait to go out, until it has had the
 // time to connect: under a flood of requests from many addresses the newest
 // links would otherwise push out each reply before it is written, a genuine
-// one among them. Such a link gives way only to a link to an address that
-// had fewer links asked for lately (`opened`, this one counted) than its own:
-// a flood's addresses, answered again and again, make room for a client
-// answered once or twice. Links made in this turn of the event loop, which
-// none had the chance to connect, give way also to a newer one for an
-// address asked for as often: where the server takes more requests in a turn
-// than the cap holds, the last of them keep their links, not the first
-// (whose sockets the loop serves first, those of the longest-open links);
-// links from earlier turns keep theirs. A newcomer finding no room is
-// refused.
-bool ManagerTransport::makeRoomFor(const QHostAddress& address, int opened)
+// one among them, and before the loop had the turn to see the flood's ports
+// refuse them. Such a link gives way only to a link that stands better: to a
+// port that took fewer of our links lately (its failures in a row), or as
+// few and to a paired manager, or carrying a discovery reply (one command,
+// then closed) where it carries more (a pairing challenge): a flood's
+// requests, answered again and again to ports where nothing takes our links,
+// make room for a client that asks to be discovered or paired once. Among
+// equals the link made first keeps its place, and a newcomer finding no room
+// is refused.
+ManagerTransport::Standing ManagerTransport::standing(const QHostAddress& address, quint16 port, Link kind) const
 {
-    const qint64 now = monotonicMs();
-    const qint64 second = now / 1000;
-    const auto victim = [&](bool sameAddress) -> OutgoingManagerLink* {
-        for (bool waitingToo : {false, true}) {
-            for (Link kind : {Link::OneShot, Link::Unproven}) {
-                for (OutgoingManagerLink* l : std::as_const(outByUse_)) {
-                    if (outKinds_.value(l) != kind || (sameAddress && l->address() != address))
-                        continue;
-                    const qint64 waiting = l->waitingSinceMs();
-                    if (waiting < 0 || now - waiting >= settings_.connectTimeoutMs)
-                        return l;
-                    if (!waitingToo)
-                        continue;
-                    const int itsOwn = opened_.recent(l->address(), second);
-                    if (itsOwn > opened || (itsOwn == opened && madeThisTurn_.contains(l)))
-                        return l;
-                }
+    return {unreachable_.failures(address, port), kind == Link::Kept ? 0 : kind == Link::OneShot ? 1 : 2};
+}
+
+bool ManagerTransport::hadItsTime(const OutgoingManagerLink* link, qint64 now) const
+{
+    const qint64 waiting = link->waitingSinceMs();
+    return waiting < 0 || now - waiting >= settings_.connectTimeoutMs;
+}
+
+OutgoingManagerLink* ManagerTransport::linkGivingWay(
+    const QHostAddress& address, bool sameAddress, const Standing& newcomer, qint64 now) const
+{
+    for (bool waitingToo : {false, true}) {
+        for (Link kind : {Link::OneShot, Link::Unproven}) {
+            for (OutgoingManagerLink* l : outByUse_) {
+                if (outKinds_.value(l) != kind || (sameAddress && l->address() != address))
+                    continue;
+                if (hadItsTime(l, now) || (waitingToo && standing(l->address(), l->port(), kind) > newcomer))
+                    return l;
             }
         }
-        return nullptr;
+    }
+    return nullptr;
+}
+
+// Under a flood most requests find no room: once a newcomer found none, one
+// standing no better finds none either until a link goes or a moment passed
+// (in which links may have had their time), without a walk over every link.
+bool ManagerTransport::roomFor(const QHostAddress& address, quint16 port, Link kind) const
+{
+    constexpr qint64 kFullForMs = 100;
+    const qint64 now = monotonicMs();
+    const Standing newcomer = standing(address, port, kind);
+    if (outTo_.count(address) >= settings_.maxOutgoingLinksPerAddress && !linkGivingWay(address, true, newcomer, now))
+        return false;
+    if (outLinks_.size() < settings_.maxOutgoingLinks)
+        return true;
+    if (fullFor_ && now - fullFor_->sinceMs < kFullForMs && newcomer >= fullFor_->standing)
+        return false;
+    if (linkGivingWay(address, false, newcomer, now))
+        return true;
+    fullFor_ = Full{newcomer, now};
+    return false;
+}
+
+bool ManagerTransport::makeRoomFor(const QHostAddress& address, quint16 port, Link kind)
+{
+    const qint64 now = monotonicMs();
+    const Standing newcomer = standing(address, port, kind);
+    const auto giveWay = [&](OutgoingManagerLink* link) {
+        // One that had the time to connect and did not is a port that does
+        // not answer, though the loop had no turn to tell it yet.
+        if (!link->everConnected() && link->waitingSinceMs() >= 0 && hadItsTime(link, now))
+            unreachable_.failed(link->address(), link->port(), now);
+        link->abort();
+        dropLink(link);
     };
-    const auto toAddress = [&] {
-        return std::count_if(
-            outLinks_.cbegin(), outLinks_.cend(), [&](OutgoingManagerLink* l) { return l->address() == address; });
-    };
-    while (toAddress() >= settings_.maxOutgoingLinksPerAddress) {
-        OutgoingManagerLink* oldest = victim(true);
+    while (outTo_.count(address) >= settings_.maxOutgoingLinksPerAddress) {
+        OutgoingManagerLink* oldest = linkGivingWay(address, true, newcomer, now);
         if (!oldest)
             return false;
-        oldest->abort();
-        dropLink(oldest);
+        giveWay(oldest);
     }
     while (outLinks_.size() >= settings_.maxOutgoingLinks) {
-        OutgoingManagerLink* oldest = victim(false);
+        OutgoingManagerLink* oldest = linkGivingWay(address, false, newcomer, now);
         if (!oldest)
             return false;
-        oldest->abort();
-        dropLink(oldest);
+        giveWay(oldest);
     }
     return true;
 }
 
+bool ManagerTransport::mayDial(const QHostAddress& address, quint16 port, Link kind) const
+{
+    return outLinks_.contains(addressKey(address, port))
+        || (unreachable_.mayDial(address, port, monotonicMs()) && roomFor(address, port, kind));
+}
+
 void ManagerTransport::dropLink(OutgoingManagerLink* link)
 {
+    if (link->everConnected())
+        unreachable_.connected(link->address(), link->port());
     outKinds_.remove(link);
     outByUse_.removeOne(link);
-    madeThisTurn_.remove(link);
     for (auto it = outLinks_.begin(); it != outLinks_.end(); ++it) {
         if (it.value() == link) {
             outLinks_.erase(it);
+            outTo_.remove(link->address());
+            fullFor_.reset();
             break;
         }
     }

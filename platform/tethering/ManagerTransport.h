@@ -2,20 +2,20 @@
 
 #include "tethering/AddressTally.h"
 #include "tethering/BufferBudget.h"
+#include "tethering/DialBackoff.h"
 #include "tethering/ManagerCommand.h"
 #include "tethering/ReadPacer.h"
-#include "tethering/RecentCounts.h"
 #include "tethering/TetheringSettings.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QPair>
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 class QUdpSocket;
@@ -58,6 +58,13 @@ public:
     void sendDatagram(const QHostAddress& address, quint16 port, const QByteArray& datagram);
     // The pairing with that manager ended: its link is no longer kept.
     void release(const QHostAddress& address, quint16 port);
+    // Whether a reply to a manager not paired with us may go to that manager
+    // port now: always while a link to it is open; never while the port
+    // refused or did not answer our latest links to managers not paired (for
+    // a wait that grows with each); else when the caps have room for a link
+    // to it. Asked before anything is kept for a request, so that a flood's
+    // requests that would be refused cost no more than their reading.
+    bool mayDial(const QHostAddress& address, quint16 port, Link kind) const;
 
     // A paired peer authenticated on that incoming link: it is kept however
     // long it is idle and no longer counts against the cap of links.
@@ -83,7 +90,17 @@ private:
     bool makeRoomFor(IncomingManagerLink& asking, qint64 wanted);
     void linkFinished(IncomingManagerLink* link);
     void handlePieces(const CommandOrigin& origin, const QStringList& pieces);
-    bool makeRoomFor(const QHostAddress& address, int opened);
+    // Outgoing links: how a destination stands when links are scarce (its
+    // port's failures in a row, then paired managers, discovery replies, the
+    // rest; less is better), whether a link had its time to connect (or
+    // waits for nothing), the link to give way for a newcomer, room for one.
+    using Standing = std::pair<int, int>;
+    Standing standing(const QHostAddress& address, quint16 port, Link kind) const;
+    bool hadItsTime(const OutgoingManagerLink* link, qint64 now) const;
+    OutgoingManagerLink* linkGivingWay(
+        const QHostAddress& address, bool sameAddress, const Standing& newcomer, qint64 now) const;
+    bool roomFor(const QHostAddress& address, quint16 port, Link kind) const;
+    bool makeRoomFor(const QHostAddress& address, quint16 port, Link kind);
     void dropLink(OutgoingManagerLink* link);
     void setKind(OutgoingManagerLink* link, Link kind);
 
@@ -95,10 +112,15 @@ private:
     quint16 port_ = 0;
     QHash<QString, OutgoingManagerLink*> outLinks_;
     QHash<OutgoingManagerLink*, Link> outKinds_;
-    QList<OutgoingManagerLink*> outByUse_;    // least recently used first
-    RecentCounts opened_;                     // outgoing links asked for per address lately
-    QSet<OutgoingManagerLink*> madeThisTurn_; // of the event loop
-    bool turnEndQueued_ = false;
+    AddressTally outTo_;                   // of outLinks_, per address
+    QList<OutgoingManagerLink*> outByUse_; // least recently used first
+    DialBackoff unreachable_;              // ports that took no link of ours lately
+    // The best standing that lately found the cap of links full, and when.
+    struct Full {
+        Standing standing;
+        qint64 sinceMs;
+    };
+    mutable std::optional<Full> fullFor_;
     // By id, which grows: in the order they came.
     std::map<quint64, IncomingManagerLink*> inLinks_;
     // Of inLinks_, those no peer authenticated: counted where a link is

@@ -206,6 +206,9 @@ void PairingMachine::onRequestPair(const CommandOrigin& origin, const ManagerCom
     }
     if (peers_.pairingDelay(source) > 0)
         return dropped(source, QStringLiteral("pairing again too soon after a wrong pass phrase"), c);
+    // Before anything is kept for it: a challenge could not reach it.
+    if (!host_.mayChallenge(source, field.port))
+        return dropped(source, QStringLiteral("no link to its manager port now: refused lately, or none free"), c);
     Peer* p = peers_.admit(id, source);
     if (!p && unpairForRoom(source))
         p = peers_.admit(id, source);

@@ -34,6 +34,9 @@ public:
     virtual void sendTo(
         const QHostAddress& address, quint16 port, int version, const QString& name, const QStringList& params)
         = 0;
+    // Whether a challenge to a manager not paired with us may go to that
+    // manager port now (not while it takes none of our links).
+    virtual bool mayChallenge(const QHostAddress& address, quint16 port) const = 0;
     // The peer authenticated on that incoming link; whether it is still open.
     virtual void trustLink(quint64 link) = 0;
     virtual bool linkOpen(quint64 link) const = 0;

@@ -1,6 +1,7 @@
 // The limits on what unauthenticated input can make a manager keep or do,
 // on a clock of the test's own.
 #include "tethering/BufferBudget.h"
+#include "tethering/DialBackoff.h"
 #include "tethering/DropLog.h"
 #include "tethering/TetheringLog.h"
 #include "tethering/IncomingLinkCap.h"
@@ -535,6 +536,66 @@ TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrd
     ASSERT_TRUE(QTest::qWaitFor([&] { return !resumed.isEmpty(); }, 60000));
     EXPECT_EQ(resumed, (QStringList{"third", "first"}));
     EXPECT_EQ(pacer.leftThisTurn(), 100);
+}
+
+// A port that took none of our links waits longer with each failure in a
+// row, up to the longest wait; a link that connects ends the wait, and a
+// failure long after the last wait counts as the first again.
+TEST(DialBackoffPolicy, FailuresInARowDoubleTheWaitAndAConnectionEndsIt)
+{
+    DialBackoff backoff;
+    const QHostAddress flood(QStringLiteral("127.0.0.9"));
+    const QHostAddress other(QStringLiteral("127.0.0.8"));
+    constexpr qint64 first = DialBackoff::kFirstWaitMs;
+    constexpr qint64 longest = DialBackoff::kLongestWaitMs;
+    qint64 now = 1000;
+    EXPECT_TRUE(backoff.mayDial(flood, 2020, now));
+    for (qint64 wait : {first, 2 * first, 4 * first, longest, longest}) {
+        SCOPED_TRACE(wait);
+        backoff.failed(flood, 2020, now);
+        EXPECT_FALSE(backoff.mayDial(flood, 2020, now + wait - 1));
+        EXPECT_TRUE(backoff.mayDial(flood, 2020, now + wait));
+        // Another port of the address, and another address, are not held.
+        EXPECT_TRUE(backoff.mayDial(flood, 2021, now));
+        EXPECT_TRUE(backoff.mayDial(other, 2020, now));
+        now += wait;
+    }
+    EXPECT_EQ(backoff.failures(flood, 2020), 5);
+
+    backoff.connected(flood, 2020);
+    EXPECT_EQ(backoff.failures(flood, 2020), 0);
+    backoff.failed(flood, 2020, now);
+    EXPECT_TRUE(backoff.mayDial(flood, 2020, now + first));
+
+    backoff.failed(flood, 2020, now + first);
+    EXPECT_EQ(backoff.failures(flood, 2020), 2);
+    now += first + 2 * first + 2 * longest;
+    backoff.failed(flood, 2020, now);
+    EXPECT_EQ(backoff.failures(flood, 2020), 1);
+    EXPECT_TRUE(backoff.mayDial(flood, 2020, now + first));
+}
+
+// The table stays bounded: when full, destinations long quiet go first; if
+// none is, all are forgotten (they may be tried again, nothing worse).
+TEST(DialBackoffPolicy, TheTableOfPortsStaysBounded)
+{
+    DialBackoff backoff;
+    const auto address = [](int n) { return QHostAddress(quint32(0x7F000000u + quint32(n))); };
+    for (int n = 0; n < DialBackoff::kMaxDestinations; ++n)
+        backoff.failed(address(n), 2020, 0);
+    EXPECT_EQ(backoff.size(), DialBackoff::kMaxDestinations);
+    backoff.failed(address(0), 2020, 1);
+    EXPECT_EQ(backoff.size(), DialBackoff::kMaxDestinations);
+
+    const qint64 later = DialBackoff::kFirstWaitMs + 2 * DialBackoff::kLongestWaitMs;
+    backoff.failed(address(-1), 2020, later);
+    EXPECT_EQ(backoff.size(), 2); // the one failed again was not quiet long enough
+    EXPECT_EQ(backoff.failures(address(0), 2020), 2);
+
+    for (int n = 1; backoff.size() < DialBackoff::kMaxDestinations; ++n)
+        backoff.failed(address(n), 2020, later);
+    backoff.failed(address(-2), 2020, later);
+    EXPECT_EQ(backoff.size(), 1);
 }
 
 TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
