@@ -11,7 +11,9 @@ namespace tethering {
 // doubles with each failure in a row: whoever asks from an address whose
 // port takes no link gets nothing but the cost of reading the request. A
 // link that connects ends the wait. Bounded: with no room left, destinations
-// quiet for the longest wait twice over go, and if that is not enough, all.
+// quiet for the longest wait twice over go, and if that frees less than a
+// quarter of the table, all go (so a full table is swept at most once per
+// quarter of its size in new destinations).
 class DialBackoff {
 public:
     static constexpr qsizetype kMaxDestinations = 16384;
@@ -39,7 +41,7 @@ public:
             waits_.removeIf([nowMs](const std::pair<const Destination&, Wait&>& w) {
                 return nowMs - w.second.untilMs >= 2 * kLongestWaitMs;
             });
-            if (waits_.size() >= kMaxDestinations)
+            if (waits_.size() > kMaxDestinations - kMaxDestinations / 4)
                 waits_.clear();
         }
         Wait& w = waits_[key];

@@ -596,6 +596,14 @@ TEST(DialBackoffPolicy, TheTableOfPortsStaysBounded)
         backoff.failed(address(n), 2020, later);
     backoff.failed(address(-2), 2020, later);
     EXPECT_EQ(backoff.size(), 1);
+
+    // When sweeping the quiet ones frees too little, the table starts anew:
+    // otherwise each new destination would sweep the whole table again.
+    DialBackoff mostlyRecent;
+    for (int n = 0; n < DialBackoff::kMaxDestinations; ++n)
+        mostlyRecent.failed(address(n), 2020, n < DialBackoff::kMaxDestinations / 8 ? 0 : later);
+    mostlyRecent.failed(address(-1), 2020, later);
+    EXPECT_EQ(mostlyRecent.size(), 1);
 }
 
 TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
