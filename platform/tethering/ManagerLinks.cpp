@@ -14,6 +14,9 @@ constexpr int kCloseConnectWaitMs = 1000;
 // commands such a peer may send are small, and what waits beyond it stays in
 // the system's buffers, not ours.
 constexpr qint64 kUnauthenticatedReadBytes = 4096;
+// Commands such a link hands on per turn: a peer sends one or two per step
+// of its pairing, and a round over thousands of flooding links stays short.
+constexpr qint64 kUnauthenticatedCommandsPerTurn = 4;
 
 } // namespace
 
@@ -189,8 +192,8 @@ void OutgoingManagerLink::onFailure()
 }
 
 IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits,
-    std::shared_ptr<ReadPacer> pacer, std::shared_ptr<BufferBudget> unauthenticated,
-    std::shared_ptr<LinkDeadlines> deadlines, QObject* parent)
+    std::shared_ptr<ReadPacer> pacer, std::shared_ptr<ReadPacer> unauthenticatedCommands,
+    std::shared_ptr<BufferBudget> unauthenticated, std::shared_ptr<LinkDeadlines> deadlines, QObject* parent)
     : QObject(parent)
     , socket_(socket)
     , peer_(plainAddress(socket->peerAddress()))
@@ -201,6 +204,7 @@ IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const L
     , commandsPerTurn_(limits.commandsPerTurn)
     , commandsPerSecond_(limits.unauthenticatedCommandsPerSecond)
     , pacer_(std::move(pacer))
+    , commandPacer_(std::move(unauthenticatedCommands))
     , lease_(std::move(unauthenticated), peer_)
     // Set once and not moved on each read, thousands of links reading at
     // once: when it falls due it looks at when bytes last came.
@@ -242,6 +246,7 @@ IncomingManagerLink::~IncomingManagerLink() = default;
 void IncomingManagerLink::setTrusted()
 {
     trusted_ = true;
+    commandPacer_.reset();
     idleDeadline_.stop();
     commandDeadline_.stop();
     resizeLease(0);
@@ -339,7 +344,17 @@ void IncomingManagerLink::takeTurn()
         }
     }
     if (!pending_.isEmpty()) {
-        const qsizetype count = qMin<qsizetype>(commandsPerTurn_, pending_.size());
+        qsizetype count = qMin<qsizetype>(commandsPerTurn_, pending_.size());
+        if (commandPacer_) {
+            // What is not handed on now waits its turn after the other links
+            // that asked; the socket is not read meanwhile.
+            count = qsizetype(commandPacer_->grant(
+                qMin<qint64>(count, kUnauthenticatedCommandsPerTurn), this, [this] { takeTurn(); }));
+            if (count == 0) {
+                awaitingPacer_ = true;
+                return;
+            }
+        }
         const QStringList turn = pending_.mid(0, count);
         pending_.remove(0, count);
         emit commandPieces(this, turn);

@@ -91,7 +91,9 @@ private:
 // shared by the port's links, grants in a turn, so a flood waits in the
 // sender's queue.
 //
-// Until a peer authenticates on it, the link reads a little at a time, holds
+// Until a peer authenticates on it, the link reads a little at a time, hands
+// on a few commands per turn and no more than the command pacer (may be
+// null), shared by the port's links nobody authenticated, grants, holds
 // the beginning of a command only as far as the budget (may be null) for
 // senders nobody authenticated gives it, must end a command it has begun
 // within `commandTimeoutMs`, and brings no more than a set number of
@@ -108,7 +110,8 @@ public:
         int unauthenticatedCommandsPerSecond;
     };
     IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits, std::shared_ptr<ReadPacer> pacer,
-        std::shared_ptr<BufferBudget> unauthenticated, std::shared_ptr<LinkDeadlines> deadlines, QObject* parent);
+        std::shared_ptr<ReadPacer> unauthenticatedCommands, std::shared_ptr<BufferBudget> unauthenticated,
+        std::shared_ptr<LinkDeadlines> deadlines, QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }
@@ -158,6 +161,7 @@ private:
     int commandsThisSecond_ = 0;
     QStringList pending_;
     std::shared_ptr<ReadPacer> pacer_;
+    std::shared_ptr<ReadPacer> commandPacer_; // while nobody authenticated on the link
     BufferLease lease_;
     bool turnQueued_ = false;
     bool awaitingPacer_ = false;
