@@ -14,9 +14,6 @@ constexpr int kCloseConnectWaitMs = 1000;
 // commands such a peer may send are small, and what waits beyond it stays in
 // the system's buffers, not ours.
 constexpr qint64 kUnauthenticatedReadBytes = 4096;
-// Commands such a link hands on per turn: a peer sends one or two per step
-// of its pairing, and a round over thousands of flooding links stays short.
-constexpr qint64 kUnauthenticatedCommandsPerTurn = 4;
 
 } // namespace
 
@@ -297,6 +294,12 @@ void IncomingManagerLink::takeTurn()
     if (closed_)
         return;
     if (pending_.isEmpty() && socket_->bytesAvailable() > 0) {
+        // Once the turn's commands are spent the socket is not read: what
+        // waits stays in the system's buffers, not parsed in ours.
+        if (commandPacer_ && commandPacer_->spent(this, [this] { takeTurn(); })) {
+            awaitingPacer_ = true;
+            return;
+        }
         lastActiveMs_ = monotonicMs();
         qint64 room = qMin(chunkBytes_, socket_->bytesAvailable());
         if (pacer_) {
@@ -347,9 +350,8 @@ void IncomingManagerLink::takeTurn()
         qsizetype count = qMin<qsizetype>(commandsPerTurn_, pending_.size());
         if (commandPacer_) {
             // What is not handed on now waits its turn after the other links
-            // that asked; the socket is not read meanwhile.
-            count = qsizetype(commandPacer_->grant(
-                qMin<qint64>(count, kUnauthenticatedCommandsPerTurn), this, [this] { takeTurn(); }));
+            // that asked.
+            count = qsizetype(commandPacer_->grant(count, this, [this] { takeTurn(); }));
             if (count == 0) {
                 awaitingPacer_ = true;
                 return;

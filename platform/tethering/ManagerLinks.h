@@ -91,9 +91,10 @@ private:
 // shared by the port's links, grants in a turn, so a flood waits in the
 // sender's queue.
 //
-// Until a peer authenticates on it, the link reads a little at a time, hands
-// on a few commands per turn and no more than the command pacer (may be
-// null), shared by the port's links nobody authenticated, grants, holds
+// Until a peer authenticates on it, the link reads a little at a time, and
+// only while the command pacer (may be null), shared by the port's links
+// nobody authenticated, has commands left in the turn; it hands on no more
+// than that pacer grants, holds
 // the beginning of a command only as far as the budget (may be null) for
 // senders nobody authenticated gives it, must end a command it has begun
 // within `commandTimeoutMs`, and brings no more than a set number of

@@ -20,6 +20,9 @@ public:
     // Up to `wanted` bytes may be read now. 0 when this turn's allowance is
     // spent: `resume` then runs on a later turn, unless `link` is gone.
     qint64 grant(qint64 wanted, QObject* link, std::function<void()> resume);
+    // True when this turn's allowance is spent: `resume` then runs on a
+    // later turn, unless `link` is gone. Nothing is taken.
+    bool spent(QObject* link, std::function<void()> resume);
     qint64 leftThisTurn() const { return left_; }
 
 private:

@@ -112,8 +112,8 @@ struct TetheringSettings {
     // its pairing); beyond it the link is closed with all it holds, so that
     // a flood leaves nothing queued behind it.
     int maxUnauthenticatedCommandsPerSecond = 32;
-    // Commands that all such links together hand on per event-loop turn, in
-    // turn a few from each: a flood from thousands of them waits in their
+    // Commands that all such links together hand on per event-loop turn,
+    // each link in turn: a flood from thousands of them waits in their
     // sockets instead of making every turn long.
     int maxUnauthenticatedCommandsPerTurn = 256;
     // Bytes that may wait to be written to one peer nobody has authenticated

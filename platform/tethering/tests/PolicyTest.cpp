@@ -524,9 +524,10 @@ TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrd
     QObject second;
     QObject third;
     QStringList resumed;
+    EXPECT_FALSE(pacer.spent(&third, [&] { resumed << "not spent"; }));
     EXPECT_EQ(pacer.grant(60, &first, {}), 60);
     EXPECT_EQ(pacer.grant(60, &second, {}), 40); // what is left of the turn
-    EXPECT_EQ(pacer.grant(10, &third, [&] { resumed << "third"; }), 0);
+    EXPECT_TRUE(pacer.spent(&third, [&] { resumed << "third"; }));
     {
         QObject gone;
         EXPECT_EQ(pacer.grant(10, &gone, [&] { resumed << "gone"; }), 0);
