@@ -94,12 +94,11 @@ private:
 // Until a peer authenticates on it, the link reads a little at a time, and
 // only while the command pacer (may be null), shared by the port's links
 // nobody authenticated, has commands left in the turn; it hands on no more
-// than that pacer grants, holds
-// the beginning of a command only as far as the budget (may be null) for
-// senders nobody authenticated gives it, must end a command it has begun
-// within `commandTimeoutMs`, and brings no more than a set number of
-// commands in a second. Its deadlines are kept on the timer shared by the
-// links (`deadlines`).
+// than that pacer grants, holds the beginning of a command only as far as
+// the budget (may be null) for senders nobody authenticated gives it, must
+// end a command it has begun within `commandTimeoutMs`, and brings no more
+// than a set number of commands in a second. Its deadlines are kept on the
+// timer shared by the links (`deadlines`).
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
