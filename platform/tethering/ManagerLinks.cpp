@@ -189,8 +189,8 @@ void OutgoingManagerLink::onFailure()
 }
 
 IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits,
-    std::shared_ptr<ReadPacer> pacer, std::shared_ptr<BufferBudget> unauthenticated,
-    std::shared_ptr<LinkDeadlines> deadlines, QObject* parent)
+    std::shared_ptr<ReadPacer> pacer, std::shared_ptr<ReadPacer> unauthenticatedCommands,
+    std::shared_ptr<BufferBudget> unauthenticated, std::shared_ptr<LinkDeadlines> deadlines, QObject* parent)
     : QObject(parent)
     , socket_(socket)
     , peer_(plainAddress(socket->peerAddress()))
@@ -201,6 +201,7 @@ IncomingManagerLink::IncomingManagerLink(QTcpSocket* socket, quint64 id, const L
     , commandsPerTurn_(limits.commandsPerTurn)
     , commandsPerSecond_(limits.unauthenticatedCommandsPerSecond)
     , pacer_(std::move(pacer))
+    , commandPacer_(std::move(unauthenticatedCommands))
     , lease_(std::move(unauthenticated), peer_)
     // Set once and not moved on each read, thousands of links reading at
     // once: when it falls due it looks at when bytes last came.
@@ -242,6 +243,7 @@ IncomingManagerLink::~IncomingManagerLink() = default;
 void IncomingManagerLink::setTrusted()
 {
     trusted_ = true;
+    commandPacer_.reset();
     idleDeadline_.stop();
     commandDeadline_.stop();
     resizeLease(0);
@@ -292,6 +294,12 @@ void IncomingManagerLink::takeTurn()
     if (closed_)
         return;
     if (pending_.isEmpty() && socket_->bytesAvailable() > 0) {
+        // Once the turn's commands are spent the socket is not read: what
+        // waits stays in the system's buffers, not parsed in ours.
+        if (commandPacer_ && commandPacer_->spent(this, [this] { takeTurn(); })) {
+            awaitingPacer_ = true;
+            return;
+        }
         lastActiveMs_ = monotonicMs();
         qint64 room = qMin(chunkBytes_, socket_->bytesAvailable());
         if (pacer_) {
@@ -339,7 +347,16 @@ void IncomingManagerLink::takeTurn()
         }
     }
     if (!pending_.isEmpty()) {
-        const qsizetype count = qMin<qsizetype>(commandsPerTurn_, pending_.size());
+        qsizetype count = qMin<qsizetype>(commandsPerTurn_, pending_.size());
+        if (commandPacer_) {
+            // What is not handed on now waits its turn after the other links
+            // that asked.
+            count = qsizetype(commandPacer_->grant(count, this, [this] { takeTurn(); }));
+            if (count == 0) {
+                awaitingPacer_ = true;
+                return;
+            }
+        }
         const QStringList turn = pending_.mid(0, count);
         pending_.remove(0, count);
         emit commandPieces(this, turn);

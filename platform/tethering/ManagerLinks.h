@@ -91,12 +91,14 @@ private:
 // shared by the port's links, grants in a turn, so a flood waits in the
 // sender's queue.
 //
-// Until a peer authenticates on it, the link reads a little at a time, holds
-// the beginning of a command only as far as the budget (may be null) for
-// senders nobody authenticated gives it, must end a command it has begun
-// within `commandTimeoutMs`, and brings no more than a set number of
-// commands in a second. Its deadlines are kept on the timer shared by the
-// links (`deadlines`).
+// Until a peer authenticates on it, the link reads a little at a time, and
+// only while the command pacer (may be null), shared by the port's links
+// nobody authenticated, has commands left in the turn; it hands on no more
+// than that pacer grants, holds the beginning of a command only as far as
+// the budget (may be null) for senders nobody authenticated gives it, must
+// end a command it has begun within `commandTimeoutMs`, and brings no more
+// than a set number of commands in a second. Its deadlines are kept on the
+// timer shared by the links (`deadlines`).
 class IncomingManagerLink : public QObject {
     Q_OBJECT
 public:
@@ -108,7 +110,8 @@ public:
         int unauthenticatedCommandsPerSecond;
     };
     IncomingManagerLink(QTcpSocket* socket, quint64 id, const Limits& limits, std::shared_ptr<ReadPacer> pacer,
-        std::shared_ptr<BufferBudget> unauthenticated, std::shared_ptr<LinkDeadlines> deadlines, QObject* parent);
+        std::shared_ptr<ReadPacer> unauthenticatedCommands, std::shared_ptr<BufferBudget> unauthenticated,
+        std::shared_ptr<LinkDeadlines> deadlines, QObject* parent);
     ~IncomingManagerLink() override;
 
     QHostAddress peerAddress() const { return peer_; }
@@ -158,6 +161,7 @@ private:
     int commandsThisSecond_ = 0;
     QStringList pending_;
     std::shared_ptr<ReadPacer> pacer_;
+    std::shared_ptr<ReadPacer> commandPacer_; // while nobody authenticated on the link
     BufferLease lease_;
     bool turnQueued_ = false;
     bool awaitingPacer_ = false;

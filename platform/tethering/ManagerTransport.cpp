@@ -39,6 +39,7 @@ ManagerTransport::ManagerTransport(
     , dropLog_(dropLog)
     , linkCap_(linkCap)
     , pacer_(std::make_shared<ReadPacer>(settings.maxReadBytesPerTurnTotal))
+    , unauthenticatedCommands_(std::make_shared<ReadPacer>(settings.maxUnauthenticatedCommandsPerTurn))
     , unauthenticated_(std::make_shared<BufferBudget>(
           settings.maxUnauthenticatedBytesPerPeer, settings.maxUnauthenticatedBytesTotal))
 {
@@ -360,8 +361,8 @@ void ManagerTransport::onNewConnection()
         QTcpSocket* socket = tcp_->nextPendingConnection();
         const IncomingManagerLink::Limits limits{settings_.maxManagerCommandBytes, settings_.managerLinkIdleMs,
             settings_.maxCommandsPerTurn, settings_.commandCompletionMs, settings_.maxUnauthenticatedCommandsPerSecond};
-        auto* link = new IncomingManagerLink(
-            socket, ++lastLinkId_, limits, pacer_, unauthenticated_, linkCap_.deadlines(), this);
+        auto* link = new IncomingManagerLink(socket, ++lastLinkId_, limits, pacer_, unauthenticatedCommands_,
+            unauthenticated_, linkCap_.deadlines(), this);
         link->makeRoom = [this](IncomingManagerLink& asking, qint64 wanted) { return makeRoomFor(asking, wanted); };
         link->heldChanged = [this](IncomingManagerLink& l, qint64 before) {
             untrustedByHeld_.erase({-before, l.id()});

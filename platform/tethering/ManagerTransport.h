@@ -130,6 +130,8 @@ private:
     // the oldest among equals: (-bytes, id).
     std::set<std::pair<qint64, quint64>> untrustedByHeld_;
     std::shared_ptr<ReadPacer> pacer_; // what the incoming links read per turn, together
+    // The commands that incoming links nobody authenticated hand on per turn, together.
+    std::shared_ptr<ReadPacer> unauthenticatedCommands_;
     std::shared_ptr<BufferBudget> unauthenticated_;
     quint64 lastLinkId_ = 0;
     qint64 peakUnprovenQueued_ = 0;

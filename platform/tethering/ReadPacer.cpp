@@ -30,6 +30,15 @@ qint64 ReadPacer::grant(qint64 wanted, QObject* link, std::function<void()> resu
     return granted;
 }
 
+bool ReadPacer::spent(QObject* link, std::function<void()> resume)
+{
+    // Spent only by a grant, which has queued the turn's end.
+    if (left_ > 0)
+        return false;
+    waiting_.append({link, std::move(resume)});
+    return true;
+}
+
 void ReadPacer::nextTurn()
 {
     turnEndQueued_ = false;

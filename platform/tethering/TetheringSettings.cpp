@@ -96,6 +96,7 @@ TetheringSettings TetheringSettings::load(const platform::IniFile& ini, const QS
         std::numeric_limits<qint64>::max());
     readNumber(ini, section, "commandCompletionMs", s.commandCompletionMs, 1, maxInt);
     readNumber(ini, section, "maxUnauthenticatedCommandsPerSecond", s.maxUnauthenticatedCommandsPerSecond, 1, 1000000);
+    readNumber(ini, section, "maxUnauthenticatedCommandsPerTurn", s.maxUnauthenticatedCommandsPerTurn, 1, 1000000);
     readNumber(ini, section, "maxUnauthenticatedQueuedBytes", s.maxUnauthenticatedQueuedBytes, 64, maxInt);
     readNumber(ini, section, "maxCommandsPerTurn", s.maxCommandsPerTurn, 1, 100000);
     readNumber(ini, section, "maxReadBytesPerTurn", s.maxReadBytesPerTurn, 64, maxInt);

@@ -112,6 +112,10 @@ struct TetheringSettings {
     // its pairing); beyond it the link is closed with all it holds, so that
     // a flood leaves nothing queued behind it.
     int maxUnauthenticatedCommandsPerSecond = 32;
+    // Commands that all such links together hand on per event-loop turn,
+    // each link in turn: a flood from thousands of them waits in their
+    // sockets instead of making every turn long.
+    int maxUnauthenticatedCommandsPerTurn = 1024;
     // Bytes that may wait to be written to one peer nobody has authenticated
     // (our replies on a link to a manager not paired with us, the greeting
     // and refusals on a profile link not yet connected). A peer that does not

@@ -184,53 +184,66 @@ TEST(TetheringFlood, UnconnectedFloodsAtTheClientHoldLittleAndTheSessionStillDel
     EXPECT_LE(live.client.manager->PeakBufferedBytes(), floods.size() * perLink + report.size());
 }
 
-// Links to the manager port read, all together, no more than a turn's share:
-// each waits its turn for it, and a pairing request behind many flooding
-// links is read within a round of them.
+// Links to the manager port read, all together, no more than a turn's share
+// of bytes, and links nobody authenticated hand on no more than a turn's
+// share of commands: each waits its turn for it, and a pairing request
+// behind many flooding links is read within a round of them.
 TEST(TetheringFlood, ManyFloodingManagerLinksDoNotStarveAGenuinePairing)
 {
-    auto settings = settingsForSlot(55);
-    settings.maxReadBytesPerTurnTotal = 4096;               // a small part of what the flooding links would read
-    settings.maxUnauthenticatedCommandsPerSecond = 1000000; // read however fast they send
-    TestSide server(settings, kServerName, "Instrument");
-    server.manager->SetEnabled(true);
-
-    QByteArray burst;
-    while (burst.size() < 64 * 1024)
-        burst += "TetheringFlood|x~";
-    bool flooding = true;
-    QList<QTcpSocket*> floods;
-    for (int address = 2; address <= 5; ++address) {
-        for (int i = 0; i < settings.maxIncomingLinksPerAddress; ++i) {
-            auto* socket = new QTcpSocket(&server);
-            socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(address)));
-            // Kept full as long as the test runs.
-            const auto refill = [socket, burst, &flooding] {
-                while (flooding && socket->bytesToWrite() < 2 * burst.size())
-                    socket->write(burst);
-            };
-            QObject::connect(socket, &QTcpSocket::connected, socket, refill);
-            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
-            socket->connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
-            floods << socket;
-        }
-    }
-    const auto allConnected = [&] {
-        return std::all_of(floods.cbegin(), floods.cend(),
-            [](QTcpSocket* s) { return s->state() == QAbstractSocket::ConnectedState; });
+    struct Case {
+        const char* share;
+        qint64 bytes;
+        int commands;
     };
-    ASSERT_TRUE(waitFor(allConnected));
+    const TetheringSettings defaults;
+    // Each a small part of what the flooding links would bring.
+    for (const Case c : {Case{"bytes", 4096, defaults.maxUnauthenticatedCommandsPerTurn},
+             Case{"commands", defaults.maxReadBytesPerTurnTotal, 1}}) {
+        SCOPED_TRACE(c.share);
+        auto settings = settingsForSlot(55);
+        settings.maxReadBytesPerTurnTotal = c.bytes;
+        settings.maxUnauthenticatedCommandsPerTurn = c.commands;
+        settings.maxUnauthenticatedCommandsPerSecond = 1000000; // read however fast they send
+        TestSide server(settings, kServerName, "Instrument");
+        server.manager->SetEnabled(true);
 
-    RawPeer raw(settings.managerPortLast, settings.profilePortLast);
-    ASSERT_TRUE(raw.bound);
-    ASSERT_TRUE(raw.pairWith(server.manager->ManagerPort(), kGroup));
-    EXPECT_TRUE(server.waitEvent("paired:Client"));
-    // The flood went on all the while.
-    EXPECT_TRUE(allConnected());
-    flooding = false;
-    for (QTcpSocket* socket : std::as_const(floods)) {
-        socket->disconnect();
-        socket->abort();
+        QByteArray burst;
+        while (burst.size() < 64 * 1024)
+            burst += "TetheringFlood|x~";
+        bool flooding = true;
+        QList<QTcpSocket*> floods;
+        for (int address = 2; address <= 5; ++address) {
+            for (int i = 0; i < settings.maxIncomingLinksPerAddress; ++i) {
+                auto* socket = new QTcpSocket(&server);
+                socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(address)));
+                // Kept full as long as the test runs.
+                const auto refill = [socket, burst, &flooding] {
+                    while (flooding && socket->bytesToWrite() < 2 * burst.size())
+                        socket->write(burst);
+                };
+                QObject::connect(socket, &QTcpSocket::connected, socket, refill);
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+                socket->connectToHost(QHostAddress::LocalHost, server.manager->ManagerPort());
+                floods << socket;
+            }
+        }
+        const auto allConnected = [&] {
+            return std::all_of(floods.cbegin(), floods.cend(),
+                [](QTcpSocket* s) { return s->state() == QAbstractSocket::ConnectedState; });
+        };
+        ASSERT_TRUE(waitFor(allConnected));
+
+        RawPeer raw(settings.managerPortLast, settings.profilePortLast);
+        ASSERT_TRUE(raw.bound);
+        ASSERT_TRUE(raw.pairWith(server.manager->ManagerPort(), kGroup));
+        EXPECT_TRUE(server.waitEvent("paired:Client"));
+        // The flood went on all the while.
+        EXPECT_TRUE(allConnected());
+        flooding = false;
+        for (QTcpSocket* socket : std::as_const(floods)) {
+            socket->disconnect();
+            socket->abort();
+        }
     }
 }
 
@@ -331,9 +344,12 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
     struct Case {
         const char* password;
         int ports;
+        int hosts;
+        int perSecond;
     };
-    for (const Case c : {Case{"secret", 1}, Case{"", 1000}}) {
+    for (const Case c : {Case{"secret", 1, 64, 25000}, Case{"", 1000, 64, 25000}, Case{"secret", 1, 2000, 4000}}) {
         SCOPED_TRACE(c.password);
+        SCOPED_TRACE(c.hosts);
         const TetheringSettings settings = settingsForSlot(64);
         TestSide server(settings, kServerName, QStringLiteral("Instrument"));
         server.manager->SetPassword(QString::fromLatin1(c.password));
@@ -341,11 +357,11 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
         const quint16 port = server.manager->ManagerPort();
         const quint16 claimed = settings.managerPortLast;
         const int ports = c.ports;
-        CommandFlood flood(port, 2, 64, 25000, [port, claimed, ports](int host, qint64 n) {
-            return QStringLiteral(
-                "TetheringRequestPair|127.0.0.%1$%2|1|{%3-0000-4000-8000-%4}|Flood|Flood|127.0.0.1$%5|"
-                "Network~")
-                .arg(host)
+        const int hosts = hostsWithinFileLimit(c.hosts, 1);
+        CommandFlood flood(port, 2, hosts, c.perSecond, [port, claimed, ports](int host, qint64 n) {
+            return QStringLiteral("TetheringRequestPair|%1$%2|1|{%3-0000-4000-8000-%4}|Flood|Flood|127.0.0.1$%5|"
+                                  "Network~")
+                .arg(loopbackName(host))
                 .arg(claimed - n % ports)
                 .arg(host, 8, 10, QLatin1Char('0'))
                 .arg(n, 12, 10, QLatin1Char('0'))
@@ -353,7 +369,8 @@ TEST(TetheringFlood, APairingFloodFromManyAddressesLeavesNothingBehind)
                 .toUtf8();
         });
         flood.start();
-        ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= 20000; }));
+        // Every sender has asked several times.
+        ASSERT_TRUE(waitFor([&] { return flood.sent.load() >= qMax(20000, 4 * hosts); }));
 
         const auto genuine = [&](const QString& tag) {
             auto client = std::make_unique<TestSide>(settings, QStringLiteral("TetheringManager1"), tag);

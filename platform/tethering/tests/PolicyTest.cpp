@@ -524,9 +524,10 @@ TEST(ReadPacerPolicy, ATurnsBytesAreSharedOutAndWhoGotNothingGoesOnNextTurnInOrd
     QObject second;
     QObject third;
     QStringList resumed;
+    EXPECT_FALSE(pacer.spent(&third, [&] { resumed << "not spent"; }));
     EXPECT_EQ(pacer.grant(60, &first, {}), 60);
     EXPECT_EQ(pacer.grant(60, &second, {}), 40); // what is left of the turn
-    EXPECT_EQ(pacer.grant(10, &third, [&] { resumed << "third"; }), 0);
+    EXPECT_TRUE(pacer.spent(&third, [&] { resumed << "third"; }));
     {
         QObject gone;
         EXPECT_EQ(pacer.grant(10, &gone, [&] { resumed << "gone"; }), 0);
@@ -620,7 +621,8 @@ TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
         = load(QStringLiteral("maxDatagramBytes=4096\nmaxUnauthenticatedBytesPerPeer=65536\n"
                               "maxUnauthenticatedBytesTotal=1048576\ncommandCompletionMs=2500\n"
                               "maxUnauthenticatedCommandsPerSecond=8\nmaxPairingRequestsPerSecond=2\n"
-                              "maxUnauthenticatedQueuedBytes=4096\nreservedBufferBytes=1048576\n"));
+                              "maxUnauthenticatedQueuedBytes=4096\nreservedBufferBytes=1048576\n"
+                              "maxUnauthenticatedCommandsPerTurn=16\n"));
     EXPECT_EQ(read.maxDatagramBytes, 4096);
     EXPECT_EQ(read.maxUnauthenticatedBytesPerPeer, 65536);
     EXPECT_EQ(read.maxUnauthenticatedBytesTotal, 1048576);
@@ -629,10 +631,12 @@ TEST(TetheringSettingsLoad, LimitsOnSendersNobodyAuthenticatedAreReadAndChecked)
     EXPECT_EQ(read.maxPairingRequestsPerSecond, 2);
     EXPECT_EQ(read.maxUnauthenticatedQueuedBytes, 4096);
     EXPECT_EQ(read.reservedBufferBytes, 1048576);
+    EXPECT_EQ(read.maxUnauthenticatedCommandsPerTurn, 16);
 
     // A datagram cannot be larger than 65,535 bytes; a budget needs room for a command.
     for (const char* bad : {"maxDatagramBytes=70000", "maxDatagramBytes=x", "maxUnauthenticatedBytesPerPeer=10",
              "maxUnauthenticatedBytesTotal=-1", "commandCompletionMs=0", "maxUnauthenticatedCommandsPerSecond=0",
-             "maxPairingRequestsPerSecond=0", "maxUnauthenticatedQueuedBytes=0", "reservedBufferBytes=-1"})
+             "maxPairingRequestsPerSecond=0", "maxUnauthenticatedQueuedBytes=0", "reservedBufferBytes=-1",
+             "maxUnauthenticatedCommandsPerTurn=0"})
         EXPECT_THROW(load(QString::fromLatin1(bad)), platform::Exception) << bad;
 }
