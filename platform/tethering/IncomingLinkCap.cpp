@@ -1,5 +1,7 @@
 #include "tethering/IncomingLinkCap.h"
 
+#include "tethering/DropLog.h"
+
 #include <sys/resource.h>
 
 namespace tethering {
@@ -16,6 +18,19 @@ int IncomingLinkCap::effectiveLimit(int setting)
         files = 8192;
     // Half for the rest: listeners, our own links, authenticated peers, files.
     return int(qBound(qint64(16), files / 2, qint64(4096)));
+}
+
+bool IncomingLinkCap::admit(
+    const QHostAddress& source, qsizetype fromSource, int perSource, const char* tooManyFromOne, DropLog& dropLog)
+{
+    const char* refusal = nullptr;
+    if (fromSource >= perSource)
+        refusal = tooManyFromOne;
+    else if (!makeRoom())
+        refusal = "too many links open";
+    if (refusal)
+        dropLog.drop(source, QString::fromLatin1(refusal));
+    return refusal == nullptr;
 }
 
 bool IncomingLinkCap::makeRoom()

@@ -3,6 +3,7 @@
 #include "tethering/LinkDeadlines.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@ namespace tethering {
 // the process may open: at the limit, the link idle the longest is closed to
 // make room for a new one. Authenticated links are not counted. The links'
 // deadlines (manager and profile ports) share one timer, held here.
+class DropLog;
+
 class IncomingLinkCap {
 public:
     // Connections a listener's queue holds before the system accepts them:
@@ -42,6 +45,12 @@ public:
     // Closes links idle the longest until one more fits; false when none
     // can be closed.
     bool makeRoom();
+    // Whether a new connection from `source`, which holds `fromSource` links
+    // on the port already, may be taken: no more than `perSource` from one
+    // address, and room made among all. A refusal is logged with
+    // `tooManyFromOne` or that links are too many.
+    bool admit(
+        const QHostAddress& source, qsizetype fromSource, int perSource, const char* tooManyFromOne, DropLog& dropLog);
     // `lastActiveMs` tells when bytes last came, and never goes back;
     // `close` closes the link (its owner then calls remove, which may come
     // later).

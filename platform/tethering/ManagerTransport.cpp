@@ -344,15 +344,8 @@ void ManagerTransport::onDatagrams()
 // those beyond the caps are shed there, before a socket is made of them.
 bool ManagerTransport::admit(const QHostAddress& source)
 {
-    const char* refusal = nullptr;
-    if (untrustedFrom_.count(source) >= settings_.maxIncomingLinksPerAddress)
-        refusal = "too many manager links from one address";
-    else if (!linkCap_.makeRoom())
-        refusal = "too many links open";
-    if (!refusal)
-        return true;
-    dropLog_.drop(source, QString::fromLatin1(refusal));
-    return false;
+    return linkCap_.admit(source, untrustedFrom_.count(source), settings_.maxIncomingLinksPerAddress,
+        "too many manager links from one address", dropLog_);
 }
 
 void ManagerTransport::onNewConnection()

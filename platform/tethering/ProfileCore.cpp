@@ -76,16 +76,9 @@ void ProfileCore::open()
     // queue, before a socket is made of them.
     listener->admit = [this](const QHostAddress& source) {
         ProfileHost* host = managerHost();
-        if (!host)
-            return false;
-        const char* refusal = nullptr;
-        if (incomingFrom_.count(source) >= host->settings().maxIncomingLinksPerAddress)
-            refusal = "too many profile links from one address";
-        else if (!host->linkCap().makeRoom())
-            refusal = "too many links open";
-        if (refusal)
-            host->dropLog().drop(source, QString::fromLatin1(refusal));
-        return refusal == nullptr;
+        return host
+            && host->linkCap().admit(source, incomingFrom_.count(source), host->settings().maxIncomingLinksPerAddress,
+                "too many profile links from one address", host->dropLog());
     };
     for (quint32 p = s.profilePortFirst; p <= s.profilePortLast; ++p) {
         if (listener->listen(mgr->listenAddress(), quint16(p))) {
